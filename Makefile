@@ -1,0 +1,31 @@
+# The two commands a new machine needs:
+#   make run    installs what is missing, builds, and renders a demo phrase to a WAV file
+#   make test   installs what is missing, builds, and runs the whole test suite
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@$(BUILD)/morv-render --output morvaline-demo.wav
+
+test: build
+	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+
+bench: build
+	@$(BUILD)/bench/morv-bench
+
+clean:
+	@rm -rf $(BUILD)

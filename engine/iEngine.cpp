@@ -1,0 +1,289 @@
+#include "engine/iEngine.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "editor/MIDILearn.h"
+#include "platform/core/HostClock.h"
+
+namespace {
+
+// The engine's own settings (module 12). A NaN default means "none": setDefault leaves it.
+struct EngineSetting {
+    const char* label;
+    float defaultValue;
+};
+constexpr float kNoDefault = std::numeric_limits<float>::quiet_NaN();
+constexpr EngineSetting kEngineSettings[] = {
+    {"", 0.0f},           // 0 stored only
+    {"", 0.0f},           // 1 key velocity from the touch position
+    {"", 1.0f},           // 2 stored only
+    {"Metronome", 0.5f},  // 3 stored only, shown in dB
+    {"", 1.0f},           // 4 key quantize
+    {"", kNoDefault},     // 5 preset category
+    {"PITCH", 0.5f},      // 6 master coarse tuning
+    {"FINE", 0.5f},       // 7 master fine tuning
+    {"", 0.0f},           // 8 key hold
+};
+constexpr int kEngineSettingCount = static_cast<int>(std::size(kEngineSettings));
+
+// Settings the constructor resets (the category and key hold keep their values).
+constexpr int kDefaultedAtConstruction[] = {0, 1, 2, 3, 4, 6, 7};
+
+// Pitch units: 1.0 spans 16 octaves, so a semitone is 1/192.
+constexpr float kSemitone = 0.00520833f;
+constexpr float kCentSquareStep = 5.20833e-5f;
+constexpr float kPitchOf440Hz = 0.6470571f;
+
+float clampUnit(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+int coarseSemitones(float v) { return static_cast<int>(clampUnit(v) * 48.0f) - 24; }
+
+}  // namespace
+
+CEngine::CEngine() : m_alive(std::make_shared<CEngine*>(this)) {
+    m_updateViewTask.run = &CEngine::runUpdateView;
+    m_updateViewTask.context = this;
+    m_newPresetViewTask.run = &CEngine::runNewPresetView;
+    m_newPresetViewTask.context = this;
+
+    m_iKeyboardOffset[0] = 36;
+    m_iKeyboardOffset[1] = 36;
+    for (int index : kDefaultedAtConstruction) setDefault(makeId(kModuleEngine, 0, index));
+    midiLearn = std::make_unique<MIDILearn>(this);
+    lastMIDIProgramChange = -1;
+}
+
+CEngine::~CEngine() {
+    *m_alive = nullptr;
+    midiLearn.reset();
+    morv::MainQueue::shared().cancelRealtime(&m_updateViewTask);
+    morv::MainQueue::shared().cancelRealtime(&m_newPresetViewTask);
+}
+
+// ---------------------------------------------------------------- block loop
+
+void CEngine::modtick() {
+    ++iModTicks;
+}
+
+void CEngine::sampletick(float* left, float* right, unsigned count) {
+    std::memset(left, 0, count * sizeof(float));
+    std::memset(right, 0, count * sizeof(float));
+
+    // The block's clock steps all run before any of its audio.
+    m_iMastertick += count;
+
+    if (m_bMuteAudio.load(std::memory_order_relaxed)) return;
+
+    // Meters compare signed samples: a negative signal never raises them.
+    float peakL = peakMasterL.load(std::memory_order_relaxed);
+    float peakR = peakMasterR.load(std::memory_order_relaxed);
+    for (unsigned i = 0; i < count; ++i) {
+        peakL = std::max(peakL, left[i]);
+        peakR = std::max(peakR, right[i]);
+    }
+
+    m_AudioRecorder.putSamples(left, right, count, 0.0, false);
+
+    peakMasterL.store(peakL * 0.99f, std::memory_order_relaxed);
+    peakMasterR.store(peakR * 0.99f, std::memory_order_relaxed);
+}
+
+// ---------------------------------------------------------------- DSP load
+
+void CEngine::setDSPTimer() { startDSPTime = morv::hostClockNow(); }
+
+void CEngine::sampleDSPTimer(int frames) {
+    // A host may ask for no frames at all; there is no load to measure then, and dividing by
+    // zero would leave an infinite load that voice allocation reads as overload.
+    if (frames <= 0) return;
+    const double elapsed = morv::hostTicksToSeconds(morv::hostClockNow() - startDSPTime);
+    cpu_load.store(static_cast<float>(elapsed / (frames / static_cast<double>(SAMPLERATE))),
+                   std::memory_order_relaxed);
+}
+
+// ---------------------------------------------------------------- meters
+
+float CEngine::getPeak(unsigned short which) const {
+    if (which == 14) return peakMasterL.load(std::memory_order_relaxed);
+    if (which == 15) return peakMasterR.load(std::memory_order_relaxed);
+    return 0.0f;
+}
+
+// A desktop screen has room for the wide keyboard.
+float CEngine::getLiveKeyboardRange() const { return 24.0f; }
+
+// ---------------------------------------------------------------- parameters
+
+int CEngine::setValue(int id, float value, bool notify) {
+    switch (moduleOf(id)) {
+        case kModuleSwing:
+            m_fSwing = value;
+            if (notify) updateView();
+            return 1;
+        case kModuleEngine:
+            if (!std::isfinite(value)) return 0;
+            iparam[paramIndex(id)] = value;
+            setEngineSetting(paramIndex(id), value);
+            if (notify) updateView();
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+void CEngine::setEngineSetting(int index, float v) {
+    switch (index) {
+        case 1:
+            m_bKeyVelocity = v > 0.5f;
+            break;
+        case 4:
+            m_bKeyQuantize = v > 0.5f;
+            break;
+        case 5:
+            if (v >= 0.0f) presetCategory = static_cast<int>(std::min(v, 1.0e6f));
+            break;
+        case 6:
+            fMASTER_FRQ_C = coarseSemitones(v) * kSemitone + kPitchOf440Hz + 1e-12f;
+            break;
+        case 7: {
+            const float cents = v * 100.0f;
+            const float g = (cents - 50.0f) * (cents - 50.0f) / 50.0f;
+            fMASTER_FRQ_F = cents < 50.0f ? 1e-12f - g * kCentSquareStep : 1e-12f + g * kCentSquareStep;
+            break;
+        }
+        case 8:
+            m_bKeyHold = v > 0.5f;
+            if (!m_bKeyHold) {
+                allNotesOff(-1);
+                m_bMIDINoteReceived = true;
+            }
+            break;
+        default:
+            break;  // stored only
+    }
+}
+
+float CEngine::getValue(int id) {
+    switch (moduleOf(id)) {
+        case kModuleSwing:
+            return m_fSwing;
+        case kModuleEngine:
+            return iparam[paramIndex(id)];
+        default:
+            return 0.0f;
+    }
+}
+
+const char* CEngine::getValueText(int id) {
+    sValueText[0] = 0;
+    const int index = paramIndex(id);
+    if (moduleOf(id) == kModuleSwing) {
+        std::snprintf(sValueText, sizeof sValueText, "%2.0f%%", m_fSwing * 25.0f + 50.0f);
+    } else if (moduleOf(id) == kModuleEngine) {
+        const float v = iparam[index];
+        if (index == 3) {
+            std::snprintf(sValueText, sizeof sValueText, "%-5.1fdb", static_cast<double>(v) * 98.0 - 80.0);
+        } else if (index == 6) {
+            std::snprintf(sValueText, sizeof sValueText, "%d half", coarseSemitones(v));
+        } else if (index == 7) {
+            std::snprintf(sValueText, sizeof sValueText, "%-3.0f c", (v - 0.5f) * 100.0f);
+        }
+    }
+    return sValueText;
+}
+
+const char* CEngine::getLabelText(int id) {
+    if (moduleOf(id) == kModuleSwing) return "Swing";
+    if (moduleOf(id) == kModuleEngine) {
+        const int index = paramIndex(id);
+        if (index >= 3 && index <= 7) return kEngineSettings[index].label;
+    }
+    return "";
+}
+
+void CEngine::setDefault(int id) {
+    if (moduleOf(id) == kModuleSwing) {
+        m_fSwing = 0.0f;
+    } else if (moduleOf(id) == kModuleEngine) {
+        const int index = paramIndex(id);
+        if (index < kEngineSettingCount && !std::isnan(kEngineSettings[index].defaultValue)) {
+            setValue(id, kEngineSettings[index].defaultValue, false);
+        }
+    }
+}
+
+int CEngine::incrValue(int /*id*/) { return 0; }
+
+// ---------------------------------------------------------------- notes
+
+unsigned short CEngine::noteOn(int /*channel*/, int note, int /*velocity*/) {
+    if (note < 0 || note > 127) return 0;
+    m_bKeyboardChanged = true;
+    m_bMIDINoteReceived = true;
+    return static_cast<unsigned short>(note);
+}
+
+void CEngine::noteOff(int /*channel*/, int note, int /*velocity*/) {
+    if (note < 0 || note > 127) return;
+    m_bKeyboardChanged = true;
+    m_bMIDINoteReceived = true;
+}
+
+void CEngine::allNotesOff(int /*timbre*/) {
+    for (bool& on : m_bNoteIsOn) on = false;
+    m_bKeyboardChanged = true;
+}
+
+// ---------------------------------------------------------------- view controller
+
+void CEngine::notifyView(int /*what*/) { updateView(); }
+
+// Both go through preallocated, coalescing tasks: callable from any thread, the render
+// thread included, without allocating or locking.
+void CEngine::updateView() { morv::MainQueue::shared().postRealtime(&m_updateViewTask); }
+void CEngine::newPresetView() { morv::MainQueue::shared().postRealtime(&m_newPresetViewTask); }
+
+void CEngine::runUpdateView(void* engine) {
+    auto* self = static_cast<CEngine*>(engine);
+    if (self->viewController) self->viewController->updateView();
+}
+
+void CEngine::runNewPresetView(void* engine) {
+    auto* self = static_cast<CEngine*>(engine);
+    if (self->viewController) self->viewController->newPresetView();
+}
+
+// ---------------------------------------------------------------- recording
+
+void CEngine::postSaveRecord() {
+    if (!viewController) return;
+    // The engine or its controller may be gone by the time this runs: look both up then.
+    std::weak_ptr<CEngine*> alive = m_alive;
+    morv::MainQueue::shared().postAfter(0.1, [alive] {
+        auto engine = alive.lock();
+        if (engine && *engine && (*engine)->viewController) (*engine)->viewController->saveRecord();
+    });
+}
+
+void CEngine::recordStop() {
+    if (!m_AudioRecorder.m_bRecording) return;
+    m_AudioRecorder.stop();
+    allNotesOff(-1);
+    m_bMIDINoteReceived = true;
+    postSaveRecord();
+}
+
+void CEngine::autoRecord() {
+    if (m_AudioRecorder.m_bRecording) {
+        if (m_RecordOptions == 0) recordStop();
+        return;
+    }
+    if (m_AudioRecorder.m_bActive) {
+        m_AudioRecorder.stop();
+    } else {
+        m_AudioRecorder.autoRecord(std::string(), m_RecordOptions == 0 ? -1 : static_cast<int>(m_RecordOptions));
+    }
+}

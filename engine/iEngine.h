@@ -1,0 +1,196 @@
+#pragma once
+// CEngine: the one object a program embeds to make sound.
+//
+// It owns everything that sounds and renders it in blocks of exactly 32 frames: a host
+// buffer of any length is cut into 32-frame slices, and a trailing partial slice is
+// rendered whole into the carry buffer `overheadSamples` and handed out over the next
+// calls. It routes parameter ids to their owners, keeps the level meters and the DSP load,
+// and reports to its view controller through the main queue.
+//
+// CEngine holds megabytes by value: allocate it on the heap.
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/CIModule.h"
+#include "engine/EngineGlobals.h"
+#include "engine/EngineViewDelegate.h"
+#include "library/CIWaveRecorder.h"
+#include "platform/core/MainQueue.h"
+
+class MIDILearn;
+
+class CEngine : public CIModule {
+public:
+    static constexpr int kMaxVoices = 128;
+    // Module numbers of parameter ids that the engine itself answers.
+    static constexpr int kModuleSwing = 10;
+    static constexpr int kModuleEngine = 12;
+
+    CEngine();
+    ~CEngine() override;
+    CEngine(const CEngine&) = delete;
+    CEngine& operator=(const CEngine&) = delete;
+
+    // --- block loop (render thread) ---
+    void modtick() override;
+    void sampletick(float* left, float* right, unsigned count);
+
+    // Serves a host buffer of any length through the carry buffer. `beforeBlock(offset)` is
+    // called before each block's control tick with the frame offset in the host buffer where
+    // the block's first frame lands (hosts apply their timed events there).
+    template <typename BeforeBlock>
+    void renderHostBuffer(float* left, float* right, uint32_t frames, BeforeBlock&& beforeBlock);
+    void renderHostBuffer(float* left, float* right, uint32_t frames) {
+        renderHostBuffer(left, right, frames, [](uint32_t) {});
+    }
+
+    // --- DSP load ---
+    void setDSPTimer();
+    void sampleDSPTimer(int frames);
+
+    // --- meters ---
+    float getPeak(unsigned short which) const;
+    float getLiveKeyboardRange() const;
+
+    // --- parameters ---
+    int setValue(int id, float value, bool notify);
+    float getValue(int id) override;
+    const char* getValueText(int id) override;
+    const char* getLabelText(int id) override;
+    void setDefault(int id) override;
+    int incrValue(int id) override;
+
+    // --- view controller ---
+    void notifyView(int what);
+    void updateView();
+    void newPresetView();
+    void setViewController(EngineViewDelegate* controller) { viewController = controller; }
+
+    // --- recording controls (main thread) ---
+    bool inAutoRecord() const { return m_AudioRecorder.m_bRecording; }
+    void recordStop();
+    void autoRecord();
+
+    // --- notes ---
+    // Note entries of every source (host MIDI, device MIDI, on-screen keys). Returns the
+    // note as played. Until the synth has voices they only keep the keyboard flags.
+    unsigned short noteOn(int channel, int note, int velocity);
+    void noteOff(int channel, int note, int velocity);
+    // Releases every held note (-1 for all timbres).
+    void allNotesOff(int timbre);
+
+    // --- members, in the order the engine has always kept them ---
+    std::string recordFileName = "record";
+    std::string presetPrintName = "default";
+    std::string presetPrintNameB = "default B";
+    int presetCategory = 0;
+    std::string presetName = "default";
+    std::string presetNameB = "default B";
+    std::string presetFolder;
+    std::string presetFolderB;
+    std::string wavetablePath[2][2];
+
+    void* audioUnit = nullptr;
+    CIWaveRecorder m_AudioRecorder;
+
+    uint64_t hostTime = 0;
+    std::atomic<float> cpu_load{0.0f};
+    uint64_t startDSPTime = 0;
+    std::atomic<bool> m_bMuteAudio{false};
+    uint64_t m_iMastertick = 0;
+    bool m_BackgroundAudio = false;
+    bool m_MIDIClockSync = false;
+    bool m_ClockSync2Host = true;
+    int lastMIDIProgramChange = -1;
+    uint32_t m_RecordOptions = 0;
+    bool m_bSetSplitpoint = false;
+    int m_iPart = 0;
+    float peakMaster = 0.0f;
+    std::atomic<float> peakMasterL{0.0f};
+    std::atomic<float> peakMasterR{0.0f};
+
+    bool m_bKeyQuantize = false;
+    bool m_bKeyHold = false;
+    bool m_bKeyVelocity = false;
+    float m_fPitchBendRange = 0.0f;
+    std::atomic<bool> m_bKeyboardChanged{false};
+    bool m_bInputRecording = false;
+    std::string m_sArpeggioName;
+    std::string m_sArpeggioNameB;
+    int m_iArpeggioNo = 0;
+    bool m_LocalOn[4] = {};
+    uint32_t m_iKeyboardOffset[16] = {};
+    uint32_t m_iKeyboardSize = 0;
+    uint64_t m_iSamplePos = 0;
+    uint64_t iModTicks = 0;
+    uint32_t m_numInputs = 0;
+    uint32_t m_numOutputs = 2;
+    bool m_bNoteIsOn[kMaxVoices] = {};
+    int m_LastNoteOn[kMaxVoices] = {};
+    int m_iNoteIndex = 2;
+    int m_iArpChannel = 2;
+    float fMASTER_FRQ_C = 0.0f;
+    float fMASTER_FRQ_F = 0.0f;
+    float masterEnvelope = 0.0f;
+    float masterDecay = 0.0f;
+    float m_fSwing = 0.0f;
+    EngineViewDelegate* viewController = nullptr;
+    float _loop_ppq = 0.0f;
+    uint32_t m_PopupObjectID = 0;
+    uint32_t m_PopupObjectSource = 0;
+    std::atomic<bool> m_bMIDINoteReceived{false};
+    std::atomic<bool> m_bMIDIControllerReceived{false};
+    std::unique_ptr<MIDILearn> midiLearn;
+    bool m_bSomethingRecorded = false;
+    std::string _DebugNSString = "TEST DEBUG";
+    float overheadSamples[2][kBlockFrames] = {};
+
+private:
+    void setEngineSetting(int index, float value);
+    void postSaveRecord();
+    static void runUpdateView(void* engine);
+    static void runNewPresetView(void* engine);
+
+    morv::RealtimeTask m_updateViewTask;
+    morv::RealtimeTask m_newPresetViewTask;
+    // Delayed main-queue work checks this before touching the engine, which may be gone.
+    std::shared_ptr<CEngine*> m_alive;
+};
+
+template <typename BeforeBlock>
+void CEngine::renderHostBuffer(float* left, float* right, uint32_t frames, BeforeBlock&& beforeBlock) {
+    // Frames of the block already rendered into the carry buffer go out first.
+    const uint32_t inBlock = static_cast<uint32_t>(m_iSamplePos % kBlockFrames);
+    uint32_t done = 0;
+    if (inBlock != 0) {
+        const uint32_t carried = std::min<uint32_t>(kBlockFrames - inBlock, frames);
+        for (uint32_t i = 0; i < carried; ++i) {
+            left[i] = overheadSamples[0][inBlock + i];
+            right[i] = overheadSamples[1][inBlock + i];
+        }
+        done = carried;
+        m_iSamplePos += carried;
+    }
+    while (done < frames) {
+        beforeBlock(done);
+        modtick();
+        const uint32_t left_over = frames - done;
+        if (left_over >= kBlockFrames) {
+            sampletick(left + done, right + done, kBlockFrames);
+            done += kBlockFrames;
+            m_iSamplePos += kBlockFrames;
+        } else {
+            // A trailing partial slice: render the whole block aside, hand out its start.
+            sampletick(overheadSamples[0], overheadSamples[1], kBlockFrames);
+            for (uint32_t i = 0; i < left_over; ++i) {
+                left[done + i] = overheadSamples[0][i];
+                right[done + i] = overheadSamples[1][i];
+            }
+            done = frames;
+            m_iSamplePos += left_over;
+        }
+    }
+}
