@@ -77,6 +77,8 @@ void CEngine::sampletick(float* left, float* right, unsigned count) {
 
     if (m_bMuteAudio.load(std::memory_order_relaxed)) return;
 
+    renderParts(left, right, count);
+
     // Meters compare signed samples: a negative signal never raises them.
     float peakL = peakMasterL.load(std::memory_order_relaxed);
     float peakR = peakMasterR.load(std::memory_order_relaxed);
@@ -89,6 +91,10 @@ void CEngine::sampletick(float* left, float* right, unsigned count) {
 
     peakMasterL.store(peakL * 0.99f, std::memory_order_relaxed);
     peakMasterR.store(peakR * 0.99f, std::memory_order_relaxed);
+}
+
+void CEngine::renderParts(float* /*left*/, float* /*right*/, unsigned /*count*/) {
+    // No voices yet: the parts are silent.
 }
 
 // ---------------------------------------------------------------- DSP load

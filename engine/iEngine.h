@@ -148,6 +148,12 @@ public:
     std::string _DebugNSString = "TEST DEBUG";
     float overheadSamples[2][kBlockFrames] = {};
 
+protected:
+    // Renders the sounding parts of one block into the cleared buffers: the synth's voices,
+    // the parts' output stages and effect hosts and their sum. Tests replace it with a
+    // signal of their own to watch the rest of the loop.
+    virtual void renderParts(float* left, float* right, unsigned count);
+
 private:
     void setEngineSetting(int index, float value);
     void postSaveRecord();

@@ -1,0 +1,165 @@
+// The engine's block loop: muting, meters, the carry buffer, the DSP load and the recording
+// controls.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "engine/iEngine.h"
+#include "platform/core/HostClock.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// An engine whose parts play a test signal: a ramp that counts rendered frames, or a
+// constant, so the rest of the loop can be watched.
+class SignalEngine : public CEngine {
+public:
+    enum class Signal { Ramp, Constant };
+    Signal signal = Signal::Ramp;
+    float constant = 0.0f;
+    uint64_t framesMade = 0;
+
+protected:
+    void renderParts(float* left, float* right, unsigned count) override {
+        for (unsigned i = 0; i < count; ++i, ++framesMade) {
+            const float ramp = static_cast<float>(framesMade % 1000) / 1000.0f;
+            left[i] = signal == Signal::Ramp ? ramp : constant;
+            right[i] = signal == Signal::Ramp ? -ramp : constant;
+        }
+    }
+};
+
+class EngineBlock : public ::testing::Test {
+protected:
+    void SetUp() override { engine = std::make_unique<SignalEngine>(); }
+    void block() {
+        engine->modtick();
+        engine->sampletick(left, right, kBlockFrames);
+    }
+
+    TempDir dir;  // keeps the engine's MIDI map out of the real container
+    std::unique_ptr<SignalEngine> engine;
+    float left[kBlockFrames];
+    float right[kBlockFrames];
+};
+
+TEST_F(EngineBlock, MutedBlocksAreExactZerosAndFreezeTheMeters) {
+    engine->signal = SignalEngine::Signal::Constant;
+    engine->constant = 0.5f;
+    block();
+    const float peakL = engine->getPeak(14);
+    const float peakR = engine->getPeak(15);
+    ASSERT_GT(peakL, 0.0f);
+
+    engine->m_bMuteAudio = true;
+    for (int b = 0; b < 10; ++b) {
+        std::fill(std::begin(left), std::end(left), 9.0f);
+        block();
+        for (unsigned i = 0; i < kBlockFrames; ++i) {
+            ASSERT_EQ(left[i], 0.0f);
+            ASSERT_EQ(right[i], 0.0f);
+        }
+    }
+    EXPECT_EQ(engine->getPeak(14), peakL);
+    EXPECT_EQ(engine->getPeak(15), peakR);
+    EXPECT_EQ(engine->m_iMastertick, 11u * kBlockFrames);  // the clock runs on while muted
+}
+
+TEST_F(EngineBlock, MetersCompareSignedSamplesAndDecay) {
+    engine->signal = SignalEngine::Signal::Constant;
+    engine->constant = 0.8f;
+    block();
+    EXPECT_FLOAT_EQ(engine->getPeak(14), 0.8f * 0.99f);
+
+    // A negative signal never raises the meter, whatever its magnitude.
+    engine->constant = -0.9f;
+    float previous = engine->getPeak(14);
+    for (int b = 0; b < 459; ++b) {
+        block();
+        ASSERT_LT(engine->getPeak(14), previous);
+        previous = engine->getPeak(14);
+    }
+    // 459 blocks of 0.99 take a value down to 1 %.
+    EXPECT_NEAR(engine->getPeak(14) / (0.8f * 0.99f), 0.01f, 0.0002f);
+}
+
+TEST_F(EngineBlock, PeakSelectors) {
+    engine->peakMasterL = 0.3f;
+    engine->peakMasterR = 0.4f;
+    EXPECT_EQ(engine->getPeak(14), 0.3f);
+    EXPECT_EQ(engine->getPeak(15), 0.4f);
+    EXPECT_EQ(engine->getPeak(13), 0.0f);
+    EXPECT_EQ(engine->getPeak(16), 0.0f);
+}
+
+// Host buffers of any length give the same frames as rendering 32-frame slices.
+class CarryBuffer : public ::testing::TestWithParam<uint32_t> {
+protected:
+    TempDir dir;
+};
+
+TEST_P(CarryBuffer, OutputIsContinuousAndIdenticalToWholeBlocks) {
+    constexpr uint32_t kTotal = 32 * 64;
+    auto reference = std::make_unique<SignalEngine>();
+    std::vector<float> refL(kTotal), refR(kTotal);
+    for (uint32_t at = 0; at < kTotal; at += kBlockFrames) {
+        reference->modtick();
+        reference->sampletick(&refL[at], &refR[at], kBlockFrames);
+    }
+
+    auto engine = std::make_unique<SignalEngine>();
+    const uint32_t hostFrames = GetParam();
+    std::vector<float> outL(kTotal), outR(kTotal);
+    for (uint32_t at = 0; at < kTotal; at += hostFrames) {
+        const uint32_t n = std::min(hostFrames, kTotal - at);
+        engine->renderHostBuffer(&outL[at], &outR[at], n);
+    }
+    EXPECT_EQ(outL, refL);
+    EXPECT_EQ(outR, refR);
+    EXPECT_EQ(engine->m_iSamplePos, kTotal);
+    EXPECT_EQ(engine->iModTicks, kTotal / kBlockFrames);  // one control tick per block, none extra
+}
+
+INSTANTIATE_TEST_SUITE_P(HostBufferSizes, CarryBuffer, ::testing::Values(16u, 32u, 48u, 100u, 512u));
+
+TEST_F(EngineBlock, ShortBufferIsServedFromTheCarryWithoutRendering) {
+    float l[48], r[48];
+    std::vector<uint32_t> blockOffsets;
+    auto record = [&](uint32_t offset) { blockOffsets.push_back(offset); };
+    engine->renderHostBuffer(l, r, 48, record);
+    EXPECT_EQ(blockOffsets, (std::vector<uint32_t>{0, 32}));  // one block straight, one into the carry
+    EXPECT_EQ(engine->framesMade, 64u);
+
+    blockOffsets.clear();
+    engine->renderHostBuffer(l, r, 16, record);
+    EXPECT_TRUE(blockOffsets.empty());  // served from the carry: nothing rendered
+    EXPECT_EQ(engine->framesMade, 64u);
+    EXPECT_FLOAT_EQ(l[0], 48.0f / 1000.0f);
+    EXPECT_FLOAT_EQ(l[15], 63.0f / 1000.0f);
+}
+
+TEST_F(EngineBlock, ZeroFrameCallKeepsTheLoad) {
+    engine->setDSPTimer();
+    engine->sampleDSPTimer(64);
+    const float load = engine->cpu_load;
+    EXPECT_TRUE(std::isfinite(load));
+    EXPECT_GE(load, 0.0f);
+
+    engine->setDSPTimer();
+    engine->sampleDSPTimer(0);
+    EXPECT_EQ(engine->cpu_load, load);
+}
+
+TEST_F(EngineBlock, LoadIsElapsedTimeOverBufferTime) {
+    // 1 ms spent on 441 frames at 44.1 kHz (10 ms of audio) is a load of about 0.1.
+    const float oldRate = SAMPLERATE;
+    setGlobalSampleRate(44100.0f);
+    engine->startDSPTime = morv::hostClockNow() - 1000000;
+    engine->sampleDSPTimer(441);
+    setGlobalSampleRate(oldRate);
+    EXPECT_NEAR(engine->cpu_load, 0.1f, 0.05f);
+}
+
+}  // namespace
