@@ -1,0 +1,46 @@
+#pragma once
+// CIIR2Order: a second-order section (transposed direct form II) whose coefficients glide
+// to new targets over 32 ticks, so that a section retuned once per block never jumps. The
+// terrain filter is built from eight of them.
+class CIIR2Order {
+  public:
+    static constexpr int kGlideSteps = 32;
+
+    CIIR2Order() = default;
+    virtual ~CIIR2Order() = default;
+
+    // Resonator: poles at radius r and angle pi - angle, zeros at 1 and -r; the input gain
+    // (1 - 0.98 r^2) * gain keeps the peak level tame.
+    void setPole(float gain, float angle, float radius);
+    // Notch at `angle`; a radius of 0.999 or more makes the section transparent. The input
+    // gain is left as it is.
+    void setNotch(float unused, float angle, float radius);
+
+    float tick(float x) {
+        if (m_coeffSteps > 0) stepCoefficients();
+        if (m_gainSteps > 0) stepGain();
+        const float h = static_cast<float>(x * gain);
+        const float y = static_cast<float>(b0 * h + s1);
+        s1 = s2 + b1 * h - a1 * y;
+        s2 = b2 * h - a2 * y;
+        return y;
+    }
+
+    double s1 = 0.0, s2 = 0.0;
+    double a1 = 0.0, a2 = 0.0;
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0;
+    double gain = 1.0;
+    double d_a1 = 0.0, d_a2 = 0.0, d_b0 = 0.0, d_b1 = 0.0, d_b2 = 0.0, d_gain = 0.0;
+    double glide = 0.03125;
+
+  private:
+    void setTargets(double ta1, double ta2, double tb0, double tb1, double tb2);
+    void stepCoefficients();
+    void stepGain();
+
+    // A glide ends on its target after 32 ticks and then stops: without a new setting the
+    // increments would otherwise keep being added and walk the poles out of the unit circle.
+    double m_ta1 = 0.0, m_ta2 = 0.0, m_tb0 = 1.0, m_tb1 = 0.0, m_tb2 = 0.0, m_tgain = 1.0;
+    int m_coeffSteps = 0;
+    int m_gainSteps = 0;
+};

@@ -1,0 +1,84 @@
+// The soft-saturating output stage.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/CAnalogAmp.h"
+#include "engine/CFastMath.h"
+
+namespace {
+
+float stage(float x) {
+    CAnalogAmp amp;
+    float l = x, r = -x;
+    amp.tick(l, r);
+    EXPECT_EQ(r, -l) << "left and right are shaped alike";
+    return l;
+}
+
+TEST(CAnalogAmp, CurvePoints) {
+    EXPECT_NEAR(stage(1.0f), 0.608924f, 1e-6f);
+    EXPECT_EQ(stage(0.0f), 0.0f);
+    EXPECT_EQ(stage(4.0f), 1.0f);
+    EXPECT_EQ(stage(-4.0f), -1.0f);
+    EXPECT_EQ(stage(100.0f), 1.0f);
+    // The cubic reaches 1 with zero slope at 1/sqrt(3), i.e. an input of 4/sqrt(3) = 2.3094.
+    EXPECT_EQ(stage(2.3095f), 1.0f);
+    EXPECT_EQ(stage(-2.3095f), -1.0f);
+    EXPECT_NEAR(stage(2.3093f), 1.0f, 1e-6f);
+    EXPECT_LT(stage(2.2f), stage(2.3f));
+}
+
+TEST(CAnalogAmp, CurveIsOddAndRising) {
+    float last = -2.0f;
+    for (float x = -5.0f; x <= 5.0f; x += 0.01f) {
+        const float y = stage(x);
+        EXPECT_GE(y, last) << x;
+        EXPECT_NEAR(y, -stage(-x), 1e-7f) << x;
+        last = y;
+    }
+}
+
+TEST(CAnalogAmp, BlocksAreMemoryless) {
+    CAnalogAmp amp;
+    float left[32], right[32], left2[32], right2[32];
+    for (int i = 0; i < 32; ++i) {
+        left[i] = left2[i] = std::sin(0.3f * i) * 3.0f;
+        right[i] = right2[i] = std::cos(0.2f * i);
+    }
+    float* first[2] = {left, right};
+    float* second[2] = {left2, right2};
+    amp.processBlock(first, 32);
+    amp.processBlock(second, 32);
+    for (int i = 0; i < 32; ++i) {
+        EXPECT_EQ(left[i], left2[i]);
+        EXPECT_EQ(right[i], right2[i]);
+        EXPECT_EQ(left[i], CAnalogAmp::saturate(std::sin(0.3f * i) * 3.0f * 0.25f));
+    }
+}
+
+TEST(CAnalogAmp, InitSetsTheUnusedShapeValues) {
+    CAnalogAmp amp;
+    EXPECT_FALSE(amp.oversample);
+    EXPECT_FALSE(amp.state);
+    EXPECT_EQ(amp.x_offset, 0.25f);
+    EXPECT_EQ(amp.y_offset, CFastMath::fastSin(0.25f));
+    EXPECT_NEAR(amp.factor, 1.0f / (std::sin(0.25f) + 1.0f), 1e-7f);
+    EXPECT_EQ(amp.m_LP[1][1].b0, amp.m_LP[0][0].b0);  // all four on design 0
+    EXPECT_NE(amp.m_LP[0][0].gain, 0.0);
+}
+
+TEST(CAnalogAmp, OversampledPathFollowsTheSameCurve) {
+    CAnalogAmp amp;
+    amp.oversample = true;
+    float l = 0.0f, r = 0.0f;
+    for (int i = 0; i < 400; ++i) {
+        l = 1.0f;
+        r = -8.0f;
+        amp.tick(l, r);
+    }
+    EXPECT_NEAR(l, 0.608924f, 0.01f);  // a steady input settles on the plain curve
+    EXPECT_NEAR(r, -1.0f, 0.01f);
+}
+
+}  // namespace

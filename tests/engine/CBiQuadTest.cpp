@@ -1,0 +1,144 @@
+// The cookbook designs, checked by their frequency responses rather than their formulas.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+
+#include "engine/CBiQuad.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr float kRate = 44100.0f;
+
+double responseDb(const CBiQuad& f, double hz) {
+    const std::complex<double> z1 = std::polar(1.0, -2.0 * kPi * hz / kRate);
+    const std::complex<double> z2 = z1 * z1;
+    const std::complex<double> h = (double(f.m_a0) + double(f.m_a1) * z1 + double(f.m_a2) * z2) /
+                                   (1.0 + double(f.m_a3) * z1 + double(f.m_a4) * z2);
+    return 20.0 * std::log10(std::abs(h));
+}
+
+struct DesignCase {
+    int type;
+    float gainDb, frequency, bandwidth;
+    double lowDb, cornerDb, highDb;  // response at 10 Hz, at the corner, at 21 kHz
+    double tolerance;
+};
+
+class CBiQuadDesign : public ::testing::TestWithParam<DesignCase> {};
+
+TEST_P(CBiQuadDesign, ResponseAtDcCornerAndTop) {
+    const DesignCase& c = GetParam();
+    CBiQuad f;
+    f.SetFilter(c.type, c.gainDb, c.frequency, kRate, c.bandwidth);
+    // An expectation of -20 dB or lower means "at least that far down".
+    auto check = [&c](double measured, double expected) {
+        if (expected <= -20.0)
+            EXPECT_LT(measured, expected);
+        else
+            EXPECT_NEAR(measured, expected, c.tolerance);
+    };
+    check(responseDb(f, 10.0), c.lowDb);
+    check(responseDb(f, c.frequency), c.cornerDb);
+    check(responseDb(f, 21000.0), c.highDb);
+}
+
+// Bandwidth 1.8999 octaves gives Q = 1/sqrt(2) at 1 kHz, so the low- and high-pass corners
+// sit at -3 dB; band-pass peaks at 0 dB; the shelves reach half their gain at the corner.
+INSTANTIATE_TEST_SUITE_P(
+    Designs, CBiQuadDesign,
+    ::testing::Values(DesignCase{CBiQuad::kLowPass, 0.0f, 1000.0f, 1.8999f, 0.0, -3.01, -40.0, 0.2},
+                      DesignCase{CBiQuad::kHighPass, 0.0f, 1000.0f, 1.8999f, -70.0, -3.01, 0.0, 0.2},
+                      DesignCase{CBiQuad::kBandPass, 0.0f, 1000.0f, 1.0f, -35.0, 0.0, -20.0, 0.05},
+                      DesignCase{CBiQuad::kPeak, 6.0f, 1000.0f, 1.0f, 0.0, 6.0, 0.0, 0.05},
+                      DesignCase{CBiQuad::kLowShelf, 6.0f, 1000.0f, 0.0f, 6.0, 3.0, 0.0, 0.05},
+                      DesignCase{CBiQuad::kHighShelf, 8.5f, 2000.0f, 0.0f, 0.0, 4.25, 8.5, 0.05},
+                      DesignCase{CBiQuad::kHighShelf, -11.0f, 500.0f, 0.0f, 0.0, -5.5, -11.0, 0.05}));
+
+TEST(CBiQuad, LowAndHighPassFallAwayFromTheCorner) {
+    CBiQuad lp, hp;
+    lp.SetFilter(CBiQuad::kLowPass, 0.0f, 1000.0f, kRate, 1.8999f);
+    hp.SetFilter(CBiQuad::kHighPass, 0.0f, 1000.0f, kRate, 1.8999f);
+    // 12 dB per octave well beyond the corner.
+    EXPECT_NEAR(responseDb(hp, 125.0) - responseDb(hp, 62.5), 12.0, 0.5);
+    EXPECT_LT(responseDb(lp, 4000.0), -20.0);
+}
+
+TEST(CBiQuad, NotchRemovesItsFrequency) {
+    CBiQuad f;
+    f.SetFilter(CBiQuad::kNotch, 0.0f, 1000.0f, kRate, 1.0f);
+    EXPECT_LT(responseDb(f, 1000.0), -80.0);
+    EXPECT_NEAR(responseDb(f, 10.0), 0.0, 0.01);
+}
+
+TEST(CBiQuad, NewSectionHasEveryCoefficientAtTwo) {
+    CBiQuad f;
+    for (float c : {f.m_a0, f.m_a1, f.m_a2, f.m_a3, f.m_a4, f.m_a0_i, f.m_a1_i, f.m_a2_i, f.m_a3_i, f.m_a4_i})
+        EXPECT_EQ(c, 2.0f);
+    EXPECT_EQ(f.m_x1 + f.m_x2 + f.m_y1 + f.m_y2, 0.0f);
+}
+
+TEST(CBiQuad, UnknownTypeKeepsTheDesignButStoresTheGain) {
+    CBiQuad f;
+    f.SetFilter(CBiQuad::kLowPass, 0.0f, 1000.0f, kRate, 1.0f);
+    const float b0 = f.m_a0, a2 = f.m_a4;
+    f.SetFilter(7, 20.0f, 3000.0f, kRate, 1.0f);
+    EXPECT_EQ(f.m_a0, b0);
+    EXPECT_EQ(f.m_a4, a2);
+    EXPECT_NEAR(f.gain, 3.16227766f, 1e-6);  // 10^(20/40)
+}
+
+TEST(CBiQuad, DesignIsCopiedIntoTheTransferArray) {
+    CBiQuad f;
+    f.SetFilter(CBiQuad::kPeak, 3.0f, 700.0f, kRate, 0.5f);
+    const float expected[5] = {f.m_a0, f.m_a1, f.m_a2, f.m_a3, f.m_a4};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(f.coeffTransfer[i], expected[i]);
+}
+
+TEST(CBiQuad, TickAndComputeRunDirectFormOne) {
+    CBiQuad f;
+    f.SetFilter(CBiQuad::kLowPass, 0.0f, 2000.0f, kRate, 1.0f);
+    CBiQuad g;
+    g.CopyParamFrom(&f);
+    const float x[] = {1.0f, -0.5f, 0.25f, 0.0f};
+    float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (float in : x) {
+        const float expected = f.m_a0 * in + f.m_a1 * x1 + f.m_a2 * x2 - f.m_a3 * y1 - f.m_a4 * y2;
+        EXPECT_FLOAT_EQ(f.tick(in), expected);
+        EXPECT_FLOAT_EQ(g.Compute(in), expected + 1e-11f);
+        x2 = x1, x1 = in, y2 = y1, y1 = expected;
+    }
+    f.init();
+    EXPECT_EQ(f.m_x1 + f.m_x2 + f.m_y1 + f.m_y2, 0.0f);
+}
+
+TEST(CBiQuad, CopyParamFromTakesCoefficientsAndGainNotHistory) {
+    CBiQuad a, b;
+    a.SetFilter(CBiQuad::kHighShelf, 8.5f, 2000.0f, kRate, 0.0f);
+    b.SetFilter(CBiQuad::kLowPass, 0.0f, 500.0f, kRate, 1.0f);
+    b.tick(1.0f);
+    const float history = b.m_x1;
+    b.CopyParamFrom(&a);
+    EXPECT_EQ(b.m_a0, a.m_a0);
+    EXPECT_EQ(b.m_a4, a.m_a4);
+    EXPECT_EQ(b.gain, a.gain);
+    EXPECT_EQ(b.m_x1, history);
+}
+
+// A corner at or above the Nyquist frequency (or at 0 Hz) divided by sin(w0) = 0 and gave
+// NaN or poles outside the unit circle; it is held just inside the band.
+TEST(CBiQuad, CornerOutsideTheBandStaysFiniteAndStable) {
+    for (float hz : {0.0f, 22050.0f, 30000.0f, -5.0f}) {
+        for (int type = CBiQuad::kLowPass; type <= CBiQuad::kHighShelf; ++type) {
+            CBiQuad f;
+            f.SetFilter(type, 6.0f, hz, kRate, 1.0f);
+            for (float c : f.coeffTransfer) ASSERT_TRUE(std::isfinite(c)) << "type " << type << " at " << hz;
+            // Poles inside the unit circle: |a2| < 1 and |a1| < 1 + a2.
+            EXPECT_LT(std::fabs(f.m_a4), 1.0f + 1e-6f) << "type " << type << " at " << hz;
+            EXPECT_LE(std::fabs(f.m_a3), 1.0f + f.m_a4 + 1e-6f) << "type " << type << " at " << hz;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// The terrain table, the morph and radius blend, and the snapping to the note's harmonics.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/CTerrainFilter.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr float kScale = 1.0f / 44100.0f;
+
+// Settles the sections' glides on their targets.
+void settle(CTerrainFilter& f) {
+    for (int i = 0; i < 40; ++i) f.tick(0.0f);
+}
+
+TEST(CTerrainFilter, TableHoldsTheTerrains) {
+    const auto& t = CTerrainFilter::m_faFilterParam;
+    struct Cell {
+        int row, section, active;
+        float gain, frequency, radius;
+    } cells[] = {
+        {0, 0, 1, 1, 550, 0.9999f}, {0, 4, 0, 1, 1200, 0.0f},    {1, 3, 1, 1, 3380, 0.9999f},
+        {3, 1, 1, 1, 680, 0.9999f}, {3, 7, 0, 1, 4200, 0.9f},    {5, 3, 0, 0, 1200, 0.99f},
+        {5, 5, 1, 1, 2000, 0.95f},  {6, 0, 1, 1, 1000, 0.999f},  {7, 3, 1, 0, 2000, 0.99f},
+        {7, 4, 1, 1, 375, 0.9f},    {8, 3, 1, 1, 4000, 0.9999f}, {9, 0, 0, 1, 700, 0.99f},
+        {9, 7, 1, 1, 4000, 0.95f},  {10, 4, 1, 1, 400, 0.95f},   {12, 2, 1, 1, 2600, 0.99f},
+        {14, 3, 0, 0, 1200, 0.99f}, {15, 1, 0, 1, 1220, 0.99f},  {15, 6, 0, 1, 3300, 0.0f},
+    };
+    for (const Cell& c : cells) {
+        const CTerrainFilter::Entry& e = t[c.row][c.section];
+        EXPECT_EQ(e.active, c.active) << c.row << "/" << c.section;
+        EXPECT_EQ(e.gain, c.gain) << c.row << "/" << c.section;
+        EXPECT_EQ(e.frequency, c.frequency) << c.row << "/" << c.section;
+        EXPECT_EQ(e.radius, c.radius) << c.row << "/" << c.section;
+    }
+}
+
+TEST(CTerrainFilter, ResonatorTargetsFollowTheEntry) {
+    CTerrainFilter f;
+    EXPECT_TRUE(f.m_bFresh);
+    f.setFilter(1.0f, kScale, 8, 8, 1.0f, 1.0f, 0.0f);
+    EXPECT_FALSE(f.m_bFresh);
+    settle(f);
+    // Section 1 of terrain 8: 2000 Hz, radius 0.9999.
+    const double a = 2.0 * 2000.0 * kScale;
+    const double r = 0.9999f;
+    EXPECT_NEAR(f.section(1).a1, 2.0 * r * std::cos(kPi - a * kPi), 1e-6);
+    EXPECT_NEAR(f.section(1).a2, r * r, 1e-6);
+    EXPECT_NEAR(f.section(1).gain, 1.0 - 0.98 * r * r, 1e-6);
+    EXPECT_EQ(f.sectionFrequency(1), 2000.0f);
+}
+
+TEST(CTerrainFilter, EqualRowsDoNotDependOnTheMorph) {
+    CTerrainFilter a, b;
+    a.setFilter(110.0f, kScale, 7, 7, 0.8f, 0.9f, 0.0f);
+    b.setFilter(110.0f, kScale, 7, 7, 0.8f, 0.9f, 0.73f);
+    settle(a);
+    settle(b);
+    for (int i = 0; i < CTerrainFilter::kSections; ++i) {
+        EXPECT_NEAR(a.section(i).a1, b.section(i).a1, 1e-6) << i;
+        EXPECT_NEAR(a.section(i).a2, b.section(i).a2, 1e-6) << i;
+        EXPECT_NEAR(a.section(i).b0, b.section(i).b0, 1e-6) << i;
+    }
+}
+
+TEST(CTerrainFilter, RadiusBlendsWithTheCubeOfTheMorph) {
+    // Terrain 6 has resonator 0 on (1000 Hz, 0.999); terrain 5 has it off: only E1 active.
+    CTerrainFilter f;
+    const float m = 0.5f;
+    f.setFilter(1.0f, kScale, 6, 5, 1.0f, 1.0f, m);
+    settle(f);
+    const double r = (1.0 - m * m * m) * 0.999f;  // toward the idle radius 0 of a resonator
+    EXPECT_NEAR(f.section(0).a2, r * r, 1e-6);
+    // Gain m + (1 - m) g1 = 1.
+    EXPECT_NEAR(f.section(0).gain, 1.0 - 0.98 * r * r, 1e-6);
+    // Both active (terrains 11 and 7, section 0: 700 and 250 Hz): linear frequency blend.
+    f.setFilter(1.0f, kScale, 11, 7, 1.0f, 1.0f, 0.25f);
+    EXPECT_EQ(f.sectionFrequency(0), 587.0f);  // trunc(0.75 * 700 + 0.25 * 250)
+}
+
+TEST(CTerrainFilter, NotchRadiusIsScaledAndHeldToItsRange) {
+    // Terrain 5's notches: radius 0.95. A resonance of 0.5 would make 0.2375; held at 0.8.
+    CTerrainFilter f, g;
+    f.setFilter(1.0f, kScale, 5, 5, 1.0f, 1.0f, 0.0f);
+    g.setFilter(1.0f, kScale, 5, 5, 1.0f, 0.5f, 0.0f);
+    settle(f);
+    settle(g);
+    auto expectedA2 = [](double angle, double r) {
+        const double t = std::tan(angle * kPi / 2.0 * (1.0 - r));
+        return (1.0 - t) / (1.0 + t);
+    };
+    const double angle = 2.0 * 1200.0 * kScale * kPi;
+    EXPECT_NEAR(f.section(4).a2, expectedA2(angle, 0.95f), 1e-6);
+    EXPECT_NEAR(g.section(4).a2, expectedA2(angle, 0.8f), 1e-6);
+}
+
+TEST(CTerrainFilter, FrequenciesSnapToTheRaster) {
+    CTerrainFilter f;
+    f.setFilter(300.0f, kScale, 0, 0, 1.0f, 1.0f, 0.0f);
+    EXPECT_EQ(f.sectionFrequency(0), 300.0f);   // 550
+    EXPECT_EQ(f.sectionFrequency(1), 900.0f);   // 1000
+    EXPECT_EQ(f.sectionFrequency(2), 2400.0f);  // 2600
+    // A raster above a section's frequency takes it to 0, which the angle holds at 0.0001.
+    f.setFilter(600.0f, kScale, 0, 0, 1.0f, 1.0f, 0.0f);
+    settle(f);
+    EXPECT_EQ(f.sectionFrequency(0), 0.0f);
+    const double r = 0.9999f;
+    EXPECT_NEAR(f.section(0).a1, 2.0 * r * std::cos(kPi - 0.0001 * kPi), 1e-6);
+}
+
+// No note yet (raster 0) divided by zero and gave NaN coefficients: the frequencies stay.
+TEST(CTerrainFilter, ZeroRasterKeepsTheFrequencies) {
+    CTerrainFilter f;
+    f.setFilter(0.0f, kScale, 0, 0, 1.0f, 1.0f, 0.0f);
+    EXPECT_EQ(f.sectionFrequency(0), 550.0f);
+    settle(f);
+    for (int i = 0; i < CTerrainFilter::kSections; ++i) EXPECT_TRUE(std::isfinite(f.section(i).a1)) << i;
+    EXPECT_TRUE(std::isfinite(f.tick(1.0f)));
+}
+
+TEST(CTerrainFilter, RowsOutsideTheTableAreHeldToIt) {
+    CTerrainFilter f;
+    f.setFilter(1.0f, kScale, -3, 99, 1.0f, 1.0f, 0.5f);
+    EXPECT_EQ(f.m_iRow1, 0);
+    EXPECT_EQ(f.m_iRow2, 15);
+}
+
+TEST(CTerrainFilter, OutputIsHighPassedAndBounded) {
+    CTerrainFilter f;
+    double peak = 0.0, sum = 0.0;
+    int n = 0;
+    for (int block = 0; block < 1400; ++block) {
+        f.setFilter(110.0f, kScale, 2, 9, 1.0f, 0.98f, 0.4f);  // once per block, as the synth does
+        for (int k = 0; k < 32; ++k, ++n) {
+            const float y = f.tick(static_cast<float>(std::sin(2.0 * kPi * 110.0 * n / 44100.0)) + 0.5f);
+            peak = std::fmax(peak, std::fabs(y));
+            if (block >= 1000) sum += y;
+        }
+    }
+    EXPECT_TRUE(std::isfinite(peak));
+    EXPECT_LT(peak, 100.0);
+    EXPECT_NEAR(sum / (400.0 * 32.0), 0.0, 0.01);  // the input's DC offset is removed
+}
+
+}  // namespace
