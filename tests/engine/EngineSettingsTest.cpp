@@ -202,6 +202,9 @@ TEST_F(EngineSettings, ControllerWithoutSaveRecordIsLeftAlone) {
 }
 
 TEST_F(EngineSettings, AutoRecordArmsDisarmsAndStops) {
+    // A recording of bars waits to be started, so a second press disarms it (without options
+    // the first press would start recording at once).
+    engine->m_RecordOptions = 2;
     engine->autoRecord();
     EXPECT_TRUE(engine->m_AudioRecorder.m_bActive);
     engine->autoRecord();
