@@ -29,6 +29,10 @@ constexpr EngineSetting kEngineSettings[] = {
 };
 constexpr int kEngineSettingCount = static_cast<int>(std::size(kEngineSettings));
 
+// The edited timbre's delay (effect sub number 15) and its tempo-sync value.
+constexpr int kDelaySub = 15;
+constexpr int kDelaySyncId = 0x60F008;
+
 // Settings the constructor resets (the category and key hold keep their values).
 constexpr int kDefaultedAtConstruction[] = {0, 1, 2, 3, 4, 6, 7};
 
@@ -48,6 +52,7 @@ CEngine::CEngine() : m_alive(std::make_shared<CEngine*>(this)) {
     m_newPresetViewTask.run = &CEngine::runNewPresetView;
     m_newPresetViewTask.context = this;
 
+    m_MORV.setEngine(this);
     m_iKeyboardOffset[0] = 36;
     m_iKeyboardOffset[1] = 36;
     for (int index : kDefaultedAtConstruction) setDefault(makeId(kModuleEngine, 0, index));
@@ -124,13 +129,56 @@ float CEngine::getLiveKeyboardRange() const { return 24.0f; }
 // ---------------------------------------------------------------- parameters
 
 int CEngine::setValue(int id, float value, bool notify) {
-    switch (moduleOf(id)) {
+    // Hosts, MIDI learn and stored files all come through here: a value that is not a
+    // number never reaches a module.
+    if (!std::isfinite(value)) return 0;
+    if (id == kVoiceCountId) {
+        // The sound still ringing in the other pair was started with the old voice count.
+        _releaseOtherPair();
+        const int result = m_MORV.setValue(id, value);
+        if (notify) updateView();
+        return result;
+    }
+    const int module = moduleOf(id);
+    switch (module) {
+        case kModuleSynth: {
+            const int result = m_MORV.setValue(id, value);
+            // A pitch mode changes which pitch controls the editor shows.
+            if (id == 152 || id == 160 || id == 169) updateView();
+            if (notify) updateView();
+            return result;
+        }
+        case kModuleTimbreA:
+        case kModuleTimbreB:
+            if (notify) updateView();
+            return m_MORV.setTimbreValue(module - kModuleTimbreA, id, value);
+        case kModuleEffectsA:
+        case kModuleEffectsB: {
+            if (notify) updateView();
+            CIModule* host = m_MORV.effectHost(m_MORV.rrprog + module - kModuleEffectsA);
+            return host ? host->setValue(id, value) : 0;
+        }
+        case kModuleEffectsEdited: {
+            CIModule* host = editedEffectHost();
+            const int result = host ? host->setValue(id, value) : 0;
+            // The delay's tempo sync changes which delay controls the editor shows.
+            const bool delaySynced = host && subOf(id) == kDelaySub && host->getValue(kDelaySyncId) > 0.0f;
+            if (delaySynced) updateView();
+            if (notify) updateView();
+            return result;
+        }
+        case kModuleScale:
+            // Notes of the previous sound were started in the old scale.
+            _releaseOtherPair();
+            return _scaleSetValue(id, value);
+        case kModuleClock:
+            return _clockSetValue(id, value);
         case kModuleSwing:
             m_fSwing = value;
+            _clockSetShuffle(value);
             if (notify) updateView();
             return 1;
         case kModuleEngine:
-            if (!std::isfinite(value)) return 0;
             iparam[paramIndex(id)] = value;
             setEngineSetting(paramIndex(id), value);
             if (notify) updateView();
@@ -173,9 +221,28 @@ void CEngine::setEngineSetting(int index, float v) {
 }
 
 float CEngine::getValue(int id) {
-    switch (moduleOf(id)) {
+    const int module = moduleOf(id);
+    switch (module) {
+        case kModuleSynth:
+            return m_MORV.getValue(id);
+        case kModuleTimbreA:
+        case kModuleTimbreB:
+            return m_MORV.getTimbreValue(module - kModuleTimbreA, id);
+        case kModuleEffectsA:
+        case kModuleEffectsB: {
+            CIModule* host = m_MORV.effectHost(m_MORV.rrprog + module - kModuleEffectsA);
+            return host ? host->getValue(id) : 0.0f;
+        }
+        case kModuleEffectsEdited: {
+            CIModule* host = editedEffectHost();
+            return host ? host->getValue(id) : 0.0f;
+        }
+        case kModuleScale:
+            return _scaleGetValue(id);
+        case kModuleClock:
+            return _clockGetValue(id);
         case kModuleSwing:
-            return m_fSwing;
+            return _clockShuffle();
         case kModuleEngine:
             return iparam[paramIndex(id)];
         default:
@@ -186,42 +253,162 @@ float CEngine::getValue(int id) {
 const char* CEngine::getValueText(int id) {
     sValueText[0] = 0;
     const int index = paramIndex(id);
-    if (moduleOf(id) == kModuleSwing) {
-        std::snprintf(sValueText, sizeof sValueText, "%2.0f%%", m_fSwing * 25.0f + 50.0f);
-    } else if (moduleOf(id) == kModuleEngine) {
-        const float v = iparam[index];
-        if (index == 3) {
-            std::snprintf(sValueText, sizeof sValueText, "%-5.1fdb", static_cast<double>(v) * 98.0 - 80.0);
-        } else if (index == 6) {
-            std::snprintf(sValueText, sizeof sValueText, "%d half", coarseSemitones(v));
-        } else if (index == 7) {
-            std::snprintf(sValueText, sizeof sValueText, "%-3.0f c", (v - 0.5f) * 100.0f);
+    switch (moduleOf(id)) {
+        case kModuleSynth:
+            return m_MORV.getValueText(id);
+        case kModuleEffectsEdited: {
+            CIModule* host = editedEffectHost();
+            return host ? host->getValueText(id) : "";
         }
+        case kModuleScale:
+            return _scaleGetValueText(id);
+        case kModuleClock:
+            return _clockGetValueText(id);
+        case kModuleSwing:
+            std::snprintf(sValueText, sizeof sValueText, "%2.0f%%", _clockShuffle() * 25.0f + 50.0f);
+            return sValueText;
+        case kModuleEngine: {
+            const float v = iparam[index];
+            if (index == 3) {
+                const double dB = static_cast<double>(v) * 98.0 - 80.0;
+                std::snprintf(sValueText, sizeof sValueText, "%-5.1fdb", dB);
+            } else if (index == 6) {
+                std::snprintf(sValueText, sizeof sValueText, "%d half", coarseSemitones(v));
+            } else if (index == 7) {
+                std::snprintf(sValueText, sizeof sValueText, "%-3.0f c", (v - 0.5f) * 100.0f);
+            }
+            return sValueText;
+        }
+        default:
+            return sValueText;  // timbre modules 2 to 5 have no texts of their own here
     }
-    return sValueText;
+}
+
+const char* CEngine::getTimbreValueText(int timbre, int id) {
+    if (timbre != 0 && timbre != 1) return "";
+    switch (moduleOf(id)) {
+        case kModuleSynth:
+            return m_MORV.getTimbreValueText(timbre, id);
+        case kModuleEffectsEdited: {
+            CIModule* host = m_MORV.effectHost(m_MORV.rrprog + timbre);
+            return host ? host->getValueText(id) : "";
+        }
+        default:
+            return "";
+    }
 }
 
 const char* CEngine::getLabelText(int id) {
-    if (moduleOf(id) == kModuleSwing) return "Swing";
-    if (moduleOf(id) == kModuleEngine) {
-        const int index = paramIndex(id);
-        if (index >= 3 && index <= 7) return kEngineSettings[index].label;
+    switch (moduleOf(id)) {
+        case kModuleSynth:
+            return m_MORV.getLabelText(id);
+        case kModuleEffectsEdited: {
+            CIModule* host = editedEffectHost();
+            return host ? host->getLabelText(id) : "";
+        }
+        case kModuleScale:
+            return _scaleGetLabelText(id);
+        case kModuleClock:
+            return _clockGetLabelText(id);
+        case kModuleSwing:
+            return "Swing";
+        case kModuleEngine: {
+            const int index = paramIndex(id);
+            return index >= 3 && index <= 7 ? kEngineSettings[index].label : "";
+        }
+        default:
+            return "";
     }
-    return "";
 }
 
 void CEngine::setDefault(int id) {
-    if (moduleOf(id) == kModuleSwing) {
-        m_fSwing = 0.0f;
-    } else if (moduleOf(id) == kModuleEngine) {
-        const int index = paramIndex(id);
-        if (index < kEngineSettingCount && !std::isnan(kEngineSettings[index].defaultValue)) {
-            setValue(id, kEngineSettings[index].defaultValue, false);
+    switch (moduleOf(id)) {
+        case kModuleSynth:
+            m_MORV.setDefault(id);
+            break;
+        case kModuleEffectsEdited:
+            if (CIModule* host = editedEffectHost()) host->setDefault(id);
+            break;
+        case kModuleScale:
+            _scaleSetDefault(id);
+            break;
+        case kModuleClock:
+            _clockSetDefault(id);
+            break;
+        case kModuleSwing:
+            m_fSwing = 0.0f;
+            _clockSetShuffle(0.0f);
+            break;
+        case kModuleEngine: {
+            const int index = paramIndex(id);
+            if (index < kEngineSettingCount && !std::isnan(kEngineSettings[index].defaultValue)) {
+                setValue(id, kEngineSettings[index].defaultValue, false);
+            }
+            break;
         }
+        default:
+            break;
     }
 }
 
-int CEngine::incrValue(int /*id*/) { return 0; }
+int CEngine::incrValue(int id) {
+    switch (moduleOf(id)) {
+        case kModuleScale:
+            _releaseOtherPair();
+            return _scaleIncrValue(id);
+        case kModuleSynth:
+            return m_MORV.incrValue(id);
+        default:
+            return 0;
+    }
+}
+
+int CEngine::setSelectionValue(int id, int value) {
+    switch (moduleOf(id)) {
+        case kModuleEngine:
+            if (paramIndex(id) == 5) {
+                iparam[5] = static_cast<float>(value);
+                setEngineSetting(5, static_cast<float>(value));
+            }
+            return 0;
+        case kModuleSynth:
+            return m_MORV.setSelectionValue(id, value);
+        default:
+            return 0;
+    }
+}
+
+int CEngine::getSelectionValue(int id) {
+    switch (moduleOf(id)) {
+        case kModuleSynth:
+            return m_MORV.getSelectionValue(id);
+        case kModuleEngine:
+            return paramIndex(id) == 5 ? presetCategory : 0;
+        case kModuleEffectsEdited: {
+            CIModule* host = editedEffectHost();
+            const float v = host ? host->getValue(id) : 0.0f;
+            return std::isfinite(v) ? static_cast<int>(std::clamp(v, -1.0e9f, 1.0e9f)) : 0;
+        }
+        default:
+            return 0;
+    }
+}
+
+int CEngine::getSelectionDialog(int id) {
+    if (static_cast<unsigned>(id) > 0xFFFFFu) return -1;
+    return m_MORV.getSelectionDialog(id);
+}
+
+int CEngine::getMenu(int id) {
+    switch (moduleOf(id)) {
+        case kModuleSynth:
+            return m_MORV.getMenu(id);
+        case kModuleEffectsEdited:
+            return _effectHostMenu(m_MORV.rrprog + m_MORV.currentTimbre, id);
+        default:
+            return -1;
+    }
+}
 
 // ---------------------------------------------------------------- notes
 
@@ -293,3 +480,31 @@ void CEngine::autoRecord() {
         m_AudioRecorder.autoRecord(std::string(), m_RecordOptions == 0 ? -1 : static_cast<int>(m_RecordOptions));
     }
 }
+
+// ---------------------------------------------------------------- call sites of parts to come
+// The engine's one place for each object that joins it later; until it exists, the neutral
+// answer (nothing changes, 0, an empty text, no menu).
+
+// Notes and voice allocation: allRRNotesOff((m_MORV.rrprog + 2) % 4).
+void CEngine::_releaseOtherPair() {}
+
+// Effect hosts: getMenu of m_Effects[partSlot].
+int CEngine::_effectHostMenu(int /*partSlot*/, int /*id*/) { return -1; }
+
+// Scale (m_Scale): setValue, getValue, getValueText, getLabelText, setDefault, incrValue.
+int CEngine::_scaleSetValue(int /*id*/, float /*value*/) { return 0; }
+float CEngine::_scaleGetValue(int /*id*/) { return 0.0f; }
+const char* CEngine::_scaleGetValueText(int /*id*/) { return ""; }
+const char* CEngine::_scaleGetLabelText(int /*id*/) { return ""; }
+void CEngine::_scaleSetDefault(int /*id*/) {}
+int CEngine::_scaleIncrValue(int /*id*/) { return 0; }
+
+// Master clock (m_Clock): setValue, getValue, getValueText, getLabelText, setDefault,
+// setShuffle and m_fShuffle. Until the clock exists swing is kept in m_fSwing alone.
+int CEngine::_clockSetValue(int /*id*/, float /*value*/) { return 0; }
+float CEngine::_clockGetValue(int /*id*/) { return 0.0f; }
+const char* CEngine::_clockGetValueText(int /*id*/) { return ""; }
+const char* CEngine::_clockGetLabelText(int /*id*/) { return ""; }
+void CEngine::_clockSetDefault(int /*id*/) {}
+void CEngine::_clockSetShuffle(float /*shuffle*/) {}
+float CEngine::_clockShuffle() const { return m_fSwing; }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/CEngineMORV.h"
 #include "engine/CIModule.h"
 #include "engine/EngineGlobals.h"
 #include "engine/EngineViewDelegate.h"
@@ -25,9 +26,19 @@ class MIDILearn;
 class CEngine : public CIModule {
 public:
     static constexpr int kMaxVoices = 128;
-    // Module numbers of parameter ids that the engine itself answers.
+    // Module numbers of parameter ids (the id shifted right by 20).
+    static constexpr int kModuleSynth = 0;          // the synth's edited part
+    static constexpr int kModuleTimbreA = 2;        // the synth, timbre A of the current pair
+    static constexpr int kModuleTimbreB = 3;        // the synth, timbre B of the current pair
+    static constexpr int kModuleEffectsA = 4;       // effect host of timbre A of the current pair
+    static constexpr int kModuleEffectsB = 5;       // effect host of timbre B of the current pair
+    static constexpr int kModuleEffectsEdited = 6;  // effect host of the edited timbre
+    static constexpr int kModuleScale = 7;
+    static constexpr int kModuleClock = 8;
     static constexpr int kModuleSwing = 10;
     static constexpr int kModuleEngine = 12;
+    // The part's voice count: changing it first releases the other buffer pair's notes.
+    static constexpr int kVoiceCountId = 344;
 
     CEngine();
     ~CEngine() override;
@@ -62,6 +73,11 @@ public:
     const char* getLabelText(int id) override;
     void setDefault(int id) override;
     int incrValue(int id) override;
+    const char* getTimbreValueText(int timbre, int id);
+    int setSelectionValue(int id, int value);
+    int getSelectionValue(int id);
+    int getSelectionDialog(int id);
+    int getMenu(int id);
 
     // --- view controller ---
     void notifyView(int what);
@@ -95,6 +111,7 @@ public:
 
     void* audioUnit = nullptr;
     CIWaveRecorder m_AudioRecorder;
+    CEngineMORV m_MORV;
 
     uint64_t hostTime = 0;
     std::atomic<float> cpu_load{0.0f};
@@ -154,8 +171,33 @@ protected:
     // signal of their own to watch the rest of the loop.
     virtual void renderParts(float* left, float* right, unsigned count);
 
+    // Releases the notes of the other buffer pair, the sound that was playing before the last
+    // load: allRRNotesOff((rrprog + 2) mod 4) of the note handling. Tests watch it.
+    virtual void _releaseOtherPair();
+
 private:
     void setEngineSetting(int index, float value);
+    // The effect host of the edited timbre (module 6).
+    CIModule* editedEffectHost() { return m_MORV.effectHost(m_MORV.rrprog + m_MORV.currentTimbre); }
+
+    // --- call sites of parts to come ---
+    // Effect hosts: getMenu of a part's host; -1 while there is none.
+    int _effectHostMenu(int partSlot, int id);
+    // Scale: its value operations.
+    int _scaleSetValue(int id, float value);
+    float _scaleGetValue(int id);
+    const char* _scaleGetValueText(int id);
+    const char* _scaleGetLabelText(int id);
+    void _scaleSetDefault(int id);
+    int _scaleIncrValue(int id);
+    // Master clock: its value operations and the shuffle that swing drives.
+    int _clockSetValue(int id, float value);
+    float _clockGetValue(int id);
+    const char* _clockGetValueText(int id);
+    const char* _clockGetLabelText(int id);
+    void _clockSetDefault(int id);
+    void _clockSetShuffle(float shuffle);
+    float _clockShuffle() const;
     void postSaveRecord();
     static void runUpdateView(void* engine);
     static void runNewPresetView(void* engine);

@@ -1,0 +1,355 @@
+#pragma once
+// CEngineMORV: the synth. Four part records (two buffer pairs of timbres A and B), 128 voices
+// with their control and audio records and per-voice resources, the smoothed controls of both
+// timbres, and the parameter model that turns every synth parameter id into the fields the
+// control tick and the voice path read.
+//
+// Buffer pairs: part slots 0/1 and 2/3 each hold timbre A and B of one sound; `rrprog` (0 or
+// 2) names the current pair, and the edited part is `rrprog + currentTimbre`. Loading a sound
+// flips the pair first (`seamlessSwitch`), so voices that still sound keep the old records.
+//
+// Members that belong to classes not yet in the tree (the effect hosts, arpeggiators, filter
+// primitives, terrain filters, vintage model, wave and shaper tables, macro-oscillator
+// voices) join this class with them; each place that will call into them is a small private
+// function below ("call sites of parts to come") that says what it completes.
+//
+// Tens of megabytes by value (delay lines for 128 voices): allocate it on the heap.
+#include <cstdint>
+
+#include "engine/CIModule.h"
+#include "engine/CParam.h"
+#include "engine/sPart.h"
+#include "engine/sVoiceI.h"
+#include "engine/sVoiceII.h"
+#include "platform/limiter/LookAheadLimiter.h"
+
+class CEngine;
+class CUFile;
+
+// The settings of one part's macro-oscillator patch, in the fields the macro-oscillator voice
+// reads. Stands in for the voice's own patch record until that exists; the field names are
+// the same so the swap is a change of type.
+struct sMoscPatch {
+    float note = 0.0f;
+    float harmonics = 0.0f;
+    float timbre = 0.0f;
+    float morph = 0.0f;
+    float frequency_modulation_amount = 0.0f;
+    float timbre_modulation_amount = 0.0f;
+    float morph_modulation_amount = 0.0f;
+    int32_t engine = 0;
+    float decay = 0.0f;
+    float lpg_colour = 0.0f;
+    int32_t engine_msource = 0;
+    int32_t timbre_msource = 0;
+    int32_t fm_msource = 0;
+    int32_t morph_msource = 0;
+    int32_t harmonics_msource = 0;
+    int32_t trigger_msource = 0;
+    int32_t level_msource = 0;
+    int32_t cvinp_msource = 0;
+};
+
+// The playback settings of one user wavetable slot that parameters set. Stands in for the
+// user wavetable object's fields of the same names until that class exists.
+struct sWavetableSettings {
+    bool antialias = false;
+    bool interpolate = false;
+    float quval = 0.0f;
+};
+
+class CEngineMORV : public CIModule {
+public:
+    static constexpr int kVoices = 128;
+    static constexpr int kParts = 4;
+    static constexpr int kTimbres = 2;
+    static constexpr int kMatrixSlots = sPart::kMatrixSlots;
+    static constexpr int kWaveguideLength = 8192;
+    static constexpr int kWaveguideInputLength = 256;
+    static constexpr int kMoscBufferBytes = 16384;
+    static constexpr int kScopeSlots = 28;
+    static constexpr int kScopeBuckets = 512;
+    static constexpr int kProbeSources = 47;
+    static constexpr int kFftFrame = 1024;
+    static constexpr int kVoiceSilent = 101;  // mute counter of a voice that is not rendered
+
+    // Units of value texts for _PrintValue.
+    enum ValueUnit { kUnitPlain = 0, kUnitPercent = 1, kUnitFrequency = 2, kUnitLevel = 3, kUnitTime = 4 };
+
+    CEngineMORV();
+    ~CEngineMORV() override;
+    CEngineMORV(const CEngineMORV&) = delete;
+    CEngineMORV& operator=(const CEngineMORV&) = delete;
+
+    // --- life cycle ---
+    void init();
+    void setEngine(CEngine* engine);
+    // Resets voices: all of them for pair < 0, else those of slots pair and pair + 1 and
+    // every silent voice; a sounding voice of the other pair rings on untouched.
+    void initState(int pair);
+    void initMEG(int slot);
+    // Every smoothed control jumps to its target (after a sound is read).
+    void setAllImmediate();
+    // Flips the current buffer pair and resets the voices that belonged to it.
+    void seamlessSwitch();
+    // Follows a change of SAMPLERATE: tables, per-voice filters and limiters, control-tick
+    // timing, smoothing factors, and every converted value that depends on the rate.
+    void updateSamplerate();
+    // Per-block step from the engine: tempo factors, tempo and control ticks of the current
+    // pair's effect hosts.
+    void modtick() override;
+
+    // --- parameter interface (ids of the edited part) ---
+    int setValue(int id, float value) override;
+    float getValue(int id) override;
+    const char* getValueText(int id) override;
+    const char* getLabelText(int id) override;
+    void setDefault(int id) override;
+    int incrValue(int id) override;
+    const char* getMenuTitle(int id);
+    int getMenu(int id);
+    int setSelectionValue(int id, int value);
+    int getSelectionValue(int id);
+    int getSelectionDialog(int id);
+    int setMXValue(int id, float amount, unsigned source, unsigned destination);
+    float getShapeValue(unsigned row, float x);
+
+    // The same operations for timbre 0 (A) or 1 (B) of the current pair. The edited timbre
+    // is not switched for other threads to see: the timbre is handed down the call.
+    int setTimbreValue(int timbre, int id, float value);
+    float getTimbreValue(int timbre, int id);
+    const char* getTimbreValueText(int timbre, int id);
+
+    // The effect host of a part slot for the engine's routing; null until effect hosts exist.
+    CIModule* effectHost(int partSlot);
+
+    // --- value texts (each writes at most kTextSize bytes into buf) ---
+    static void _PrintValue(float v, ValueUnit unit, char* buf);
+    static void _FineTuneText(float c, char* buf);
+    // Ticks (96 per quarter) of the note length with index int(x + 0.4); with buf, its name
+    // padded to seven characters.
+    static int _PPQTime(float x, char* buf);
+    static void _OSCWaveText(unsigned n, char* buf);
+    static void _LFOWaveText(unsigned n, char* buf);
+    static void _LFOSyncText(unsigned n, char* buf);
+    static const char* filterTypeName(int type);
+    static const char* formantTypeName(int type);
+    static const char* terrainTypeName(int type);
+
+    // --- members, in the order the synth has always kept them ---
+    char m_Name[34] = {};
+    char m_SourceName[4][32] = {};
+    sPart p[kParts];
+    struct {
+        int32_t cPART_SUSTAIN = 0;
+    } pii;
+    sVoiceI vi[kVoices] = {};
+    sVoiceII vii[kVoices] = {};
+    sVoiceI global_vi[kParts] = {};
+    sWavetableSettings wavetable[2][kParts];
+    CLookAheadLimiter limiter[kVoices];
+    CLookAheadLimiter ampLimiter[2];
+    CLookAheadLimiter filter1Limiter[kVoices];
+    CLookAheadLimiter filter2Limiter[kVoices];
+    uint8_t mosc_buffer[kVoices][kMoscBufferBytes] = {};
+    sMoscPatch mosc_patch[kParts];
+
+    int currentTimbre = 0;
+    int timbralMode = 0;
+    int timbralSplitPoint = 60;
+    int universeIdx = 0;
+    int rrprog = 0;
+    int m_iNearestPoint = 0;
+    int m_iNewVoice = 0;
+    int m_iLastVoice = 0;
+    int m_iMaxNumVoices = kVoices;
+    int polyNoteNumber = 0;
+    float polyVariationValue[16] = {};
+    float cpu_load = 0.0f;
+    float testvalue = 0.0f;
+    bool testflag = false;
+
+    // Smoothed controls, one per timbre slot; the control tick copies each current value
+    // into the part field of the same name.
+    CParam m_pOSC1_FRQ_C[2], m_pOSC1_PM[2], m_pOSC1_FMA[2];
+    CParam m_pOSC2_FRQ_C[2], m_pOSC2_PM[2], m_pOSC2_FMA[2];
+    CParam m_pOSC3_FRQ_C[2], m_pOSC3_PM[2], m_pOSC3_FMA[2];
+    CParam m_pWT1_FRQ_C[2], m_pWT1_PM[2], m_pWT1_FMA[2], m_pWT1_POS[2];
+    CParam m_pWT2_FRQ_C[2], m_pWT2_PM[2], m_pWT2_FMA[2], m_pWT2_POS[2];
+    CParam m_pMIX1_LEVEL[2], m_pMIX2_LEVEL[2], m_pMIX3_LEVEL[2], m_pMIX4_LEVEL[2], m_pMIX5_LEVEL[2];
+    CParam m_pWG_LEVEL[2], m_pWG_CUTOFF[2], m_pWG_FEEDBACK[2], m_pWG_DRUM[2];
+    CParam m_pWS_LEVEL[2];
+    CParam m_pFLT_CUTOFF[2], m_pFLT_RESON[2], m_pFLT_DRIVE[2], m_pFLT_SHIFT[2];
+    CParam m_pAMP_VOL[2], m_pAMP_PAN[2];
+    CParam m_pFF1_FRQ[2], m_pFF1_RESON[2], m_pFF1_LEVEL[2];
+    CParam m_pFF2_FRQ[2], m_pFF2_RESON[2], m_pFF2_LEVEL[2];
+    CParam m_pFF3_FRQ[2], m_pFF3_RESON[2], m_pFF3_LEVEL[2];
+    CParam m_pFF_DEPTH[2];
+    CParam m_pFLT2_CUTOFF[2], m_pFLT2_RESON[2], m_pFLT2_DRIVE[2], m_pFLT2_SHIFT[2];
+    CParam m_pTERRAIN_CUT[2], m_pTERRAIN_RESON[2], m_pTERRAIN_MORPH[2];
+    CParam m_pMX_AMOUNT[2][kMatrixSlots];
+    CParam m_pMODWHEEL[2], m_pOSC808_PM2[2], m_pWG_DETUNE[2], m_pCROSSFADE[2];
+    CParam m_pOSC808_MORPH[2], m_pAMP_OVERDRIVE[2], m_pOSC808_PM[2], m_pOSC808_DETUNE[2];
+    CParam m_pBREATH, m_pEXPRESSION;
+    CParam m_pAFTERTOUCH[kVoices];
+    CParam m_pPITCHBEND[32], m_pPITCHBENDMOD[32];  // index timbre * 16 + channel
+    CParam m_pCC74[kVoices];
+
+    // The 50 smoothed part controls, in the order the control tick steps them.
+    using SmootherPair = CParam (CEngineMORV::*)[2];
+    static const SmootherPair kSmoothedControls[50];
+
+    uint32_t iModTicks = 0;
+    float fModDelta = 0.03125f;
+    float fModTimeIncr = 0.0f;  // milliseconds per control tick
+    float m_fTimeMultiplier = 1.0f;
+    float m_fLFOMultiplier = 0.0f;
+    int iVSVoiceMuteCounter[kVoices] = {};
+    uint32_t iRandomValue[kVoices] = {};
+    uint32_t iRandomValue1[kVoices] = {};
+    uint32_t iRandomValue2[kVoices] = {};
+    uint32_t iRandomValue3[kVoices] = {};
+    float fPinkBuf1[kVoices] = {}, fPinkBuf2[kVoices] = {}, fPinkBuf3[kVoices] = {};
+    float fPinkBuf4[kVoices] = {}, fPinkBuf5[kVoices] = {}, fPinkBuf6[kVoices] = {};
+    float faLROut[kParts][2][32] = {};
+    float fLeftOut = 0.0f, fRightOut = 0.0f, fLeftOutFX = 0.0f, fRightOutFX = 0.0f;
+    float WG1DelayLine[kVoices][kWaveguideLength] = {};
+    float WG2DelayLine[kVoices][kWaveguideLength] = {};
+    float WG3DelayLine[kVoices][kWaveguideLength] = {};
+    float WGInputDelay[kVoices][kWaveguideInputLength] = {};
+    bool sustainPedal = false;
+    bool m_bKeyAlt[kParts] = {};
+    float rawprogram[kParamCount] = {};
+    float fK_EPSILON = 1e-12f;
+    float masterVolume = 1.0f;
+    float masterMute = 1.0f;
+    int64_t randomValue = 0;
+    float masterConcertPitchDeviation = 0.0f;
+    CEngine* m_pEngine = nullptr;
+    char sLabelText[kTextSize] = {};
+    float buffer_left[kVoices] = {};
+    float buffer_right[kVoices] = {};
+
+    // Oscilloscope capture of the followed voice.
+    bool oscSync = false;
+    int oscXSamples = 100;
+    float oscXTime = 1.0f / 60.0f;
+    float oscSampletick = 0.0f;
+    int oscSampletickInt = 0;
+    float oscXDelta = 0.0f;
+    bool nextBucket = false;
+    float fractionalBucket = 0.0f;
+    int totalRetraceTicks = 0;
+    int moduleOutBufferTick = 0;
+    int moduleOutTick = 0;
+    int readBufferNo = 1;
+    float moduleOutBuffer[2][kScopeSlots][kScopeBuckets] = {};
+    float moduleOutBucket[kScopeSlots] = {};
+
+    float modSourceProbe[kProbeSources] = {};
+    float* fftBuffer = nullptr;
+    float inpBuffer[kFftFrame] = {};
+    int fftBufferIndex = 0;
+    // The raw value of every id per part slot: the source of getValue and of stored sounds.
+    // (Deliberately hides the module base's single row.)
+    float iparam[kParts][kParamCount] = {};
+    float outputBuffer[2][32] = {};
+
+private:
+    // Where a parameter operation acts: the part record and raw row, and the timbre slot of
+    // the smoothers.
+    struct Slots {
+        int part;
+        int timbre;
+    };
+    Slots editedSlots() const { return {currentTimbre + rrprog, currentTimbre}; }
+    Slots timbreSlots(int timbre) const { return {timbre + rrprog, timbre}; }
+
+    int _setValue(Slots s, int id, float x);
+    float _getValue(Slots s, int id);
+    const char* _getValueText(Slots s, int id);
+
+    // Applies the rule of a synth id to a value whose raw copy is already stored.
+    void applyRule(Slots s, int index, float x);
+    bool applyPitchRule(Slots s, int index, float x);
+    bool applyOscillatorRule(Slots s, int index, float x);
+    bool applyWavetableOscRule(Slots s, int index, float x);
+    bool applyMixerShaperWaveguideRule(Slots s, int index, float x);
+    bool applyFilterRule(Slots s, int index, float x);
+    bool applyAmpAndSpectralRule(Slots s, int index, float x);
+    bool applyModulatorRule(Slots s, int index, float x);
+    bool applyVoiceAndPatchRule(Slots s, int index, float x);
+    void setLfoRate(Slots s, int lfo, float x);
+    void setFilterType(Slots s, int filter, float x);
+    void setFormantType(Slots s, float x);
+
+    void writeText(Slots s, int index, char* out);
+    void writeOscPitchText(Slots s, int osc, float raw, char* out) const;
+
+    // Voice-state resets that parameter changes ask for.
+    void _ResetFilter();
+    void _ResetFilter2();
+    void _ResetFF();
+    void clearWaveguideMemories();
+    void resetVoice(int voice);
+
+    // Follows a rate change for the converted values of the rate-dependent ids.
+    void reapplyRateDependentValues();
+    template <typename F>
+    void forEachSmoother(F&& f);
+
+    // --- call sites of parts to come ---
+    // Builds the global LFO and shaper tables and each part's wave and shaper tables.
+    void _initSoundTables();
+    // Initialises a voice's oversampling filters and sets its shelving filters
+    // (high-pass 6/8.5/2000, low-pass 6/-11/500 at SAMPLERATE).
+    void _initVoiceFilters(int voice);
+    // Starts a voice of each part's vintage model (initVoice(voice, 60, 0.0)).
+    void _initVintageVoice(int voice);
+    // Initialises each macro-oscillator voice over its row of mosc_buffer.
+    void _initMoscVoices();
+    // Creates the 128 terrain filters (pTerrain).
+    void _createTerrainFilters();
+    // Deletes the terrain filters again.
+    void _deleteTerrainFilters();
+    // Sets the pressure of the current pair's voices to 0 (setChannelAftertouch(0, 0)).
+    void _clearPressureOfCurrentPair();
+    // Resets each arpeggiator's and each effect host's running state.
+    void _initArpsAndEffectStates();
+    // The master clock's tempo in BPM; 0 (no tempo) until the clock exists.
+    float _masterClockTempo() const;
+    // Hands the tempo to a part's delay effect and runs the effect host's control tick.
+    void _effectHostTempoAndTick(int partSlot, float tempo);
+    // Gives each arpeggiator the engine, its clock and its timbre.
+    void _connectArpeggiators();
+    // The arpeggiator of a part slot, which answers sub-13 ids; null until it exists.
+    CIModule* _arpeggiator(int partSlot);
+    int _arpSetSelectionValue(int partSlot, int id, int value);
+    int _arpGetSelectionValue(int partSlot, int id);
+    // Module inputs: stores the output index of a source number and recomputes the module
+    // graph; the name of a source number; the title of an input's menu.
+    void _setModuleInput(Slots s, int index, float x);
+    void _ProcessModules(Slots s);
+    static const char* _moduleInputName(int source);
+    static const char* _moduleInputTitle(int index);
+    // Matrix slots: applies an amount, source or destination id; depth of setMXValue; texts.
+    void _setMatrixValue(Slots s, int index, float x);
+    float _matrixSetAmountSourceDest(Slots s, int slot, float amount, unsigned source, unsigned destination);
+    void _matrixAmountText(Slots s, int slot, float amount, char* out);
+    static const char* _matrixSourceName(int source);
+    void _matrixAmountLabel(Slots s, int slot, char* out);
+    static const char* _matrixSourceTitle(int slot);
+    // Points the part's shaper at table row (0 the custom curve, 1..15 the fixed curves).
+    void _selectShaperTable(Slots s, int row);
+    float _shaperValue(Slots s, unsigned row, float x);
+    // Rebuilds the part's two spectral tables.
+    void _updateSpectralTables(Slots s);
+    // Moves the display position of a part's user wavetable.
+    void _setVisibleWavetable(Slots s, int oscillator, float position);
+    // Recomputes oscillator 1's spread detune for one voice.
+    void _setOSC1Spread(int voice);
+    // Hands the vintage amount to the part's vintage model.
+    void _setVintageAmount(Slots s, float amount);
+    // The name of a macro-oscillator engine.
+    static const char* _moscEngineName(int engine);
+};

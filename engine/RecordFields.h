@@ -1,0 +1,46 @@
+#pragma once
+// Helpers shared by the voice records that are also addressed as arrays of 4-byte slots:
+// the modulation matrix stores float indexes into sVoiceI, module inputs float indexes into
+// sVoiceII. Each record lists its fields once, as an X-macro; the struct, the index
+// constants and the name table are all generated from that list, so an index can never
+// drift from the field it names.
+#include <cstdint>
+#include <cstring>
+
+namespace morv {
+
+// One row of a record's generated name table (for listings and tests).
+struct sFieldInfo {
+    const char* name;
+    int index;  // slot index of the field's first element
+    int count;  // elements (1 for plain fields)
+    int slots;  // slots of one element (2 for a pointer)
+};
+
+// Reads and writes a record by slot index. A slot is 4 bytes; memcpy keeps the access
+// well-defined whatever the field's declared type. An index outside the record reads 0 and
+// writes nowhere.
+template <typename Record>
+inline float slotGet(const Record& record, int index) {
+    constexpr int kSlots = static_cast<int>(sizeof(Record) / sizeof(float));
+    if (index < 0 || index >= kSlots) return 0.0f;
+    float value;
+    std::memcpy(&value, reinterpret_cast<const unsigned char*>(&record) + index * sizeof(float),
+                sizeof value);
+    return value;
+}
+
+template <typename Record>
+inline void slotSet(Record& record, int index, float value) {
+    constexpr int kSlots = static_cast<int>(sizeof(Record) / sizeof(float));
+    if (index < 0 || index >= kSlots) return;
+    std::memcpy(reinterpret_cast<unsigned char*>(&record) + index * sizeof(float), &value, sizeof value);
+}
+
+}  // namespace morv
+
+// Generators used with the field lists: F(type, name) is a plain field, FA(type, name, n) an
+// array of n elements.
+#define MORV_DECLARE_FIELD(type, name) type name;
+#define MORV_DECLARE_ARRAY(type, name, n) type name[n];
+#define MORV_INDEX_OF(Record, name) static_cast<int>(offsetof(Record, name) / sizeof(float))
