@@ -1,0 +1,103 @@
+#include "dsp/CFDNDelayBP.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/CPoleZero.h"
+#include "dsp/FxFastMath.h"
+#include "engine/EngineGlobals.h"
+
+namespace {
+constexpr float kTwoPi = 6.283185307179586f;
+}
+
+void CFDNDelayBP::set(unsigned length, float rt, float rthf, float mod, float rel) {
+    m_fRelVolume = rel;
+    if (length != m_iLength) {
+        m_iLength = length;
+        m_bLengthChanged.store(true, std::memory_order_release);
+    }
+    const float sr = SAMPLERATE;
+    m_c1 = std::pow(0.001f, static_cast<float>(length) / (1.5f * rt * sr));
+    m_c1_reciprocal = 1.0f / m_c1;
+    const float h = std::pow(0.001f, static_cast<float>(length) / (1.5f * rthf * sr));
+    if (h / m_c1 < 0.9999f) {
+        CPoleZero design;
+        const CPoleZero::TwoPole filter = design.optimalFilter(200.0, h / m_c1);
+        m_cx = filter.cx;
+        m_cy1 = filter.cy1;
+        m_cy2 = filter.cy2;
+    } else {
+        m_cx = 1.0f;
+        m_cy1 = 0.0f;
+        m_cy2 = 0.0f;
+    }
+    m_modulated = mod > 0.001f;
+    if (m_modulated) {
+        // The swing stays short enough that the longest read lies inside the row; a long
+        // line at full depth would otherwise wrap round and read recent samples.
+        const float room = static_cast<float>(kRowSize - 2 * kBlock) - static_cast<float>(length);
+        m_fModAmount = std::clamp(0.5f * static_cast<float>(length) * mod * mod, 0.0f, std::max(room, 0.0f));
+        m_fModFrequ = 100.0f / (static_cast<float>(length) + 2000.0f) * kTwoPi / 32.0f;
+    }
+}
+
+void CFDNDelayBP::service() {
+    if (!m_bLengthChanged.exchange(false, std::memory_order_acquire)) return;
+    m_iRunLength = m_iLength;
+    m_uFresh = 0;
+}
+
+void CFDNDelayBP::modtick() {
+    m_fModPhase += m_fModFrequ;
+    if (m_fModPhase > kTwoPi) m_fModPhase -= kTwoPi;
+    m_fModDelta =
+        (m_fModAmount * morv::fx::fastSin(m_fModPhase) + static_cast<float>(m_iRunLength) - m_fModValue) /
+        static_cast<float>(kBlock);
+}
+
+void CFDNDelayBP::read(float* ov, float* out, float* sum) {
+    const unsigned base = m_iReadPtr;
+    const unsigned newest = m_iWritePtr - 1;
+    const bool allFresh = m_uFresh >= kRowSize;
+    for (unsigned i = 0; i < kBlock; ++i) {
+        float c;
+        if (!m_modulated) {
+            const unsigned q = (base + i - m_iRunLength) & kRowMask;
+            c = allFresh ? m_aDelay[q] : at(q, newest);
+        } else {
+            m_fModValue += m_fModDelta;
+            const float pos = std::clamp(m_fModValue + 0.5f, 0.0f, static_cast<float>(kRowSize - 1));
+            const unsigned h = static_cast<unsigned>(pos);
+            const float a = pos - static_cast<float>(h);
+            const unsigned q0 = (base + i - h) & kRowMask, q1 = (base + i - h + 1) & kRowMask;
+            c = allFresh ? a * m_aDelay[q0] + (1.0f - a) * m_aDelay[q1]
+                         : a * at(q0, newest) + (1.0f - a) * at(q1, newest);
+        }
+        const float y = m_cx * c + m_cy1 * m_oy1 + m_cy2 * (m_oy2 + 1e-12f);
+        m_oy2 = m_oy1;
+        m_oy1 = y;
+        ov[i] = y * m_c1;
+        out[i] += y;
+        sum[i] += y;
+    }
+    m_iReadPtr = (base + kBlock) & kRowMask;
+}
+
+void CFDNDelayBP::write(const float* v) {
+    m_iReadPtr = m_iWritePtr;
+    for (unsigned i = 0; i < kBlock; ++i) m_aDelay[(m_iWritePtr + i) & kRowMask] = v[i];
+    m_iWritePtr = (m_iWritePtr + kBlock) & kRowMask;
+    m_uFresh = std::min(m_uFresh + kBlock, kRowSize);
+    // The next block reads 32 samples a line length back and writes the next 32: ask for
+    // them now, so that the four megabytes of rows do not stall the next block on memory.
+    const unsigned back =
+        m_modulated
+            ? static_cast<unsigned>(std::clamp(m_fModValue + 0.5f, 0.0f, static_cast<float>(kRowMask)))
+            : m_iRunLength;
+    const unsigned next = (m_iReadPtr + kBlock - back) & kRowMask;
+    for (unsigned i = 0; i < kBlock + 16; i += 16) {
+        __builtin_prefetch(&m_aDelay[(next + i) & kRowMask]);
+        __builtin_prefetch(&m_aDelay[(m_iWritePtr + i) & kRowMask], 1);
+    }
+}

@@ -1,0 +1,278 @@
+#include "dsp/CIDistortion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "dsp/FxCommon.h"
+#include "engine/EngineGlobals.h"
+#include "library/CUFile.h"
+
+namespace {
+
+constexpr float kDefaults[CIDistortion::kValueCount] = {0.0f, 0.0f, 0.2f, 0.5f, 0.5f, 1.0f};
+constexpr const char* kTypeNames[] = {"Hard", "Soft", "Tape", "Tube"};
+constexpr const char* kLabels[CIDistortion::kValueCount] = {"", "", "Drive", "Cutoff", "Tone", "Level"};
+
+// Make-up gain per curve type: the hard curve is driven hardest into its knee.
+float makeUpGain(unsigned type) {
+    switch (type) {
+        case CIDistortion::kHard:
+            return 8.0f;
+        case CIDistortion::kSoft:
+            return 1.0f;
+        case CIDistortion::kTape:
+            return 2.0f;
+        default:
+            return 4.0f;
+    }
+}
+
+float cutoffOf(float v) {
+    return 40.0f * std::exp2(8.0f * v);
+}
+
+}  // namespace
+
+CIDistortion::CIDistortion() : m_Curves(morv::fx::DistortionCurves::get()) {
+    for (int i = 0; i < kValueCount; ++i) setDefault(i);
+    init();
+}
+
+int CIDistortion::setValue(int id, float value) {
+    const int index = paramIndex(id);
+    float v;
+    if (index == 1) {
+        // The type is a selection, not a normalised value; a negative or huge one must not
+        // reach the conversion to unsigned.
+        if (!std::isfinite(value)) return 0;
+        v = std::clamp(value, 0.0f, kMaxType);
+    } else if (!morv::fx::acceptValue(value, v)) {
+        return 0;
+    }
+    switch (index) {
+        case 0: {
+            const float was = iparam[0];
+            iparam[0] = v > 0.5f ? 1.0f : 0.0f;
+            if (was == 0.0f && iparam[0] == 1.0f) m_fFadeDelta = 1.0f;
+            if (was != 0.0f && iparam[0] == 0.0f) m_fFadeDelta = -1.0f;
+            return 1;
+        }
+        case 1: {
+            iparam[1] = v;
+            iPOVD_TYP = static_cast<unsigned>(v);
+            const float g = makeUpGain(iPOVD_TYP);
+            m_pOUTPUT.set(g, g, false);
+            return 1;
+        }
+        case 2:
+            iparam[2] = v;
+            fPOVD_DRIVE = std::pow(10.0f, (72.0f * v - 12.0f) / 20.0f) / 32.0f + 1e-12f;
+            return 1;
+        case 3:
+            iparam[3] = v;
+            fPOVD_CUTOFF = cutoffOf(v);
+            CalculateOverdrive();
+            return 1;
+        case 4:
+            iparam[4] = v;
+            m_pTONE.set(v, v, false);
+            fPOVD_TONE = v;
+            return 1;
+        case 5: {
+            iparam[5] = v;
+            const float l = std::pow(10.0f, (30.0f * v - 30.0f) / 20.0f);
+            m_pLEVEL.set(v, l, false);
+            fPOVD_LEVEL = l + 1e-12f;
+            return 1;
+        }
+        default:
+            return 0;
+    }
+}
+
+float CIDistortion::getValue(int id) {
+    return iparam[paramIndex(id)];
+}
+
+const char* CIDistortion::getValueText(int id) {
+    const int index = paramIndex(id);
+    const float v = iparam[index];
+    sValueText[0] = 0;
+    switch (index) {
+        case 1:
+            std::snprintf(sValueText, kTextSize, "%s", iPOVD_TYP <= kTube ? kTypeNames[iPOVD_TYP] : "n/a");
+            break;
+        // Shows the gain the drive applies: 72 dB over the range, from -12 dB.
+        case 2:
+            std::snprintf(sValueText, kTextSize, "%+3.0f dB", 72.0f * v - 12.0f);
+            break;
+        case 3:
+            if (fPOVD_CUTOFF < 1000.0f) {
+                std::snprintf(sValueText, kTextSize, "%3.0f Hz", fPOVD_CUTOFF);
+            } else {
+                std::snprintf(sValueText, kTextSize, "%4.1f k", fPOVD_CUTOFF / 1000.0f);
+            }
+            break;
+        case 4:
+            std::snprintf(sValueText, kTextSize, "%5.3f", fPOVD_TONE);
+            break;
+        case 5:
+            std::snprintf(sValueText, kTextSize, "%+3.0f dB", 30.0f * v - 30.0f);
+            break;
+        default:
+            break;
+    }
+    return sValueText;
+}
+
+const char* CIDistortion::getLabelText(int id) {
+    const int index = paramIndex(id);
+    return index < kValueCount ? kLabels[index] : "";
+}
+
+void CIDistortion::setDefault(int id) {
+    const int index = paramIndex(id);
+    if (index < kValueCount) setValue(index, kDefaults[index]);
+}
+
+void CIDistortion::CalculateOverdrive() {
+    const double sr = SAMPLERATE;
+    const double f = fPOVD_CUTOFF;
+    const double c = std::cos(6.283185 * f / sr);
+    const double b = std::sqrt((2.0 - c) * (2.0 - c) - 1.0) - (2.0 - c);
+    fPOVD_LP_A_I = static_cast<float>(1.0 + b);
+    fPOVD_LP_B_I = static_cast<float>(b);
+    const double d = 1.0 + f / (-0.5 * sr);
+    fPOVD_HP_A_I = static_cast<float>(2.0 - d);
+    fPOVD_HP_B_I = static_cast<float>(d);
+}
+
+void CIDistortion::modtick() {
+    if (!(m_fSoftSwitch > 0.0f)) return;
+    // The output level rides on the input coefficients of both tone filters.
+    const float level = fPOVD_LEVEL;
+    fPOVD_LP_A_D = (level * fPOVD_LP_A_I - fPOVD_LP_A_II) / 32.0f;
+    fPOVD_LP_B_D = (fPOVD_LP_B_I - fPOVD_LP_B_II) / 32.0f;
+    fPOVD_HP_A_D = (level * fPOVD_HP_A_I - fPOVD_HP_A_II) / 32.0f;
+    fPOVD_HP_B_D = (fPOVD_HP_B_I - fPOVD_HP_B_II) / 32.0f;
+    fPOVD_DRIVE_D = (fPOVD_DRIVE - fPOVD_DRIVE_II) / 32.0f;
+    const float boost = fPOVD_DRIVE < 1.0f ? 1.0f / (fPOVD_DRIVE + 0.01f) : 1.0f;
+    fPOVD_BOOST_D = (boost - fPOVD_BOOST_II) / 32.0f;
+}
+
+void CIDistortion::subtick(float& a, float& b) const {
+    const float scale = (iPOVD_TYP <= kSoft ? 16384.0f : 2048.0f) * fPOVD_DRIVE_II;
+    const int curve = static_cast<int>(std::min<unsigned>(iPOVD_TYP, kTube));
+    a = m_Curves.shape(curve, a * scale);
+    b = m_Curves.shape(curve, b * scale);
+    // Soft, Tape and Tube lose level at low drive; the boost gives it back.
+    if (iPOVD_TYP != kHard) {
+        a *= fPOVD_BOOST_II;
+        b *= fPOVD_BOOST_II;
+    }
+}
+
+void CIDistortion::tick(float& left, float& right) {
+    const float xl = morv::fx::finiteOr0(left);
+    const float xr = morv::fx::finiteOr0(right);
+    left = xl;
+    right = xr;
+    const float s = m_fSoftSwitch;
+    if (s > 0.0f) {
+        fPOVD_LP_A_II += fPOVD_LP_A_D;
+        fPOVD_LP_B_II += fPOVD_LP_B_D;
+        fPOVD_HP_A_II += fPOVD_HP_A_D;
+        fPOVD_HP_B_II += fPOVD_HP_B_D;
+        fPOVD_DRIVE_II += fPOVD_DRIVE_D;
+        fPOVD_BOOST_II += fPOVD_BOOST_D;
+        m_pOUTPUT.modtick();
+        const float g = m_pOUTPUT.m_fCurrentValue;
+        m_pLEVEL.modtick();
+        fPOVD_LEVEL = m_pLEVEL.m_fCurrentValue;
+        m_pTONE.modtick();
+        fPOVD_TONE = m_pTONE.m_fCurrentValue;
+        const float t = fPOVD_TONE;
+
+        // Four times oversampled: the sample, then three zeros, each shaped and decimated.
+        float yl = 0.0f, yr = 0.0f;
+        for (int pass = 0; pass < 4; ++pass) {
+            float a = m_LP[0][0].tick(pass == 0 ? xl : 0.0f);
+            float b = m_LP[0][1].tick(pass == 0 ? xr : 0.0f);
+            subtick(a, b);
+            yl = m_LP[1][0].tick(a);
+            yr = m_LP[1][1].tick(b);
+        }
+
+        fPOVD_LP_LOUT = fPOVD_LP_A_II * yl - fPOVD_LP_B_II * fPOVD_LP_LOUT;
+        fPOVD_HP_LOUT = fPOVD_HP_B_II * fPOVD_HP_LOUT + fPOVD_HP_A_II * (yl - fPOVD_HP_LXOLD);
+        fPOVD_HP_LXOLD = yl;
+        const float ml = (1.0f - t) * fPOVD_LP_LOUT + 2.0f * t * fPOVD_HP_LOUT + 1e-12f;
+        fPOVD_LP_ROUT = fPOVD_LP_A_II * yr - fPOVD_LP_B_II * fPOVD_LP_ROUT;
+        fPOVD_HP_ROUT = fPOVD_HP_B_II * fPOVD_HP_ROUT + fPOVD_HP_A_II * (yr - fPOVD_HP_RXOLD);
+        fPOVD_HP_RXOLD = yr;
+        const float mr = (1.0f - t) * fPOVD_LP_ROUT + 2.0f * t * fPOVD_HP_ROUT + 1e-12f;
+
+        fDC_LZ1 = 0.9995f * fDC_LZ1 + 0.0005f * ml;
+        fDC_RZ1 = 0.9995f * fDC_RZ1 + 0.0005f * mr;
+        left = (1.0f - s) * xl + s * g * (ml - fDC_LZ1);
+        right = (1.0f - s) * xr + s * g * (mr - fDC_RZ1);
+    }
+    m_fSoftSwitch = morv::fx::stepSoftSwitch(m_fSoftSwitch, m_fFadeDelta);
+}
+
+void CIDistortion::processBlock(float** channels, unsigned count) {
+    modtick();
+    float* left = channels[0];
+    float* right = channels[1];
+    for (unsigned i = 0; i < count; ++i) tick(left[i], right[i]);
+}
+
+void CIDistortion::init() {
+    for (auto& stage : m_LP)
+        for (auto& filter : stage) filter.init();
+    m_pLEVEL.setTime(0.5f);
+    m_pTONE.setTime(0.5f);
+    m_pOUTPUT.setTime(0.5f);
+    fPOVD_LP_A_II = fPOVD_LP_A_D = fPOVD_LP_B_II = fPOVD_LP_B_D = 0.0f;
+    fPOVD_HP_A_II = fPOVD_HP_A_D = fPOVD_HP_B_II = fPOVD_HP_B_D = 0.0f;
+    fPOVD_DRIVE_II = fPOVD_DRIVE_D = fPOVD_BOOST_II = fPOVD_BOOST_D = 0.0f;
+    fPOVD_LP_LOUT = fPOVD_LP_ROUT = fPOVD_HP_LOUT = fPOVD_HP_ROUT = 0.0f;
+    fPOVD_HP_LXOLD = fPOVD_HP_RXOLD = 0.0f;
+    fDC_LZ1 = fDC_RZ1 = 0.0f;
+}
+
+void CIDistortion::restoreDefault() {
+    for (int i = 0; i < kValueCount; ++i) setDefault(i);
+    init();
+}
+
+void CIDistortion::randomize() {
+    using morv::fx::randomUnit;
+    setValue(0, 0.7f * randomUnit());
+    setValue(1, 4.0f * randomUnit());
+    setValue(4, randomUnit());
+    setValue(3, randomUnit());
+    const float drive = randomUnit();
+    setValue(2, drive);
+    // Loud drive, lower level: the random sound stays in range.
+    setValue(5, 1.0f - drive);
+}
+
+int CIDistortion::save(CUFile* file) {
+    bool ok = file->writeItem(kTag);
+    for (int i = 0; i < kValueCount; ++i) ok = file->writeFloat(iparam[i]) && ok;
+    return ok ? 1 : 0;
+}
+
+void CIDistortion::applyItem(const float* values, int /*version*/) {
+    for (int i = 0; i < kValueCount; ++i) setValue(i, values[i]);
+}
+
+int CIDistortion::load(CUFile* file, int version) {
+    if (!file->takeItem(kTag)) return 0;
+    float values[kValueCount];
+    if (!morv::fx::readFloats(file, values, itemFloats(version))) return 0;
+    applyItem(values, version);
+    return 1;
+}

@@ -1,0 +1,201 @@
+#include "dsp/CIEqualizer.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "dsp/FxCommon.h"
+#include "engine/EngineGlobals.h"
+#include "library/CUFile.h"
+
+namespace {
+
+constexpr float kDefaults[CIEqualizer::kValueCount] = {0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+constexpr const char* kLabels[CIEqualizer::kValueCount] = {"",        "Lo Gain",  "Lo Freq",  "Hi Gain",
+                                                           "Hi Freq", "Mid Gain", "Mid Freq", "Mid Q"};
+
+}  // namespace
+
+CIEqualizer::CIEqualizer() {
+    for (int i = 0; i < kValueCount; ++i) setDefault(i);
+    bBYPASS = true;
+    m_fSoftSwitch = 0.0f;
+    m_fFadeDelta = -1.0f;
+}
+
+float CIEqualizer::gainOf(float v) {
+    return std::trunc(2.0f * (40.0f * v - 20.0f)) / 2.0f;
+}
+
+void CIEqualizer::designLow() {
+    m_Lopass[0].SetFilter(BiQuad::kLowShelf, fLopassGain, fLopassFreq, SAMPLERATE, 0.0f);
+    m_Lopass[1].CopyParamFrom(&m_Lopass[0]);
+}
+
+void CIEqualizer::designHigh() {
+    m_Hipass[0].SetFilter(BiQuad::kHighShelf, fHipassGain, fHipassFreq, SAMPLERATE, 0.0f);
+    m_Hipass[1].CopyParamFrom(&m_Hipass[0]);
+}
+
+void CIEqualizer::designMid() {
+    m_MidFilter[0].SetFilter(BiQuad::kPeak, fMidFilterGain, fMidFilterFreq, SAMPLERATE, 1.0f / fMidFilterQ);
+    m_MidFilter[1].CopyParamFrom(&m_MidFilter[0]);
+}
+
+int CIEqualizer::setValue(int id, float value) {
+    const int index = paramIndex(id);
+    float v;
+    if (index >= kValueCount || !morv::fx::acceptValue(value, v)) return 0;
+    if (index == 0) {
+        // One threshold for what runs and what is stored: exactly 0.5 is off for both.
+        const bool on = v > 0.5f;
+        iparam[0] = on ? 1.0f : 0.0f;
+        if (!on && !bBYPASS) m_fFadeDelta = -1.0f;
+        if (on && bBYPASS) {
+            init();
+            m_fFadeDelta = 1.0f;
+        }
+        bBYPASS = !on;
+        return 1;
+    }
+    iparam[index] = v;
+    switch (index) {
+        case 1:
+            fLopassGain = gainOf(v);
+            designLow();
+            break;
+        case 2:
+            fLopassFreq = std::pow(10.0f, 1.69897f * v + 1.30103f);
+            designLow();
+            break;
+        case 3:
+            fHipassGain = gainOf(v);
+            designHigh();
+            break;
+        case 4:
+            fHipassFreq = std::pow(10.0f, 1.2041199f * v + 2.69897f);
+            designHigh();
+            break;
+        case 5:
+            fMidFilterGain = gainOf(v);
+            designMid();
+            break;
+        case 6:
+            fMidFilterFreq = std::pow(10.0f, 1.90309f * v + 2.0f);
+            designMid();
+            break;
+        default:
+            fMidFilterQ = 0.1f * std::pow(100.0f, v);
+            designMid();
+            break;
+    }
+    return 1;
+}
+
+float CIEqualizer::getValue(int id) {
+    return iparam[paramIndex(id)];
+}
+
+const char* CIEqualizer::getValueText(int id) {
+    sValueText[0] = 0;
+    switch (paramIndex(id)) {
+        case 0:
+            std::snprintf(sValueText, kTextSize, "%s", bBYPASS ? "off" : "on");
+            break;
+        case 1:
+            std::snprintf(sValueText, kTextSize, "%4.1f dB", fLopassGain);
+            break;
+        case 2:
+            std::snprintf(sValueText, kTextSize, "%5.0f Hz", fLopassFreq);
+            break;
+        case 3:
+            std::snprintf(sValueText, kTextSize, "%4.1f dB", fHipassGain);
+            break;
+        case 4:
+            std::snprintf(sValueText, kTextSize, "%5.0f Hz", fHipassFreq);
+            break;
+        case 5:
+            std::snprintf(sValueText, kTextSize, "%4.1f dB", fMidFilterGain);
+            break;
+        case 6:
+            std::snprintf(sValueText, kTextSize, "%5.0f Hz", fMidFilterFreq);
+            break;
+        case 7:
+            std::snprintf(sValueText, kTextSize, "%5.2f", fMidFilterQ);
+            break;
+        default:
+            break;
+    }
+    return sValueText;
+}
+
+const char* CIEqualizer::getLabelText(int id) {
+    const int index = paramIndex(id);
+    return index < kValueCount ? kLabels[index] : "";
+}
+
+void CIEqualizer::setDefault(int id) {
+    const int index = paramIndex(id);
+    if (index < kValueCount) setValue(index, kDefaults[index]);
+}
+
+int CIEqualizer::incrValue(int id) {
+    if (paramIndex(id) != 0) return 0;
+    const bool wasBypassed = bBYPASS;
+    bBYPASS = !bBYPASS;
+    iparam[0] = wasBypassed ? 1.0f : 0.0f;
+    m_fFadeDelta = wasBypassed ? 1.0f : -1.0f;
+    return 0;
+}
+
+void CIEqualizer::init() {
+    for (int c = 0; c < 2; ++c) {
+        m_Lopass[c].init();
+        m_Hipass[c].init();
+        m_MidFilter[c].init();
+    }
+}
+
+void CIEqualizer::restoreDefault() {
+    for (int i = 0; i < kValueCount; ++i) setDefault(i);
+}
+
+void CIEqualizer::randomize() {
+    // On with probability 1/11: a random sound rarely gets the equalizer.
+    setValue(0, 0.55f * morv::fx::randomUnit());
+    for (int i = 1; i < kValueCount; ++i) setValue(i, morv::fx::randomUnit());
+}
+
+void CIEqualizer::processBlock(float** channels, unsigned count) {
+    modtick();
+    for (unsigned i = 0; i < count; ++i) {
+        const float s = m_fSoftSwitch;
+        for (int c = 0; c < 2; ++c) {
+            const float x = morv::fx::finiteOr0(channels[c][i]);
+            float out = x;
+            if (s > 0.0f) {
+                const float y = m_MidFilter[c].Compute(m_Lopass[c].Compute(m_Hipass[c].Compute(x)));
+                out = (1.0f - s) * x + s * y;
+            }
+            channels[c][i] = out;
+        }
+        m_fSoftSwitch = morv::fx::stepSoftSwitch(m_fSoftSwitch, m_fFadeDelta);
+    }
+}
+
+int CIEqualizer::save(CUFile* file) {
+    bool ok = file->writeItem(kTag);
+    for (int i = 0; i < kValueCount; ++i) ok = file->writeFloat(iparam[i]) && ok;
+    return ok ? 1 : 0;
+}
+
+void CIEqualizer::applyItem(const float* values, int version) {
+    for (int i = 0; i < itemFloats(version); ++i) setValue(i, values[i]);
+}
+
+int CIEqualizer::load(CUFile* file, int version) {
+    if (!file->takeItem(kTag)) return 0;
+    float values[kValueCount];
+    if (!morv::fx::readFloats(file, values, itemFloats(version))) return 0;
+    applyItem(values, version);
+    return 1;
+}

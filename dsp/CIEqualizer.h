@@ -1,0 +1,61 @@
+#pragma once
+// CIEqualizer: effect 2 of the chain (sub 18). A three-band stereo equalizer (high shelf,
+// low shelf, one peaking band, run in that order) with the common on/off crossfade.
+#include "dsp/FxBiQuad.h"
+#include "engine/CIModule.h"
+
+class CIEqualizer : public CIModule {
+  public:
+    static constexpr const char* kTag = "EQUL";
+    static constexpr int kValueCount = 8;
+    // The sections' type: a stand-in for the engine's CBiQuad until the effect takes it.
+    using BiQuad = morv::fx::BiQuad;
+
+    CIEqualizer();
+    ~CIEqualizer() override = default;
+
+    void modtick() override {}
+    int setValue(int id, float value) override;
+    float getValue(int id) override;
+    const char* getValueText(int id) override;
+    const char* getLabelText(int id) override;
+    void setDefault(int id) override;
+    // Index 0 toggles the switch (the filters keep their history); returns 0.
+    int incrValue(int id) override;
+    int save(CUFile* file) override;
+
+    // Item "EQUL": eight floats, five (indexes 0..4) when the version is 0. Returns 0, changing
+    // nothing, for a foreign tag (left pending) or an item cut short.
+    int load(CUFile* file, int version);
+    static int itemFloats(int version) { return version == 0 ? 5 : kValueCount; }
+    void applyItem(const float* values, int version);
+
+    void processBlock(float** channels, unsigned count);
+    void init();
+    void restoreDefault();
+    void randomize();
+
+    bool isRunning() const { return m_fSoftSwitch > 0.0f || m_fFadeDelta > 0.0f; }
+
+    // Gain of a gain value: -20..+20 dB in half-dB steps, truncated toward zero.
+    static float gainOf(float v);
+
+    bool bBYPASS = true;
+    float fLopassGain = 0.0f;
+    float fLopassFreq = 0.0f;
+    float fHipassGain = 0.0f;
+    float fHipassFreq = 0.0f;
+    float fMidFilterGain = 0.0f;
+    float fMidFilterFreq = 0.0f;
+    float fMidFilterQ = 1.0f;
+    float m_fSoftSwitch = 0.0f;
+    float m_fFadeDelta = 0.0f;
+    BiQuad m_Lopass[2];
+    BiQuad m_Hipass[2];
+    BiQuad m_MidFilter[2];
+
+  private:
+    void designLow();
+    void designHigh();
+    void designMid();
+};

@@ -1,0 +1,167 @@
+#include "dsp/CIPhaser.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "dsp/FxCommon.h"
+#include "library/CUFile.h"
+
+namespace {
+
+// Indexes 6 and 7 have no default: their values stay as they are.
+constexpr int kDefaultCount = 6;
+constexpr float kDefaults[kDefaultCount] = {0.0f, 0.5f, 0.98f, 0.7f, 0.5f, 0.5f};
+constexpr const char* kLabels[CIPhaser::kValueCount] = {"",      "Dry/Wet", "Depth", "Feedback",
+                                                        "Delay", "Rate",    "",      ""};
+
+// Four all-pass stages (z^-1 - k) / (1 - k z^-1) in series on one channel.
+float allpassChain(float u, float k, float* state) {
+    for (int stage = 0; stage < 4; ++stage) {
+        const float w = u + k * state[stage];
+        const float y = state[stage] - k * w;
+        state[stage] = w;
+        u = y;
+    }
+    return u;
+}
+
+}  // namespace
+
+CIPhaser::CIPhaser() {
+    for (int i = 0; i < kValueCount; ++i) {
+        setValue(i, 0.0f);
+        setDefault(i);
+    }
+    init();
+}
+
+float CIPhaser::rateOf(float v) {
+    return 0.05f * std::exp2(8.0f * v);
+}
+
+int CIPhaser::setValue(int id, float value) {
+    const int index = paramIndex(id);
+    float v;
+    if (index >= kValueCount || !morv::fx::acceptValue(value, v)) return 0;
+    switch (index) {
+        case 0: {
+            const float was = iparam[0];
+            iparam[0] = v > 0.5f ? 1.0f : 0.0f;
+            if (was == 0.0f && iparam[0] == 1.0f) m_fFadeDelta = 1.0f;
+            if (was != 0.0f && iparam[0] == 0.0f) m_fFadeDelta = -1.0f;
+            return 1;
+        }
+        case 1:
+            fPMOD_LEVEL = v;
+            break;
+        case 2:
+            fPMOD_DEPTH = v;
+            break;
+        case 3:
+            fPMOD_FEEDBACK = 0.95f * v;
+            break;
+        case 4:
+            fPMOD_DELAY = v;
+            break;
+        case 5:
+            fPMOD_FREQUENCY = rateOf(v);
+            m_LFO.setFreq(fPMOD_FREQUENCY);
+            break;
+        case 6:
+            bPMOD_MIDI = v > 0.0f;
+            break;
+        default:
+            return 0;  // index 7 changes nothing, not even its stored value
+    }
+    iparam[index] = v;
+    return 1;
+}
+
+float CIPhaser::getValue(int id) {
+    return iparam[paramIndex(id)];
+}
+
+const char* CIPhaser::getValueText(int id) {
+    const int index = paramIndex(id);
+    sValueText[0] = 0;
+    if (index >= 1 && index <= 4) {
+        std::snprintf(sValueText, kTextSize, "%5.0f %%", iparam[index] * 100.0f);
+    } else if (index == 5) {
+        std::snprintf(sValueText, kTextSize, "%5.2f Hz", fPMOD_FREQUENCY);
+    }
+    return sValueText;
+}
+
+const char* CIPhaser::getLabelText(int id) {
+    const int index = paramIndex(id);
+    return index < kValueCount ? kLabels[index] : "";
+}
+
+void CIPhaser::setDefault(int id) {
+    const int index = paramIndex(id);
+    if (index < kDefaultCount) setValue(index, kDefaults[index]);
+}
+
+void CIPhaser::modtick() {
+    if (!(m_fSoftSwitch > 0.0f)) return;
+    // Coefficient target 0.5 x delay x (1 + depth x triangle): at most 1.0.
+    m_LFO.modtick(0.5f, fPMOD_DELAY, fPMOD_DEPTH);
+    fPMOD_FEEDBACK_D = (fPMOD_FEEDBACK - fPMOD_FEEDBACK_II) / 32.0f;
+}
+
+void CIPhaser::processBlock(float** channels, unsigned count) {
+    modtick();
+    float* left = channels[0];
+    float* right = channels[1];
+    for (unsigned i = 0; i < count; ++i) {
+        const float xl = morv::fx::finiteOr0(left[i]);
+        const float xr = morv::fx::finiteOr0(right[i]);
+        left[i] = xl;
+        right[i] = xr;
+        const float s = m_fSoftSwitch;
+        if (s > 0.0f) {
+            fPMOD_FEEDBACK_II += fPMOD_FEEDBACK_D;
+            const float fb = fPMOD_FEEDBACK_II;
+            const float k = m_LFO.tick();
+            fPMOD_OUT_L = allpassChain(xl + fb * fPMOD_OUT_L, k, &fPMOD_AP[0]);
+            fPMOD_OUT_R = allpassChain(xr + fb * fPMOD_OUT_R, k, &fPMOD_AP[4]);
+            const float mix = fPMOD_LEVEL;
+            left[i] = (1.0f - s) * xl + s * (mix * fPMOD_OUT_L + (1.0f - mix) * xl);
+            right[i] = (1.0f - s) * xr + s * (mix * fPMOD_OUT_R + (1.0f - mix) * xr);
+        }
+        m_fSoftSwitch = morv::fx::stepSoftSwitch(m_fSoftSwitch, m_fFadeDelta);
+    }
+}
+
+void CIPhaser::init() {
+    fPMOD_FEEDBACK_II = fPMOD_FEEDBACK_D = 0.0f;
+    for (float& s : fPMOD_AP) s = 0.0f;
+    fPMOD_OUT_L = fPMOD_OUT_R = 0.0f;
+}
+
+void CIPhaser::restoreDefault() {
+    for (int i = 0; i < kValueCount; ++i) setDefault(i);
+}
+
+void CIPhaser::randomize() {
+    setValue(0, 0.7f * morv::fx::randomUnit());
+    for (int i = 1; i <= 6; ++i) setValue(i, morv::fx::randomUnit());
+}
+
+int CIPhaser::save(CUFile* file) {
+    bool ok = file->writeItem(kTag);
+    for (int i = 0; i < kValueCount; ++i) ok = file->writeFloat(iparam[i]) && ok;
+    return ok ? 1 : 0;
+}
+
+void CIPhaser::applyItem(const float* values, int version) {
+    for (int i = 0; i < itemFloats(version); ++i) setValue(i, values[i]);
+}
+
+int CIPhaser::load(CUFile* file, int version) {
+    if (!file->takeItem(kTag)) return 0;
+    float values[kValueCount];
+    if (!morv::fx::readFloats(file, values, itemFloats(version))) return 0;
+    applyItem(values, version);
+    return 1;
+}

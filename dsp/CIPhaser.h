@@ -1,0 +1,54 @@
+#pragma once
+// CIPhaser: effect 3 of the chain (sub 17). Four first-order all-pass stages per channel
+// whose common coefficient a triangle LFO sweeps, with feedback of the chain's output and a
+// dry/wet mix.
+#include "dsp/FxSweepLFO.h"
+#include "engine/CIModule.h"
+
+class CIPhaser : public CIModule {
+  public:
+    static constexpr const char* kTag = "PHSR";
+    static constexpr int kValueCount = 8;
+    // The sweep's oscillator: a stand-in for the engine's CILFO until the effect takes it.
+    using LFO = morv::fx::SweepLFO;
+
+    CIPhaser();
+    ~CIPhaser() override = default;
+
+    void modtick() override;
+    int setValue(int id, float value) override;
+    float getValue(int id) override;
+    const char* getValueText(int id) override;
+    const char* getLabelText(int id) override;
+    void setDefault(int id) override;
+    int save(CUFile* file) override;
+
+    // Item "PHSR": eight floats, six (indexes 0..5) when the version is 0. Returns 0, changing
+    // nothing, for a foreign tag (left pending) or an item cut short.
+    int load(CUFile* file, int version);
+    static int itemFloats(int version) { return version == 0 ? 6 : kValueCount; }
+    void applyItem(const float* values, int version);
+
+    void processBlock(float** channels, unsigned count);
+    void init();
+    void restoreDefault();
+    void randomize();
+
+    bool isRunning() const { return m_fSoftSwitch > 0.0f || m_fFadeDelta > 0.0f; }
+
+    static float rateOf(float v);  // 0.05 .. 12.8 Hz
+
+    bool bPMOD_ONOFF = true;
+    bool bPMOD_MIDI = false;
+    float fPMOD_LEVEL = 0.0f;
+    float fPMOD_DEPTH = 0.0f;
+    float fPMOD_DELAY = 0.0f;
+    float fPMOD_FEEDBACK = 0.0f;
+    float fPMOD_FREQUENCY = 0.0f;
+    LFO m_LFO;
+    float fPMOD_FEEDBACK_II = 0.0f, fPMOD_FEEDBACK_D = 0.0f;
+    float fPMOD_AP[8] = {};  // stages 0..3 left, 4..7 right
+    float fPMOD_OUT_L = 0.0f, fPMOD_OUT_R = 0.0f;
+    float m_fSoftSwitch = 0.0f;
+    float m_fFadeDelta = 0.0f;
+};

@@ -1,0 +1,3 @@
+#include "dsp/CISamplePool.h"
+
+CISamplePool giSamplePool;

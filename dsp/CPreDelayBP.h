@@ -1,0 +1,29 @@
+#pragma once
+// CPreDelayBP: the reverb's pre-delay, an 8192-sample ring read and written 32 samples at a
+// time; the write position runs `m_iLength` ahead of the read position.
+#include <cstring>
+
+class CPreDelayBP {
+  public:
+    static constexpr unsigned kSize = 8192;
+    static constexpr unsigned kMask = kSize - 1;
+
+    virtual ~CPreDelayBP() = default;
+
+    void read(float* out, unsigned n) {
+        for (unsigned i = 0; i < n; ++i) out[i] = m_aDelay[(m_iReadPtr + i) & kMask];
+        m_iReadPtr = (m_iReadPtr + n) & kMask;
+    }
+    void write(const float* in, unsigned n) {
+        for (unsigned i = 0; i < n; ++i) m_aDelay[(m_iWritePtr + i) & kMask] = in[i];
+        m_iWritePtr = (m_iWritePtr + n) & kMask;
+    }
+    // Places the write position `m_iLength` ahead of the read position (render thread).
+    void applyLength() { m_iWritePtr = (m_iReadPtr + m_iLength) & kMask; }
+    void clear() { std::memset(m_aDelay, 0, sizeof(m_aDelay)); }
+
+    unsigned m_iLength = 0;
+    unsigned m_iReadPtr = 0;
+    unsigned m_iWritePtr = 0;
+    float m_aDelay[kSize] = {};
+};

@@ -1,0 +1,405 @@
+#include "dsp/CReflect.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "dsp/FxCommon.h"
+#include "engine/EngineGlobals.h"
+#include "library/CUFile.h"
+
+namespace {
+
+constexpr const char* kLabels[CReflect::kValueCount] = {
+    "",        "Tail delay",  "Reverb time", "Room size",  "Diffusion", "Absorption", "Tail stereo",
+    "Dry/Wet", "Tail cutoff", "Tail tone",   "Modulation", "Lock"};
+// setDefault's values; a negative entry means the value has no default.
+constexpr float kDefaults[CReflect::kValueCount] = {-1.0f, 0.0f, 0.3f, 0.3f, 0.0f, 0.0f,
+                                                    1.0f,  0.5f, 0.5f, 0.5f, 1.0f, -1.0f};
+// restoreDefault's order and values: the reverb is off after it.
+constexpr int kRestoreOrder[] = {0, 1, 2, 3, 4, 5, 6, 10, 7, 8, 9};
+constexpr float kRestoreValues[CReflect::kValueCount] = {0.0f, 0.1f, 0.3f, 0.35f, 0.3f, 0.3f,
+                                                         1.0f, 0.4f, 0.5f, 0.5f,  0.1f, 0.0f};
+constexpr int kPreDelayMin = 128;
+constexpr int kPreDelayMax = static_cast<int>(CPreDelayBP::kSize);
+
+}  // namespace
+
+CReflect::CReflect() {
+    for (int k = 0; k < kLines; ++k) m_FDNBlock[k].bind(_fdn_buffer[k]);
+    m_PreDelayBlock.m_iLength = 300;
+    m_PreDelayBlock.applyLength();
+    m_pTAIL_STEREO.setTime(0.1f);
+    m_pTAIL_CUTOFF.setTime(0.1f);
+    m_pTAIL_TONE.setTime(0.1f);
+    m_pTAIL_MODULATION.setTime(0.1f);
+    m_pOUTPUT_DRY_WET.setTime(0.1f);
+    constexpr int kStartLengths[kDiffusers] = {1051, 337, 113, 113, 113};
+    for (auto& chain : m_AllpassBlock)
+        for (int k = 0; k < kDiffusers; ++k) {
+            chain[k].m_iLength = static_cast<unsigned>(getPrime(kStartLengths[k]));
+            chain[k].applyLength();
+        }
+    restoreDefault();
+    // Nothing renders yet: carry out what the defaults asked for now.
+    serviceRequests();
+}
+
+int CReflect::getPrime(int a) {
+    if (a > 50000) return morv::fx::kLargestPrime;
+    int i = std::max(a, 0) / 10;
+    if (iaPrimes[i] < a) {
+        while (iaPrimes[i] != 0 && iaPrimes[i] <= a) ++i;
+        return iaPrimes[i];
+    }
+    while (i > 0 && iaPrimes[i] >= a) --i;
+    return iaPrimes[i] < a ? iaPrimes[i] : 2;
+}
+
+void CReflect::setTAIL_SIZE() {
+    const float rt = m_pTAIL_REVERB_TIME.m_fCurrentValue;
+    if (rt < 0.001f) return;
+    const float s = m_pTAIL_REVERB_TIME.m_fSetting;
+    const float c = -2.0f * (2.5f * s + 1.0f);
+    const float e = s < 0.7f ? c : (s + 0.3f) * c;
+    const float d = std::exp2(e * m_pTAIL_ABSORPTION.m_fValue);
+    const float z = m_pTAIL_SIZE.m_fCurrentValue + 0.01f;
+    const float sr = SAMPLERATE;
+    const float mod = m_pTAIL_MODULATION.m_fValue;
+    float g = z * sr;
+    for (auto& line : m_FDNBlock) {
+        line.set(static_cast<unsigned>(getPrime(static_cast<int>(g))), rt, rt * d, mod, 1.0f);
+        g *= 0.8333333f;
+    }
+    const float starts[2] = {z * 0.0272f * sr, z * 0.025f * sr};
+    const float factors[2] = {0.7692308f, 0.78125f};
+    for (int side = 0; side < 2; ++side) {
+        float l = starts[side];
+        for (auto& diffuser : m_AllpassBlock[side]) {
+            diffuser.m_iLength = static_cast<unsigned>(getPrime(static_cast<int>(l)));
+            l *= factors[side];
+        }
+    }
+    m_bDiffuserRequest.store(true, std::memory_order_release);
+}
+
+int CReflect::setValue(int id, float value) {
+    const int index = paramIndex(id);
+    float val;
+    if (index >= kValueCount || !morv::fx::acceptValue(value, val)) return 0;
+    iparam[index] = val;
+    switch (index) {
+        case 0: {
+            const bool on = val > 0.5f;
+            if (on != bREFLECT.load(std::memory_order_relaxed)) {
+                // The clear is asked for first: a render thread that sees the new state also
+                // sees the request, and clears before it reads.
+                m_bClearRequest.store(true, std::memory_order_release);
+                bREFLECT.store(on, std::memory_order_release);
+            }
+            break;
+        }
+        case 1: {
+            const float seconds = 0.18f * val;
+            m_pTAIL_DELAY.set(val, seconds, true);
+            m_PreDelayBlock.m_iLength = static_cast<unsigned>(
+                std::clamp(static_cast<int>(seconds * SAMPLERATE), kPreDelayMin, kPreDelayMax));
+            m_bPreDelayRequest.store(true, std::memory_order_release);
+            break;
+        }
+        case 2:
+            m_pTAIL_REVERB_TIME.set(val, CParam::timeLog2Lin(0.05f, 1000.0f, val), true);
+            setTAIL_SIZE();
+            break;
+        case 3: {
+            const float s = std::max((0.9f * val + 0.1f) * (0.9f * val + 0.1f), 0.01f);
+            m_pTAIL_SIZE.set(s, s, true);
+            setTAIL_SIZE();
+            break;
+        }
+        case 4: {
+            m_pTAIL_DIFFUSION.set(val, std::sqrt(val), true);
+            const float gain = 0.7f * std::sqrt(val);
+            for (unsigned side = 0; side < m_numOutputs && side < 2; ++side)
+                for (auto& diffuser : m_AllpassBlock[side]) diffuser.m_g = gain;
+            break;
+        }
+        case 5:
+            m_pTAIL_ABSORPTION.set(val, val, true);
+            setTAIL_SIZE();
+            break;
+        case 6:
+            m_pTAIL_STEREO.set(val, val, false);
+            break;
+        case 7:
+            m_pOUTPUT_DRY_WET.set(val, val * val, false);
+            break;
+        case 8:
+            m_pTAIL_CUTOFF.set(val, 40.0f * std::exp2(8.0f * val), false);
+            break;
+        case 9:
+            m_pTAIL_TONE.set(val, val, false);
+            break;
+        case 10:
+            m_pTAIL_MODULATION.set(val, val, false);
+            setTAIL_SIZE();
+            break;
+        default:
+            bGlobalReverb = val > 0.5f;
+            break;
+    }
+    return 1;
+}
+
+float CReflect::getValue(int id) {
+    switch (paramIndex(id)) {
+        case 0:
+            return iparam[0] > 0.5f ? 1.0f : 0.0f;
+        case 1:
+            return m_pTAIL_DELAY.m_fSetting;
+        case 2:
+            return m_pTAIL_REVERB_TIME.m_fSetting;
+        case 3:
+            return iparam[3];
+        case 4:
+            return m_pTAIL_DIFFUSION.m_fSetting;
+        case 5:
+            return m_pTAIL_ABSORPTION.m_fSetting;
+        case 6:
+            return m_pTAIL_STEREO.m_fSetting;
+        case 7:
+            return m_pOUTPUT_DRY_WET.m_fSetting;
+        case 8:
+            return m_pTAIL_CUTOFF.m_fSetting;
+        case 9:
+            return m_pTAIL_TONE.m_fSetting;
+        case 10:
+            return m_pTAIL_MODULATION.m_fSetting;
+        case 11:
+            return iparam[11];
+        default:
+            return 0.0f;
+    }
+}
+
+const char* CReflect::getValueText(int id) {
+    sValueText[0] = 0;
+    auto percent = [this](float x) { std::snprintf(sValueText, kTextSize, "%5.0f %%", x * 100.0f); };
+    switch (paramIndex(id)) {
+        case 1:
+            std::snprintf(sValueText, kTextSize, "%3.0f ms", m_pTAIL_DELAY.m_fCurrentValue * 1000.0f);
+            break;
+        case 2:
+            std::snprintf(sValueText, kTextSize, "%5.2f s", m_pTAIL_REVERB_TIME.m_fCurrentValue * 0.3f);
+            break;
+        case 3:
+            percent(m_pTAIL_SIZE.m_fSetting);
+            break;
+        case 4:
+            percent(m_pTAIL_DIFFUSION.m_fCurrentValue);
+            break;
+        case 5:
+            percent(m_pTAIL_ABSORPTION.m_fSetting);
+            break;
+        case 6:
+            percent(m_pTAIL_STEREO.m_fCurrentValue);
+            break;
+        case 7:
+            percent(m_pOUTPUT_DRY_WET.m_fCurrentValue);
+            break;
+        case 8: {
+            const float f = m_pTAIL_CUTOFF.m_fCurrentValue;
+            if (f < 1000.0f) {
+                std::snprintf(sValueText, kTextSize, "%3.0f Hz", f);
+            } else {
+                std::snprintf(sValueText, kTextSize, "%4.1f k", f / 1000.0f);
+            }
+            break;
+        }
+        case 9:
+            std::snprintf(sValueText, kTextSize, "%5.3f", m_pTAIL_TONE.m_fCurrentValue);
+            break;
+        case 10:
+            percent(m_pTAIL_MODULATION.m_fCurrentValue);
+            break;
+        default:
+            break;
+    }
+    return sValueText;
+}
+
+const char* CReflect::getLabelText(int id) {
+    const int index = paramIndex(id);
+    return index < kValueCount ? kLabels[index] : "";
+}
+
+void CReflect::setDefault(int id) {
+    const int index = paramIndex(id);
+    if (index < kValueCount && kDefaults[index] >= 0.0f) setValue(index, kDefaults[index]);
+}
+
+void CReflect::restoreDefault() {
+    for (int index : kRestoreOrder) setValue(index, kRestoreValues[index]);
+}
+
+void CReflect::randomize() {
+    // Starts off (0.2 r never passes 0.5); dry/wet and lock are kept.
+    setValue(0, 0.2f * morv::fx::randomUnit());
+    for (int index : {1, 2, 3, 4, 5, 6, 10, 8, 9, 8, 10}) setValue(index, morv::fx::randomUnit());
+}
+
+void CReflect::clear() {
+    m_bClearRequest.store(true, std::memory_order_release);
+}
+
+void CReflect::serviceRequests() {
+    for (auto& line : m_FDNBlock) line.service();
+    if (m_bPreDelayRequest.exchange(false, std::memory_order_acquire)) m_PreDelayBlock.applyLength();
+    if (m_bDiffuserRequest.exchange(false, std::memory_order_acquire))
+        for (auto& chain : m_AllpassBlock)
+            for (auto& diffuser : chain) diffuser.applyLength();
+    if (m_bClearRequest.exchange(false, std::memory_order_acquire)) {
+        // Everything that still holds the old tail goes, filter memories included: a
+        // switched-on reverb starts from silence.
+        m_PreDelayBlock.clear();
+        for (auto& line : m_FDNBlock) line.clear();
+        for (auto& chain : m_AllpassBlock)
+            for (auto& diffuser : chain) diffuser.clear();
+        fTAIL_LP_LOUT = fTAIL_LP_ROUT = fTAIL_HP_LOUT = fTAIL_HP_ROUT = 0.0f;
+        fTAIL_HP_LXOLD = fTAIL_HP_RXOLD = 0.0f;
+    }
+}
+
+void CReflect::CalculateTailFilter() {
+    const float f = m_pTAIL_CUTOFF.m_fCurrentValue;
+    const float sr = SAMPLERATE;
+    const float c = std::cos(6.283185f * f / sr);
+    const float b = std::sqrt((2.0f - c) * (2.0f - c) - 1.0f) - (2.0f - c);
+    const float k = 1.0f + f / (-0.5f * sr);
+    fTAIL_LP_A_I = 1.0f + b;
+    fTAIL_LP_B_I = b;
+    fTAIL_HP_A_I = 2.0f - k;
+    fTAIL_HP_B_I = k;
+    fTAIL_LP_A_D = (fTAIL_LP_A_I - fTAIL_LP_A_II) / 32.0f;
+    fTAIL_LP_B_D = (fTAIL_LP_B_I - fTAIL_LP_B_II) / 32.0f;
+    fTAIL_HP_A_D = (fTAIL_HP_A_I - fTAIL_HP_A_II) / 32.0f;
+    fTAIL_HP_B_D = (fTAIL_HP_B_I - fTAIL_HP_B_II) / 32.0f;
+}
+
+void CReflect::modtick() {
+    ++m_iModTicks;
+    for (CParam* p : {&m_pINPUT_GAIN, &m_pTAIL_REVERB_TIME, &m_pTAIL_SIZE, &m_pTAIL_DELAY, &m_pTAIL_STEREO,
+                      &m_pTAIL_CUTOFF, &m_pTAIL_TONE})
+        p->modtick();
+    CalculateTailFilter();
+    for (CParam* p : {&m_pTAIL_DIFFUSION, &m_pTAIL_ABSORPTION, &m_pOUTPUT_DRY_WET, &m_pTAIL_MODULATION})
+        p->modtick();
+    for (auto& line : m_FDNBlock) line.modtick();
+    const float w = m_pOUTPUT_DRY_WET.m_fCurrentValue;
+    dry_value = std::sqrt(std::max(1.0f - w, 0.0f));
+    wet_value = 0.1f * w;
+}
+
+void CReflect::diffuse(int side, float* block) {
+    float diffused[kBlock];
+    const float* in = block;
+    for (auto& diffuser : m_AllpassBlock[side]) {
+        diffuser.process(in, diffused, kBlock);
+        in = diffused;
+    }
+    const float d = m_pTAIL_DIFFUSION.m_fCurrentValue;
+    for (unsigned i = 0; i < kBlock; ++i) block[i] = (1.0f - d) * block[i] + d * diffused[i];
+}
+
+void CReflect::process(float** in, float** out) {
+    // The switch is read before the requests: whoever switched on asked for the clear first.
+    const bool on = bREFLECT.load(std::memory_order_acquire);
+    serviceRequests();
+    modtick();
+    if (!on) return;
+
+    for (unsigned i = 0; i < kBlock; ++i) inputsum[i] = morv::fx::finiteOr0(in[0][i] + in[1][i]);
+    std::memset(fdn_sum, 0, sizeof(fdn_sum));
+    std::memset(fdn_out, 0, sizeof(fdn_out));
+    for (int k = 0; k < kLines; ++k) m_FDNBlock[k].read(ov[k], fdn_out[k & 1], fdn_sum);
+
+    m_PreDelayBlock.read(delayed_input, kBlock);
+    m_PreDelayBlock.write(inputsum, kBlock);
+
+    // The feedback matrix, with the pre-delayed input less a little of the network's sum.
+    float* m = delayed_input;
+    for (unsigned i = 0; i < kBlock; ++i) m[i] -= 0.0125f * fdn_sum[i];
+    for (int k = 0; k < kLines; ++k) {
+        // Row k of the matrix: sums and differences of the line outputs, a block at a time.
+        float acc[kBlock] = {};
+        for (int j = 0; j < kLines; ++j) {
+            const float* o = ov[j];
+            if (matrix(k, j) > 0) {
+                for (unsigned i = 0; i < kBlock; ++i) acc[i] += o[i];
+            } else {
+                for (unsigned i = 0; i < kBlock; ++i) acc[i] -= o[i];
+            }
+        }
+        const float rel = m_FDNBlock[k].m_fRelVolume;
+        for (unsigned i = 0; i < kBlock; ++i) v[k][i] = 0.25f * acc[i] + rel * m[i];
+    }
+    for (int k = 0; k < kLines; ++k) m_FDNBlock[k].write(v[k]);
+
+    if (m_pTAIL_DIFFUSION.m_fCurrentValue > 0.0f) {
+        diffuse(0, fdn_out[0]);
+        diffuse(1, fdn_out[1]);
+    }
+
+    const float st = m_pTAIL_STEREO.m_fCurrentValue;
+    const float t = m_pTAIL_TONE.m_fCurrentValue;
+    for (unsigned i = 0; i < kBlock; ++i) {
+        fTAIL_LP_A_II += fTAIL_LP_A_D;
+        fTAIL_LP_B_II += fTAIL_LP_B_D;
+        fTAIL_HP_A_II += fTAIL_HP_A_D;
+        fTAIL_HP_B_II += fTAIL_HP_B_D;
+
+        const float xl = st * fdn_out[0][i] + (1.0f - st) * fdn_sum[i];
+        fTAIL_LP_LOUT = fTAIL_LP_A_II * xl - fTAIL_LP_B_II * fTAIL_LP_LOUT;
+        fTAIL_HP_LOUT = fTAIL_HP_A_II * (xl - fTAIL_HP_LXOLD) + fTAIL_HP_B_II * fTAIL_HP_LOUT;
+        fTAIL_HP_LXOLD = xl;
+        const float tailL = (1.0f - t) * fTAIL_LP_LOUT + 2.0f * t * fTAIL_HP_LOUT;
+
+        const float xr = st * fdn_out[1][i] + (1.0f - st) * fdn_sum[i];
+        fTAIL_LP_ROUT = fTAIL_LP_A_II * xr - fTAIL_LP_B_II * fTAIL_LP_ROUT;
+        fTAIL_HP_ROUT = fTAIL_HP_A_II * (xr - fTAIL_HP_RXOLD) + fTAIL_HP_B_II * fTAIL_HP_ROUT;
+        fTAIL_HP_RXOLD = xr;
+        const float tailR = (1.0f - t) * fTAIL_LP_ROUT + 2.0f * t * fTAIL_HP_ROUT;
+
+        out[0][i] = dry_value * morv::fx::finiteOr0(in[0][i]) + wet_value * tailL;
+        out[1][i] = dry_value * morv::fx::finiteOr0(in[1][i]) + wet_value * tailR;
+    }
+}
+
+int CReflect::save(CUFile* file) {
+    bool ok = file->writeItem(kTag);
+    for (int i = 0; i < kValueCount; ++i) ok = file->writeFloat(iparam[i]) && ok;
+    return ok ? 1 : 0;
+}
+
+void CReflect::applyItem(const float* values, int version) {
+    if (version != 0) {
+        // The lock is looked at before each value: the item's own lock value can set it.
+        for (int i = 0; i < kValueCount; ++i)
+            if (!bGlobalReverb) setValue(i, values[i]);
+        return;
+    }
+    if (bGlobalReverb) return;
+    for (int i = 0; i < 8; ++i) setValue(i, i == 3 ? values[i] * 0.34f : values[i]);
+    setValue(10, 0.2f);
+    setValue(8, 0.5f);
+    setValue(9, 0.5f);
+}
+
+int CReflect::load(CUFile* file, int version) {
+    if (!file->takeItem(kTag)) return 0;
+    float values[kValueCount];
+    if (!morv::fx::readFloats(file, values, itemFloats(version))) return 0;
+    applyItem(values, version);
+    return 1;
+}

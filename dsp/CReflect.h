@@ -1,0 +1,112 @@
+#pragma once
+// CReflect: effect 7 of the chain (sub 22), a feedback-delay-network reverb. The mono sum of
+// the block goes through a pre-delay into fifteen lines of prime lengths, cross-coupled by a
+// fixed 15 x 15 circulant matrix of +-1/4; even lines form the left output and odd lines the
+// right. Five all-pass diffusers per side, a stereo-width blend, a tone filter and a dry/wet
+// law finish the output. It works on blocks of exactly 32 frames, and the host runs it on
+// every block: it decides itself whether to touch the block.
+//
+// About 4 MB of line storage. Structural changes (switching, clearing, new lengths) are
+// asked for by the setters and carried out by the render thread at the start of a block.
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "dsp/CAllpassDelayBP.h"
+#include "dsp/CFDNDelayBP.h"
+#include "dsp/CPreDelayBP.h"
+#include "dsp/ReverbPrimes.h"
+#include "engine/CIModule.h"
+#include "engine/CParam.h"
+
+class CReflect : public CIModule {
+  public:
+    static constexpr const char* kTag = "RFLC";
+    static constexpr int kValueCount = 12;
+    static constexpr int kLines = 15;
+    static constexpr int kDiffusers = 5;
+    static constexpr unsigned kBlock = 32;
+
+    // Row 0 of the feedback matrix; row k is row 0 rotated left by k places. Distinct rows
+    // have the inner product -1 and every row sums to -1.
+    static constexpr int kMatrixRow0[kLines] = {-1, +1, +1, +1, -1, +1, +1, -1, -1, +1, -1, +1, -1, -1, -1};
+    static constexpr int matrix(int k, int j) { return kMatrixRow0[(j + k) % kLines]; }
+
+    CReflect();
+    ~CReflect() override = default;
+
+    // Control tick, at the start of every process (also while off).
+    void modtick() override;
+    int setValue(int id, float value) override;
+    float getValue(int id) override;
+    const char* getValueText(int id) override;
+    const char* getLabelText(int id) override;
+    void setDefault(int id) override;
+    int save(CUFile* file) override;
+
+    // Item "RFLC": twelve floats, eight when the version is 0. A locked reverb reads them and
+    // keeps its values. Returns 0, changing nothing, for a foreign tag (left pending) or an
+    // item cut short.
+    int load(CUFile* file, int version);
+    static int itemFloats(int version) { return version == 0 ? 8 : kValueCount; }
+    void applyItem(const float* values, int version);
+
+    // Render thread: one block of 32 frames from in to out (the host passes the same arrays).
+    void process(float** in, float** out);
+    // Asks the render thread to clear the pre-delay, every line and every diffuser.
+    void clear();
+    void restoreDefault();
+    void randomize();
+
+    // Smallest table prime above a (for 3 <= a <= 50000), 50741 for larger a.
+    static int getPrime(int a);
+    static constexpr const std::array<int, morv::fx::kPrimeCount + 1>& iaPrimes = morv::fx::kReverbPrimes;
+
+    bool isOn() const { return bREFLECT.load(std::memory_order_relaxed); }
+
+    float inputsum[kBlock] = {};
+    float delayed_input[kBlock] = {};
+    float fdn_sum[kBlock] = {};
+    float fdn_out[2][kBlock] = {};
+    float v[kLines][kBlock] = {};
+    float ov[kLines][kBlock] = {};
+    char m_Name[32] = "Default";
+    unsigned m_numInputs = 2;
+    unsigned m_numOutputs = 2;
+    CParam m_pINPUT_GAIN;
+    CParam m_pTAIL_DELAY;
+    CParam m_pTAIL_REVERB_TIME;
+    CParam m_pTAIL_SIZE;
+    CParam m_pTAIL_DIFFUSION;
+    CParam m_pTAIL_ABSORPTION;
+    CParam m_pTAIL_STEREO;
+    CParam m_pTAIL_CUTOFF;
+    CParam m_pTAIL_TONE;
+    CParam m_pTAIL_MODULATION;
+    CParam m_pOUTPUT_DRY_WET;
+    unsigned m_numFDN = kLines;
+    CFDNDelayBP m_FDNBlock[kLines];
+    uint64_t m_iModTicks = 0;
+    CPreDelayBP m_PreDelayBlock;
+    CAllpassDelayBP m_AllpassBlock[2][kDiffusers];
+    float _fdn_buffer[16][CFDNDelayBP::kRowSize] = {};
+    float dry_value = 1.0f, wet_value = 0.0f;
+    float fTAIL_LP_A_I = 0.0f, fTAIL_LP_B_I = 0.0f, fTAIL_HP_A_I = 0.0f, fTAIL_HP_B_I = 0.0f;
+    float fTAIL_LP_A_II = 0.0f, fTAIL_LP_A_D = 0.0f, fTAIL_LP_B_II = 0.0f, fTAIL_LP_B_D = 0.0f;
+    float fTAIL_HP_A_II = 0.0f, fTAIL_HP_A_D = 0.0f, fTAIL_HP_B_II = 0.0f, fTAIL_HP_B_D = 0.0f;
+    float fTAIL_LP_LOUT = 0.0f, fTAIL_LP_ROUT = 0.0f, fTAIL_HP_LOUT = 0.0f, fTAIL_HP_ROUT = 0.0f;
+    float fTAIL_HP_LXOLD = 0.0f, fTAIL_HP_RXOLD = 0.0f;
+    std::atomic<bool> bREFLECT{false};
+    bool bGlobalReverb = false;  // "Lock": instrument loads leave the reverb as it is
+
+  private:
+    // Rebuilds lines and diffusers for the present size, reverb time, absorption and depth.
+    void setTAIL_SIZE();
+    void CalculateTailFilter();
+    void serviceRequests();
+    void diffuse(int side, float* block);
+
+    std::atomic<bool> m_bClearRequest{false};
+    std::atomic<bool> m_bDiffuserRequest{false};
+    std::atomic<bool> m_bPreDelayRequest{false};
+};

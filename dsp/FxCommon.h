@@ -1,0 +1,45 @@
+#pragma once
+// Rules every effect of the effect host shares: the on/off crossfade step, the guard on
+// incoming samples, the guard on values from outside, the randomisers' draw and the checked
+// read of an effect item's floats.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+class CUFile;
+
+namespace morv::fx {
+
+// The crossfade of an effect moves 0.0003 per sample toward on or off, so a full fade takes
+// 3334 samples; it is computed in double so that it lands on 0 and 1 exactly.
+inline constexpr double kFadeStep = 0.0003;
+
+inline float stepSoftSwitch(float position, float direction) {
+    const double next = static_cast<double>(position) + static_cast<double>(direction) * kFadeStep;
+    return static_cast<float>(std::clamp(next, 0.0, 1.0));
+}
+
+// A sample that is not a number (or not finite) becomes silence before it reaches a filter
+// state or a delay line, where it would stay for good.
+inline float finiteOr0(float x) {
+    return std::isfinite(x) ? x : 0.0f;
+}
+
+// Effect values come from files, hosts and automation. A value that is not finite is refused
+// (false); every other value is clamped to the normalised range the conversions expect.
+inline bool acceptValue(float in, float& out) {
+    if (!std::isfinite(in)) return false;
+    out = std::clamp(in, 0.0f, 1.0f);
+    return true;
+}
+
+// r = rand() / 2^31, the draw of every randomiser (0 <= r < 1 before rounding to float).
+inline float randomUnit() {
+    return static_cast<float>(static_cast<double>(std::rand()) / 2147483648.0);
+}
+
+// Reads `count` floats of an item whose tag was just claimed. False, with nothing read,
+// when the stream ends inside them: a truncated item must not read as zeros.
+bool readFloats(CUFile* file, float* out, int count);
+
+}  // namespace morv::fx

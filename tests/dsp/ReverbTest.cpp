@@ -1,0 +1,211 @@
+// The reverb: its geometry at 44.1 kHz, primes, matrix, texts, lock and switching.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "FxTestSupport.h"
+#include "dsp/CReflect.h"
+
+namespace {
+
+using fxtest::Block;
+
+TEST(Reverb, DefaultRoomAt44100) {
+    auto fx = std::make_unique<CReflect>();
+    const unsigned lines[CReflect::kLines] = {8039, 6701, 5581, 4651, 3877, 3251, 2693, 2243,
+                                              1871, 1559, 1301, 1087, 907,  757,  631};
+    for (int k = 0; k < CReflect::kLines; ++k) {
+        EXPECT_EQ(fx->m_FDNBlock[k].m_iLength, lines[k]) << k;
+        EXPECT_EQ(fx->m_FDNBlock[k].runLength(), lines[k]) << k;
+    }
+    const unsigned left[5] = {223, 173, 131, 101, 79};
+    const unsigned right[5] = {211, 157, 127, 97, 79};
+    for (int k = 0; k < CReflect::kDiffusers; ++k) {
+        EXPECT_EQ(fx->m_AllpassBlock[0][k].m_iLength, left[k]) << k;
+        EXPECT_EQ(fx->m_AllpassBlock[1][k].m_iLength, right[k]) << k;
+        EXPECT_EQ((fx->m_AllpassBlock[0][k].m_iWritePtr - fx->m_AllpassBlock[0][k].m_iReadPtr) & 4095u,
+                  left[k]);
+    }
+    EXPECT_EQ(fx->m_PreDelayBlock.m_iLength, 793u);
+    EXPECT_EQ((fx->m_PreDelayBlock.m_iWritePtr - fx->m_PreDelayBlock.m_iReadPtr) & 8191u, 793u);
+    EXPECT_FLOAT_EQ(fx->m_pTAIL_SIZE.m_fCurrentValue, 0.172225f);
+    EXPECT_FALSE(fx->isOn());
+    EXPECT_STREQ(fx->m_Name, "Default");
+}
+
+TEST(Reverb, PrimeLookup) {
+    const std::pair<int, int> cases[] = {{8036, 8039},   {2, 2}, {60000, 50741}, {3, 5},
+                                         {50000, 50021}, {1, 2}, {0, 2},         {1051, 1061}};
+    for (const auto& [a, p] : cases) EXPECT_EQ(CReflect::getPrime(a), p) << a;
+    EXPECT_EQ(CReflect::iaPrimes[0], 2);
+    EXPECT_EQ(CReflect::iaPrimes[5198], 50741);
+    EXPECT_EQ(CReflect::iaPrimes[5199], 0);
+}
+
+TEST(Reverb, MatrixRowsAreRotationsWithInnerProductMinusOne) {
+    const int row0[CReflect::kLines] = {-1, 1, 1, 1, -1, 1, 1, -1, -1, 1, -1, 1, -1, -1, -1};
+    for (int j = 0; j < CReflect::kLines; ++j) EXPECT_EQ(CReflect::matrix(0, j), row0[j]);
+    EXPECT_EQ(CReflect::matrix(1, 0), 1);  // row 1 = row 0 rotated left by one
+    for (int a = 0; a < CReflect::kLines; ++a) {
+        int sum = 0;
+        for (int j = 0; j < CReflect::kLines; ++j) sum += CReflect::matrix(a, j);
+        EXPECT_EQ(sum, -1);
+        for (int b = 0; b < CReflect::kLines; ++b) {
+            int dot = 0;
+            for (int j = 0; j < CReflect::kLines; ++j) dot += CReflect::matrix(a, j) * CReflect::matrix(b, j);
+            EXPECT_EQ(dot, a == b ? CReflect::kLines : -1);
+        }
+    }
+}
+
+TEST(Reverb, ValueConversionsAndTexts) {
+    auto fx = std::make_unique<CReflect>();
+    fx->setValue(2, 0.3f);
+    EXPECT_NEAR(fx->m_pTAIL_REVERB_TIME.m_fCurrentValue, 0.9756f, 1e-3f);
+    EXPECT_STREQ(fx->getValueText(2), " 0.29 s");
+    fx->setValue(1, 0.0f);
+    EXPECT_EQ(fx->m_PreDelayBlock.m_iLength, 128u);
+    fx->setValue(8, 1.0f);
+    EXPECT_FLOAT_EQ(fx->m_pTAIL_CUTOFF.m_fValue, 10240.0f);
+    fx->setValue(3, 0.0f);
+    EXPECT_FLOAT_EQ(fx->getValue(3), 0.0f);
+    EXPECT_FLOAT_EQ(fx->m_pTAIL_SIZE.m_fValue, 0.01f);
+    EXPECT_STREQ(fx->getValueText(3), "    1 %");
+    EXPECT_STREQ(fx->getLabelText(6), "Tail stereo");
+    EXPECT_STREQ(fx->getLabelText(11), "Lock");
+    EXPECT_STREQ(fx->getValueText(11), "");
+    EXPECT_FLOAT_EQ(fx->getValue(12), 0.0f);
+}
+
+TEST(Reverb, PreDelayTopsOutAt8192) {
+    fxtest::RateScope rate(48000.0f);
+    auto fx = std::make_unique<CReflect>();
+    fx->setValue(1, 1.0f);
+    EXPECT_EQ(fx->m_PreDelayBlock.m_iLength, 8192u);
+    Block block;
+    fx->process(block.ch, block.ch);
+    EXPECT_EQ(fx->m_PreDelayBlock.m_iWritePtr, fx->m_PreDelayBlock.m_iReadPtr);
+}
+
+TEST(Reverb, AbsorptionZeroMeansNoAbsorptionFilter) {
+    auto fx = std::make_unique<CReflect>();
+    fx->setValue(5, 0.0f);
+    for (const auto& line : fx->m_FDNBlock) {
+        EXPECT_EQ(line.m_cx, 1.0f);
+        EXPECT_EQ(line.m_cy1, 0.0f);
+        EXPECT_EQ(line.m_cy2, 0.0f);
+    }
+    fx->setValue(5, 0.8f);
+    for (const auto& line : fx->m_FDNBlock) {
+        EXPECT_NE(line.m_cy1, 0.0f);
+        EXPECT_LT(std::fabs(line.m_cy2), 1.0f);  // poles inside the unit circle
+    }
+}
+
+TEST(Reverb, OffLeavesTheBlockAloneWhileTheClocksRun) {
+    auto fx = std::make_unique<CReflect>();
+    fxtest::Noise noise;
+    Block block;
+    noise.fill(block);
+    const Block copy = block;
+    const auto ticks = fx->m_iModTicks;
+    fx->process(block.ch, block.ch);
+    EXPECT_EQ(std::memcmp(block.l, copy.l, sizeof(block.l)), 0);
+    EXPECT_EQ(fx->m_iModTicks, ticks + 1);
+}
+
+TEST(Reverb, LockKeepsEveryValueOnLoadInBothLayouts) {
+    for (int version : {302, 0}) {
+        auto fx = std::make_unique<CReflect>();
+        fx->setValue(11, 1.0f);
+        fx->setValue(3, 0.8f);
+        std::vector<unsigned char> bytes;
+        fxtest::putTag(bytes, "RFLC");
+        for (int i = 0; i < CReflect::itemFloats(version); ++i)
+            fxtest::putFloat(bytes, i == 11 ? 0.0f : 0.2f);
+        CUFile file;
+        file.setMemory(bytes.data(), static_cast<unsigned>(bytes.size()));
+        ASSERT_EQ(fx->load(&file, version), 1);
+        EXPECT_FLOAT_EQ(fx->getValue(3), 0.8f) << version;
+        EXPECT_TRUE(fx->bGlobalReverb) << version;
+        EXPECT_EQ(file.remaining(), 0u);  // the values were read all the same
+    }
+    // An unlocked reverb can be locked by the item it reads.
+    auto fx = std::make_unique<CReflect>();
+    std::vector<unsigned char> bytes;
+    fxtest::putTag(bytes, "RFLC");
+    for (int i = 0; i < 12; ++i) fxtest::putFloat(bytes, i == 11 ? 1.0f : 0.6f);
+    CUFile file;
+    file.setMemory(bytes.data(), static_cast<unsigned>(bytes.size()));
+    ASSERT_EQ(fx->load(&file, 302), 1);
+    EXPECT_TRUE(fx->bGlobalReverb);
+    EXPECT_FLOAT_EQ(fx->getValue(3), 0.6f);
+}
+
+TEST(Reverb, RoomSizeChangeClearsOnlyTheLinesThatChangeLength) {
+    auto fx = std::make_unique<CReflect>();
+    fx->setValue(0, 1.0f);
+    fxtest::Noise noise;
+    for (int b = 0; b < 400; ++b) {
+        Block block;
+        noise.fill(block);
+        fx->process(block.ch, block.ch);
+    }
+    unsigned before[CReflect::kLines];
+    for (int k = 0; k < CReflect::kLines; ++k) before[k] = fx->m_FDNBlock[k].runLength();
+    fx->setValue(3, 0.36f);
+    // Until the render thread takes the new lengths over, it keeps the ones it cleared for.
+    for (int k = 0; k < CReflect::kLines; ++k) EXPECT_EQ(fx->m_FDNBlock[k].runLength(), before[k]);
+    Block block;
+    fx->process(block.ch, block.ch);
+    int changed = 0;
+    for (int k = 0; k < CReflect::kLines; ++k) {
+        EXPECT_EQ(fx->m_FDNBlock[k].runLength(), fx->m_FDNBlock[k].m_iLength);
+        if (fx->m_FDNBlock[k].runLength() != before[k]) ++changed;
+    }
+    EXPECT_GT(changed, 0);
+    EXPECT_TRUE(block.finite());
+}
+
+// A long line at full depth would swing its read round the row and hear recent samples.
+TEST(Reverb, ModulatedReadsStayInsideTheRow) {
+    fxtest::RateScope rate(96000.0f);
+    auto fx = std::make_unique<CReflect>();
+    fx->setValue(3, 1.0f);
+    fx->setValue(10, 1.0f);
+    EXPECT_EQ(fx->m_FDNBlock[0].m_iLength, 50741u);
+    for (const auto& line : fx->m_FDNBlock) {
+        EXPECT_TRUE(line.m_modulated);
+        EXPECT_LE(static_cast<float>(line.m_iLength) + line.m_fModAmount, 65536.0f - 64.0f);
+    }
+}
+
+TEST(Reverb, TailDecaysAndStereoDiffers) {
+    auto fx = std::make_unique<CReflect>();
+    fx->setValue(0, 1.0f);
+    fx->setValue(7, 1.0f);
+    for (int b = 0; b < 100; ++b) {
+        Block block;
+        fx->process(block.ch, block.ch);
+    }
+    double early = 0.0, late = 0.0, difference = 0.0;
+    const int blocks = static_cast<int>(4.0f * SAMPLERATE / kBlockFrames);
+    for (int b = 0; b < blocks; ++b) {
+        Block block;
+        if (b == 0) block.l[0] = block.r[0] = 1.0f;
+        fx->process(block.ch, block.ch);
+        ASSERT_TRUE(block.finite());
+        for (unsigned i = 0; i < kBlockFrames; ++i) {
+            const double e = block.l[i] * block.l[i] + block.r[i] * block.r[i];
+            if (b < blocks / 8) early += e;
+            if (b > blocks * 7 / 8) late += e;
+            difference += std::fabs(block.l[i] - block.r[i]);
+        }
+    }
+    EXPECT_GT(early, 0.0);
+    EXPECT_LT(late, early * 1e-4);
+    EXPECT_GT(difference, 0.0);
+}
+
+}  // namespace
