@@ -1,11 +1,13 @@
-// Cost of the effect host: each effect alone, the full chain of seven, and four idle hosts
-// (the synth runs four every block, sounding or not). Figures per frame and as real-time
-// factor (seconds of audio per second of CPU).
+// Cost of the effect host: each effect alone, the full chain of seven, four idle hosts (the
+// synth runs four every block, sounding or not), and the synth's whole per-block host work
+// for a typical sound. Figures per frame and as real-time factor (seconds of audio per second
+// of CPU).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 #include "dsp/CIEffect.h"
+#include "engine/CEngineMORV.h"
 
 namespace {
 
@@ -102,5 +104,31 @@ void BM_IdleHosts4(benchmark::State& state) {
     reportPerFrame(state, kBlockFrames);
 }
 BENCHMARK(BM_IdleHosts4);
+
+// What the synth adds per block for its hosts: the current pair's tempo and control ticks and
+// all four parts' blocks through their hosts, with timbre A playing through delay and reverb
+// and the other three parts' hosts idle (the previous sound's pair and an empty timbre B).
+void BM_SynthHostsPerBlock(benchmark::State& state) {
+    auto synth = std::make_unique<CEngineMORV>();
+    for (int slot = 0; slot < CEngineMORV::kParts; ++slot) synth->m_Effects[slot].restoreDefault();
+    CIEffect& playing = synth->m_Effects[synth->rrprog];
+    playing.setValue(fxId(CIEffect::kSubDelay, 0), 1.0f);
+    playing.setValue(fxId(CIEffect::kSubReverb, 0), 1.0f);
+    NoiseBlock blocks[CEngineMORV::kParts];
+    auto oneBlock = [&] {
+        synth->_effectHostTempoAndTick(synth->rrprog, 120.0f);
+        synth->_effectHostTempoAndTick(synth->rrprog + 1, 120.0f);
+        blocks[0].refill();
+        for (int slot = 0; slot < CEngineMORV::kParts; ++slot)
+            synth->_processEffectHost(slot, blocks[slot].ch, kBlockFrames);
+    };
+    for (int b = 0; b < 3000; ++b) oneBlock();
+    for (auto _ : state) {
+        oneBlock();
+        benchmark::DoNotOptimize(blocks[0].l);
+    }
+    reportPerFrame(state, kBlockFrames);
+}
+BENCHMARK(BM_SynthHostsPerBlock);
 
 }  // namespace

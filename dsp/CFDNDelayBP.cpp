@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "dsp/CPoleZero.h"
-#include "dsp/FxFastMath.h"
+#include "engine/CFastMath.h"
 #include "engine/EngineGlobals.h"
 
 namespace {
@@ -52,7 +52,7 @@ void CFDNDelayBP::modtick() {
     m_fModPhase += m_fModFrequ;
     if (m_fModPhase > kTwoPi) m_fModPhase -= kTwoPi;
     m_fModDelta =
-        (m_fModAmount * morv::fx::fastSin(m_fModPhase) + static_cast<float>(m_iRunLength) - m_fModValue) /
+        (m_fModAmount * CFastMath::fastSin(m_fModPhase) + static_cast<float>(m_iRunLength) - m_fModValue) /
         static_cast<float>(kBlock);
 }
 

@@ -5,7 +5,7 @@
 // "4x" mode two lines take each input and each output sums its pair.
 #include <atomic>
 
-#include "dsp/FxSweepLFO.h"
+#include "engine/CILFO.h"
 #include "engine/CIModule.h"
 
 class CIChorus : public CIModule {
@@ -14,7 +14,6 @@ class CIChorus : public CIModule {
     static constexpr int kValueCount = 8;
     static constexpr unsigned kLineSize = 4096;
     static constexpr unsigned kLineMask = kLineSize - 1;
-    using LFO = morv::fx::SweepLFO;  // stand-in for the engine's CILFO
 
     CIChorus();
     ~CIChorus() override = default;
@@ -58,7 +57,7 @@ class CIChorus : public CIModule {
     float fPMOD_FEEDBACK = 0.0f;
     float fPMOD_FREQUENCY = 0.0f;
     float fPMOD_SPREAD = 0.0f;
-    LFO m_LFO[4];
+    CILFO m_LFO[4];
     unsigned iPMOD_READ = 0;
     float fPMOD_LEVEL_II = 0.0f, fPMOD_LEVEL_D = 0.0f;
     float fPMOD_FEEDBACK_II = 0.0f, fPMOD_FEEDBACK_D = 0.0f;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 
+#include "dsp/CTLShapes.h"
 #include "dsp/FxCommon.h"
 #include "engine/EngineGlobals.h"
 #include "library/CUFile.h"
@@ -32,9 +34,32 @@ float cutoffOf(float v) {
     return 40.0f * std::exp2(8.0f * v);
 }
 
+// The curves live in the process-wide shaper tables, which the synth builds when it starts.
+// An effect built on its own (an editor preview, a test) must not shape with the silent
+// placeholders, so the first distortion builds them too; once is enough, as the fixed curves
+// never change afterwards.
+void ensureCurves() {
+    static std::once_flag built;
+    std::call_once(built, [] { TLShapes.InitWaveShapes(); });
+}
+
+// Value of a curve at table input u: the pair of trunc(u), clamped to the table, on its line,
+// so inputs beyond the table continue the end segment. Written so that even a NaN lands on a
+// pair inside the table.
+float shapeOn(const float* curve, float u) {
+    const int i = static_cast<int>(u >= -2048.0f ? (u <= 2047.0f ? u : 2047.0f) : -2048.0f);
+    const float* pair = curve + 2 * (i + 2048);
+    return u * pair[0] + pair[1];
+}
+
 }  // namespace
 
-CIDistortion::CIDistortion() : m_Curves(morv::fx::DistortionCurves::get()) {
+CIDistortion::CIDistortion() {
+    ensureCurves();
+    m_Curves[kHard] = TLShapes.DistortionLimiter1;
+    m_Curves[kSoft] = TLShapes.DistortionLimiter2;
+    m_Curves[kTape] = TLShapes.DistortionLimiter3;
+    m_Curves[kTube] = TLShapes.DistortionLimiter4;
     for (int i = 0; i < kValueCount; ++i) setDefault(i);
     init();
 }
@@ -163,9 +188,9 @@ void CIDistortion::modtick() {
 
 void CIDistortion::subtick(float& a, float& b) const {
     const float scale = (iPOVD_TYP <= kSoft ? 16384.0f : 2048.0f) * fPOVD_DRIVE_II;
-    const int curve = static_cast<int>(std::min<unsigned>(iPOVD_TYP, kTube));
-    a = m_Curves.shape(curve, a * scale);
-    b = m_Curves.shape(curve, b * scale);
+    const float* curve = m_Curves[std::min<unsigned>(iPOVD_TYP, kTube)];
+    a = shapeOn(curve, a * scale);
+    b = shapeOn(curve, b * scale);
     // Soft, Tape and Tube lose level at low drive; the boost gives it back.
     if (iPOVD_TYP != kHard) {
         a *= fPOVD_BOOST_II;
@@ -230,7 +255,7 @@ void CIDistortion::processBlock(float** channels, unsigned count) {
 
 void CIDistortion::init() {
     for (auto& stage : m_LP)
-        for (auto& filter : stage) filter.init();
+        for (auto& filter : stage) filter.init(0);
     m_pLEVEL.setTime(0.5f);
     m_pTONE.setTime(0.5f);
     m_pOUTPUT.setTime(0.5f);

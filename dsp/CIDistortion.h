@@ -3,8 +3,7 @@
 // transfer curves at four times the sample rate, shapes it with a tone control that blends a
 // low-pass and a high-pass, removes DC, applies the curve's make-up gain, and crossfades
 // between dry and processed when it is switched on or off.
-#include "dsp/FxDistortionCurves.h"
-#include "dsp/FxOversamplingFilter.h"
+#include "engine/CIIRFilter.h"
 #include "engine/CIModule.h"
 #include "engine/CParam.h"
 
@@ -64,12 +63,14 @@ class CIDistortion : public CIModule {
     float fDC_LZ1 = 0.0f, fDC_RZ1 = 0.0f;
     float m_fSoftSwitch = 0.0f;
     float m_fFadeDelta = 0.0f;
-    // [0][ch] interpolate, [1][ch] decimate around the curve.
-    morv::fx::OversamplingFilter m_LP[2][2];
+    // [0][ch] interpolate, [1][ch] decimate around the curve (design 0 for both).
+    CIIRFilter m_LP[2][2];
 
   private:
     void tick(float& left, float& right);
     void subtick(float& a, float& b) const;
 
-    const morv::fx::DistortionCurves& m_Curves;
+    // The Hard, Soft, Tape and Tube curves: the distortion limiters of the process-wide
+    // shaper tables TLShapes, fixed for the life of the process once built.
+    const float* m_Curves[4];
 };

@@ -27,17 +27,17 @@ float CIEqualizer::gainOf(float v) {
 }
 
 void CIEqualizer::designLow() {
-    m_Lopass[0].SetFilter(BiQuad::kLowShelf, fLopassGain, fLopassFreq, SAMPLERATE, 0.0f);
+    m_Lopass[0].SetFilter(CBiQuad::kLowShelf, fLopassGain, fLopassFreq, SAMPLERATE, 0.0f);
     m_Lopass[1].CopyParamFrom(&m_Lopass[0]);
 }
 
 void CIEqualizer::designHigh() {
-    m_Hipass[0].SetFilter(BiQuad::kHighShelf, fHipassGain, fHipassFreq, SAMPLERATE, 0.0f);
+    m_Hipass[0].SetFilter(CBiQuad::kHighShelf, fHipassGain, fHipassFreq, SAMPLERATE, 0.0f);
     m_Hipass[1].CopyParamFrom(&m_Hipass[0]);
 }
 
 void CIEqualizer::designMid() {
-    m_MidFilter[0].SetFilter(BiQuad::kPeak, fMidFilterGain, fMidFilterFreq, SAMPLERATE, 1.0f / fMidFilterQ);
+    m_MidFilter[0].SetFilter(CBiQuad::kPeak, fMidFilterGain, fMidFilterFreq, SAMPLERATE, 1.0f / fMidFilterQ);
     m_MidFilter[1].CopyParamFrom(&m_MidFilter[0]);
 }
 

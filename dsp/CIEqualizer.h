@@ -1,16 +1,13 @@
 #pragma once
 // CIEqualizer: effect 2 of the chain (sub 18). A three-band stereo equalizer (high shelf,
 // low shelf, one peaking band, run in that order) with the common on/off crossfade.
-#include "dsp/FxBiQuad.h"
+#include "engine/CBiQuad.h"
 #include "engine/CIModule.h"
 
 class CIEqualizer : public CIModule {
   public:
     static constexpr const char* kTag = "EQUL";
     static constexpr int kValueCount = 8;
-    // The sections' type: a stand-in for the engine's CBiQuad until the effect takes it.
-    using BiQuad = morv::fx::BiQuad;
-
     CIEqualizer();
     ~CIEqualizer() override = default;
 
@@ -50,9 +47,9 @@ class CIEqualizer : public CIModule {
     float fMidFilterQ = 1.0f;
     float m_fSoftSwitch = 0.0f;
     float m_fFadeDelta = 0.0f;
-    BiQuad m_Lopass[2];
-    BiQuad m_Hipass[2];
-    BiQuad m_MidFilter[2];
+    CBiQuad m_Lopass[2];
+    CBiQuad m_Hipass[2];
+    CBiQuad m_MidFilter[2];
 
   private:
     void designLow();

@@ -4,7 +4,7 @@
 // negative feedback into the line and a dry/wet mix.
 #include <atomic>
 
-#include "dsp/FxSweepLFO.h"
+#include "engine/CILFO.h"
 #include "engine/CIModule.h"
 #include "engine/CParam.h"
 
@@ -16,7 +16,6 @@ class CIFlanger : public CIModule {
     // every rate the engine accepts (a 512-sample line wraps above 51.2 kHz).
     static constexpr unsigned kLineSize = 8192;
     static constexpr unsigned kLineMask = kLineSize - 1;
-    using LFO = morv::fx::SweepLFO;  // stand-in for the engine's CILFO
 
     CIFlanger();
     ~CIFlanger() override = default;
@@ -57,7 +56,7 @@ class CIFlanger : public CIModule {
     float fPMOD_DELAY = 0.0f;  // ms
     float fPMOD_FEEDBACK = 0.0f;
     float fPMOD_FREQUENCY = 0.0f;
-    LFO m_LFO;
+    CILFO m_LFO;
     unsigned iPMOD_READ = 0;
     float m_fSoftSwitch = 0.0f;
     float m_fFadeDelta = 0.0f;

@@ -2,15 +2,13 @@
 // CIPhaser: effect 3 of the chain (sub 17). Four first-order all-pass stages per channel
 // whose common coefficient a triangle LFO sweeps, with feedback of the chain's output and a
 // dry/wet mix.
-#include "dsp/FxSweepLFO.h"
+#include "engine/CILFO.h"
 #include "engine/CIModule.h"
 
 class CIPhaser : public CIModule {
   public:
     static constexpr const char* kTag = "PHSR";
     static constexpr int kValueCount = 8;
-    // The sweep's oscillator: a stand-in for the engine's CILFO until the effect takes it.
-    using LFO = morv::fx::SweepLFO;
 
     CIPhaser();
     ~CIPhaser() override = default;
@@ -45,7 +43,7 @@ class CIPhaser : public CIModule {
     float fPMOD_DELAY = 0.0f;
     float fPMOD_FEEDBACK = 0.0f;
     float fPMOD_FREQUENCY = 0.0f;
-    LFO m_LFO;
+    CILFO m_LFO;
     float fPMOD_FEEDBACK_II = 0.0f, fPMOD_FEEDBACK_D = 0.0f;
     float fPMOD_AP[8] = {};  // stages 0..3 left, 4..7 right
     float fPMOD_OUT_L = 0.0f, fPMOD_OUT_R = 0.0f;

@@ -8,16 +8,33 @@
 // 2) names the current pair, and the edited part is `rrprog + currentTimbre`. Loading a sound
 // flips the pair first (`seamlessSwitch`), so voices that still sound keep the old records.
 //
-// Members that belong to classes not yet in the tree (the effect hosts, arpeggiators, filter
+// Members that belong to classes not yet in the tree (the filter
 // primitives, terrain filters, vintage model, wave and shaper tables, macro-oscillator
 // voices) join this class with them; each place that will call into them is a small private
 // function below ("call sites of parts to come") that says what it completes.
 //
 // Tens of megabytes by value (delay lines for 128 voices): allocate it on the heap.
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
 
+#include "dsp/CIEffect.h"
+#include "dsp/CTLShapes.h"
+#include "dsp/CTLWaves.h"
+#include "dsp/CWavetable.h"
+#include "engine/CAnalogAmp.h"
+#include "engine/CBiQuad.h"
+#include "engine/CIIRFilter.h"
 #include "engine/CIModule.h"
 #include "engine/CParam.h"
+#include "engine/CIPolyArpeggiator.h"
+#include "engine/CModMatrix.h"
+#include "engine/CTerrainFilter.h"
+#include "engine/CVCM.h"
+#include "engine/FO_HPF.h"
 #include "engine/sPart.h"
 #include "engine/sVoiceI.h"
 #include "engine/sVoiceII.h"
@@ -25,6 +42,10 @@
 
 class CEngine;
 class CUFile;
+namespace morv {
+struct SynthChunk;
+}
+struct sSegment;
 
 // The settings of one part's macro-oscillator patch, in the fields the macro-oscillator voice
 // reads. Stands in for the voice's own patch record until that exists; the field names are
@@ -48,14 +69,6 @@ struct sMoscPatch {
     int32_t trigger_msource = 0;
     int32_t level_msource = 0;
     int32_t cvinp_msource = 0;
-};
-
-// The playback settings of one user wavetable slot that parameters set. Stands in for the
-// user wavetable object's fields of the same names until that class exists.
-struct sWavetableSettings {
-    bool antialias = false;
-    bool interpolate = false;
-    float quval = 0.0f;
 };
 
 class CEngineMORV : public CIModule {
@@ -99,6 +112,101 @@ public:
     // pair's effect hosts.
     void modtick() override;
 
+    // --- note and controller entries (CEngineMORVNotes.cpp) ---
+    // A voice number is taken modulo the voices in use (voiceCount); a timbre is 0 or 1 of
+    // the current pair; channels 0..15 (below 1: every voice of the current pair); notes and
+    // velocities 0..127. Out-of-range arguments from MIDI or hosts are dropped or clamped.
+    void noteChannelOn(int timbre, int channel, int voice, int note, int velocity, bool legato);
+    void noteChannelOff(int voice, int note, int velocity);
+    bool isReusable(int /*voice*/) const { return true; }
+    void setPedal(bool down);
+    void setController(int channel, int controller, float value, bool immediate);
+    void setChannelAftertouch(int channel, float value);
+    void setPolyAftertouch(int note, float value);
+    // bend -1..1: channel 0 by each timbre's bend range, channels 1..15 by 48 semitones.
+    void setPitchbendFromMIDI(int channel, float bend);
+    void setPitchbend(int timbre, int channel, float semitones);
+    void setPitchbendMod(int timbre, int channel, float bend);
+    void setPitchbend(int channel, float semitones);
+    // Every voice reset and released.
+    void panic();
+    // The timbral-mode menu: row = mode * 2 + edited timbre (0..7).
+    bool setUITimbralMode(unsigned row);
+    unsigned getUITimbralMode() const;
+    int getMEGValue(int envelope, int voice, float* level, int* segment, float* fraction) const;
+    float _EGTimeToFactor(double t, double ratio) const;
+    static float _MIDINoteToSpread(int note);
+    bool _restartADSRFromLFO(int slot, int n) const;
+    // The edited part's spectrum arrays (0, 1) and custom partials (2, 3); the editor writes
+    // into them and then asks for the table to be rebuilt.
+    float* getSpectrumData(int k);
+    void updateSpectrum(int k);
+    void updateAFSTableA();
+    void updateAFSTableB();
+    // The voices in use, always within 1..128.
+    int voiceCount() const;
+
+    // --- voice path (render thread) ---
+    // One 32-frame block into out[0] (left) and out[1] (right): the control tick, every
+    // sounding voice sample by sample, each part's output stage and effect host, and the sum
+    // of the four parts.
+    void process(float** out);
+    void processMORV(float** out);
+    // The block after the control tick: every sounding voice from its audio record as it
+    // stands, the parts and their sum, the display taps. Tests and the benchmark run it on
+    // records prepared by hand.
+    void _renderBlock(float** out);
+    // Takes this block's table pointers (limiter curves, filter transfer tables, the parts'
+    // shaper curves). processMORV does it first; code that runs single steps calls it too.
+    void _beginBlockTables();
+    // The module steps: each advances voice v by one sample; _AMP also takes the sample's
+    // position j = 1..32 in the block. Public so that tests and the benchmark can run them
+    // on prepared records.
+    void _ENVELOPES(int v);
+    void _TERRAIN(int v);
+    void _OSC1(int v);
+    void _OSC2(int v);
+    void _OSC3(int v);
+    void _WTOSC1(int v);
+    void _WTOSC2(int v);
+    void _MULTIOSC(int v);
+    void _TR808(int v);
+    void _RM(int v);
+    void _NOISE(int v);
+    void _MIX(int v);
+    void _SHAPER(int v);
+    void _WGMorv3(int v);
+    void _FILTER1(int v);
+    void _FILTER2(int v);
+    void _FORMANT(int v);
+    void _AMP(int v, int j);
+    // Spectrum display: while on, the voice path fills fftFrame with windowed frames of
+    // 1024 samples of the edited part.
+    void setSpectrumTap(bool on) { fftBuffer.store(on ? fftFrame : nullptr, std::memory_order_release); }
+
+    // --- control tick (render thread; CEngineMORVControl.cpp and the files of its passes) ---
+    // Once per block before any voice renders: smoothing, the voices' control records, LFOs
+    // and envelopes, the matrix, and the audio records' ramps for the next 32 samples. The
+    // passes are public so that tests and the benchmark can run them one at a time.
+    void _modtick();
+    void _InterpolateControls(int timbre);
+    void probeModSources();
+    // Whether the per-voice passes take voice v in this tick (finished voices are skipped).
+    bool _tickProcesses(int v) const;
+    // Part to voice, drift, glide, key follow, matrix, level curves (CEngineMORVModulation.cpp).
+    void _Modulation1CPP();
+    // Part-wide LFOs; per-voice LFOs, ADSRs and product sources (CEngineMORVEnvelopes.cpp).
+    void _GlobalLFO();
+    void _Modulation2CPP();
+    // Pitches and filter coefficients, then the ramps of the audio record (CEngineMORVPrepare.cpp).
+    void _Modulation3CPP();
+    void _Modulation4CPP();
+    void _OSC808_OneOsc(int part, sVoiceII* record, int partial, float pitch, float pm);
+    // Multi-segment envelopes (CEngineMORVSegments.cpp), then _Modulation5Tail: terrain filter
+    // and random-LFO bounce of the voice (CEngineMORVPrepare.cpp).
+    void _Modulation5CPP();
+    void _Modulation5Tail(int v);
+
     // --- parameter interface (ids of the edited part) ---
     int setValue(int id, float value) override;
     float getValue(int id) override;
@@ -114,14 +222,75 @@ public:
     int setMXValue(int id, float amount, unsigned source, unsigned destination);
     float getShapeValue(unsigned row, float x);
 
+    // --- default sound, module graph and matrix (of the edited part unless a part is named) ---
+    // A new sound: every voice reset, then both timbres of the current pair get the default
+    // sound, and their arpeggiators and effect hosts their defaults.
+    void newInstrument();
+    // The default sound of the edited part. It starts from a cleared part, so nothing of the
+    // sound before survives.
+    void initPreset();
+    // The defaults of wavetable oscillator 1 and 2 (also used for sounds stored without them).
+    void initWT1();
+    void initWT2();
+    // Gives every matrix slot its fixed destination.
+    void initMatrixDestinations();
+    // Gives matrix source id `id` the source `source` at amount 0.5 when it has none.
+    void initModDefault(int id, int source);
+    // initModDefault for every slot with its fill source.
+    void initModDefaults();
+    // Recomputes the edited part's module graph (cMUTEMODUL).
+    void _ProcessModules();
+    // True when a matrix slot of part slot `part` has source `source`, an amount other than
+    // 0.5 and a destination that is not muted: the envelope modulates something audible.
+    bool _isActiveADSR(int part, int source) const;
+    // Prints the edited part's module connections ("OSC1 -> kMIX_1_INP").
+    void CheckModules(std::FILE* out = stdout);
+
     // The same operations for timbre 0 (A) or 1 (B) of the current pair. The edited timbre
     // is not switched for other threads to see: the timbre is handed down the call.
     int setTimbreValue(int timbre, int id, float value);
     float getTimbreValue(int timbre, int id);
     const char* getTimbreValueText(int timbre, int id);
 
-    // The effect host of a part slot for the engine's routing; null until effect hosts exist.
-    CIModule* effectHost(int partSlot);
+    // --- effect hosts (one per part slot) ---
+    // The host of a part slot for the engine's routing; null for a slot outside 0..3.
+    CIEffect* effectHost(int partSlot);
+    // Render thread: the host of a part slot processes the part's block in place (any frame
+    // count; a slot outside 0..3 leaves the block alone).
+    void _processEffectHost(int partSlot, float** buffers, unsigned frames);
+    // Render thread, once per block for each part of the current pair: the tempo to the
+    // host's delay, then the host's control tick.
+    void _effectHostTempoAndTick(int partSlot, float tempo);
+
+    // --- stored sounds (CEngineMORVChunk.cpp: "SYNT"; CEngineMORVSound.cpp: "MORV") ---
+    // A sound is read whole before any of it is applied; one that is missing, cut short or
+    // broken changes nothing of the sounding pair. The first int argument is not used.
+    int saveMORV(int, CUFile* file);
+    int loadMORV(int, CUFile* file, int version);
+    // The container of the current sound: both timbres with their arpeggiators and effect
+    // hosts, the timbral settings, tempo and shuffle, and timbre B's name and folder.
+    int save(CUFile* file) override;
+    using CIModule::load;
+    int load(CUFile* file, int version);
+    int loadTimbreA(CUFile* file, int version);
+    int loadTimbreB(CUFile* file, int version);
+    // Timbre B's name and folder as a container gives them; not stored: take timbre A's.
+    struct TimbreBNames {
+        bool stored = false;
+        std::string name;
+        std::string folder;
+    };
+    bool saveSound(CUFile& file, const std::string& nameB, const std::string& folderB);
+    // Reads a sound into the other buffer pair, then makes it current; `beforeSwitch` runs
+    // once the new pair is complete, right before the switch.
+    bool loadSound(CUFile& file, int version, TimbreBNames& namesB,
+                   const std::function<void()>& beforeSwitch = {});
+    // Reads a container's first timbre into timbre 0 (A) or 1 (B) of the current pair.
+    bool loadTimbre(CUFile& file, int version, int timbre);
+    // The arpeggio file items ("ARP " and "ARPG") of the edited part's arpeggiator.
+    bool saveArpeggio(CUFile* file);
+    bool loadArpeggio(CUFile* file, int version);
+    CIPolyArpeggiator* arpeggiatorOf(int partSlot);
 
     // --- value texts (each writes at most kTextSize bytes into buf) ---
     static void _PrintValue(float v, ValueUnit unit, char* buf);
@@ -146,13 +315,40 @@ public:
     sVoiceI vi[kVoices] = {};
     sVoiceII vii[kVoices] = {};
     sVoiceI global_vi[kParts] = {};
-    sWavetableSettings wavetable[2][kParts];
+    // Oscillator and shaper tables of each part slot. The render side takes their pointers
+    // afresh every block (rebuilds publish new tables while voices play).
+    struct sPartTables {
+        CTLWaves TLWaves;
+        CTLShapes TLShapes;
+    };
+    sPartTables partTables[kParts];
+    // Per-voice filters of the voice path: the terrain filters (created by init), the mixer's
+    // tilt shelves, the high-passes of filter type 8 and the oversampling filters around the
+    // shaper and the ring modulator.
+    std::unique_ptr<CTerrainFilter[]> pTerrain;
+    CBiQuad highpass[kVoices];
+    CBiQuad lowpass[kVoices];
+    FO_HPF hpfilter[kVoices];
+    FO_HPF hpfilter2[kVoices];
+    CIIRFilter iir4xShaperIn[kVoices];
+    CIIRFilter iir4xShaperOut[kVoices];
+    CIIRFilter iir4xRMIn1[kVoices];
+    CIIRFilter iir4xRMIn2[kVoices];
+    CIIRFilter iir4xRMOut[kVoices];
+    // User wavetables of wavetable oscillators 1 and 2 per part slot.
+    CWavetable wavetable[2][kParts];
+    CAnalogAmp analogStage[kParts];
+    CVCM vcm[kParts];
     CLookAheadLimiter limiter[kVoices];
     CLookAheadLimiter ampLimiter[2];
     CLookAheadLimiter filter1Limiter[kVoices];
     CLookAheadLimiter filter2Limiter[kVoices];
     uint8_t mosc_buffer[kVoices][kMoscBufferBytes] = {};
     sMoscPatch mosc_patch[kParts];
+    CIPolyArpeggiator m_Arpeggiator[kParts];
+    // The effect host of each part slot. About 9 MB each, so they live on the heap: built
+    // once with the synth and never freed or moved while it renders.
+    const std::unique_ptr<CIEffect[]> m_Effects = std::make_unique<CIEffect[]>(kParts);
 
     int currentTimbre = 0;
     int timbralMode = 0;
@@ -219,6 +415,7 @@ public:
     float WGInputDelay[kVoices][kWaveguideInputLength] = {};
     bool sustainPedal = false;
     bool m_bKeyAlt[kParts] = {};
+    CModMatrix mmx;
     float rawprogram[kParamCount] = {};
     float fK_EPSILON = 1e-12f;
     float masterVolume = 1.0f;
@@ -247,7 +444,10 @@ public:
     float moduleOutBucket[kScopeSlots] = {};
 
     float modSourceProbe[kProbeSources] = {};
-    float* fftBuffer = nullptr;
+    // Spectrum tap: the synth owns the frame; fftBuffer points at it while a spectrum
+    // display listens and is null otherwise. Displays only read.
+    float fftFrame[kFftFrame] = {};
+    std::atomic<float*> fftBuffer{nullptr};
     float inpBuffer[kFftFrame] = {};
     int fftBufferIndex = 0;
     // The raw value of every id per part slot: the source of getValue and of stored sounds.
@@ -256,6 +456,23 @@ public:
     float outputBuffer[2][32] = {};
 
 private:
+    // --- steps of a voice start and release (CEngineMORVNotes.cpp) ---
+    void _startEnvelopeLevels(int v, const sPart& part, int first);
+    void _clearVoiceHistory(int v, const sPart& part);
+    void _markFiltersStale(int v);
+    void _syncLfoPhases(int v, const sPart& part);
+    void _clearEnvelopeSegments(int v);
+    void _triggerAdsrs(int v, int slot, bool legato);
+    void _setKeyValues(int v, int slot, int channel, int note, int velocity, bool legato);
+    void _startFreshVoice(int v, int timbre, const sPart& part, int channel, bool keysync);
+    void _setWaveguideCoefficients(int v, int note);
+    void _clearWaveguide(int v);
+    void _followNoteInScope(int note);
+    void _releaseEnvelopes(int v);
+    void _MIDIPartSustainOff();
+    bool _voiceOnChannel(int v, int channel) const;
+    void _setChannelTarget(CParam* perTimbre, int timbre, int channel, float target);
+
     // Where a parameter operation acts: the part record and raw row, and the timbre slot of
     // the smoothers.
     struct Slots {
@@ -298,7 +515,47 @@ private:
     template <typename F>
     void forEachSmoother(F&& f);
 
+    // --- voice path internals ---
+    // Table pointers of the current block (see _beginBlockTables).
+    struct sBlockTables {
+        const float* filterLimiter = nullptr;
+        const float* outputLimiter = nullptr;
+        const sSegment* lp6dBA = nullptr;
+        const sSegment* lp6dBB = nullptr;
+        const sSegment* reson24cc = nullptr;
+        const sSegment* reson18cc = nullptr;
+        const float* shaper[kParts] = {};
+    };
+    sBlockTables m_block;
+    // Shaper curve row of each part (0 the editable curve), -1 until one is selected. The
+    // editable curve is republished by every rebuild, so it is looked up again each block.
+    int m_iShaperRow[kParts] = {-1, -1, -1, -1};
+
+    // Renders up to 32 samples of voice v into its part's buffers.
+    void _renderVoice(int v);
+    // Oscilloscope of the followed voice: time base, capture of a slot, frame advance.
+    void _scopeTimeBase();
+    void _scopeCapture(int slot, float value) {
+        if (!nextBucket) {
+            moduleOutBucket[slot] += value;
+            return;
+        }
+        _scopeCloseBucket(slot, value);
+    }
+    void _scopeCloseBucket(int slot, float value);
+    float m_fBucketWidth = 1.0f;  // samples per bucket of the bucket being closed
+    void _scopeFrameAdvance();
+    // Spectrum tap: one sample of the edited part (left + right).
+    void _spectrumTap(float sample);
+    // Syncs the slaves of oscillator 1 at its wrap (new phase n, increment inc).
+    void _syncSlaves(int v, uint32_t n, int32_t inc);
+    // The two wavetable oscillators (0 and 1).
+    void _wavetableOsc(int v, int osc);
+
     // --- call sites of parts to come ---
+    // Control tick of the synth: modulation and per-block smoothing of every voice, run at
+    // the start of each block.
+    void _controlTick();
     // Builds the global LFO and shaper tables and each part's wave and shaper tables.
     void _initSoundTables();
     // Initialises a voice's oversampling filters and sets its shelving filters
@@ -318,8 +575,6 @@ private:
     void _initArpsAndEffectStates();
     // The master clock's tempo in BPM; 0 (no tempo) until the clock exists.
     float _masterClockTempo() const;
-    // Hands the tempo to a part's delay effect and runs the effect host's control tick.
-    void _effectHostTempoAndTick(int partSlot, float tempo);
     // Gives each arpeggiator the engine, its clock and its timbre.
     void _connectArpeggiators();
     // The arpeggiator of a part slot, which answers sub-13 ids; null until it exists.
@@ -339,6 +594,17 @@ private:
     static const char* _matrixSourceName(int source);
     void _matrixAmountLabel(Slots s, int slot, char* out);
     static const char* _matrixSourceTitle(int slot);
+    // Matrix: initMatrixDestinations for one part (the loaders run it before and after a
+    // sound is applied).
+    void _initMatrixDestinations(Slots s);
+    // The default sound and its pieces for part s (CEngineMORVDefault.cpp).
+    void _initPreset(Slots s);
+    void _initWT(Slots s, int oscillator);
+    void _initModDefault(Slots s, int id, int source);
+    void _initModDefaults(Slots s);
+    // Brings part s back to the state of a freshly built synth: part record, raw values,
+    // smoothers of its timbre slot, patch, custom waves and shaper curve, wavetable options.
+    void _clearSound(Slots s);
     // Points the part's shaper at table row (0 the custom curve, 1..15 the fixed curves).
     void _selectShaperTable(Slots s, int row);
     float _shaperValue(Slots s, unsigned row, float x);
@@ -352,4 +618,15 @@ private:
     void _setVintageAmount(Slots s, float amount);
     // The name of a macro-oscillator engine.
     static const char* _moscEngineName(int engine);
+
+    // --- stored sounds ---
+    // One timbre's three chunks as read, before anything is applied.
+    struct TimbreRead;
+    bool readTimbre(CUFile& file, int version, TimbreRead& timbre, CIEffect* effects);
+    void applyTimbre(Slots s, TimbreRead& timbre);
+    bool writeTimbre(Slots s, CUFile& file);
+    void applySynthChunk(Slots s, const morv::SynthChunk& chunk);
+    bool writeSynthChunk(Slots s, CUFile& file);
+    // setMXValue on a given part.
+    int _setMXValue(Slots s, int id, float amount, unsigned source, unsigned destination);
 };

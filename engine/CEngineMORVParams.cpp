@@ -346,7 +346,7 @@ bool CEngineMORV::applyWavetableOscRule(Slots s, int key, float x) {
     if (!inRange(key, 2420, 2455)) return false;
     const int osc = key < 2440 ? 0 : 1;
     const int k = key - 2420 - 20 * osc;
-    sWavetableSettings& table = wavetable[osc][s.part];
+    CWavetable& table = wavetable[osc][s.part];
     switch (k) {
         case 2:  // table position: no glide to a new position
             (osc == 0 ? m_pWT1_POS : m_pWT2_POS)[s.timbre].set(x, x, false);
@@ -882,7 +882,7 @@ float CEngineMORV::_getValue(Slots s, int id) {
     }
     const int key = id & kKeyMask;
     if (inRange(key, 2433, 2435) || inRange(key, 2453, 2455)) {
-        const sWavetableSettings& table = wavetable[key < 2440 ? 0 : 1][s.part];
+        const CWavetable& table = wavetable[key < 2440 ? 0 : 1][s.part];
         switch ((key - 2433) % 20) {
             case 0:
                 return table.antialias ? 1.0f : 0.0f;
@@ -976,8 +976,11 @@ int CEngineMORV::getSelectionValue(int id) {
 int CEngineMORV::getSelectionDialog(int /*id*/) { return -1; }
 
 int CEngineMORV::setMXValue(int id, float amount, unsigned source, unsigned destination) {
+    return _setMXValue(editedSlots(), id, amount, source, destination);
+}
+
+int CEngineMORV::_setMXValue(Slots s, int id, float amount, unsigned source, unsigned destination) {
     if (!std::isfinite(amount)) return 0;
-    const Slots s = editedSlots();
     const int key = id & kKeyMask;
     iparam[s.part][paramIndex(id)] = amount;
     if (!inRange(key, 2500, 2603)) return 0;

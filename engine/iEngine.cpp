@@ -53,6 +53,8 @@ CEngine::CEngine() : m_alive(std::make_shared<CEngine*>(this)) {
     m_newPresetViewTask.context = this;
 
     m_MORV.setEngine(this);
+    // A new engine plays the default sound until a sound is loaded, not silence.
+    m_MORV.newInstrument();
     m_iKeyboardOffset[0] = 36;
     m_iKeyboardOffset[1] = 36;
     for (int index : kDefaultedAtConstruction) setDefault(makeId(kModuleEngine, 0, index));
@@ -65,11 +67,14 @@ CEngine::~CEngine() {
     midiLearn.reset();
     morv::MainQueue::shared().cancelRealtime(&m_updateViewTask);
     morv::MainQueue::shared().cancelRealtime(&m_newPresetViewTask);
+    morv::MainQueue::shared().cancelRealtime(&m_noVoicesLogTask);
 }
 
 // ---------------------------------------------------------------- block loop
 
 void CEngine::modtick() {
+    if (!m_bMuteAudio.load(std::memory_order_relaxed)) m_MORV.modtick();
+    for (CIPolyArpeggiator& arp : m_MORV.m_Arpeggiator) arp.SetTempo(m_Clock.m_fTempo);
     ++iModTicks;
 }
 
@@ -78,7 +83,9 @@ void CEngine::sampletick(float* left, float* right, unsigned count) {
     std::memset(right, 0, count * sizeof(float));
 
     // The block's clock steps all run before any of its audio.
-    m_iMastertick += count;
+    for (unsigned i = 0; i < count; ++i, ++m_iMastertick) {
+        if (m_iMastertick % 4 == 0) m_Clock.run(m_iMastertick);
+    }
 
     if (m_bMuteAudio.load(std::memory_order_relaxed)) return;
 
@@ -92,14 +99,31 @@ void CEngine::sampletick(float* left, float* right, unsigned count) {
         peakR = std::max(peakR, right[i]);
     }
 
-    m_AudioRecorder.putSamples(left, right, count, 0.0, false);
+    // The output stage soft-clips after the meters: they show what the voices made.
+    float* buffers[2] = {left, right};
+    analogStagePost.oversample = false;
+    analogStagePost.processBlock(buffers, count);
+
+    m_AudioRecorder.putSamples(left, right, count, m_Clock.getPPQPos(), false);
 
     peakMasterL.store(peakL * 0.99f, std::memory_order_relaxed);
     peakMasterR.store(peakR * 0.99f, std::memory_order_relaxed);
 }
 
-void CEngine::renderParts(float* /*left*/, float* /*right*/, unsigned /*count*/) {
-    // No voices yet: the parts are silent.
+void CEngine::renderParts(float* left, float* right, unsigned count) {
+    // The synth renders whole 32-frame blocks.
+    if (count == static_cast<unsigned>(kBlockFrames)) {
+        float* out[2] = {left, right};
+        m_MORV.process(out);
+        return;
+    }
+    float l[kBlockFrames], r[kBlockFrames];
+    float* out[2] = {l, r};
+    m_MORV.process(out);
+    for (unsigned i = 0; i < count && i < static_cast<unsigned>(kBlockFrames); ++i) {
+        left[i] = l[i];
+        right[i] = r[i];
+    }
 }
 
 // ---------------------------------------------------------------- DSP load
@@ -111,8 +135,9 @@ void CEngine::sampleDSPTimer(int frames) {
     // zero would leave an infinite load that voice allocation reads as overload.
     if (frames <= 0) return;
     const double elapsed = morv::hostTicksToSeconds(morv::hostClockNow() - startDSPTime);
-    cpu_load.store(static_cast<float>(elapsed / (frames / static_cast<double>(SAMPLERATE))),
-                   std::memory_order_relaxed);
+    const float load = static_cast<float>(elapsed / (frames / static_cast<double>(SAMPLERATE)));
+    cpu_load.store(load, std::memory_order_relaxed);
+    m_MORV.cpu_load = load;  // voice allocation reads it
 }
 
 // ---------------------------------------------------------------- meters
@@ -410,26 +435,6 @@ int CEngine::getMenu(int id) {
     }
 }
 
-// ---------------------------------------------------------------- notes
-
-unsigned short CEngine::noteOn(int /*channel*/, int note, int /*velocity*/) {
-    if (note < 0 || note > 127) return 0;
-    m_bKeyboardChanged = true;
-    m_bMIDINoteReceived = true;
-    return static_cast<unsigned short>(note);
-}
-
-void CEngine::noteOff(int /*channel*/, int note, int /*velocity*/) {
-    if (note < 0 || note > 127) return;
-    m_bKeyboardChanged = true;
-    m_bMIDINoteReceived = true;
-}
-
-void CEngine::allNotesOff(int /*timbre*/) {
-    for (bool& on : m_bNoteIsOn) on = false;
-    m_bKeyboardChanged = true;
-}
-
 // ---------------------------------------------------------------- view controller
 
 void CEngine::notifyView(int /*what*/) { updateView(); }
@@ -465,6 +470,7 @@ void CEngine::recordStop() {
     if (!m_AudioRecorder.m_bRecording) return;
     m_AudioRecorder.stop();
     allNotesOff(-1);
+    m_MORV.panic();
     m_bMIDINoteReceived = true;
     postSaveRecord();
 }
@@ -474,6 +480,8 @@ void CEngine::autoRecord() {
         if (m_RecordOptions == 0) recordStop();
         return;
     }
+    // A recording starts at the song's beginning.
+    for (CIPolyArpeggiator& arp : m_MORV.m_Arpeggiator) arp.resetClock();
     if (m_AudioRecorder.m_bActive) {
         m_AudioRecorder.stop();
     } else {
@@ -485,26 +493,25 @@ void CEngine::autoRecord() {
 // The engine's one place for each object that joins it later; until it exists, the neutral
 // answer (nothing changes, 0, an empty text, no menu).
 
-// Notes and voice allocation: allRRNotesOff((m_MORV.rrprog + 2) % 4).
-void CEngine::_releaseOtherPair() {}
-
 // Effect hosts: getMenu of m_Effects[partSlot].
-int CEngine::_effectHostMenu(int /*partSlot*/, int /*id*/) { return -1; }
+int CEngine::_effectHostMenu(int partSlot, int id) {
+    const CIEffect* host = m_MORV.effectHost(partSlot);
+    return host ? host->getMenu(id) : -1;
+}
 
-// Scale (m_Scale): setValue, getValue, getValueText, getLabelText, setDefault, incrValue.
-int CEngine::_scaleSetValue(int /*id*/, float /*value*/) { return 0; }
-float CEngine::_scaleGetValue(int /*id*/) { return 0.0f; }
-const char* CEngine::_scaleGetValueText(int /*id*/) { return ""; }
-const char* CEngine::_scaleGetLabelText(int /*id*/) { return ""; }
-void CEngine::_scaleSetDefault(int /*id*/) {}
-int CEngine::_scaleIncrValue(int /*id*/) { return 0; }
+// Scale (module 7).
+int CEngine::_scaleSetValue(int id, float value) { return m_Scale.setValue(id, value); }
+float CEngine::_scaleGetValue(int id) { return m_Scale.getValue(id); }
+const char* CEngine::_scaleGetValueText(int id) { return m_Scale.getValueText(id); }
+const char* CEngine::_scaleGetLabelText(int id) { return m_Scale.getLabelText(id); }
+void CEngine::_scaleSetDefault(int id) { m_Scale.setDefault(id); }
+int CEngine::_scaleIncrValue(int id) { return m_Scale.incrValue(id); }
 
-// Master clock (m_Clock): setValue, getValue, getValueText, getLabelText, setDefault,
-// setShuffle and m_fShuffle. Until the clock exists swing is kept in m_fSwing alone.
-int CEngine::_clockSetValue(int /*id*/, float /*value*/) { return 0; }
-float CEngine::_clockGetValue(int /*id*/) { return 0.0f; }
-const char* CEngine::_clockGetValueText(int /*id*/) { return ""; }
-const char* CEngine::_clockGetLabelText(int /*id*/) { return ""; }
-void CEngine::_clockSetDefault(int /*id*/) {}
-void CEngine::_clockSetShuffle(float /*shuffle*/) {}
-float CEngine::_clockShuffle() const { return m_fSwing; }
+// Master clock (module 8), and the shuffle that swing (module 10) drives.
+int CEngine::_clockSetValue(int id, float value) { return m_Clock.setValue(id, value); }
+float CEngine::_clockGetValue(int id) { return m_Clock.getValue(id); }
+const char* CEngine::_clockGetValueText(int id) { return m_Clock.getValueText(id); }
+const char* CEngine::_clockGetLabelText(int id) { return m_Clock.getLabelText(id); }
+void CEngine::_clockSetDefault(int id) { m_Clock.setDefault(id); }
+void CEngine::_clockSetShuffle(float shuffle) { m_Clock.setShuffle(shuffle); }
+float CEngine::_clockShuffle() const { return m_Clock.m_fShuffle; }

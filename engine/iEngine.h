@@ -11,16 +11,24 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/CAnalogAmp.h"
 #include "engine/CEngineMORV.h"
+#include "engine/CIMasterClock.h"
 #include "engine/CIModule.h"
+#include "engine/CIScale.h"
+#include "engine/CKeyboard.h"
 #include "engine/EngineGlobals.h"
 #include "engine/EngineViewDelegate.h"
 #include "library/CIWaveRecorder.h"
 #include "platform/core/MainQueue.h"
 
+class CInstrumentLibrary;
+class CUFile;
 class MIDILearn;
 
 class CEngine : public CIModule {
@@ -90,13 +98,51 @@ public:
     void recordStop();
     void autoRecord();
 
-    // --- notes ---
-    // Note entries of every source (host MIDI, device MIDI, on-screen keys). Returns the
-    // note as played. Until the synth has voices they only keep the keyboard flags.
+    // --- notes and voice allocation (EngineNotes.cpp) ---
+    // Note entries of every source (host MIDI, device MIDI, on-screen keys): channel 0..15,
+    // note and velocity 0..127. A note outside 0..127 before or after the scale, or on a
+    // channel outside 0..15, is dropped (noteOn then returns 0); velocities are clamped.
+    // noteOn returns the note as the scale maps it.
     unsigned short noteOn(int channel, int note, int velocity);
     void noteOff(int channel, int note, int velocity);
-    // Releases every held note (-1 for all timbres).
+    // Start the voices of one timbre, or of both in pairs (morph); the note, or 0 when an
+    // overloaded engine found too few voices.
+    unsigned short _noteOn(int timbre, int channel, int note, int velocity);
+    unsigned short _noteOnMorph(int channel, int note, int velocity);
+    // Releases every slot that holds the note (-1: every slot). The first two are unused.
+    void _noteOff(int channel, int timbre, int note, int velocity);
+    // Releases every held note of a timbre (-1 for both) and clears its note stack.
     void allNotesOff(int timbre);
+    // Releases the held notes of one buffer pair (part slots pair and pair + 1).
+    void allRRNotesOff(int pair);
+    void panic();
+    // 2..128 voices; other counts change nothing.
+    void setMaxVoices(int count);
+    // Whether a note stack holds the key in the channel (-1: in any channel).
+    bool isNoteOn(int channel, int note) const;
+    unsigned short getNoteFromScaled(unsigned short note) const;
+    // Controllers go straight to the synth.
+    void setPitchbendFromMIDI(int channel, float bend);
+    void setPitchbend(int channel, float semitones);
+    void setController(int channel, int controller, float value, bool immediate);
+    void setChannelAftertouch(int channel, float value);
+    void setPolyAftertouch(int note, float value);
+
+    // --- engine state "last.state" and the state blob (library/EngineState.cpp) ---
+    // The state record: the sound with the names and folders of both timbres. save closes the
+    // stream. A record without its sound, or cut short, loads nothing, sets no name and
+    // reports failure (0 or false).
+    int save(CUFile* file) override;
+    int load(CUFile* file) override;
+    static std::filesystem::path lastStatePath(const std::string& program);
+    // Written aside and renamed, so a failed save keeps the previous file.
+    bool saveState(const std::filesystem::path& file);
+    // Start-up: the state file when there is one; with a library, the shared container is
+    // prepared first and, without a state file, the library's first sound loaded.
+    bool loadState(const std::filesystem::path& file, CInstrumentLibrary* library = nullptr);
+    // The blob: the version and the sound's container; empty when it could not be written.
+    std::vector<unsigned char> savePresetToNSData();
+    bool loadPresetFromNSData(const void* data, size_t length, const std::string& name);
 
     // --- members, in the order the engine has always kept them ---
     std::string recordFileName = "record";
@@ -110,8 +156,15 @@ public:
     std::string wavetablePath[2][2];
 
     void* audioUnit = nullptr;
+    // Output stages: analogStagePost soft-clips every block after the meters; analogStage is
+    // built with the engine but never runs.
+    CAnalogAmp analogStage;
+    CAnalogAmp analogStagePost;
+    CKeyboard m_Keyboard[2];
     CIWaveRecorder m_AudioRecorder;
+    CIMasterClock m_Clock;
     CEngineMORV m_MORV;
+    CIScale m_Scale;
 
     uint64_t hostTime = 0;
     std::atomic<float> cpu_load{0.0f};
@@ -177,6 +230,21 @@ protected:
 
 private:
     void setEngineSetting(int index, float value);
+
+    // --- voice allocation (EngineNotes.cpp) ---
+    int _soundingVoices() const;
+    int _voicesWanted(int note) const;
+    bool _isOverloaded(int want) const;
+    // Moves the round robin on by one slot (within the voices in use) and names it.
+    int _advanceNoteIndex();
+    bool _takeFreeSlot(int slot, bool reduced);
+    void _startSlot(int timbre, int channel, int slot, int note, int velocity, bool legato);
+    bool _playsPolyphonically(int timbre) const;
+    void _releaseOrRetrigger(int timbre, int channel, int note, int velocity, bool morph);
+    int _partSlotOfSlot(int slot) const;
+    static void runNoVoicesLog(void* engine);
+    morv::RealtimeTask m_noVoicesLogTask{&CEngine::runNoVoicesLog, this};
+    std::atomic<int> m_noVoicesSounding{0};
     // The effect host of the edited timbre (module 6).
     CIModule* editedEffectHost() { return m_MORV.effectHost(m_MORV.rrprog + m_MORV.currentTimbre); }
 

@@ -1,7 +1,9 @@
-// morv-render: plays a short phrase through the engine and writes it to a WAV file.
+// morv-render: plays a short phrase of the default sound through the engine and writes it to a
+// WAV file.
 //
 // It drives the engine the way a host does: buffers of an odd length (100 frames unless
-// told otherwise) served through the engine's carry buffer, notes applied between blocks.
+// told otherwise) served through the engine's carry buffer, notes and the mod wheel applied
+// between blocks.
 #include <sndfile.h>
 
 #include <cmath>
@@ -38,11 +40,14 @@ constexpr PhraseNote kPhrase[] = {
     {4.0, 0.5, 81, 100}, {5.0, 0.5, 79, 100}, {6.0, 0.5, 76, 100}, {7.0, 1.0, 72, 110},
 };
 constexpr double kBeatsPerSecond = 2.0;
+// The mod wheel rises from 0 to 1 over the first half of the phrase and falls back over the
+// second, one step per block, as a player's hand would move it.
+constexpr double kWheelCycleBeats = 8.0;
 
 void printUsage(const char* program) {
     std::printf(
         "usage: %s [options]\n"
-        "Renders a short phrase through the Morvaline engine into a WAV file.\n\n"
+        "Renders a short phrase of the default sound through the Morvaline engine into a WAV file.\n\n"
         "  -r, --rate HZ       sample rate (default 48000)\n"
         "  -s, --seconds S     length in seconds (default 6)\n"
         "  -b, --buffer N      host buffer size in frames, 1..4096 (default 100)\n"
@@ -101,6 +106,10 @@ void playPhrase(CEngine& engine, uint64_t from, uint64_t to, float rate) {
         if (on >= from && on < to) engine.noteOn(0, n.note, n.velocity);
         if (off >= from && off < to) engine.noteOff(0, n.note, 0);
     }
+    const double beat = static_cast<double>(from) / rate * kBeatsPerSecond;
+    const double phase = std::fmod(beat / kWheelCycleBeats, 1.0);
+    const float wheel = static_cast<float>(phase < 0.5 ? 2.0 * phase : 2.0 - 2.0 * phase);
+    engine.setController(0, 1, wheel, false);
 }
 
 }  // namespace
@@ -110,7 +119,7 @@ int main(int argc, char** argv) {
     if (const int status = parseOptions(argc, argv, options)) return status < 0 ? 0 : status;
 
     setGlobalSampleRate(options.sampleRate);
-    auto engine = std::make_unique<CEngine>();
+    auto engine = std::make_unique<CEngine>();  // it starts with the default sound
 
     const uint64_t total = static_cast<uint64_t>(options.seconds * options.sampleRate);
     std::vector<float> left(options.bufferFrames), right(options.bufferFrames);

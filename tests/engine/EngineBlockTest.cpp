@@ -136,8 +136,9 @@ TEST_F(EngineBlock, ShortBufferIsServedFromTheCarryWithoutRendering) {
     engine->renderHostBuffer(l, r, 16, record);
     EXPECT_TRUE(blockOffsets.empty());  // served from the carry: nothing rendered
     EXPECT_EQ(engine->framesMade, 64u);
-    EXPECT_FLOAT_EQ(l[0], 48.0f / 1000.0f);
-    EXPECT_FLOAT_EQ(l[15], 63.0f / 1000.0f);
+    // The frames as the output stage left them (a quarter of the level, soft-clipped).
+    EXPECT_FLOAT_EQ(l[0], CAnalogAmp::saturate(0.25f * (48.0f / 1000.0f)));
+    EXPECT_FLOAT_EQ(l[15], CAnalogAmp::saturate(0.25f * (63.0f / 1000.0f)));
 }
 
 TEST_F(EngineBlock, ZeroFrameCallKeepsTheLoad) {

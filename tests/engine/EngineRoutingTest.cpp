@@ -73,7 +73,7 @@ TEST_F(EngineRouting, TimbreModulesReachTheirPartOfTheCurrentPair) {
     EXPECT_FLOAT_EQ(synth().p[1].cMASTER_FRQ_C, 0.6470571f + 0.25f);
     EXPECT_EQ(synth().currentTimbre, 0);
     EXPECT_EQ(engine->getValue(id(3, 0, 148)), 1.0f);
-    EXPECT_EQ(engine->getValue(id(2, 0, 148)), 0.0f);
+    EXPECT_EQ(engine->getValue(id(2, 0, 148)), 0.5f);  // timbre A keeps the default sound's pitch
     EXPECT_STREQ(engine->getValueText(id(3, 0, 148)), "");  // timbre texts go through getTimbreValueText
     EXPECT_STREQ(engine->getTimbreValueText(1, 148), "+48 C6");
     EXPECT_STREQ(engine->getTimbreValueText(0, id(7, 0, 0)), "");
@@ -83,16 +83,18 @@ TEST_F(EngineRouting, TimbreModulesReachTheirPartOfTheCurrentPair) {
     EXPECT_EQ(synth().iparam[2][148], 0.75f);
 }
 
-TEST_F(EngineRouting, EffectHostModulesAnswerNeutrallyWithoutHosts) {
+// The effect hosts answer ids of a sub number that names no effect neutrally (their value
+// reads -1); which host each module reaches is pinned with the hosts' own tests.
+TEST_F(EngineRouting, EffectHostModulesAnswerNeutrallyForSubsWithoutAnEffect) {
     for (int module : {4, 5, 6}) {
-        const int fx = id(module, 15, 8);
+        const int fx = id(module, 1, 8);
         EXPECT_EQ(engine->setValue(fx, 0.5f, false), 0) << module;
-        EXPECT_EQ(engine->getValue(fx), 0.0f) << module;
+        EXPECT_EQ(engine->getValue(fx), -1.0f) << module;
         EXPECT_STREQ(engine->getValueText(fx), "") << module;
         EXPECT_STREQ(engine->getLabelText(fx), "") << module;
     }
-    EXPECT_EQ(engine->getMenu(id(6, 1, 1)), -1);
-    EXPECT_EQ(engine->getSelectionValue(id(6, 1, 1)), 0);
+    EXPECT_EQ(engine->getMenu(id(6, 1, 1)), 0);
+    EXPECT_EQ(engine->getSelectionValue(id(6, 1, 1)), -1);
     engine->setDefault(id(6, 1, 1));  // nothing to reset
     EXPECT_EQ(engine->releases, 0);
 }
@@ -102,7 +104,7 @@ TEST_F(EngineRouting, VoiceCountAndScaleReleaseTheOtherPair) {
     EXPECT_EQ(engine->releases, 1);
     EXPECT_EQ(synth().p[0].cPROG_VOICES, 8);
 
-    EXPECT_EQ(engine->setValue(id(7, 0, 0), 0.5f, false), 0);  // no scale yet
+    EXPECT_EQ(engine->setValue(id(7, 0, 0), 0.5f, false), 1);
     EXPECT_EQ(engine->releases, 2);
     engine->incrValue(id(7, 0, 1));
     EXPECT_EQ(engine->releases, 3);
@@ -115,11 +117,11 @@ TEST_F(EngineRouting, VoiceCountAndScaleReleaseTheOtherPair) {
     EXPECT_EQ(engine->releases, 3);
 }
 
-TEST_F(EngineRouting, ClockModuleAnswersNeutrallyWithoutAClock) {
-    EXPECT_EQ(engine->setValue(id(8, 0, 8), 120.0f, false), 0);
-    EXPECT_EQ(engine->getValue(id(8, 0, 0)), 0.0f);
-    EXPECT_STREQ(engine->getValueText(id(8, 0, 0)), "");
-    EXPECT_STREQ(engine->getLabelText(id(8, 0, 0)), "");
+TEST_F(EngineRouting, ClockModuleReachesTheClock) {
+    EXPECT_EQ(engine->setValue(id(8, 0, 8), 150.0f, false), 1);
+    EXPECT_FLOAT_EQ(engine->getValue(id(8, 0, 0)), 130.0f / 260.0f);
+    EXPECT_STREQ(engine->getValueText(id(8, 0, 0)), "150.0 bpm");
+    EXPECT_STREQ(engine->getLabelText(id(8, 0, 0)), "Tempo");
 }
 
 TEST_F(EngineRouting, Refreshes) {
@@ -170,7 +172,8 @@ TEST_F(EngineRouting, EngineSettingsTable) {
 TEST_F(EngineRouting, SwingMirrorsItsValue) {
     EXPECT_EQ(engine->setValue(id(10, 0, 0), -1.0f, false), 1);
     EXPECT_EQ(engine->m_fSwing, -1.0f);
-    EXPECT_STREQ(engine->getValueText(id(10, 0, 0)), "25%");
+    // The clock keeps its shuffle within 0..1.
+    EXPECT_STREQ(engine->getValueText(id(10, 0, 0)), "50%");
     engine->setDefault(id(10, 0, 0));
     EXPECT_EQ(engine->getValue(id(10, 0, 0)), 0.0f);
 }
@@ -197,12 +200,13 @@ TEST_F(EngineRouting, NegativeAndUnknownIdsReachNobody) {
 
 TEST_F(EngineRouting, NotANumberReachesNoModule) {
     engine->setValue(id(10, 0, 0), 0.5f, false);
+    const float volume = synth().m_pAMP_VOL[0].m_fValue;
     for (int target :
          {20, id(2, 0, 20), id(3, 0, 20), id(6, 1, 1), id(7, 0, 0), id(10, 0, 0), id(12, 0, 6), 344}) {
         EXPECT_EQ(engine->setValue(target, NAN, true), 0) << target;
     }
     EXPECT_EQ(engine->m_fSwing, 0.5f);
-    EXPECT_EQ(synth().m_pAMP_VOL[0].m_fValue, 0.0f);
+    EXPECT_EQ(synth().m_pAMP_VOL[0].m_fValue, volume);
     EXPECT_EQ(engine->releases, 0);
     EXPECT_EQ(updatesAfterPump(), 0);
 }

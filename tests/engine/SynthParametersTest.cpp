@@ -92,10 +92,11 @@ TEST_F(SynthParameters, StoredOnlyIdKeepsItsRawValueAndNothingElse) {
 
 TEST_F(SynthParameters, ArpeggiatorIdsNeverTouchTheRawStore) {
     synth->setValue(5, 0.25f);
-    EXPECT_EQ(synth->setValue(kArp | 5, 0.9f), 0);  // no arpeggiator answers yet
+    EXPECT_EQ(synth->setValue(kArp | 5, 0.9f), 0);  // the arpeggiator's value operations report 0
     EXPECT_EQ(raw(5), 0.25f);
-    EXPECT_EQ(synth->getValue(kArp | 5), 0.0f);
-    EXPECT_STREQ(synth->getValueText(kArp | 5), "");
+    EXPECT_EQ(synth->getValue(kArp | 5), 0.9f);
+    EXPECT_FLOAT_EQ(synth->m_Arpeggiator[0].fVelocity, 0.9f);
+    EXPECT_STREQ(synth->getValueText(kArp | 5), " 90%");
     EXPECT_STREQ(synth->getMenuTitle(kArp | 2410), "");
 }
 
@@ -195,7 +196,7 @@ TEST_F(SynthParameters, SamplesOfEveryGroup) {
         {2401, 1.0f, [](auto& m) { return float(m.mosc_patch[0].engine); }, 15.0f, ""},
         {2401, 0.99f, [](auto& m) { return float(m.mosc_patch[0].engine); }, 14.0f, ""},
         {2407, 0.0f, [](auto& m) { return m.mosc_patch[0].frequency_modulation_amount; }, -1.0f, "-1.00"},
-        {2412, 13.0f, [](auto& m) { return float(m.mosc_patch[0].fm_msource); }, 13.0f, ""},
+        {2412, 13.0f, [](auto& m) { return float(m.mosc_patch[0].fm_msource); }, 13.0f, "ModWheel"},
     };
     for (const Sample& c : samples) {
         synth->setValue(c.id, c.value);
@@ -302,7 +303,9 @@ TEST_F(SynthParameters, WavetableFlagsReadBackAsSwitches) {
     EXPECT_EQ(synth->wavetable[0][0].quval, 128.0f);
     synth->setValue(2453, 0.2f);
     EXPECT_EQ(synth->getValue(2453), 1.0f);
+    synth->setValue(2454, 0.0f);
     EXPECT_EQ(synth->getValue(2454), 0.0f);
+    EXPECT_FALSE(synth->wavetable[1][0].interpolate);
     EXPECT_TRUE(synth->wavetable[1][0].antialias);
 }
 
@@ -316,10 +319,12 @@ TEST_F(SynthParameters, SampleDivideResetsTheRampsOfAllParts) {
     EXPECT_EQ(part().cSMPL_DIVIDE, 2);
 }
 
-TEST_F(SynthParameters, ShaperTableWithoutTablesKeepsThePointer) {
+TEST_F(SynthParameters, ShaperTableSelectsThePartsCurve) {
     synth->setValue(182, 3.0f);
-    EXPECT_EQ(part().cWS1_SHBASE_PTR, nullptr);
+    EXPECT_EQ(part().cWS1_SHBASE_PTR, synth->partTables[0].TLShapes.iSHBase[3]);
     EXPECT_EQ(synth->getValue(182), 3.0f);
+    synth->setValue(182, 0.0f);
+    EXPECT_EQ(part().cWS1_SHBASE_PTR, synth->partTables[0].TLShapes.customShape());
 }
 
 TEST_F(SynthParameters, WaveguideTripleModeClearsEveryVoicesMemories) {
@@ -383,7 +388,7 @@ TEST_F(SynthParameters, Labels) {
         {5, ""},
         {190, ""},
         {999, ""},
-        {kArp | 0, ""},
+        {kArp | 0, "Arp"},
     };
     for (const Case& c : cases) EXPECT_STREQ(synth->getLabelText(c.id), c.label) << c.id;
 }

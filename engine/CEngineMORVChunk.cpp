@@ -1,0 +1,97 @@
+// The synth chunk "SYNT" of one part: written from the part's stored values and fields,
+// read aside (SynthChunk) and applied through the synth's own setters, so that a loaded
+// sound reaches tables, smoothers and the matrix exactly as live edits do.
+#include <memory>
+
+#include "engine/CEngineMORV.h"
+#include "engine/SynthChunk.h"
+#include "engine/SynthConversions.h"
+#include "engine/iEngine.h"
+#include "library/CUFile.h"
+#include "library/Utf8Text.h"
+
+namespace {
+
+constexpr int kMatrixAmountId = 2500;
+constexpr int kMatrixSourceId = 2700;
+constexpr int kMatrixDestinationId = 2900;
+constexpr int kWavetablePathBytes = 256;
+
+}  // namespace
+
+int CEngineMORV::saveMORV(int, CUFile* file) {
+    return file && writeSynthChunk(editedSlots(), *file) ? 1 : 0;
+}
+
+int CEngineMORV::loadMORV(int, CUFile* file, int version) {
+    const Slots s = editedSlots();
+    _initMatrixDestinations(s);
+    if (!file) return 0;
+    auto chunk = std::make_unique<morv::SynthChunk>();
+    if (morv::readSynthChunk(*file, version, *chunk) != morv::ChunkRead::kRead) return 0;
+    applySynthChunk(s, *chunk);
+    return 1;
+}
+
+bool CEngineMORV::writeSynthChunk(Slots s, CUFile& file) {
+    namespace conv = morv::conv;
+    bool ok = file.writeItem("SYNT") && file.writeInt(morv::kSynthChunkVersion);
+    for (int n = 0; n < morv::kSynthChunkEntries; ++n) {
+        const morv::SynthChunkEntry& entry = morv::kSynthChunkList[n];
+        const float v = _getValue(s, entry.id);
+        ok = (entry.isInt ? file.writeInt(conv::toInt(v)) : file.writeFloat(v)) && ok;
+        if (n == morv::kReservedAfterEntry)
+            for (int i = 0; i < morv::kReservedFloats; ++i) ok = file.writeFloat(0.0f) && ok;
+    }
+    for (int i = 0; i < kMatrixSlots; ++i) {
+        ok = file.writeFloat(_getValue(s, kMatrixAmountId + i)) && ok;
+        ok = file.writeInt(conv::toInt(_getValue(s, kMatrixSourceId + i))) && ok;
+        ok = file.writeInt(conv::toInt(_getValue(s, kMatrixDestinationId + i))) && ok;
+    }
+    for (int slot = 0; slot < 2; ++slot) {
+        const std::string path = m_pEngine ? m_pEngine->wavetablePath[slot][s.timbre] : std::string();
+        const CWavetable& table = wavetable[slot][s.part];
+        ok = file.writeFixedText(morv::utf8Prefix(path, kWavetablePathBytes), kWavetablePathBytes) && ok;
+        ok = file.writeInt(table.antialias ? 1 : 0) && ok;
+        ok = file.writeInt(table.interpolate ? 1 : 0) && ok;
+        ok = file.writeFloat(table.quval) && ok;
+    }
+    return morv::writeSynthChunkRows(file, p[s.part]) && ok;
+}
+
+void CEngineMORV::applySynthChunk(Slots s, const morv::SynthChunk& chunk) {
+    _initMatrixDestinations(s);
+    for (int i = 0; i <= chunk.writeCount; ++i) {
+        if (i == chunk.wavetableOscDefaultsAt) {
+            _initWT(s, 0);
+            _initWT(s, 1);
+        }
+        if (i < chunk.writeCount) _setValue(s, chunk.writes[i].id, chunk.writes[i].value);
+    }
+    for (int i = 0; i < kMatrixSlots; ++i) {
+        const morv::SynthChunk::MatrixSlot& slot = chunk.matrix[i];
+        _setMXValue(s, kMatrixAmountId + i, slot.amount, slot.source, slot.destination);
+    }
+    for (int slot = 0; slot < 2; ++slot) {
+        const morv::SynthChunk::Wavetable& stored = chunk.wavetable[slot];
+        if (!stored.present) continue;
+        // The path is recorded for the timbre; the user wavetable loader reads the file.
+        if (m_pEngine) m_pEngine->wavetablePath[slot][s.timbre] = stored.path;
+        CWavetable& table = wavetable[slot][s.part];
+        table.antialias = stored.antialias;
+        table.interpolate = stored.interpolate;
+        table.quval = stored.quval;
+    }
+
+    sPart& part = p[s.part];
+    morv::copySynthChunkRows(chunk.rows, part);
+    CTLWaves& waves = partTables[s.part].TLWaves;
+    waves.RecalcWave(part.cOSC1_CUSTOM, CTLWaves::kOsc1WaveId);
+    waves.RecalcWave(part.cOSC2_CUSTOM, CTLWaves::kOsc2WaveId);
+    waves.RecalcWave(part.cOSC3_CUSTOM, CTLWaves::kOsc3WaveId);
+    partTables[s.part].TLShapes.RecalcShape(part.cSHAPE_CUSTOM, part.cWS_MODE);
+
+    _updateSpectralTables(s);
+    setAllImmediate();
+    _initMatrixDestinations(s);
+}

@@ -1,0 +1,280 @@
+// LFOs and ADSR envelopes of the control tick. An LFO runs once per part for all its voices
+// (sync modes 0 and 1, in global_vi) or once per voice (modes 2 and above); each voice then
+// smooths its LFO outputs, lets LFO cycles restart its envelopes, steps its four ADSRs with
+// their delay, punch and loop, evaluates the curves of its multi-segment envelopes (scheduled
+// in CEngineMORVSegments.cpp) and forms the product sources of the matrix.
+//
+// Phases are 24-bit and advance once per tick. Random values come from the C library's rand().
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/CEngineMORV.h"
+#include "engine/ControlTickTables.h"
+#include "engine/EngineGlobals.h"
+#include "engine/FloatToInt.h"
+#include "engine/VoiceModulatorFields.h"
+
+namespace {
+
+using namespace morv::mod;
+
+constexpr uint32_t kLfoPhaseMask = 0xFFFFFF;
+constexpr double kLfoPhaseUnit = 1.0 / 16777216.0;  // 2^-24
+constexpr double kRandUnit = 1.0 / 2147483648.0;    // 2^-31
+constexpr int kTableWaves = 5;
+constexpr int kSampleAndHold = 5;
+constexpr int kRandomWave = 6;
+constexpr int kPerVoiceFrom = 2;  // sync modes from 2 on run one LFO per voice
+constexpr int kTempoSync = 1;
+constexpr float kLfoOutputSmoothing = 0.7f;
+
+// ADSR trigger modes 3..6 restart on the cycles of LFO 1..4; 7 loops.
+constexpr int kTriggerFirstLfo = 3;
+constexpr int kTriggerLoop = 7;
+constexpr float kAttackTarget = 1.1f;
+constexpr float kPunchTicks = 10.0f;
+// Stage times in the time unit of the settings (10^(5T) / 1320 seconds): a stage lasts from
+// 0.76 us (T = -1) to about 22 minutes (T = 1.25, a full setting plus the longest global time).
+// Matrix offsets beyond that would stall an envelope, and the voice with it, for good.
+constexpr float kShortestStage = -1.0f;
+constexpr float kLongestStage = 1.25f;
+constexpr double kLn10 = 2.3025850929940455;
+constexpr double kLn100 = 4.605170185988091;
+// The loop restarts when the decay comes this close to the sustain level.
+constexpr float kLoopThreshold[4] = {0.003f, 0.05f, 0.05f, 0.05f};
+constexpr float kCurveFlush = 1e-30f;
+
+// Which LFO (0..3) restarts an envelope of this trigger mode, or -1.
+int restartingLfo(int trigger) {
+    const int k = trigger - kTriggerFirstLfo;
+    return k >= 0 && k < 4 ? k : -1;
+}
+
+// One tick of LFO n (0..3) of record r; returns whether its phase wrapped. A standing LFO
+// (increment 0 or less) does not cycle, so it neither resamples nor restarts envelopes.
+bool stepLfo(sVoiceI& r, int n, int wave, bool tempoRate, float tempoMultiplier, const sControlTables& t) {
+    const LfoFields& f = kLfo[n];
+    const float rate = r.*f.rateI;
+    const int32_t inc =
+        tempoRate ? morv::truncToInt(rate * tempoMultiplier) : morv::truncToInt(lookup(t.incrAfx, 4096, rate));
+    r.*f.increment = inc;
+    const uint32_t next = (static_cast<uint32_t>(r.*f.phase) + static_cast<uint32_t>(inc)) & kLfoPhaseMask;
+    r.*f.phase = static_cast<int32_t>(next);
+    const bool wrapped = inc > 0 && static_cast<int64_t>(next) <= inc;
+
+    float& raw = r.*f.raw;
+    if (wave == kRandomWave) {
+        if (wrapped) {
+            // A line to a new random target in -1..1, reached at the end of the cycle.
+            const double target = 2.0 * (std::rand() * kRandUnit - 0.5);
+            r.*f.delta = static_cast<float>(inc * kLfoPhaseUnit * (target - raw));
+        }
+        raw += r.*f.delta;
+        if (n == 0 && (raw > 1.0f || raw < -1.0f)) r.*f.delta = -(r.*f.delta);
+    } else if (wave == kSampleAndHold) {
+        // LFO 1 samples LFO 4 (still at its last tick's value); the others their predecessor.
+        if (wrapped) raw = r.*kLfo[(n + 3) & 3].raw;
+    } else if (wave >= 0 && wave < kTableWaves && t.lfoWaves[wave]) {
+        const float* table = t.lfoWaves[wave];
+        const uint32_t k = next >> 16;
+        raw = static_cast<float>(next) * table[2 * k] + table[2 * k + 1];
+    }
+    return wrapped;
+}
+
+// Restarts an envelope that is releasing, and releases any other.
+void toggleAdsr(sVoiceI& v, const sPart& part, int m) {
+    const AdsrFields& f = kAdsr[m];
+    if (v.*f.stage == kStageRelease) {
+        v.*f.stage = kStageDelay;
+        v.*f.punchLeft = kPunchTicks;
+        v.*f.target = kAttackTarget;
+        v.*f.countdown = part.*f.delay;
+    } else {
+        v.*f.stage = kStageRelease;
+        v.*f.target = 0.0f;
+    }
+}
+
+// The step factor of a stage of time value T: the distance left shrinks by L (ln 10 for the
+// attack, ln 100 for decay and release) over 10^(5T) / 1320 seconds.
+float stageFactor(float time, double ln) {
+    if (!(time > kShortestStage)) time = kShortestStage;
+    if (time > kLongestStage) time = kLongestStage;
+    const double ticks = std::pow(10.0, 5.0 * time) / 1320.0 * MODRATE;
+    return static_cast<float>(1.0 - std::exp(-ln / (ticks + 1.0)));
+}
+
+struct AdsrTimes {
+    float attack, decay, release;
+};
+
+AdsrTimes adsrTimes(const sVoiceI& v, const sPart& part, const CVCM& vcm, int m, int voice) {
+    const AdsrFields& f = kAdsr[m];
+    const CVCM::Model& model = vcm.model;
+    const float* rows[] = {model.adsr1_time_offset, model.adsr2_time_offset, model.adsr3_time_offset,
+                           model.adsr4_time_offset};
+    const float base =
+        v.cEGX_TIME_I + v.*f.timeI - 0.01f * vcm.vintage * rows[m][voice & (CVCM::kColumns - 1)];
+    return {base + v.*f.attackI + part.*f.attack, base + v.*f.decayI + part.*f.decay,
+            base + v.*f.releaseI + part.*f.release};
+}
+
+}  // namespace
+
+void CEngineMORV::_GlobalLFO() {
+    const sControlTables tables = sControlTables::take();
+    const int voices = voiceCount();
+    const int last = std::clamp(m_iLastVoice, 0, voices - 1);
+    for (int q = 0; q < kParts; ++q) {
+        sVoiceI& g = global_vi[q];
+        const sPart& part = p[q];
+        for (const LfoFields& f : kLfo) g.*f.rateI = part.*f.rate;
+        // The part's most recent voice carries the matrix modulation of the rates.
+        for (int i = 0, v = last; i < voices; ++i, v = v == 0 ? voices - 1 : v - 1) {
+            if (vi[v].cTIMBRE != q) continue;
+            for (const LfoFields& f : kLfo) g.*f.rateI = vi[v].*f.rateI;
+            break;
+        }
+
+        bool wrapped[4];
+        for (int n = 0; n < 4; ++n) {
+            wrapped[n] = stepLfo(g, n, part.*kLfo[n].wave, part.*kLfo[n].sync == kTempoSync, m_fLFOMultiplier, tables);
+        }
+        for (int m = 0; m < 4; ++m) {
+            const int k = restartingLfo(part.*kAdsr[m].trigger);
+            if (k < 0 || !wrapped[k] || part.*kLfo[k].sync >= kPerVoiceFrom) continue;
+            for (int v = 0; v < voices; ++v) {
+                if (vi[v].cTIMBRE == q && iVSVoiceMuteCounter[v] == 0) toggleAdsr(vi[v], part, m);
+            }
+        }
+    }
+}
+
+void CEngineMORV::_Modulation2CPP() {
+    const sControlTables tables = sControlTables::take();
+    const int voices = voiceCount();
+    for (int n = 0; n < voices; ++n) {
+        if (!_tickProcesses(n)) continue;
+        sVoiceI& v = vi[n];
+        const int t = v.cTIMBRE & 3;
+        const sPart& part = p[t];
+        const sVoiceI& g = global_vi[t];
+
+        bool wrapped[4] = {};
+        for (int k = 0; k < 4; ++k) {
+            const LfoFields& f = kLfo[k];
+            if (part.*f.sync < kPerVoiceFrom) {
+                v.*f.raw = g.*f.raw;
+            } else {
+                wrapped[k] = stepLfo(v, k, part.*f.wave, false, 0.0f, tables);
+            }
+        }
+        for (const LfoFields& f : kLfo) v.*f.out += kLfoOutputSmoothing * (v.*f.levelI * v.*f.raw - v.*f.out);
+
+        // Only the voice's own LFOs count here; the part-wide ones restart in _GlobalLFO.
+        for (int m = 0; m < 4; ++m) {
+            const int k = restartingLfo(part.*kAdsr[m].trigger);
+            if (k >= 0 && wrapped[k]) toggleAdsr(v, part, m);
+        }
+
+        for (int m = 0; m < 4; ++m) {
+            const AdsrFields& f = kAdsr[m];
+            const AdsrTimes times = adsrTimes(v, part, vcm[t], m, n);
+            float out = v.*f.out;
+            int stage = v.*f.stage;
+            float factor = 0.0f;
+            bool step = true;
+            switch (stage) {
+                case kStageDelay: {
+                    iVSVoiceMuteCounter[n] = 0;
+                    const float left = v.*f.countdown;
+                    v.*f.countdown = left - 1.0f;
+                    // A countdown that is not a positive whole number (from a stored sound)
+                    // still ends: the delay never outlasts its ticks.
+                    if (!(left > 0.0f)) {
+                        v.*f.attackFactor = stageFactor(times.attack, kLn10);
+                        v.*f.decayFactor = stageFactor(times.decay, kLn100);
+                        v.*f.releaseFactor = stageFactor(times.release, kLn100);
+                        stage = kStageAttack;
+                        factor = v.*f.attackFactor;
+                    } else {
+                        step = false;
+                    }
+                    break;
+                }
+                case kStageAttack:
+                    factor = v.*f.attackFactor = stageFactor(times.attack, kLn10);
+                    break;
+                case kStageDecay:
+                    factor = v.*f.decayFactor = stageFactor(times.decay, kLn100);
+                    v.*f.target = v.*f.sustainI;
+                    break;
+                case kStageRelease:
+                    factor = v.*f.releaseFactor = stageFactor(times.release, kLn100);
+                    break;
+                case kStagePunch: {
+                    const float left = v.*f.punchLeft;
+                    v.*f.punchLeft = left - 1.0f;
+                    if (!(left > 0.0f)) {
+                        stage = kStageDecay;
+                        factor = v.*f.decayFactor;
+                    } else {
+                        step = false;
+                    }
+                    break;
+                }
+                default:
+                    factor = v.*f.holdI;
+                    break;
+            }
+            if (step) {
+                out += factor * (v.*f.target - out);
+                if (out > 1.0f) {
+                    out = 1.0f;
+                    stage = part.*f.punch;
+                    v.*f.target = v.*f.sustainI;
+                }
+            }
+            if (part.*f.trigger == kTriggerLoop && stage == kStageDecay && out < v.*f.sustainI + kLoopThreshold[m] &&
+                _isActiveADSR(t, 5 + m)) {
+                v.*f.punchLeft = kPunchTicks;
+                v.*f.target = kAttackTarget;
+                v.*f.countdown = part.*f.delay;
+                v.cKB_KEYRAND_I = static_cast<float>((std::rand() - 1073741823.0) / 1073741824.0);
+                stage = kStageDelay;
+            }
+            v.*f.stage = stage;
+            v.*f.out = out;
+            v.*f.relative = out - v.*f.sustainI;
+        }
+
+        // The multi-segment envelopes' curves, one step each. Values too small to matter are
+        // flushed instead of lifted, so that no constant creeps into the curve.
+        for (const MegFields& f : kMeg) {
+            float a = v.*f.curveA * v.*f.curveC;
+            if (std::fabs(a) < kCurveFlush) a = 0.0f;
+            v.*f.curveA = a;
+            const float value = a + v.*f.offset;
+            v.*f.value = value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
+        }
+
+        const float velocity = v.cKB_VELOCITY_I;
+        const float wheel = v.cMODWHEEL;
+        for (const AdsrFields& f : kAdsr) {
+            v.*f.velocityProduct = v.*f.out * velocity;
+            v.*f.wheelProduct = v.*f.out * wheel;
+        }
+        v.cLFO1_VELO = v.cLFO1_I * velocity;
+        v.cLFO2_VELO = v.cLFO2_I * velocity;
+        v.cLFO3_AFTER = v.cLFO3_I * v.cKB_AFTRTOUCH_I;
+        v.cLFO4_CC74 = v.cLFO4_I * v.cMIDI_CC74_I;
+        v.cLFO1_EG2 = v.cLFO1_I * v.cADSR2_I;
+        v.cLFO2_MWHEEL = v.cLFO2_I * wheel;
+        for (const MegFields& f : kMeg) {
+            v.*f.velocityProduct = v.*f.value * velocity;
+            v.*f.wheelProduct = v.*f.value * wheel;
+        }
+    }
+}

@@ -1,0 +1,325 @@
+// The voice's processing stages, one sample at a time: the oversampled wave shaper, the
+// plucked-string waveguide, the two multi-mode filters, the formant filter and the terrain
+// filter.
+#include <cstdint>
+
+#include "engine/CEngineMORV.h"
+#include "engine/CTLParameter.h"
+#include "engine/FloatToInt.h"
+
+namespace {
+
+constexpr int kScopeFilter1 = 9;
+constexpr int kScopeFormant = 12;
+constexpr int kScopeFilter2 = 13;
+constexpr int kScopeTerrain = 18;
+
+constexpr uint32_t kLineMask = CEngineMORV::kWaveguideLength - 1;
+constexpr uint32_t kInputMask = CEngineMORV::kWaveguideInputLength - 1;
+// The two extra strings hear the excitation this many samples later.
+constexpr uint32_t kString2Lag = 79;
+constexpr uint32_t kString3Lag = 157;
+
+// A 4096-pair saturation curve at u (in curve units, +-2048 spans one sample unit).
+inline float saturate(const float* curve, float u) {
+    const int k = morv::truncToIndex(u, -2048, 2047) + 2048;
+    return u * curve[2 * k] + curve[2 * k + 1];
+}
+
+// The shaper's curve at sample value y; the top pair (4094) holds everything above.
+inline float shape(const float* curve, float y) {
+    const int i = morv::truncToInt(2048.0f * y);
+    float u;
+    int k;
+    if (i > 2045) {
+        u = 2046.0f;
+        k = 4094;
+    } else {
+        u = 2048.0f * y;
+        k = i + 2048;
+    }
+    if (k < 0) {
+        u = -2048.0f;
+        k = 0;
+    }
+    return u * curve[2 * k] + curve[2 * k + 1];
+}
+
+// An N-pair transfer table at control value c (pair trunc(c N), held to the table).
+inline float transfer(const sSegment* table, int pairs, double c) {
+    const double x = c * pairs;
+    const int k = morv::truncToIndex(static_cast<float>(x), 0, pairs - 1);
+    return static_cast<float>(x * table[k].slope + table[k].intercept);
+}
+
+// One string of the waveguide: a delay line read through a fractional all-pass and a one-pole
+// damping filter, written with the excitation and the fed-back signal.
+struct String {
+    float* line;
+    int32_t& pos;
+    int32_t length;
+    float allpass;
+    float& apX;
+    float& apY;
+    float& lpX;
+    float& out;
+};
+
+inline void runString(String s, float damping, float level, float feedback, float excitation,
+                      const float* fedBack) {
+    // A length of 0 would read back the whole line (8192 samples, a few Hertz): the shortest
+    // string is one sample.
+    const uint32_t delay = static_cast<uint32_t>(s.length < 1 ? 1 : (s.length > 8191 ? 8191 : s.length));
+    const uint32_t pos = static_cast<uint32_t>(s.pos) & kLineMask;
+    const float d = s.line[(pos - delay) & kLineMask];
+    const float ap = s.allpass * (d - s.apY) + s.apX;
+    s.apX = d;
+    s.apY = ap;
+    s.out = (1.0f - damping) * ap + damping * s.lpX;
+    s.lpX = ap;
+    s.line[pos] = level * excitation + feedback * (fedBack ? *fedBack : s.out);
+    s.pos = static_cast<int32_t>((pos + 1) & kLineMask);
+}
+
+// The fields of one of the two multi-mode filters.
+struct FilterState {
+    float &cutoff, cutoffD, &reson, resonD, &drive, driveD, &shift, shiftD;
+    float &a0, a0D, &c0, c0D, &d0, d0D, &a1, a1D, &c1, c1D, &d1, d1D, &gain, gainD;
+    float &old1, &old2, &old3, &old4, &subout, &resoInp, &dcZ, &out;
+};
+
+struct FilterSetup {
+    int type, input, input2, inputSum;
+    float b0, b1;
+    float blockCutoff, blockReson;  // the control record's values for the ladders
+    bool rampedLadder;              // filter 1 type 6 follows the ramps; the others the block values
+};
+
+struct BlockTables {
+    const float* filterLimiter;
+    const sSegment *lp6dBA, *lp6dBB, *reson24cc, *reson18cc;
+};
+
+float runFilter(sVoiceII& w, FilterState f, const FilterSetup& s, const BlockTables& t, FO_HPF& highpass,
+                CLookAheadLimiter& limiter) {
+    const float g = (f.drive += f.driveD);
+    const float e = saturate(t.filterLimiter, g * w.slot(s.input) + f.resoInp);
+
+    if (s.type == 8) return highpass.process(e);
+
+    if (s.type == 6 || s.type == 7) {
+        f.cutoff += f.cutoffD;
+        f.reson += f.resonD;
+        const float sh = (f.shift += f.shiftD);
+        // The cutoff follows the audio input: audio-rate cutoff modulation.
+        const double c =
+            static_cast<double>(s.rampedLadder ? f.cutoff : s.blockCutoff) + 0.2 * sh * w.slot(s.input);
+        const bool four = s.type == 6;
+        const float res = s.rampedLadder ? f.reson : s.blockReson;
+        const float k = -1024.0f * res * transfer(four ? t.reson24cc : t.reson18cc, 1024, c);
+        if (!s.rampedLadder) f.reson = k;
+        const float a = transfer(t.lp6dBA, 4096, c);
+        const float b = transfer(t.lp6dBB, 4096, c);
+        const float a2 = a * a;
+        f.old1 = (four ? a2 * a2 : a2 * a) * e + b * f.old1;
+        f.old2 = b * f.old2 + f.old1;
+        f.old3 = b * f.old3 + f.old2;
+        float y = f.old3;
+        if (four) {
+            f.old4 = b * f.old4 + f.old3;
+            y = f.old4;
+        }
+        f.resoInp = k * y;
+        y *= f.gain;
+        f.dcZ = 0.002f * y + 0.998f * f.dcZ;
+        y -= f.dcZ;
+        return limiter.process(y);
+    }
+
+    // Two second-order stages in series or side by side, as the part routes them.
+    const float r = (f.reson += f.resonD);
+    const float gain = (f.gain += f.gainD);
+    const float a0 = (f.a0 += f.a0D), c0 = (f.c0 += f.c0D), d0 = (f.d0 += f.d0D);
+    const float a1 = (f.a1 += f.a1D), c1 = (f.c1 += f.c1D), d1 = (f.d1 += f.d1D);
+    w.cWS3_OUT = e;
+    const float w1 = a0 * e + c0 * f.old1 + d0 * f.old2;
+    f.subout = w1 + s.b0 * f.old1 + f.old2;
+    f.old2 = f.old1;
+    f.old1 = w1;
+    const float w2 = a1 * w.slot(s.input2) + c1 * f.old3 + d1 * f.old4;
+    const float y2 = w2 + s.b1 * f.old3 + f.old4;
+    f.old4 = f.old3;
+    f.old3 = w2;
+    const float o = y2 + w.slot(s.inputSum);
+    f.resoInp = r * o;
+    return gain * o;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- shaper
+
+void CEngineMORV::_SHAPER(int v) {
+    sVoiceII& w = vii[v];
+    const int k = vi[v].cTIMBRE & 3;
+    const float level = (w.cWS_LEVEL_II += w.cWS_LEVEL_D);
+    const float* curve = m_block.shaper[k];
+    if (!curve) return;
+
+    // The curve runs at four times the rate so that its harmonics fold back less.
+    CIIRFilter& in = iir4xShaperIn[v];
+    CIIRFilter& out = iir4xShaperOut[v];
+    float z = out.tick(shape(curve, in.tick(4.0f * level * w.slot(p[k].cWS1_INP))) + 1e-12f);
+    for (int n = 0; n < 3; ++n) z = out.tick(shape(curve, in.tick(0.0f)) + 1e-12f);
+    w.cAC_Z2 = 0.002f * z + 0.998f * w.cAC_Z2;
+    w.cWS1_OUT = z - w.cAC_Z2;
+}
+
+// ---------------------------------------------------------------- waveguide
+
+void CEngineMORV::_WGMorv3(int v) {
+    sVoiceII& w = vii[v];
+    const sVoiceI& c = vi[v];
+    const sPart& part = p[c.cTIMBRE & 3];
+    const float level = (w.cWG_LEVEL_II += w.cWG_LEVEL_D);
+    const float damping = (w.cWG_CUTOFF_II += w.cWG_CUTOFF_D);
+    const float feedback = (w.cWG_FEEDBACK_II += w.cWG_FEEDBACK_D);
+
+    float x = w.slot(part.cWG_1_INP);
+    if (part.cWG_DAMPER != 0) {
+        // Felt on the string: a low-pass tuned to the note, then a DC blocker.
+        const float e = (1.0f - c.cWG_RCOEFF) * x + c.cWG_RCOEFF * w.cWG_DL_YOLD;
+        w.cWG_DL_YOLD = e;
+        const float y = c.cWG_DC_A * (e - w.cWG_INDC_XOLD) + c.cWG_DC_B * w.cWG_INDC_YOLD;
+        w.cWG_INDC_XOLD = e;
+        w.cWG_INDC_YOLD = y;
+        x = 4.0f * y;
+    }
+
+    float* input = WGInputDelay[v];
+    const uint32_t at = static_cast<uint32_t>(w.cWG_INDL_WRPOS) & kInputMask;
+    const float x2 = input[(at - kString2Lag) & kInputMask];
+    const float x3 = input[(at - kString3Lag) & kInputMask];
+    input[at] = x;
+    w.cWG_INDL_WRPOS = static_cast<int32_t>((at + 1) & kInputMask);
+
+    // Each string feeds back its own output when the feedback input is the waveguide's
+    // output, otherwise the selected field.
+    const bool ownOutput = part.cWG_2_INP == VII::cWG_OUT;
+    const float selected = w.slot(part.cWG_2_INP);
+    const float* fedBack = ownOutput ? nullptr : &selected;
+
+    runString({WG1DelayLine[v], w.cWG_DL_WRPOS, w.cWG_FRQ_II, w.cWG_FRQ_D, w.cWG_AP_XOLD, w.cWG_AP_YOLD,
+               w.cWG_LP_XOLD, w.cWG_OUT1},
+              damping, level, feedback, x, fedBack);
+    float sum = w.cWG_OUT1;
+    if (part.cWG_3X != 0) {
+        runString({WG2DelayLine[v], w.cWG2_DL_WRPOS, w.cWG2_FRQ_II, w.cWG2_FRQ_D, w.cWG2_AP_XOLD, w.cWG2_AP_YOLD,
+                   w.cWG2_LP_XOLD, w.cWG_OUT2},
+                  damping, level, feedback, x2, fedBack);
+        runString({WG3DelayLine[v], w.cWG3_DL_WRPOS, w.cWG3_FRQ_II, w.cWG3_FRQ_D, w.cWG3_AP_XOLD, w.cWG3_AP_YOLD,
+                   w.cWG3_LP_XOLD, w.cWG_OUT3},
+                  damping, level, feedback, x3, fedBack);
+        sum = (w.cWG_OUT1 + w.cWG_OUT2 + w.cWG_OUT3) * 0.5f;
+    }
+    w.cAC_Z3 = 0.002f * (sum + 1e-12f) + 0.998f * w.cAC_Z3;
+    w.cWG_OUT = sum - w.cAC_Z3;
+}
+
+// ---------------------------------------------------------------- filters
+
+void CEngineMORV::_FILTER1(int v) {
+    sVoiceII& w = vii[v];
+    const sVoiceI& c = vi[v];
+    const sPart& part = p[c.cTIMBRE & 3];
+    const FilterSetup setup{part.cFLT_TYP, part.cFLT_INP, part.cFLT_INP2, part.cFLT_INPSUM,
+                            part.cFLT_IIR_B0, part.cFLT_IIR_B1, c.cFLT_CUTOFF, c.cFLT_RESON,
+                            part.cFLT_TYP == 6};
+    const BlockTables tables{m_block.filterLimiter, m_block.lp6dBA, m_block.lp6dBB, m_block.reson24cc,
+                             m_block.reson18cc};
+    w.cFLT_OUT = runFilter(w,
+                           {w.cFLT_CUTOFF_II, w.cFLT_CUTOFF_D, w.cFLT_RESON_II, w.cFLT_RESON_D, w.cFLT_DRIVE_II,
+                            w.cFLT_DRIVE_D, w.cFLT_SHIFT_II, w.cFLT_SHIFT_D, w.cFLT_IIR_A0_II, w.cFLT_IIR_A0_D,
+                            w.cFLT_IIR_C0_II, w.cFLT_IIR_C0_D, w.cFLT_IIR_D0_II, w.cFLT_IIR_D0_D, w.cFLT_IIR_A1_II,
+                            w.cFLT_IIR_A1_D, w.cFLT_IIR_C1_II, w.cFLT_IIR_C1_D, w.cFLT_IIR_D1_II, w.cFLT_IIR_D1_D,
+                            w.cFLT_GAIN_II, w.cFLT_GAIN_D, w.cFLT_OLD1, w.cFLT_OLD2, w.cFLT_OLD3, w.cFLT_OLD4,
+                            w.cFLT_SUBOUT, w.cFLT_RESOINP, w.cAC_Z4, w.cFLT_OUT},
+                           setup, tables, hpfilter[v], filter1Limiter[v]);
+    if (v == m_iLastVoice) _scopeCapture(kScopeFilter1, w.cFLT_OUT);
+}
+
+void CEngineMORV::_FILTER2(int v) {
+    sVoiceII& w = vii[v];
+    const sVoiceI& c = vi[v];
+    const sPart& part = p[c.cTIMBRE & 3];
+    const FilterSetup setup{part.cFLT2_TYP, part.cFLT2_INP, part.cFLT2_INP2, part.cFLT2_INPSUM,
+                            part.cFLT2_IIR_B0, part.cFLT2_IIR_B1, c.cFLT2_CUTOFF, c.cFLT2_RESON,
+                            false};
+    const BlockTables tables{m_block.filterLimiter, m_block.lp6dBA, m_block.lp6dBB, m_block.reson24cc,
+                             m_block.reson18cc};
+    w.cFLT2_OUT = runFilter(
+        w,
+        {w.cFLT2_CUTOFF_II, w.cFLT2_CUTOFF_D, w.cFLT2_RESON_II, w.cFLT2_RESON_D, w.cFLT2_DRIVE_II, w.cFLT2_DRIVE_D,
+         w.cFLT2_SHIFT_II, w.cFLT2_SHIFT_D, w.cFLT2_IIR_A0_II, w.cFLT2_IIR_A0_D, w.cFLT2_IIR_C0_II, w.cFLT2_IIR_C0_D,
+         w.cFLT2_IIR_D0_II, w.cFLT2_IIR_D0_D, w.cFLT2_IIR_A1_II, w.cFLT2_IIR_A1_D, w.cFLT2_IIR_C1_II,
+         w.cFLT2_IIR_C1_D, w.cFLT2_IIR_D1_II, w.cFLT2_IIR_D1_D, w.cFLT2_GAIN_II, w.cFLT2_GAIN_D, w.cFLT2_OLD1,
+         w.cFLT2_OLD2, w.cFLT2_OLD3, w.cFLT2_OLD4, w.cFLT2_SUBOUT, w.cFLT2_RESOINP, w.cAC_Z5, w.cFLT2_OUT},
+        setup, tables, hpfilter2[v], filter2Limiter[v]);
+    if (v == m_iLastVoice) _scopeCapture(kScopeFilter2, w.cFLT2_OUT);
+}
+
+// ---------------------------------------------------------------- formant and terrain
+
+void CEngineMORV::_FORMANT(int v) {
+    sVoiceII& w = vii[v];
+    const sPart& part = p[vi[v].cTIMBRE & 3];
+    struct Section {
+        float a, b, c;
+        float &y1, &y2, &x1, &x2;
+    };
+    Section s[3] = {
+        {w.cFF1_IIR_A_II += w.cFF1_IIR_A_D, w.cFF1_IIR_B_II += w.cFF1_IIR_B_D, w.cFF1_IIR_C_II += w.cFF1_IIR_C_D,
+         w.cFF1_OLD1, w.cFF1_OLD2, w.cFF1_XOLD1, w.cFF1_XOLD2},
+        {w.cFF2_IIR_A_II += w.cFF2_IIR_A_D, w.cFF2_IIR_B_II += w.cFF2_IIR_B_D, w.cFF2_IIR_C_II += w.cFF2_IIR_C_D,
+         w.cFF2_OLD1, w.cFF2_OLD2, w.cFF2_XOLD1, w.cFF2_XOLD2},
+        {w.cFF3_IIR_A_II += w.cFF3_IIR_A_D, w.cFF3_IIR_B_II += w.cFF3_IIR_B_D, w.cFF3_IIR_C_II += w.cFF3_IIR_C_D,
+         w.cFF3_OLD1, w.cFF3_OLD2, w.cFF3_XOLD1, w.cFF3_XOLD2},
+    };
+    const float depth = (w.cFF_DEPTH_II += w.cFF_DEPTH_D);
+    const float x = w.slot(part.cFF_INP);
+
+    float wet = 0.0f;
+    if (part.cFF_TYP == 0) {
+        // Three band-passes side by side.
+        for (Section& f : s) {
+            const float y = f.a * (x - f.x2) + f.b * f.y1 - f.c * f.y2;
+            f.y2 = f.y1;
+            f.y1 = y;
+            f.x2 = f.x1;
+            f.x1 = x;
+            wet += y;
+        }
+    } else {
+        // Three sections in a row, each filtering the one before.
+        float u = x;
+        for (Section& f : s) {
+            const float au = f.a * u;
+            const float y = au + f.x2 + f.c * f.a * f.y1 - f.b * f.y2 - f.c * f.x1;
+            f.y2 = f.y1;
+            f.y1 = y;
+            f.x2 = f.x1;
+            f.x1 = au;
+            u = y;
+        }
+        wet = u;
+    }
+    w.cFF_OUT = depth * wet + (1.0f - depth) * x;
+    if (v == m_iLastVoice) _scopeCapture(kScopeFormant, w.cFF_OUT);
+}
+
+void CEngineMORV::_TERRAIN(int v) {
+    if (!pTerrain) return;
+    sVoiceII& w = vii[v];
+    w.cTERRAIN_OUT = pTerrain[v].tick(w.slot(p[vi[v].cTIMBRE & 3].cTERRAIN_INP));
+    if (v == m_iLastVoice) _scopeCapture(kScopeTerrain, w.cTERRAIN_OUT);
+}

@@ -1,0 +1,338 @@
+// The voice's sound sources and first combining stages, one sample at a time: the three table
+// oscillators, the two wavetable oscillators, the spectral multi-oscillator, the sub-harmonic
+// oscillator, white and pink noise, the ring modulator and the five-input mixer.
+//
+// Phases are unsigned fixed point (a cycle is 2^25, 2^24 for the spectral partials) and every
+// sum is formed in unsigned arithmetic, so that a wrapping increment or offset is never an
+// overflow. Tables are segment tables read against the absolute phase: value = phase * slope
+// + intercept of the segment phase >> 16. The oscillator tables hold their waves with the
+// sign inverted, so the table oscillators negate what they read.
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/CEngineMORV.h"
+#include "engine/FloatToInt.h"
+
+namespace {
+
+constexpr uint32_t kPhaseMask = 0x1FFFFFF;    // 25-bit oscillator phases
+constexpr uint32_t kPartialMask = 0xFFFFFF;   // 24-bit partial phases
+constexpr uint32_t kSlaveHalfCycle = 0x1000001;
+constexpr int kMuteNoise = 0x10;
+constexpr int kScopeMix = 7;
+constexpr int kScopeMultiOsc = 16;
+constexpr int kScopeWT1 = 24;
+
+// Integer ramps add with wrap-around, as the fixed-point phase arithmetic expects.
+inline int32_t addWrap(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+// A segment table at a phase already masked to its table (k = phase >> 16 stays inside it).
+inline float readTable(const float* table, uint32_t phase) {
+    const uint32_t k = phase >> 16;
+    return static_cast<float>(phase) * table[2 * k] + table[2 * k + 1];
+}
+
+// The phase offset of a phase modulation by depth * input (truncated toward zero).
+inline uint32_t fmOffset(float depth, float input) {
+    return static_cast<uint32_t>(morv::truncToInt(depth * input));
+}
+
+// Oscillators 2 and 3: one table read (phase modulated by the FM input), minus a second read
+// at the pulse offset in difference mode.
+struct TableOsc {
+    int32_t& frq;
+    int32_t frqD;
+    int32_t& pm;
+    int32_t pmD;
+    float& fma;
+    float fmaD;
+    int32_t& phase;
+    float& out;
+};
+
+void runTableOsc(const sVoiceII& w, const float* table, TableOsc o, int fmInput, bool difference) {
+    if (!table) return;
+    o.frq = addWrap(o.frq, o.frqD);
+    const uint32_t s = static_cast<uint32_t>(o.frq) + static_cast<uint32_t>(o.phase);
+    o.phase = static_cast<int32_t>(s & kPhaseMask);
+    uint32_t r = static_cast<uint32_t>(o.phase);
+    if (fmInput != 0) {
+        // Phase modulation: the read moves, the running phase does not.
+        r = (s + fmOffset(o.fma, w.slot(fmInput))) & kPhaseMask;
+        o.fma += o.fmaD;
+    }
+    float y = readTable(table, r);
+    if (difference) {
+        y -= readTable(table, (r + static_cast<uint32_t>(o.pm)) & kPhaseMask);
+        o.pm = addWrap(o.pm, o.pmD);
+    }
+    o.out = -y;
+}
+
+// Partial gains of the spectral multi-oscillator.
+constexpr float kPartialGain[6] = {0.5f, 0.481f, 0.475f, 0.489f, 0.492f, 0.497f};
+
+}  // namespace
+
+// ---------------------------------------------------------------- table oscillators
+
+void CEngineMORV::_OSC1(int v) {
+    sVoiceII& w = vii[v];
+    const float* table = w.cOSC1_WT;
+    if (!table) return;
+    const sPart& part = p[vi[v].cTIMBRE & 3];
+    const bool difference = part.cOSC1_PMTYPS != 0;
+    w.cOSC1_FRQ_II = addWrap(w.cOSC1_FRQ_II, w.cOSC1_FRQ_D);
+    const int32_t inc = w.cOSC1_FRQ_II;
+
+    if (part.cOSC1_X6MODE == 0) {
+        const uint32_t old = static_cast<uint32_t>(w.cOSC1_PHASE);
+        const uint32_t s = old + static_cast<uint32_t>(inc);
+        const uint32_t n = s & kPhaseMask;
+        w.cOSC1_PHASE = static_cast<int32_t>(n);
+        if (n < old) {
+            _syncSlaves(v, n, inc);
+            if (v == m_iLastVoice) oscSync = true;
+        }
+        float y = readTable(table, n);
+        if (difference) {
+            y -= readTable(table, (s + static_cast<uint32_t>(w.cOSC1_PM_II)) & kPhaseMask);
+            w.cOSC1_PM_II = addWrap(w.cOSC1_PM_II, w.cOSC1_PM_D);
+        }
+        w.cOSC1_OUT = -y;
+        return;
+    }
+
+    // Six detuned copies of the wave; the first one's restart marks the scope's frames.
+    int32_t* phase[6] = {&w.cOSC1_PHASE1, &w.cOSC1_PHASE2, &w.cOSC1_PHASE3,
+                         &w.cOSC1_PHASE4, &w.cOSC1_PHASE5, &w.cOSC1_PHASE6};
+    const int32_t detune[6] = {w.cOSC1_DETUNE1, w.cOSC1_DETUNE2, w.cOSC1_DETUNE3,
+                               w.cOSC1_DETUNE4, w.cOSC1_DETUNE5, w.cOSC1_DETUNE6};
+    const uint32_t pulse = static_cast<uint32_t>(w.cOSC1_PM_II);
+    float y = 0.0f;
+    for (int k = 0; k < 6; ++k) {
+        const uint32_t old = static_cast<uint32_t>(*phase[k]);
+        const uint32_t s = old + static_cast<uint32_t>(detune[k]) + static_cast<uint32_t>(inc);
+        const uint32_t n = s & kPhaseMask;
+        *phase[k] = static_cast<int32_t>(n);
+        if (k == 0 && n < old && v == m_iLastVoice) oscSync = true;
+        y += readTable(table, n);
+        if (difference) y -= readTable(table, (s + pulse) & kPhaseMask);
+    }
+    if (difference) w.cOSC1_PM_II = addWrap(w.cOSC1_PM_II, w.cOSC1_PM_D);
+    w.cOSC1_OUT = -y;
+}
+
+void CEngineMORV::_syncSlaves(int v, uint32_t n, int32_t inc) {
+    if (inc == 0) return;  // a standing oscillator never wraps; no ratio to scale by
+    sVoiceII& w = vii[v];
+    const sPart& part = p[vi[v].cTIMBRE & 3];
+    // The slave restarts where it would be had it started when the master's cycle ended:
+    // the master's overshoot scaled by the ratio of the two increments.
+    auto sync = [&](int32_t mode, int32_t& phase, int32_t frq) {
+        if (mode == 0) return;
+        if (mode != 1 && static_cast<uint32_t>(phase) < kSlaveHalfCycle) return;
+        const int64_t restart = static_cast<int64_t>(frq) * static_cast<int64_t>(n) / static_cast<int64_t>(inc);
+        phase = static_cast<int32_t>(static_cast<uint32_t>(restart) & kPhaseMask);
+    };
+    sync(part.cOSC2_SYNC, w.cOSC2_PHASE, w.cOSC2_FRQ_II);
+    sync(part.cOSC3_SYNC, w.cOSC3_PHASE, w.cOSC3_FRQ_II);
+    sync(part.cWT1_SYNC, w.cWT1_PHASE, w.cWT1_FRQ_II);
+    sync(part.cWT2_SYNC, w.cWT2_PHASE, w.cWT2_FRQ_II);
+}
+
+void CEngineMORV::_OSC2(int v) {
+    sVoiceII& w = vii[v];
+    const sPart& part = p[vi[v].cTIMBRE & 3];
+    runTableOsc(w, w.cOSC2_WT,
+                {w.cOSC2_FRQ_II, w.cOSC2_FRQ_D, w.cOSC2_PM_II, w.cOSC2_PM_D, w.cOSC2_FMA_II, w.cOSC2_FMA_D,
+                 w.cOSC2_PHASE, w.cOSC2_OUT},
+                part.cOSC2_FM_INP, part.cOSC2_PMTYPS != 0);
+}
+
+void CEngineMORV::_OSC3(int v) {
+    sVoiceII& w = vii[v];
+    const sPart& part = p[vi[v].cTIMBRE & 3];
+    runTableOsc(w, w.cOSC3_WT,
+                {w.cOSC3_FRQ_II, w.cOSC3_FRQ_D, w.cOSC3_PM_II, w.cOSC3_PM_D, w.cOSC3_FMA_II, w.cOSC3_FMA_D,
+                 w.cOSC3_PHASE, w.cOSC3_OUT},
+                part.cOSC3_FM_INP, part.cOSC3_PMTYPS != 0);
+}
+
+// ---------------------------------------------------------------- wavetable oscillators
+
+void CEngineMORV::_WTOSC1(int v) { _wavetableOsc(v, 0); }
+void CEngineMORV::_WTOSC2(int v) { _wavetableOsc(v, 1); }
+
+void CEngineMORV::_wavetableOsc(int v, int osc) {
+    sVoiceII& w = vii[v];
+    const int k = vi[v].cTIMBRE & 3;
+    const sPart& part = p[k];
+    const bool first = osc == 0;
+    int32_t& frq = first ? w.cWT1_FRQ_II : w.cWT2_FRQ_II;
+    int32_t& phase = first ? w.cWT1_PHASE : w.cWT2_PHASE;
+    int32_t& pm = first ? w.cWT1_PM_II : w.cWT2_PM_II;
+    float& fma = first ? w.cWT1_FMA_II : w.cWT2_FMA_II;
+    float& pos = first ? w.cWT1_POS_II : w.cWT2_POS_II;
+    const int fmInput = first ? part.cWT1_FM_INP : part.cWT2_FM_INP;
+
+    frq = addWrap(frq, first ? w.cWT1_FRQ_D : w.cWT2_FRQ_D);
+    const uint32_t inc = static_cast<uint32_t>(frq);
+    const uint32_t s = inc + static_cast<uint32_t>(phase);
+    phase = static_cast<int32_t>(s & kPhaseMask);
+    uint32_t r = static_cast<uint32_t>(phase);
+    if (fmInput != 0) {
+        r = (s + fmOffset(fma, w.slot(fmInput))) & kPhaseMask;
+        fma += first ? w.cWT1_FMA_D : w.cWT2_FMA_D;
+    }
+    pos += first ? w.cWT1_POS_D : w.cWT2_POS_D;
+
+    // The increment picks the anti-aliased level; the followed voice shows its position.
+    CWavetable& table = wavetable[osc][k];
+    const bool followed = v == m_iLastVoice;
+    float y = table.getInterpolatedSample(inc, r, pos, followed);
+    if ((first ? part.cWT1_PMTYPS : part.cWT2_PMTYPS) != 0) {
+        y -= table.getInterpolatedSample(inc, (r + static_cast<uint32_t>(pm)) & kPhaseMask, pos, false);
+        pm = addWrap(pm, first ? w.cWT1_PM_D : w.cWT2_PM_D);
+    }
+    (first ? w.cWT1_OUT : w.cWT2_OUT) = y;
+    if (followed) _scopeCapture(kScopeWT1 + osc, y);
+}
+
+// ---------------------------------------------------------------- spectral and sub-harmonic
+
+void CEngineMORV::_MULTIOSC(int v) {
+    sVoiceII& w = vii[v];
+    const sPart& part = p[vi[v].cTIMBRE & 3];
+    const bool singlePartial = part.cOSC808_FRASTER == 8;
+    w.cOSC808_A_OUT = 0.0f;
+    w.cOSC808_B_OUT = 0.0f;
+    const float m = (w.cOSC808_MORPH_II += w.cOSC808_MORPH_D);
+    const uint32_t sounding = static_cast<uint32_t>(w.cOSC808_OSCMUTE);
+    bool firstWrapped = false;
+
+    for (int i = 0; i < 6; ++i) {
+        if (!(sounding & (1u << i))) continue;
+        w.cOSC808_PM_D[i] += w.cOSC808_PM_DD[i];
+        const float b = (w.cOSC808_PM_II[i] += w.cOSC808_PM_D[i]);
+        w.cOSC808_FRQ_II[i] = addWrap(w.cOSC808_FRQ_II[i], w.cOSC808_FRQ_D[i]);
+        const uint32_t old = static_cast<uint32_t>(w.cOSC808_PHASE[i]);
+        const uint32_t ph = (old + static_cast<uint32_t>(w.cOSC808_FRQ_II[i])) & kPartialMask;
+        w.cOSC808_PHASE[i] = static_cast<int32_t>(ph);
+        if (i == 0 && ph < old) firstWrapped = true;
+
+        const float* au = w.cOSC808_WATU[i];
+        const float* bu = w.cOSC808_WBTU[i];
+        const float* ao = w.cOSC808_WATO[i];
+        const float* bo = w.cOSC808_WBTO[i];
+        if (!au || !bu || !ao || !bo) return;  // the output keeps its last value
+        const float lower = (1.0f - m) * readTable(au, ph) + m * readTable(bu, ph);
+        const float upper = (1.0f - m) * readTable(ao, ph) + m * readTable(bo, ph);
+        const float x = kPartialGain[i] * ((1.0f - b) * lower + b * upper);
+        if (singlePartial) {
+            w.cOSC808_A_OUT = w.cOSC808_B_OUT = x;
+            break;
+        }
+        (i <= 2 ? w.cOSC808_A_OUT : w.cOSC808_B_OUT) += x;
+    }
+    w.cOSC808_OUT = (w.cOSC808_A_OUT + w.cOSC808_B_OUT) * 0.6666666f;
+
+    if (v == m_iLastVoice) {
+        if (firstWrapped) oscSync = true;
+        _scopeCapture(kScopeMultiOsc, w.cOSC808_OUT);
+    }
+}
+
+void CEngineMORV::_TR808(int v) {
+    sVoiceII& w = vii[v];
+    // Six square counters: each is high while above its threshold and restarts after its period.
+    float* counter[6] = {&w.cTR808_1, &w.cTR808_2, &w.cTR808_3, &w.cTR808_4, &w.cTR808_5, &w.cTR808_6};
+    const float high[6] = {w.cTR808_1H, w.cTR808_2H, w.cTR808_3H, w.cTR808_4H, w.cTR808_5H, w.cTR808_6H};
+    const float period[6] = {w.cTR808_1F, w.cTR808_2F, w.cTR808_3F, w.cTR808_4F, w.cTR808_5F, w.cTR808_6F};
+    float o = w.cTR808_OFFSET;
+    for (int k = 0; k < 6; ++k) {
+        float& c = *counter[k];
+        c += 1.0f;
+        if (c > high[k]) {
+            o += 0.33f;
+            if (c > period[k]) c -= period[k];
+        }
+    }
+    w.cTR808_OUT = o - 1.0f;
+}
+
+// ---------------------------------------------------------------- noise, ring modulator, mixer
+
+void CEngineMORV::_NOISE(int v) {
+    sVoiceII& w = vii[v];
+    // A multiplicative generator without addend: a seed of 0 stays 0 (seeds are drawn at reset).
+    iRandomValue[v] *= 69069u;
+    const float white = static_cast<float>(static_cast<double>(iRandomValue[v]) * 4.6566129e-10) - 1.0f;
+    // The empty input carries a dither far below hearing, so that no filter decays into denormals.
+    w.cZERO_OUT = static_cast<float>(static_cast<double>(white) * 4.6566129e-10);
+    w.cAC_NOISE = 0.002f * white + 0.998f * w.cAC_NOISE;
+    const float noise = white - w.cAC_NOISE;
+    w.cNOISE_OUT = noise;
+
+    if (p[vi[v].cTIMBRE & 3].cMUTEMODUL & kMuteNoise) return;
+    // Pink noise: six one-pole filters of staggered corners summed.
+    float& b1 = fPinkBuf1[v];
+    float& b2 = fPinkBuf2[v];
+    float& b3 = fPinkBuf3[v];
+    float& b4 = fPinkBuf4[v];
+    float& b5 = fPinkBuf5[v];
+    float& b6 = fPinkBuf6[v];
+    b1 = 0.997f * b1 + 0.029591f * noise;
+    b2 = 0.985f * b2 + 0.032534f * noise;
+    b3 = 0.95f * b3 + 0.048056f * noise;
+    b4 = 0.85f * b4 + 0.090579f * noise;
+    b5 = 0.62f * b5 + 0.10899f * noise;
+    b6 = 0.25f * b6 + 0.255784f * noise;
+    w.cPINKNOISE_OUT = b1 + b2 + b3 + b4 + b5 + b6;
+}
+
+void CEngineMORV::_RM(int v) {
+    sVoiceII& w = vii[v];
+    const sPart& part = p[vi[v].cTIMBRE & 3];
+    const float a = w.slot(part.cRM_1_INP);
+    float b = w.slot(part.cRM_2_INP);
+    // Amplitude mode: the modulator becomes a unipolar gain (a bipolar -1..1 becomes 0..2).
+    if (part.cRM_MODE != 0) b = std::max(0.0f, b + 1.0f);
+
+    // The product at four times the rate, so that its sum frequencies fold back less: the
+    // inputs are zero-stuffed and low-passed, the product low-passed and decimated.
+    CIIRFilter& in1 = iir4xRMIn1[v];
+    CIIRFilter& in2 = iir4xRMIn2[v];
+    CIIRFilter& out = iir4xRMOut[v];
+    float y = out.tick(in1.tick(a) * in2.tick(b));
+    for (int k = 0; k < 3; ++k) y = out.tick(in1.tick(0.0f) * in2.tick(0.0f));
+    w.cRM_OUT = 16.0f * y;
+}
+
+void CEngineMORV::_MIX(int v) {
+    sVoiceII& w = vii[v];
+    const sPart& part = p[vi[v].cTIMBRE & 3];
+    const float l1 = (w.cMIX1_LEVEL_II += w.cMIX1_LEVEL_D);
+    const float l2 = (w.cMIX2_LEVEL_II += w.cMIX2_LEVEL_D);
+    const float l3 = (w.cMIX3_LEVEL_II += w.cMIX3_LEVEL_D);
+    const float l4 = (w.cMIX4_LEVEL_II += w.cMIX4_LEVEL_D);
+    const float l5 = (w.cMIX5_LEVEL_II += w.cMIX5_LEVEL_D);
+
+    // A group whose sum runs away (beyond +-32, or not a number) is muted for the sample
+    // instead of driving everything after it.
+    float g13 = l1 * w.slot(part.cMIX_1_INP) + l2 * w.slot(part.cMIX_2_INP) + l3 * w.slot(part.cMIX_3_INP);
+    if (!(g13 * g13 <= 1024.0f)) g13 = 0.0f;
+    float g45 = l4 * w.slot(part.cMIX_4_INP) + l5 * w.slot(part.cMIX_5_INP);
+    if (!(g45 * g45 <= 1024.0f)) g45 = 0.0f;
+    w.cMIX13_OUT = g13;
+    w.cMIX45_OUT = g45;
+    w.cMIX_OUT = g13 + g45;
+
+    // Tilted copies: darker (a -11 dB shelf above 500 Hz, doubled) and brighter (a +8.5 dB
+    // shelf above 2 kHz, halved).
+    w.cMIX_OUT_LP = 2.0f * lowpass[v].tick(w.cMIX_OUT);
+    w.cMIX_OUT_HP = 0.5f * highpass[v].tick(w.cMIX_OUT);
+    if (v == m_iLastVoice) _scopeCapture(kScopeMix, w.cMIX_OUT);
+}

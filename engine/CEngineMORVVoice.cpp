@@ -1,0 +1,263 @@
+// The synth's voice path: the per-block render (control tick, every sounding voice sample by
+// sample through its module chain, the parts' output stages and effect hosts, the sum of the
+// parts), the silence life cycle of a voice, the amplifier and envelope steps, and the display
+// taps that the oscilloscope and the spectrum view read.
+#include <cmath>
+#include <cstring>
+
+#include "engine/CEngineMORV.h"
+#include "engine/CTLParameter.h"
+#include "engine/FloatToInt.h"
+
+namespace {
+
+// Module mute bits of sPart::cMUTEMODUL: a set bit skips the step.
+constexpr int kMuteOSC1 = 0x1;
+constexpr int kMuteOSC2 = 0x2;
+constexpr int kMuteOSC3 = 0x4;
+constexpr int kMuteRM = 0x8;
+constexpr int kMuteShaper = 0x80;
+constexpr int kMuteWaveguide = 0x100;
+constexpr int kMuteFilter1 = 0x200;
+constexpr int kMuteTR808 = 0x800;
+constexpr int kMuteFilter2 = 0x1000;
+constexpr int kMuteFormant = 0x2000;
+constexpr int kMuteMultiOsc = 0x4000;
+constexpr int kMuteTerrain = 0x8000;
+constexpr int kMuteWTOSC1 = 0x10000;
+constexpr int kMuteWTOSC2 = 0x20000;
+
+constexpr int kFrames = 32;
+// A voice whose left and right energy stays below this is quiet (about -80 dB).
+constexpr float kSilence = 1e-8f;
+// Oscilloscope slots of the edited part's output.
+constexpr int kScopeOutL = 22;
+constexpr int kScopeOutR = 23;
+
+}  // namespace
+
+// ---------------------------------------------------------------- block
+
+void CEngineMORV::process(float** out) {
+    // Timbral mode 3 is meant for the morph renderer; until that joins the synth every mode
+    // plays through the plain voice path.
+    processMORV(out);
+}
+
+void CEngineMORV::processMORV(float** out) {
+    _controlTick();
+    _renderBlock(out);
+}
+
+void CEngineMORV::_renderBlock(float** out) {
+    _beginBlockTables();
+    std::memset(faLROut, 0, sizeof faLROut);
+
+    // The voice count may change while we render (another thread sets it): read it per voice.
+    for (int v = 0; v < m_iMaxNumVoices && v < kVoices; ++v) {
+        if (iVSVoiceMuteCounter[v] > 100) continue;
+        _renderVoice(v);
+        vi[v].cFIRST_I = 0;
+    }
+
+    // Every part runs, sounding or not, so that delays and reverbs ring out.
+    for (int k = 0; k < kParts; ++k) {
+        float* buffers[2] = {faLROut[k][0], faLROut[k][1]};
+        analogStage[k].oversample = false;
+        if (p[k].cAMP_LIMITER != 0) analogStage[k].processBlock(buffers, kFrames);
+        _processEffectHost(k, buffers, kFrames);
+    }
+
+    const int edited = (rrprog + currentTimbre) & 3;
+    float* spectrum = fftBuffer.load(std::memory_order_acquire);
+    for (int i = 0; i < kFrames; ++i) {
+        outputBuffer[0][i] = faLROut[edited][0][i];
+        outputBuffer[1][i] = faLROut[edited][1][i];
+        if (spectrum) _spectrumTap(outputBuffer[0][i] + outputBuffer[1][i]);
+        out[0][i] = faLROut[0][0][i] + faLROut[1][0][i] + faLROut[2][0][i] + faLROut[3][0][i];
+        out[1][i] = faLROut[0][1][i] + faLROut[1][1][i] + faLROut[2][1][i] + faLROut[3][1][i];
+    }
+}
+
+void CEngineMORV::_beginBlockTables() {
+    m_block.filterLimiter = ::TLShapes.FilterLimiter;
+    m_block.outputLimiter = ::TLShapes.OutputLimiter;
+    m_block.lp6dBA = TLParameter.table(CTLParameter::Table::LP6dBCutoffToA);
+    m_block.lp6dBB = TLParameter.table(CTLParameter::Table::LP6dBCutoffToB);
+    m_block.reson24cc = TLParameter.table(CTLParameter::Table::CutoffToReson24cc);
+    m_block.reson18cc = TLParameter.table(CTLParameter::Table::CutoffToReson18cc);
+    for (int k = 0; k < kParts; ++k) {
+        // The fixed curves never move; the editable one is republished by every rebuild, so
+        // the part's stored pointer to it may be stale.
+        const float* curve = p[k].cWS1_SHBASE_PTR;
+        if (curve && m_iShaperRow[k] == 0) curve = partTables[k].TLShapes.customShape();
+        m_block.shaper[k] = curve;
+    }
+}
+
+void CEngineMORV::_renderVoice(int v) {
+    sVoiceII& w = vii[v];
+    const sPart& part = p[vi[v].cTIMBRE & 3];
+    const int flags = part.cMUTEMODUL;
+
+    for (int j = 1; j <= kFrames; ++j) {
+        if (v == m_iLastVoice) _scopeTimeBase();
+        if (iVSVoiceMuteCounter[v] > 100) break;
+
+        _ENVELOPES(v);
+        if (!(flags & kMuteTerrain)) _TERRAIN(v);
+        if (!(flags & kMuteOSC1)) _OSC1(v);
+        if (!(flags & kMuteOSC2)) _OSC2(v);
+        if (!(flags & kMuteOSC3)) _OSC3(v);
+        if (!(flags & kMuteWTOSC1)) _WTOSC1(v);
+        if (!(flags & kMuteWTOSC2)) _WTOSC2(v);
+        if (!(flags & kMuteMultiOsc)) {
+            _MULTIOSC(v);
+        } else if (flags & kMuteOSC1) {
+            oscSync = true;  // nothing restarts the scope's waveform: frames end on length alone
+        }
+        if (!(flags & kMuteTR808)) _TR808(v);
+        if (!(flags & kMuteRM)) _RM(v);
+        _NOISE(v);
+        _MIX(v);
+        if (!(flags & kMuteShaper)) _SHAPER(v);
+        if (!(flags & kMuteWaveguide)) _WGMorv3(v);
+        if (!(flags & kMuteFilter1)) _FILTER1(v);
+        if (!(flags & kMuteFilter2)) _FILTER2(v);
+        w.cFLT12_OUT = w.cFLT_OUT + w.cFLT2_OUT;
+        if (!(flags & kMuteFormant)) _FORMANT(v);
+
+        // DC blocker on the amplifier input, written back into the selected field.
+        const int input = part.cAMP_INP;
+        const float x = w.slot(input) + w.cZERO_OUT;
+        const float z = 0.998f * w.cAC_Z1 + 0.002f * (x + 1e-12f);
+        w.cAC_Z1 = z;
+        w.setSlot(input, x - z);
+
+        _AMP(v, j);
+        if (v == m_iLastVoice && nextBucket) _scopeFrameAdvance();
+    }
+}
+
+// ---------------------------------------------------------------- envelopes and amplifier
+
+void CEngineMORV::_ENVELOPES(int v) {
+    sVoiceII& w = vii[v];
+    w.cMEG1_OUT += w.cMEG1_D;
+    w.cMEG2_OUT += w.cMEG2_D;
+    w.cMEG3_OUT += w.cMEG3_D;
+    w.cMEG4_OUT += w.cMEG4_D;
+    w.cEG1_OUT += w.cEG1_D;
+    w.cEG2_OUT += w.cEG2_D;
+    w.cEG3_OUT += w.cEG3_D;
+    w.cEG4_OUT += w.cEG4_D;
+    w.cLFO1_OUT += w.cLFO1_D;
+    w.cLFO2_OUT += w.cLFO2_D;
+    w.cLFO3_OUT += w.cLFO3_D;
+    w.cLFO4_OUT += w.cLFO4_D;
+}
+
+void CEngineMORV::_AMP(int v, int j) {
+    sVoiceII& w = vii[v];
+    const int k = vi[v].cTIMBRE & 3;
+    const sPart& part = p[k];
+    const float xf = (w.cCROSSFADE_II += w.cCROSSFADE_D);
+    const float vol = (w.cAMP_VOL_II += w.cAMP_VOL_D);
+    const float pl = (w.cAMP_PAN_L_II += w.cAMP_PAN_L_D);
+    const float pr = (w.cAMP_PAN_R_II += w.cAMP_PAN_R_D);
+    const float od = (w.cAMP_OVERDRIVE_II += w.cAMP_OVERDRIVE_D);
+
+    float x = (1.0f - xf) * w.slot(part.cAMP_INP) + xf * w.slot(part.cCROSS_INP);
+    if (od > 1024.0f) {
+        const float* curve = m_block.outputLimiter;
+        const int pair = morv::truncToIndex(x * od, -2048, 2047) + 2048;
+        x = 1.5f * x * od * curve[2 * pair] + curve[2 * pair + 1];
+    }
+    const float left = pl * vol * x + vol * w.slot(part.cAMP_L_INP);
+    const float right = pr * vol * x + vol * w.slot(part.cAMP_R_INP);
+    const int i = (j - 1) & (kFrames - 1);
+    faLROut[k][0][i] += left;
+    faLROut[k][1][i] += right;
+
+    // The energy of both channels decides: a loud voice in anti-phase between left and right
+    // (left + right near 0) still sounds.
+    int& counter = iVSVoiceMuteCounter[v];
+    if (left * left + right * right > kSilence) {
+        counter = 0;
+    } else if (counter <= 100 && vi[v].cKB_GATE_I == 0) {
+        counter += 1;
+    }
+
+    if (v == m_iLastVoice) {
+        _scopeCapture(kScopeOutL, outputBuffer[0][i]);
+        _scopeCapture(kScopeOutR, outputBuffer[1][i]);
+    }
+}
+
+// ---------------------------------------------------------------- display taps
+
+void CEngineMORV::_scopeTimeBase() {
+    oscSync = false;
+    // The view sets the bucket width; before it has (or with a width that is no width) a
+    // bucket is one sample, so the capture never divides by zero.
+    const float delta = oscXDelta;
+    const float width = (delta > 0.0f && std::isfinite(delta)) ? delta : 1.0f;
+    if (oscSampletick < static_cast<float>(oscSampletickInt)) {
+        nextBucket = true;
+        fractionalBucket = oscSampletick - static_cast<float>(oscSampletickInt);
+        oscSampletick += width;
+        m_fBucketWidth = width;
+    } else {
+        oscSampletickInt += 1;
+        nextBucket = false;
+    }
+}
+
+void CEngineMORV::_scopeCloseBucket(int slot, float value) {
+    const int frame = (readBufferNo + 1) & 1;
+    const int bucket = moduleOutBufferTick;
+    if (bucket >= 0 && bucket < kScopeBuckets) {
+        moduleOutBuffer[frame][slot][bucket] = (fractionalBucket * value + moduleOutBucket[slot]) / m_fBucketWidth;
+    }
+    moduleOutBucket[slot] = (1.0f - fractionalBucket) * value;
+}
+
+void CEngineMORV::_scopeFrameAdvance() {
+    // A view may ask for a longer frame than the buffers hold: the frame ends at their end.
+    int length = oscXSamples;
+    length = length < 1 ? 1 : (length > kScopeBuckets ? kScopeBuckets : length);
+    const int previous = moduleOutBufferTick;
+    moduleOutBufferTick += 1;
+    if (moduleOutBufferTick < length) {
+        moduleOutTick += 1;
+        return;
+    }
+    if (oscSync) {
+        // The frame is complete at a restart of the waveform: the display takes it.
+        totalRetraceTicks = moduleOutTick;
+        moduleOutBufferTick = 0;
+        oscSampletick = 0.0f;
+        oscSampletickInt = 0;
+        moduleOutTick = 0;
+        readBufferNo = (readBufferNo + 1) & 1;
+        oscSync = false;
+        m_iLastVoice = m_iNewVoice;
+    } else {
+        // Wait for the restart on the last bucket.
+        moduleOutBufferTick = previous < kScopeBuckets ? previous : kScopeBuckets - 1;
+        moduleOutTick += 1;
+    }
+}
+
+void CEngineMORV::_spectrumTap(float sample) {
+    if (fftBufferIndex < 0 || fftBufferIndex >= kFftFrame) fftBufferIndex = 0;
+    inpBuffer[fftBufferIndex] = sample;
+    if (++fftBufferIndex < kFftFrame) return;
+
+    // A triangular window over the frame (rising by 1/512 per sample, then falling).
+    constexpr float kStep = 1.0f / 512.0f;
+    float m = kStep;
+    for (int n = 0; n < kFftFrame / 2; ++n, m += kStep) fftFrame[n] = m * inpBuffer[n];
+    for (int n = kFftFrame / 2; n < kFftFrame; ++n, m -= kStep) fftFrame[n] = m * inpBuffer[n];
+    fftBufferIndex = 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The conversion and LFO tables one control tick reads, taken once per pass so that a rebuild
+// published in the middle of a tick is picked up whole by the next one, and the lookup every
+// pass uses.
+#include "dsp/CTLLFOWaves.h"
+#include "engine/CTLParameter.h"
+
+struct sControlTables {
+    using T = CTLParameter::Table;
+
+    const sSegment* incr = nullptr;      // FrqLogtoIncr
+    const sSegment* incrAfx = nullptr;   // FrqLogtoIncrAFX (LFOs and spectral partials)
+    const sSegment* delay = nullptr;     // FrqLogtoDelay
+    const sSegment* ampLog = nullptr;    // AmpLogtoLin
+    const sSegment* reson12 = nullptr;   // CutoffToReson12
+    const sSegment* reson24 = nullptr;   // CutoffToReson24
+    const sSegment* damping = nullptr;   // WDResonToFactor
+    const float* lfoWaves[CTLLFOWaves::kTables] = {};
+
+    static sControlTables take() {
+        sControlTables t;
+        t.incr = TLParameter.table(T::FrqLogtoIncr);
+        t.incrAfx = TLParameter.table(T::FrqLogtoIncrAFX);
+        t.delay = TLParameter.table(T::FrqLogtoDelay);
+        t.ampLog = TLParameter.table(T::AmpLogtoLin);
+        t.reson12 = TLParameter.table(T::CutoffToReson12);
+        t.reson24 = TLParameter.table(T::CutoffToReson24);
+        t.damping = TLParameter.table(T::WDResonToFactor);
+        for (int w = 0; w < CTLLFOWaves::kTables; ++w) t.lfoWaves[w] = TLLFOWaves.wave(w);
+        return t;
+    }
+    static const sSegment* table(T which) { return TLParameter.table(which); }
+};
+
+// Reads an n-entry table at normalised input v (position n v; entry trunc(n v) held to the
+// table). The end entries are constant lines, so holding the position to 0..n first changes
+// no finite result and turns an infinite or NaN input into the value at an end.
+inline float lookup(const sSegment* table, int n, float v) {
+    float x = v * static_cast<float>(n);
+    if (!(x > 0.0f)) x = 0.0f;
+    if (x > static_cast<float>(n)) x = static_cast<float>(n);
+    int k = static_cast<int>(x);
+    if (k > n - 1) k = n - 1;
+    return table[k].slope * x + table[k].intercept;
+}

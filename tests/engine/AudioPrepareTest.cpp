@@ -1,0 +1,255 @@
+// Preparation of the audio record: a voice's first block starts its oscillators and filters
+// without a ramp, later blocks ramp; the two-stage filter types and their routing; the cutoff
+// slew; the first-order high-pass; pulse offsets, FM depths, wave rows and the jump rules of
+// the mixer and the volume; sample-divide and raster settings out of range.
+#include <cmath>
+#include <cstdint>
+
+#include "ControlTickSupport.h"
+#include "engine/CTLParameter.h"
+
+namespace {
+
+using controltick::ControlTick;
+using T = CTLParameter::Table;
+
+class AudioPrepare : public ControlTick {
+protected:
+    void SetUp() override {
+        ControlTick::SetUp();
+        sPart& p = part();
+        for (int k = 0; k < sPart::kMatrixSlots; ++k) p.cMX_SOURCE[k] = 0;
+        p.cFLT_PFOLLOW = 0.0f;
+        startVoice(0, 0);
+    }
+    // The passes that build the audio record from the part.
+    void prepare() {
+        synth->_Modulation1CPP();
+        synth->_Modulation3CPP();
+        synth->_Modulation4CPP();
+    }
+    static float read(T table, float x) { return TLParameter.lookup(table, x); }
+};
+
+TEST_F(AudioPrepare, FirstBlockJumpsThenRamps) {
+    sPart& p = part();
+    p.cFLT_TYP = 0;
+    sVoiceII& w = vii();
+    w.cOSC1_FRQ_II = 12345;
+    w.cFLT_IIR_A0_II = 5.0f;
+    w.cFLT_OLD1 = 0.7f;
+    w.cAC_Z4 = 0.3f;
+    prepare();
+    const sVoiceI& v = vi();
+    EXPECT_EQ(w.cOSC1_FRQ_II, v.cOSC1_FRQD_I);
+    EXPECT_EQ(w.cOSC1_FRQ_D, 0);
+    EXPECT_EQ(w.cFLT_IIR_A0_II, v.cFLT_IIR_A0_I);
+    EXPECT_EQ(w.cFLT_IIR_A0_D, 0.0f);
+    EXPECT_EQ(w.cFLT_DRIVE_II, 1024.0f * v.cFLT_DRIVE);
+    EXPECT_EQ(w.cFLT_OLD1, 0.0f);
+    EXPECT_EQ(w.cAC_Z4, 0.0f);
+    EXPECT_EQ(v.cFLT_CHANGE_I, 0);
+
+    // Later blocks ramp: 1/32 of the way per sample.
+    vi().cFIRST_I = 0;
+    const int32_t before = w.cOSC1_FRQ_II;
+    const float coefficient = w.cFLT_IIR_A0_II;
+    synth->m_pOSC1_FRQ_C[0].set(0.6f, 0.6f, true);
+    synth->_InterpolateControls(0);
+    p.cFLT_CUTOFF = 0.3f;
+    prepare();
+    EXPECT_EQ(w.cOSC1_FRQ_II, before);
+    EXPECT_EQ(w.cOSC1_FRQ_D, (v.cOSC1_FRQD_I - before) >> 5);
+    EXPECT_EQ(w.cFLT_IIR_A0_II, coefficient);
+    EXPECT_FLOAT_EQ(w.cFLT_IIR_A0_II + 32.0f * w.cFLT_IIR_A0_D, v.cFLT_IIR_A0_I);
+}
+
+TEST_F(AudioPrepare, TwoStageFilterTypes) {
+    constexpr int kSubOut = VII::cFLT_SUBOUT, kDriven = VII::cWS3_OUT, kZero = VII::cZERO_OUT;
+    const float c1 = 0.5f, c2 = 0.6f, r = 0.5f;
+    struct Case {
+        int type;
+        T a0, c0, d0;
+        float at0;
+        T a1, c1, d1;
+        float at1;  // < 0: no second stage
+        float b0, b1;
+        int input2, sum;
+        float resonance, gain;
+    };
+    const float reson24 = -0.756f * 1024.0f * r * TLParameter.lookup(T::CutoffToReson24, c1);
+    const float g12 = -r * TLParameter.lookup(T::CutoffToReson12, c1);
+    const Case cases[] = {
+        {0, T::BLP24dBCutoffToA0, T::BLP24dBCutoffToC0, T::BLP24dBCutoffToD0, c1, T::BLP24dBCutoffToA1,
+         T::BLP24dBCutoffToC1, T::BLP24dBCutoffToD1, c2, 2, 2, kSubOut, kZero, reson24, 1},
+        {1, T::BHP24dBCutoffToA0, T::BHP24dBCutoffToC0, T::BHP24dBCutoffToD0, c1, T::BHP24dBCutoffToA1,
+         T::BHP24dBCutoffToC1, T::BHP24dBCutoffToD1, c2, -2, -2, kSubOut, kZero, 1024 * r, 1},
+        {2, T::BLP12dBCutoffToA0, T::BLP12dBCutoffToC0, T::BLP12dBCutoffToD0, c2, T::BHP12dBCutoffToA0,
+         T::BHP12dBCutoffToC0, T::BHP12dBCutoffToD0, c1, 2, -2, kSubOut, kZero, 2048 * r, 1},
+        {3, T::BLP12dBCutoffToA0, T::BLP12dBCutoffToC0, T::BLP12dBCutoffToD0, c1, T::BHP12dBCutoffToA0,
+         T::BHP12dBCutoffToC0, T::BHP12dBCutoffToD0, c2, 2, -2, kDriven, kSubOut, 1024 * r, 1 - 0.7f * r},
+        {4, T::BLP12dBCutoffToA0, T::BLP12dBCutoffToC0, T::BLP12dBCutoffToD0, c1, T::BLP12dBCutoffToA0,
+         T::BLP12dBCutoffToA0, T::BLP12dBCutoffToA0, -1, 2, 0, kZero, kSubOut, g12 * 1024, 1 - g12},
+        {5, T::BHP12dBCutoffToA0, T::BHP12dBCutoffToC0, T::BHP12dBCutoffToD0, c1, T::BLP12dBCutoffToA0,
+         T::BLP12dBCutoffToA0, T::BLP12dBCutoffToA0, -1, -2, 0, kZero, kSubOut, 1024 * r, 1 - 0.7f * r},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        sPart& p = part();
+        p.cFLT_TYP = c.type;
+        synth->m_pFLT_CUTOFF[0].set(c1, c1, true);
+        synth->m_pFLT_SHIFT[0].set(c2 - c1, c2 - c1, true);
+        synth->m_pFLT_RESON[0].set(r, r, true);
+        synth->_InterpolateControls(0);
+        prepare();
+        const sVoiceI& v = vi();
+        const sVoiceII& w = vii();
+        EXPECT_FLOAT_EQ(v.cFLT_IIR_A0_I, read(c.a0, c.at0)) << c.type;
+        EXPECT_FLOAT_EQ(v.cFLT_IIR_C0_I, read(c.c0, c.at0)) << c.type;
+        EXPECT_FLOAT_EQ(v.cFLT_IIR_D0_I, read(c.d0, c.at0)) << c.type;
+        EXPECT_FLOAT_EQ(v.cFLT_IIR_A1_I, c.at1 < 0 ? 0.0f : read(c.a1, c.at1)) << c.type;
+        EXPECT_FLOAT_EQ(v.cFLT_IIR_C1_I, c.at1 < 0 ? 0.0f : read(c.c1, c.at1)) << c.type;
+        EXPECT_FLOAT_EQ(v.cFLT_IIR_D1_I, c.at1 < 0 ? 0.0f : read(c.d1, c.at1)) << c.type;
+        EXPECT_EQ(p.cFLT_IIR_B0, c.b0) << c.type;
+        EXPECT_EQ(p.cFLT_IIR_B1, c.b1) << c.type;
+        EXPECT_EQ(p.cFLT_INP2, c.input2) << c.type;
+        EXPECT_EQ(p.cFLT_INPSUM, c.sum) << c.type;
+        EXPECT_FLOAT_EQ(w.cFLT_RESON_II, c.resonance) << c.type;  // the first block jumps
+        EXPECT_FLOAT_EQ(w.cFLT_GAIN_II, c.gain) << c.type;
+    }
+
+    // Filter 2 feeds its 24 dB high-pass back with the other sign and reads its own first stage.
+    SetUp();
+    part().cFLT2_TYP = 1;
+    part().cMUTEMODUL = part(1).cMUTEMODUL = 0;
+    synth->m_pFLT2_RESON[0].set(r, r, true);
+    synth->_InterpolateControls(0);
+    prepare();
+    EXPECT_FLOAT_EQ(vii().cFLT2_RESON_II, -1024.0f * r);
+    EXPECT_EQ(part().cFLT2_INP2, VII::cFLT2_SUBOUT);
+}
+
+TEST_F(AudioPrepare, AFallingCutoffSlidesForTheTwoStageTypesOnly) {
+    const struct {
+        int type;
+        float from, to, expected;
+    } cases[] = {
+        {0, 0.8f, 0.5f, 0.8f - 0.3f / 24.0f},
+        {5, 0.8f, 0.5f, 0.8f - 0.3f / 24.0f},
+        {0, 0.5f, 0.8f, 0.8f},  // rising: at once
+        {6, 0.8f, 0.5f, 0.5f},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        part().cFLT_TYP = c.type;
+        vi().cFIRST_I = 0;
+        vi().cFLT_CHANGE_I = 0;
+        vi().cFLT_CUTOFF_S = c.from;
+        synth->m_pFLT_CUTOFF[0].set(c.to, c.to, true);
+        synth->_InterpolateControls(0);
+        prepare();
+        EXPECT_NEAR(vi().cFLT_CUTOFF, c.expected, 1e-6f) << c.type << " " << c.from;
+    }
+}
+
+TEST_F(AudioPrepare, FirstOrderHighpassStaysBelowNyquist) {
+    part().cFLT_TYP = 8;
+    synth->m_pFLT_CUTOFF[0].set(0.3f, 0.3f, true);
+    synth->_InterpolateControls(0);
+    prepare();
+    const double hz = std::trunc(20.0 * std::exp2(10.0 * 0.3f));
+    const double omega = 2.0 * 3.14159265358979323846 * hz / std::trunc(SAMPLERATE);
+    const double k = std::cos(omega) / (1.0 + std::sin(omega));
+    const float* a = synth->hpfilter[0].m_coeffs;
+    EXPECT_FLOAT_EQ(a[0], static_cast<float>((1.0 + k) / 2.0));
+    EXPECT_FLOAT_EQ(a[1], static_cast<float>(-(1.0 + k) / 2.0));
+    EXPECT_FLOAT_EQ(a[3], static_cast<float>(-k));
+    EXPECT_EQ(a[2], 0.0f);
+    EXPECT_EQ(a[4], 0.0f);
+
+    // At a low rate the highest corner lies above Nyquist; the design holds it below.
+    for (float cutoff : {0.999f, 0.95f, 0.9f}) {
+        synth->m_pFLT_CUTOFF[0].set(cutoff, cutoff, true);
+        synth->_InterpolateControls(0);
+        const float rate = SAMPLERATE;
+        SAMPLERATE = 8000.0f;
+        prepare();
+        SAMPLERATE = rate;
+        for (int i = 0; i < 5; ++i) EXPECT_TRUE(std::isfinite(a[i])) << cutoff;
+    }
+}
+
+TEST_F(AudioPrepare, OscillatorOffsetsDepthsAndRows) {
+    sPart& p = part();
+    p.cOSC1_WTBASE = p.cOSC2_WTBASE = p.cOSC3_WTBASE = 64;
+    synth->m_pOSC1_PM[0].set(0.5f, 0.5f, true);
+    synth->m_pOSC2_PM[0].set(-3.0f, -3.0f, true);  // below zero: the unsigned upper limit
+    synth->m_pOSC3_PM[0].set(1.5f, 1.5f, true);    // not scaled: the lower limit
+    synth->m_pOSC2_FMA[0].set(-1.0f, -1.0f, true);
+    synth->m_pOSC3_FMA[0].set(1e30f, 1e30f, true);
+    synth->_InterpolateControls(0);
+    prepare();
+    const sVoiceII& w = vii();
+    const auto target = [](int32_t ii, int32_t d) { return static_cast<uint32_t>(ii) + 32u * static_cast<uint32_t>(d); };
+    EXPECT_NEAR(target(w.cOSC1_PM_II, w.cOSC1_PM_D), 0.5 * 16777216 + 16777216, 32.0);
+    EXPECT_NEAR(target(w.cOSC2_PM_II, w.cOSC2_PM_D), 33218886.0, 32.0);
+    EXPECT_NEAR(target(w.cOSC3_PM_II, w.cOSC3_PM_D), 335544.0, 32.0);
+    EXPECT_EQ(vi().cOSC2_FMA, 0.0f);
+    EXPECT_FLOAT_EQ(w.cOSC2_FMA_II + 32.0f * w.cOSC2_FMA_D, 0.0f);
+    const float deepest = w.cOSC3_FMA_II + 32.0f * w.cOSC3_FMA_D;
+    EXPECT_GT(deepest, 0.0f);
+    EXPECT_LT(3.0f * deepest, 2147483647.0f);  // depth * input stays an int for inputs up to 3
+
+    const CTLWaves& waves = synth->partTables[0].TLWaves;
+    EXPECT_EQ(w.cOSC1_WT, waves.waveTable(64, (vi().cOSC1_FRQD_I >> 16) & 255));
+    EXPECT_EQ(w.cOSC2_WT, waves.waveTable(65, (vi().cOSC2_FRQD_I >> 16) & 255));
+    EXPECT_EQ(w.cOSC3_WT, waves.waveTable(66, (vi().cOSC3_FRQD_I >> 16) & 255));
+}
+
+TEST_F(AudioPrepare, MixerAndVolumeJumpWhenTheStepIsLarge) {
+    vi().cFIRST_I = 0;
+    sVoiceII& w = vii();
+    const struct {
+        float from, to;
+        bool jumps;
+    } mixer[] = {{0.0f, 0.3f, false}, {0.0f, 0.31f, true}, {0.9f, 0.2f, true}};
+    for (const auto& c : mixer) {
+        synth->m_pMIX1_LEVEL[0].set(c.to, c.to, true);
+        synth->_InterpolateControls(0);
+        w.cMIX1_LEVEL_II = c.from;
+        prepare();
+        EXPECT_FLOAT_EQ(w.cMIX1_LEVEL_II, c.jumps ? c.to : c.from) << c.to;
+        EXPECT_FLOAT_EQ(w.cMIX1_LEVEL_II + 32.0f * w.cMIX1_LEVEL_D, c.to) << c.to;
+    }
+    // The volume jumps when it moves more than half the part's volume setting.
+    synth->m_pAMP_VOL[0].set(0.5f, 0.5f, true);
+    synth->_InterpolateControls(0);
+    w.cAMP_VOL_II = 0.3f;
+    prepare();
+    EXPECT_FLOAT_EQ(w.cAMP_VOL_II, 0.3f);  // 0.2 away: ramps
+    EXPECT_FLOAT_EQ(w.cAMP_VOL_II + 32.0f * w.cAMP_VOL_D, 0.5f);
+    w.cAMP_VOL_II = 0.2f;
+    prepare();
+    EXPECT_FLOAT_EQ(w.cAMP_VOL_II, 0.5f);  // 0.3 away: jumps
+    EXPECT_EQ(w.cAMP_VOL_D, 0.0f);
+}
+
+TEST_F(AudioPrepare, SettingsOutOfRangeAreHeld) {
+    sPart& p = part();
+    p.cMUTEMODUL = part(1).cMUTEMODUL = 0;  // every module prepared
+    p.cSMPL_DIVIDE = 9;                     // the ramps shift by 5 - divide bits
+    p.cOSC808_FRASTER = 8;                  // a single partial
+    vi().cFIRST_I = 0;
+    const int32_t before = vii().cOSC2_FRQ_II;
+    ticks(1);
+    EXPECT_EQ(vii().cOSC2_FRQ_D, vi().cOSC2_FRQD_I - before);  // no shift at all
+    EXPECT_EQ(vii().cOSC808_OSCMUTE, 1);
+    p.cOSC808_FRASTER = 42;
+    ticks(1);
+    EXPECT_EQ(vii().cOSC808_OSCMUTE, 63);
+    p.cSMPL_DIVIDE = -4;
+    ticks(1);
+    EXPECT_EQ(vii().cOSC2_FRQ_D, (vi().cOSC2_FRQD_I - vii().cOSC2_FRQ_II) >> 5);
+}
+
+}  // namespace

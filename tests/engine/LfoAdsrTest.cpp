@@ -1,0 +1,296 @@
+// LFOs and ADSR envelopes of the control tick: phases and waveforms, sample and hold, the
+// random line, restarts of envelopes by the LFO that owns them, the ADSR stages with delay,
+// punch and loop, and stage times that stay bounded whatever the matrix adds.
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "ControlTickSupport.h"
+#include "dsp/CTLLFOWaves.h"
+#include "engine/CTLParameter.h"
+
+namespace {
+
+using controltick::ControlTick;
+
+constexpr int32_t kPhaseMask = 0xFFFFFF;
+
+int32_t incrementOfRate(float rate) {
+    return static_cast<int32_t>(TLParameter.lookup(CTLParameter::Table::FrqLogtoIncrAFX, rate));
+}
+
+float waveAt(int wave, int32_t phase) {
+    const float* t = TLLFOWaves.wave(wave);
+    const int k = phase >> 16;
+    return static_cast<float>(phase) * t[2 * k] + t[2 * k + 1];
+}
+
+class Lfos : public ControlTick {
+protected:
+    void lfo(int n, int wave, int sync, float rate) {
+        int32_t* waves[] = {&part().cLFO1_WAVE, &part().cLFO2_WAVE, &part().cLFO3_WAVE, &part().cLFO4_WAVE};
+        int32_t* syncs[] = {&part().cLFO1_SYNC, &part().cLFO2_SYNC, &part().cLFO3_SYNC, &part().cLFO4_SYNC};
+        float* rates[] = {&part().cLFO1_FRQ, &part().cLFO2_FRQ, &part().cLFO3_FRQ, &part().cLFO4_FRQ};
+        *waves[n] = wave;
+        *syncs[n] = sync;
+        *rates[n] = rate;
+    }
+};
+
+TEST_F(Lfos, PhaseAdvancesByTheIncrementTableAndReadsTheWave) {
+    lfo(0, 0, 2, 0.5f);
+    lfo(1, 1, 2, 0.7f);
+    startVoice(0, 0);
+    vi().cLFO1_PHASE_I = 0x123456;
+    vi().cLFO2_PHASE_I = 0;
+    ticks(1);
+    const int32_t inc1 = incrementOfRate(0.5f), inc2 = incrementOfRate(0.7f);
+    EXPECT_EQ(vi().cLFO1_FRQD_I, inc1);
+    EXPECT_EQ(vi().cLFO1_PHASE_I, (0x123456 + inc1) & kPhaseMask);
+    EXPECT_FLOAT_EQ(vi().cLFO1_IR, waveAt(0, vi().cLFO1_PHASE_I));
+    EXPECT_FLOAT_EQ(vi().cLFO2_IR, waveAt(1, inc2));
+    // The output moves 70 % of the way to level * wave each tick.
+    EXPECT_FLOAT_EQ(vi().cLFO1_I, 0.7f * vi().cLFO1_IR);
+}
+
+TEST_F(Lfos, AStandingLfoNeitherMovesNorCycles) {
+    lfo(0, 5, 2, 0.0f);  // sample and hold of LFO 4 at rate 0
+    lfo(3, 0, 2, 0.6f);
+    part().cADSR1_TRGMODE = 3;
+    startVoice(0, 0);
+    vi().cLFO1_PHASE_I = 0;
+    vi().cLFO1_IR = 0.25f;
+    ticks(20);
+    EXPECT_EQ(vi().cLFO1_PHASE_I, 0);
+    EXPECT_EQ(vi().cLFO1_IR, 0.25f);         // never resampled
+    EXPECT_NE(vi().cADSR1_PHASE_I, 3);       // never released by a cycle
+}
+
+TEST_F(Lfos, SampleAndHoldTakesItsPredecessorAtItsOwnCycleStarts) {
+    lfo(0, 0, 2, 0.7f);  // sine
+    lfo(1, 5, 2, 0.6f);  // samples LFO 1
+    lfo(3, 1, 2, 0.7f);  // triangle, sampled by LFO 1 in the second half
+    startVoice(0, 0);
+    int samples = 0;
+    float held = vi().cLFO2_IR;
+    for (int t = 0; t < 400; ++t) {
+        ticks(1);
+        const bool wrapped = vi().cLFO2_PHASE_I <= vi().cLFO2_FRQD_I;
+        if (wrapped) {
+            ++samples;
+            held = vi().cLFO1_IR;
+        }
+        ASSERT_EQ(vi().cLFO2_IR, held) << t;
+    }
+    EXPECT_GE(samples, 2);
+
+    lfo(0, 5, 2, 0.6f);  // LFO 1 now samples LFO 4, as it stood a tick before
+    float lfo4Before = vi().cLFO4_IR;
+    for (int t = 0; t < 400; ++t) {
+        ticks(1);
+        if (vi().cLFO1_PHASE_I <= vi().cLFO1_FRQD_I) {
+            ASSERT_EQ(vi().cLFO1_IR, lfo4Before) << t;
+        }
+        lfo4Before = vi().cLFO4_IR;
+    }
+}
+
+TEST_F(Lfos, RandomLfoReachesEachTargetAtTheEndOfItsCycle) {
+    // Part-wide at a tempo rate: exactly 256 ticks per cycle.
+    lfo(1, 6, 1, 1.0f);
+    synth->m_fLFOMultiplier = 65536.0f;
+    synth->_Modulation1CPP();  // voice 0 of the part now carries the rate the search finds
+    std::srand(7);
+    sVoiceI& g = synth->global_vi[0];
+    g.cLFO2_PHASE_I = 100;  // off the multiples of the increment: one wrap per cycle
+    std::vector<float> targets;
+    float target = 0.0f;
+    for (int t = 0; t < 256 * 5; ++t) {
+        synth->_GlobalLFO();
+        if (g.cLFO2_PHASE_I == 100) {  // wrapped: a new line starts
+            if (!targets.empty()) {
+                EXPECT_NEAR(g.cLFO2_IR - g.cLFO2_DELTA_I, target, 1e-5f) << t;
+            }
+            target = g.cLFO2_IR - g.cLFO2_DELTA_I + 256.0f * g.cLFO2_DELTA_I;
+            targets.push_back(target);
+            ASSERT_GE(target, -1.0f);
+            ASSERT_LT(target, 1.0f);
+        }
+    }
+    ASSERT_EQ(targets.size(), 5u);
+    EXPECT_NE(targets[1], targets[2]);
+}
+
+TEST_F(Lfos, PerVoiceLfoRestartsOnlyItsOwnVoicesEnvelope) {
+    lfo(0, 0, 2, 0.7f);
+    part().cADSR1_TRGMODE = 3;
+    startVoice(0, 0);
+    startVoice(1, 0);
+    vi(1).cLFO1_PHASE_I = 0x800000;  // half a cycle apart
+    int toggles = 0;
+    for (int t = 0; t < 300; ++t) {
+        const int before[2] = {vi(0).cADSR1_PHASE_I, vi(1).cADSR1_PHASE_I};
+        ticks(1);
+        for (int v : {0, 1}) {
+            // Only a toggle enters or leaves the release stage.
+            const int now = vi(v).cADSR1_PHASE_I;
+            const bool toggled = (before[v] == 3) != (now == 3);
+            const bool wrapped = vi(v).cLFO1_PHASE_I <= vi(v).cLFO1_FRQD_I;
+            ASSERT_EQ(toggled, wrapped) << v << " " << t;
+            toggles += toggled;
+        }
+    }
+    EXPECT_GE(toggles, 6);
+}
+
+TEST_F(Lfos, PartWideLfoRestartsEverySoundingVoiceOfThePart) {
+    lfo(0, 0, 0, 0.6f);
+    part().cADSR1_TRGMODE = 3;
+    startVoice(0, 0);
+    startVoice(1, 0);
+    sVoiceI& g = synth->global_vi[0];
+    g.cLFO1_PHASE_I = kPhaseMask - 10;  // wraps in the next tick
+    vi(0).cADSR1_PHASE_I = 1;
+    vi(1).cADSR1_PHASE_I = 1;
+    synth->iVSVoiceMuteCounter[1] = 4;  // not sounding right now: left alone
+    vi(1).cKB_GATE_I = 0;
+    synth->_Modulation1CPP();
+    synth->_GlobalLFO();
+    EXPECT_EQ(vi(0).cADSR1_PHASE_I, 3);
+    EXPECT_EQ(vi(0).cADSR1_ZVAL_I, 0.0f);
+    EXPECT_EQ(vi(1).cADSR1_PHASE_I, 1);
+    // The next cycle restarts it from its delay stage.
+    g.cLFO1_PHASE_I = kPhaseMask - 10;
+    synth->_GlobalLFO();
+    EXPECT_EQ(vi(0).cADSR1_PHASE_I, -1);
+    EXPECT_EQ(vi(0).cADSR1_ZVAL_I, 1.1f);
+    EXPECT_EQ(vi(0).cADSR1_PUNCH_I, 10.0f);
+}
+
+class Adsrs : public ControlTick {
+protected:
+    void SetUp() override {
+        ControlTick::SetUp();
+        part().cEG_TIME = 0.0f;
+    }
+    // Ticks until ADSR 1 first leaves 0.
+    int ticksToFirstStep() {
+        for (int t = 1; t < 1000; ++t) {
+            ticks(1);
+            if (vi().cADSR1_I > 0.0f) return t;
+        }
+        return -1;
+    }
+};
+
+TEST_F(Adsrs, DelayPostponesTheFirstAttackStep) {
+    const struct {
+        float delay;
+        int firstStep;
+    } cases[] = {{0.0f, 1}, {1.0f, 2}, {7.0f, 8}, {2.5f, 4}, {-4.0f, 1}, {NAN, 1}};
+    for (const auto& c : cases) {
+        SetUp();
+        part().cADSR1_DLY = c.delay;
+        startVoice(0, 0);
+        EXPECT_EQ(ticksToFirstStep(), c.firstStep) << c.delay;
+    }
+}
+
+TEST_F(Adsrs, PunchHoldsTheTopForTenTicks) {
+    for (int punch : {5, 1}) {
+        SetUp();
+        part().cADSR1_ATK = 0.0f;
+        part().cADSR1_PUNCH = punch;
+        startVoice(0, 0);
+        int t = 0;
+        while (vi().cADSR1_I < 1.0f && t < 100) {
+            ticks(1);
+            ++t;
+        }
+        ASSERT_EQ(vi().cADSR1_I, 1.0f);
+        EXPECT_EQ(vi().cADSR1_PHASE_I, punch);
+        int held = 0;
+        for (ticks(1); vi().cADSR1_I == 1.0f; ticks(1)) ++held;
+        EXPECT_EQ(held, punch == 5 ? 10 : 0) << punch;
+        EXPECT_EQ(vi().cADSR1_PHASE_I, 1);
+    }
+}
+
+TEST_F(Adsrs, ReleaseReachesSilenceAndDecayTheSustainLevel) {
+    part().cADSR1_ATK = 0.0f;
+    part().cADSR1_DCY = 0.2f;
+    part().cADSR1_SUS = 0.4f;
+    part().cADSR1_RLS = 0.2f;
+    startVoice(0, 0);
+    ticks(400);
+    EXPECT_NEAR(vi().cADSR1_I, 0.4f, 1e-3f);
+    EXPECT_NEAR(vi().cADSR1R_I, 0.0f, 1e-3f);
+    vi().cADSR1_PHASE_I = 3;
+    vi().cADSR1_ZVAL_I = 0.0f;
+    ticks(400);
+    EXPECT_LT(vi().cADSR1_I, 1e-4f);
+}
+
+TEST_F(Adsrs, LoopRestartsCloseToSustainWhileItIsHeard) {
+    // The default sound routes ADSR 1 to the volume, so its loop is audible; ADSRs 2-4 have
+    // a wider threshold.
+    const struct {
+        int adsr;
+        float threshold;
+    } cases[] = {{1, 0.003f}, {2, 0.05f}};
+    for (const auto& c : cases) {
+        SetUp();
+        sPart& p = part();
+        p.cADSR1_ATK = p.cADSR2_ATK = 0.0f;
+        p.cADSR1_DCY = p.cADSR2_DCY = 0.35f;
+        p.cADSR1_SUS = p.cADSR2_SUS = 0.5f;
+        p.cADSR1_TRGMODE = p.cADSR2_TRGMODE = 7;
+        if (c.adsr == 2) synth->setValue(2700 + 45, 6.0f);  // the volume slot now reads ADSR 2
+        startVoice(0, 0);
+        float* out = c.adsr == 1 ? &vi().cADSR1_I : &vi().cADSR2_I;
+        int32_t* stage = c.adsr == 1 ? &vi().cADSR1_PHASE_I : &vi().cADSR2_PHASE_I;
+        int restarts = 0;
+        float before = 0.0f;
+        for (int t = 0; t < 2000 && restarts < 3; ++t) {
+            ticks(1);
+            if (*stage == -1 && t > 0) {
+                ++restarts;
+                EXPECT_LT(*out, 0.5f + c.threshold) << c.adsr;
+                EXPECT_GE(before, 0.5f + c.threshold) << c.adsr;
+            }
+            before = *out;
+        }
+        EXPECT_EQ(restarts, 3) << c.adsr;
+        // The other envelope feeds nothing audible: it settles on its sustain.
+        const float other = c.adsr == 1 ? vi().cADSR2_I : vi().cADSR1_I;
+        const int32_t otherStage = c.adsr == 1 ? vi().cADSR2_PHASE_I : vi().cADSR1_PHASE_I;
+        EXPECT_EQ(otherStage, 1) << c.adsr;
+        EXPECT_GT(other, 0.0f);
+    }
+}
+
+TEST_F(Adsrs, StageTimesStayBoundedWhateverTheMatrixAdds) {
+    sPart& p = part();
+    for (int k = 0; k < sPart::kMatrixSlots; ++k) p.cMX_SOURCE[k] = 0;
+    p.cMX_SOURCE[0] = VI::cSEQU_MODA;  // reads 0: the slot adds its offset
+    p.cMX_ADEST[0] = VI::cEG1_RELEASE_I;
+    p.cMX_MDEST[0] = VI::cMX_DESTWASTE_I;
+    const double ticksAtLongest = std::pow(10.0, 5.0 * 1.25) / 1320.0 * MODRATE;
+    const float slowest = static_cast<float>(1.0 - std::exp(-4.605170185988091 / (ticksAtLongest + 1.0)));
+    for (float offset : {100.0f, 1e30f, INFINITY, NAN, -1e30f}) {
+        p.cMX_OFFSET[0] = offset;
+        startVoice(0, 0);
+        vi().cADSR1_PHASE_I = 3;
+        vi().cADSR1_I = 1.0f;
+        vi().cADSR1_ZVAL_I = 0.0f;
+        synth->_Modulation1CPP();
+        synth->_Modulation2CPP();
+        const float factor = vi().cADSR1_RLS_I;
+        ASSERT_TRUE(std::isfinite(factor)) << offset;
+        EXPECT_GE(factor, slowest * 0.999f) << offset;
+        EXPECT_LE(factor, 1.0f) << offset;
+        EXPECT_TRUE(std::isfinite(vi().cADSR1_I)) << offset;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// The first per-voice pass: the matrix slots applied in order to the voice's control record
+// (add, then multiply; a later slot sees an earlier slot's write), the level curves, the
+// analog drift of each voice, glide, glissando, pitch bend and key follow.
+#include <cmath>
+
+#include "ControlTickSupport.h"
+#include "engine/CVCM.h"
+
+namespace {
+
+using controltick::ControlTick;
+
+class MatrixApplication : public ControlTick {
+protected:
+    void SetUp() override {
+        ControlTick::SetUp();
+        sPart& p = part(0);
+        for (int k = 0; k < sPart::kMatrixSlots; ++k) p.cMX_SOURCE[k] = 0;  // every slot off
+        p.cPORTAMENTO = 1.0f;
+        startVoice(0, 0);
+    }
+    // Slot k reads `source` with `amount` and adds to / multiplies into the given fields.
+    void slot(int k, int source, float amount, float offset, int add, int scale) {
+        sPart& p = part(0);
+        p.cMX_SOURCE[k] = source;
+        p.cMX_ADEST[k] = add;
+        p.cMX_MDEST[k] = scale;
+        p.cMX_OFFSET[k] = offset;
+        p.cMX_AMOUNT[k] = amount;
+    }
+    void pass() { synth->_Modulation1CPP(); }
+    static constexpr int kSink = VI::cMX_DESTWASTE_I;
+};
+
+TEST_F(MatrixApplication, SlotsAddThenMultiplyInOrder) {
+    part(0).cFLT_SHIFT = 0.1f;
+    vi().cKB_VELOCITY_I = 0.5f;
+    struct Case {
+        const char* what;
+        int source;
+        float amount, offset;
+        bool add;
+        float expected;  // cFLT_SHIFT after the pass
+    };
+    const Case cases[] = {
+        {"a slot without a source does nothing", 0, 1.0f, 5.0f, true, 0.1f},
+        {"offset 1, amount 0, multiplying: unchanged", VI::cKB_VELOCITY_I, 0.0f, 1.0f, false, 0.1f},
+        {"offset 1, amount 0, adding: adds 1", VI::cKB_VELOCITY_I, 0.0f, 1.0f, true, 1.1f},
+        {"offset + source * amount", VI::cKB_VELOCITY_I, 0.4f, 0.05f, true, 0.1f + 0.05f + 0.2f},
+        {"multiplying by offset + source * amount", VI::cKB_VELOCITY_I, 3.0f, 0.0f, false, 0.1f * 1.5f},
+    };
+    for (const Case& c : cases) {
+        slot(0, c.source, c.amount, c.offset, c.add ? VI::cFLT_SHIFT : kSink, c.add ? kSink : VI::cFLT_SHIFT);
+        pass();
+        EXPECT_FLOAT_EQ(vi().cFLT_SHIFT, c.expected) << c.what;
+    }
+
+    // Two slots on one additive destination add; on one multiplicative destination multiply;
+    // on the same field both ways: first add, then multiply.
+    slot(0, VI::cKB_VELOCITY_I, 1.0f, 0.0f, VI::cFLT_SHIFT, kSink);
+    slot(1, VI::cKB_VELOCITY_I, 0.5f, 0.0f, VI::cFLT_SHIFT, kSink);
+    pass();
+    EXPECT_FLOAT_EQ(vi().cFLT_SHIFT, 0.1f + 0.5f + 0.25f);
+    slot(0, VI::cKB_VELOCITY_I, 1.0f, 0.0f, kSink, VI::cFLT_SHIFT);
+    slot(1, VI::cKB_VELOCITY_I, 2.0f, 0.0f, kSink, VI::cFLT_SHIFT);
+    pass();
+    EXPECT_FLOAT_EQ(vi().cFLT_SHIFT, 0.1f * 0.5f * 1.0f);
+    slot(1, 0, 0.0f, 0.0f, kSink, kSink);
+    slot(0, VI::cKB_VELOCITY_I, 1.0f, 0.0f, VI::cFLT_SHIFT, VI::cFLT_SHIFT);
+    pass();
+    EXPECT_FLOAT_EQ(vi().cFLT_SHIFT, (0.1f + 0.5f) * 0.5f);
+}
+
+TEST_F(MatrixApplication, ALaterSlotSeesAnEarlierSlotsWriteInTheSameTick) {
+    part(0).cFLT_SHIFT = 0.0f;
+    vi().cKB_VELOCITY_I = 1.0f;
+    // Slot 0 raises slot 1's amount by 0.25; slot 1 then adds 0.5 + 0.25.
+    slot(0, VI::cKB_VELOCITY_I, 0.25f, 0.0f, VI::cMX_AMOUNT + 1, kSink);
+    slot(1, VI::cKB_VELOCITY_I, 0.5f, 0.0f, VI::cFLT_SHIFT, kSink);
+    // Slot 2 changes slot 0's amount: too late for this tick, and gone with the next copy.
+    slot(2, VI::cKB_VELOCITY_I, 10.0f, 0.0f, VI::cMX_AMOUNT + 0, kSink);
+    pass();
+    EXPECT_FLOAT_EQ(vi().cFLT_SHIFT, 0.75f);
+    pass();
+    EXPECT_FLOAT_EQ(vi().cFLT_SHIFT, 0.75f);
+}
+
+TEST_F(MatrixApplication, LevelCurvesGive60DecibelsPerUnit) {
+    part(0).cMIX1_LEVEL = 0.5f;
+    const struct {
+        float m, gain;
+    } cases[] = {
+        {1.0f, 1.0f},          {1.0f / 1024.0f, 0.001f}, {0.0f, 0.001f}, {-3.0f, 0.001f},
+        {1.5f, 31.6227766f},   {2.0f, 1000.0f},          {7.0f, 1000.0f}, {NAN, 0.001f},
+    };
+    for (const auto& c : cases) {
+        // A source that always reads 0: the slot's value is its offset.
+        slot(0, VI::cSEQU_MODA, 1.0f, c.m, kSink, VI::cMIX1_LEVEL_I);
+        pass();
+        EXPECT_NEAR(vi().cMIX1_LEVEL, 0.5f * c.gain, 0.5f * c.gain * 1e-4f) << c.m;
+    }
+    slot(0, 0, 0.0f, 0.0f, kSink, kSink);
+    pass();
+    EXPECT_EQ(vi().cMIX1_LEVEL, 0.5f);  // no modulation: x1
+    EXPECT_EQ(vi().cMIX1_LEVEL_I, 1.0f);
+}
+
+TEST_F(MatrixApplication, EachVoiceDriftsByItsColumnOfTheVintageModel) {
+    sPart& p = part(0);
+    p.cOSC1_FRQ = p.cOSC2_FRQ = p.cOSC3_FRQ = p.cWT1_FRQ = p.cWT2_FRQ = p.cOSC808_FRQ = 0.5f;
+    p.cOSC1_PFOLLOW = p.cOSC2_PFOLLOW = p.cOSC3_PFOLLOW = p.cWT1_PFOLLOW = p.cWT2_PFOLLOW = p.cOSC808_PFOLLOW = 0.0f;
+    synth->vcm[0].vintage = 2.0f;
+    const CVCM::Model& m = CVCM::vintage_model;
+    for (int v : {3, 19}) {
+        startVoice(v, 0);
+        pass();
+        const sVoiceI& r = vi(v);
+        const auto cents = [](float c) { return 0.5f + 2.0f * c / 19200.0f; };
+        EXPECT_FLOAT_EQ(r.cOSC1_FRQ_I, cents(m.detune_osc1[3])) << v;
+        EXPECT_FLOAT_EQ(r.cOSC2_FRQ_I, cents(m.detune_osc2[3])) << v;
+        EXPECT_FLOAT_EQ(r.cWT1_FRQ_I, cents(m.detune_osc2[3])) << v;
+        EXPECT_FLOAT_EQ(r.cOSC3_FRQ_I, cents(m.detune_osc3[3])) << v;
+        EXPECT_FLOAT_EQ(r.cWT2_FRQ_I, cents(m.detune_osc3[3])) << v;
+        EXPECT_FLOAT_EQ(r.cOSC808_FRQ_I, cents(m.detune_multiosc[3])) << v;
+    }
+    synth->vcm[0].vintage = 0.0f;
+    pass();
+    EXPECT_EQ(vi(3).cOSC1_FRQ_I, 0.5f);
+}
+
+TEST_F(MatrixApplication, GlideKeyFollowAndBend) {
+    sPart& p = part(0);
+    p.cOSC1_FRQ = 0.6f;
+    p.cOSC1_PFOLLOW = 1.0f;
+    p.cOSC2_PFOLLOW = 0.0f;
+    p.cWG_FRQ = 0.3f;
+    p.cWG_PFOLLOW = 1.0f;
+    p.cFLT_PFOLLOW = 0.5f;
+    p.cFLT_CUTOFF = 0.4f;
+    p.cPORTAMODE = 0;
+    p.cPORTAMENTO = 0.25f;
+    p.cPITCHBEND[0] = 0.02f;
+    synth->m_pPITCHBENDMOD[0].set(0.7f, 0.7f, false);  // target only: the source takes it at once
+    sVoiceI& r = vi();
+    r.cKB_PITCH_I = 0.0f;
+    r.cKB_TRACK_I = 0.1f;
+
+    pass();
+    const float pitch = 0.25f * 0.12f;
+    EXPECT_FLOAT_EQ(r.cKB_PITCH_I, pitch);
+    EXPECT_FLOAT_EQ(r.cKB_PITCH_S, pitch);
+    EXPECT_FLOAT_EQ(r.cOSC1_FRQ_I, 0.6f + pitch);
+    EXPECT_FLOAT_EQ(r.cWG_FRQ_I, 0.3f + pitch);
+    EXPECT_FLOAT_EQ(r.cWG_FRQ_BASE, 0.3f + 0.1f);  // the key alone: no glide, no bend
+    EXPECT_FLOAT_EQ(r.cFLT_CUTOFF, 0.4f + pitch * 0.5f * 1.6f);
+    EXPECT_FLOAT_EQ(r.cPITCHBEND, 0.7f);
+    pass();
+    EXPECT_FLOAT_EQ(r.cKB_PITCH_I, pitch + 0.25f * (0.12f - pitch));
+
+    // Portamento mode: a note not played legato jumps; a legato one glides.
+    p.cPORTAMODE = 1;
+    r.cKB_PITCH_I = 0.0f;
+    pass();
+    EXPECT_FLOAT_EQ(r.cKB_PITCH_I, 0.12f);
+    r.cKB_PITCH_I = 0.0f;
+    r.cKB_LEGATO_I = 1;
+    pass();
+    EXPECT_FLOAT_EQ(r.cKB_PITCH_I, 0.03f);
+}
+
+TEST_F(MatrixApplication, GlissandoMovesOnSemitonesAndSettlesOnTheTarget) {
+    constexpr float kSemitone = 0.00520833f;
+    sPart& p = part(0);
+    p.cPORTAMODE = 0;
+    p.cPORTATYP = 1;
+    p.cPORTAMENTO = 0.01f;  // steps far below a semitone
+    p.cOSC1_FRQ = 0.0f;
+    p.cOSC1_PFOLLOW = 1.0f;
+    sVoiceI& r = vi();
+    r.cKB_PITCH_I = 0.0f;
+    r.cKB_TRACK_I = 12.0f * kSemitone;  // an octave up
+    float last = 0.0f;
+    for (int t = 0; t < 3000; ++t) {
+        pass();
+        const float steps = r.cKB_PITCH_S / kSemitone;
+        ASSERT_NEAR(steps, std::round(steps), 1e-3f) << t;
+        ASSERT_GE(r.cKB_PITCH_S, last) << t;
+        last = r.cKB_PITCH_S;
+    }
+    EXPECT_FLOAT_EQ(r.cKB_PITCH_S, 12.0f * kSemitone);
+    EXPECT_FLOAT_EQ(r.cOSC1_FRQ_I, 12.0f * kSemitone);
+}
+
+TEST_F(MatrixApplication, ClearsItsAccumulatorsEveryTick) {
+    slot(0, VI::cKB_VELOCITY_I, 1.0f, 0.0f, VI::cEG1_ATTACK_I, VI::cAMP_VOL_I);
+    synth->masterConcertPitchDeviation = 0.001f;
+    pass();
+    pass();
+    EXPECT_FLOAT_EQ(vi().cEG1_ATTACK_I, 1.0f);
+    EXPECT_FLOAT_EQ(vi().cAMP_VOL_I, 1.0f);
+    EXPECT_FLOAT_EQ(vi().cMASTER_FRQ_I, 0.001f);
+    EXPECT_EQ(vi().cSEQU_TEMPO_I, 0);
+}
+
+}  // namespace

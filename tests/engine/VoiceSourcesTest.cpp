@@ -1,0 +1,493 @@
+// The voice's sound sources on prepared records: the table oscillators (ramps, pulse offsets,
+// phase modulation, hard sync, the six-fold mode), the wavetable oscillators, the spectral
+// multi-oscillator, the sub-harmonic counters, noise, the ring modulator and the mixer.
+#include <sndfile.h>
+
+#include <algorithm>
+#include <complex>
+#include <filesystem>
+#include <limits>
+
+#include "VoicePathSupport.h"
+#include "dsp/Spectrum.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace voicepath;
+
+class VoiceSources : public VoicePath {};
+
+// ---------------------------------------------------------------- table oscillators
+
+TEST_F(VoiceSources, Osc1StepsItsRampAndReadsTheNegatedTable) {
+    sVoiceII& w = voice();
+    w.cOSC1_WT = phaseRamp();
+    w.cOSC1_PHASE = 1000;
+    w.cOSC1_FRQ_II = 5000;
+    w.cOSC1_FRQ_D = 10;
+    synth->_OSC1(0);
+    EXPECT_EQ(w.cOSC1_FRQ_II, 5010);
+    EXPECT_EQ(w.cOSC1_PHASE, 6010);
+    EXPECT_FLOAT_EQ(w.cOSC1_OUT, -6010.0f / kCycle);
+
+    // The phase wraps at 2^25.
+    w.cOSC1_PHASE = static_cast<int32_t>(kCycle - 10);
+    synth->_OSC1(0);
+    EXPECT_EQ(w.cOSC1_PHASE, 5010);
+}
+
+TEST_F(VoiceSources, DifferenceModeSubtractsTheTableAtThePulseOffset) {
+    sVoiceII& w = voice();
+    part().cOSC1_PMTYPS = 1;
+    w.cOSC1_WT = phaseRamp();
+    w.cOSC1_PHASE = 1000;
+    w.cOSC1_FRQ_II = 1000;
+    w.cOSC1_PM_II = 1 << 23;  // a quarter cycle
+    w.cOSC1_PM_D = 4;
+    synth->_OSC1(0);
+    // A sawtooth minus itself a quarter cycle on is a pulse: here the upper level.
+    EXPECT_NEAR(w.cOSC1_OUT, 0.25f, 1e-6);
+    EXPECT_EQ(w.cOSC1_PM_II, (1 << 23) + 4);  // stepped after use
+
+    w.cOSC1_PHASE = static_cast<int32_t>(kCycle - 2000);  // the offset read wraps: the lower level
+    synth->_OSC1(0);
+    EXPECT_NEAR(w.cOSC1_OUT, -0.75f, 1e-6);
+}
+
+TEST_F(VoiceSources, Osc1WrapRestartsTheSlavesByTheirSyncModes) {
+    sVoiceII& w = voice();
+    synth->m_iLastVoice = 0;
+    w.cOSC1_WT = phaseRamp();
+    w.cOSC1_PHASE = static_cast<int32_t>(kCycle - 100);
+    w.cOSC1_FRQ_II = 1000;  // overshoots the cycle by 900
+    part().cOSC2_SYNC = 1;  // always
+    w.cOSC2_FRQ_II = 3000;
+    w.cOSC2_PHASE = 12345;
+    part().cOSC3_SYNC = 2;  // only past half a cycle
+    w.cOSC3_FRQ_II = 3000;
+    w.cOSC3_PHASE = 0x1000000;
+    part().cWT1_SYNC = 2;
+    w.cWT1_FRQ_II = 500;
+    w.cWT1_PHASE = 0x1000001;
+    part().cWT2_SYNC = 0;
+    w.cWT2_FRQ_II = 500;
+    w.cWT2_PHASE = 0x1800000;
+
+    synth->_OSC1(0);
+    EXPECT_EQ(w.cOSC1_PHASE, 900);
+    EXPECT_EQ(w.cOSC2_PHASE, 2700);  // where it would be had it started at the master's restart
+    EXPECT_EQ(w.cOSC3_PHASE, 0x1000000);
+    EXPECT_EQ(w.cWT1_PHASE, 450);
+    EXPECT_EQ(w.cWT2_PHASE, 0x1800000);
+    EXPECT_TRUE(synth->oscSync);
+
+    // No wrap, no sync.
+    synth->oscSync = false;
+    w.cOSC2_PHASE = 777;
+    synth->_OSC1(0);
+    EXPECT_EQ(w.cOSC2_PHASE, 777);
+    EXPECT_FALSE(synth->oscSync);
+}
+
+TEST_F(VoiceSources, SixFoldModeSumsSixDetunedCopies) {
+    sVoiceII& w = voice();
+    synth->m_iLastVoice = 0;
+    part().cOSC1_X6MODE = 1;
+    w.cOSC1_WT = phaseRamp();
+    w.cOSC1_PHASE = 777;
+    w.cOSC1_FRQ_II = 1000;
+    int32_t* phase[6] = {&w.cOSC1_PHASE1, &w.cOSC1_PHASE2, &w.cOSC1_PHASE3,
+                         &w.cOSC1_PHASE4, &w.cOSC1_PHASE5, &w.cOSC1_PHASE6};
+    int32_t* detune[6] = {&w.cOSC1_DETUNE1, &w.cOSC1_DETUNE2, &w.cOSC1_DETUNE3,
+                          &w.cOSC1_DETUNE4, &w.cOSC1_DETUNE5, &w.cOSC1_DETUNE6};
+    double expected = 0.0;
+    for (int k = 0; k < 6; ++k) {
+        *phase[k] = 10000 * (k + 1);
+        *detune[k] = 10 * (k + 1) - 30;
+        expected += (10000.0 * (k + 1) + 10 * (k + 1) - 30 + 1000) / kCycle;
+    }
+    synth->_OSC1(0);
+    EXPECT_NEAR(w.cOSC1_OUT, -expected, 1e-6);
+    EXPECT_EQ(*phase[2], 30000 + 0 + 1000);
+    EXPECT_EQ(w.cOSC1_PHASE, 777);  // the single phase rests in this mode
+    EXPECT_FALSE(synth->oscSync);
+
+    *phase[0] = static_cast<int32_t>(kCycle - 5);  // copy 1 wraps: the scope's frame marker
+    synth->_OSC1(0);
+    EXPECT_TRUE(synth->oscSync);
+}
+
+TEST_F(VoiceSources, SpreadSetsTheSixDetunes) {
+    voice(0);
+    synth->vi[0].cKB_NOTE_I = 80;
+    synth->setValue(357, 0.5f);  // spread, not following the key: the value of note 60
+    const sVoiceII& w = synth->vii[0];
+    EXPECT_EQ(w.cOSC1_DETUNE1, static_cast<int32_t>(0.5 * 5.0213842 * 2696));
+    EXPECT_EQ(w.cOSC1_DETUNE6, static_cast<int32_t>(0.5 * 5.0213842 * -2801));
+
+    part().cOSC1_PFOLLOW = 1.0f;
+    synth->setValue(357, 0.5f);
+    const double spread = 0.5 * std::exp(4.0) * 0.25;  // note 80 at 44.1 kHz
+    EXPECT_EQ(w.cOSC1_DETUNE1, static_cast<int32_t>(spread * 2696));
+    EXPECT_EQ(w.cOSC1_DETUNE4, static_cast<int32_t>(spread * -721));
+}
+
+TEST_F(VoiceSources, PhaseModulationMovesTheReadNotThePhase) {
+    sVoiceII& w = voice();
+    w.cOSC2_WT = phaseRamp();
+    w.cOSC2_PHASE = 1000;
+    w.cLFO1_OUT = 0.5f;
+    part().cOSC2_FM_INP = VII::cLFO1_OUT;
+    w.cOSC2_FMA_II = 2001.0f;
+    w.cOSC2_FMA_D = 1.0f;
+    synth->_OSC2(0);
+    EXPECT_FLOAT_EQ(w.cOSC2_OUT, -2000.0f / kCycle);  // offset trunc(1000.5) = 1000
+    EXPECT_EQ(w.cOSC2_PHASE, 1000);
+    EXPECT_EQ(w.cOSC2_FMA_II, 2002.0f);
+
+    w.cLFO1_OUT = -0.5f;  // truncated toward zero: -1001 (2002 * -0.5)
+    synth->_OSC2(0);
+    EXPECT_FLOAT_EQ(w.cOSC2_OUT, 0.0f - static_cast<float>(kCycle - 1) / kCycle);
+
+    // Without an FM input the depth neither acts nor ramps.
+    part().cOSC2_FM_INP = 0;
+    synth->_OSC2(0);
+    EXPECT_FLOAT_EQ(w.cOSC2_OUT, -1000.0f / kCycle);
+    EXPECT_EQ(w.cOSC2_FMA_II, 2003.0f);
+
+    // Oscillator 3 runs the same step on its own fields.
+    part().cOSC3_FM_INP = VII::cLFO1_OUT;
+    w.cOSC3_WT = phaseRamp();
+    w.cOSC3_PHASE = 500;
+    w.cOSC3_FRQ_II = 100;
+    w.cOSC3_FMA_II = -400.0f;  // -400 * -0.5 = +200
+    synth->_OSC3(0);
+    EXPECT_FLOAT_EQ(w.cOSC3_OUT, -800.0f / kCycle);
+    EXPECT_EQ(w.cOSC3_PHASE, 600);
+}
+
+TEST_F(VoiceSources, MissingTableLeavesTheOscillatorAlone) {
+    sVoiceII& w = voice();
+    w.cOSC1_OUT = w.cOSC2_OUT = 0.3f;
+    w.cOSC1_PHASE = w.cOSC2_PHASE = 100;
+    w.cOSC1_FRQ_II = w.cOSC2_FRQ_II = 1000;
+    synth->_OSC1(0);
+    synth->_OSC2(0);
+    EXPECT_EQ(w.cOSC1_OUT, 0.3f);
+    EXPECT_EQ(w.cOSC2_OUT, 0.3f);
+    EXPECT_EQ(w.cOSC1_PHASE, 100);
+    EXPECT_EQ(w.cOSC2_PHASE, 100);
+}
+
+// A stored sawtooth played high through the oscillator step reads the level its increment
+// selects, and every partial of that level lies below the Nyquist frequency.
+TEST_F(VoiceSources, HighSawtoothHasNoComponentAboveNyquist) {
+    const double rate = 44100.0;
+    const int n = 8192;
+    for (double f0 : {1234.5, 4987.0, 9876.0}) {
+        sVoiceII& w = voice();
+        const auto inc = static_cast<int32_t>(f0 / rate * kCycle);
+        w.cOSC1_WT = synth->partTables[0].TLWaves.waveTable(0, inc >> 16);  // as the control tick picks it
+        w.cOSC1_FRQ_II = inc;
+        w.cOSC1_FRQ_D = 0;
+        w.cOSC1_PHASE = 0;
+        std::vector<std::complex<double>> x(n);
+        for (int i = 0; i < n; ++i) {
+            synth->_OSC1(0);
+            const double window = 0.35875 - 0.48829 * std::cos(2 * kPi * i / n) + 0.14128 * std::cos(4 * kPi * i / n) -
+                                  0.01168 * std::cos(6 * kPi * i / n);
+            x[i] = window * w.cOSC1_OUT;
+        }
+        spectrum::fft(x);
+        const double fundamental = std::abs(x[static_cast<size_t>(std::lround(f0 / rate * n))]);
+        double stray = 0.0;
+        for (int b = 8; b < n / 2; ++b) {
+            const double f = b * rate / n;
+            const double harmonic = std::round(f / f0);
+            if (harmonic >= 1 && std::fabs(f - harmonic * f0) < 6 * rate / n) continue;
+            stray = std::max(stray, std::abs(x[b]));
+        }
+        EXPECT_LT(20.0 * std::log10(stray / fundamental), -70.0) << f0;
+    }
+}
+
+// ---------------------------------------------------------------- wavetable oscillators
+
+TEST_F(VoiceSources, WavetableOscillatorPlaysItsTableUnnegated) {
+    sVoiceII& w = voice();
+    w.cWT1_PHASE = 100;
+    w.cWT1_FRQ_II = 1 << 16;
+    w.cWT1_POS_II = 0.4f;
+    w.cWT1_POS_D = 0.1f;
+    w.cWT1_OUT = 0.3f;
+    synth->_WTOSC1(0);  // nothing loaded yet: silence, while phase and position run
+    EXPECT_EQ(w.cWT1_OUT, 0.0f);
+    EXPECT_EQ(w.cWT1_PHASE, 100 + (1 << 16));
+    EXPECT_FLOAT_EQ(w.cWT1_POS_II, 0.5f);
+
+    TempDir dir;
+    const std::filesystem::path file = dir.path() / "two.wav";
+    std::vector<float> samples(2048, 0.25f);
+    samples.insert(samples.end(), 2048, 0.75f);
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(out, nullptr);
+    sf_writef_float(out, samples.data(), static_cast<sf_count_t>(samples.size()));
+    sf_close(out);
+    ASSERT_TRUE(synth->wavetable[0][0].load(file.string(), 2048));
+
+    w.cWT1_POS_D = 0.0f;
+    synth->_WTOSC1(0);
+    EXPECT_NEAR(w.cWT1_OUT, 0.5f, 1e-6);  // halfway between the two waves
+    part().cWT1_PMTYPS = 1;
+    w.cWT1_PM_II = 1 << 24;
+    w.cWT1_PM_D = 2;
+    synth->_WTOSC1(0);
+    EXPECT_NEAR(w.cWT1_OUT, 0.0f, 1e-6);  // a constant wave minus itself
+    EXPECT_EQ(w.cWT1_PM_II, (1 << 24) + 2);
+
+    // Oscillator 2 reads its own table: nothing loaded there.
+    voice().cWT2_OUT = 0.3f;
+    synth->_WTOSC2(0);
+    EXPECT_EQ(w.cWT2_OUT, 0.0f);
+}
+
+// ---------------------------------------------------------------- spectral multi-oscillator
+
+class MultiOsc : public VoiceSources {
+protected:
+    void SetUp() override {
+        VoiceSources::SetUp();
+        sVoiceII& w = voice();
+        for (int i = 0; i < 6; ++i) {
+            w.cOSC808_WATU[i] = lowerA.data();
+            w.cOSC808_WBTU[i] = lowerB.data();
+            w.cOSC808_WATO[i] = upperA.data();
+            w.cOSC808_WBTO[i] = upperB.data();
+        }
+        w.cOSC808_MORPH_II = 0.0f;
+        w.cOSC808_MORPH_D = 0.25f;  // m = 0.25
+    }
+    // The blend of the four tables at morph 0.25 and partial blend b.
+    static double blend(double b) { return (1 - b) * (0.75 * 1 + 0.25 * 2) + b * (0.75 * 3 + 0.25 * 4); }
+
+    std::vector<float> lowerA = constantTable(256, 1.0f), lowerB = constantTable(256, 2.0f);
+    std::vector<float> upperA = constantTable(256, 3.0f), upperB = constantTable(256, 4.0f);
+};
+
+TEST_F(MultiOsc, BlendsFourTablesPerPartial) {
+    sVoiceII& w = synth->vii[0];
+    w.cOSC808_OSCMUTE = 0b1001;  // partials 0 and 3
+    w.cOSC808_PM_II[0] = 0.0f;
+    w.cOSC808_PM_D[0] = 0.1f;
+    w.cOSC808_PM_DD[0] = 0.1f;  // the blend's slope itself ramps: b = 0.2
+    w.cOSC808_PHASE[3] = 0xFFFFF0;
+    w.cOSC808_FRQ_II[3] = 0x20;
+    synth->_MULTIOSC(0);
+    EXPECT_FLOAT_EQ(w.cOSC808_PM_II[0], 0.2f);
+    EXPECT_FLOAT_EQ(w.cOSC808_A_OUT, static_cast<float>(0.5 * blend(0.2)));
+    EXPECT_FLOAT_EQ(w.cOSC808_B_OUT, static_cast<float>(0.489 * blend(0.0)));
+    EXPECT_FLOAT_EQ(w.cOSC808_OUT, (w.cOSC808_A_OUT + w.cOSC808_B_OUT) * 0.6666666f);
+    EXPECT_EQ(w.cOSC808_PHASE[3], 0x10);  // 24-bit phases
+}
+
+TEST_F(MultiOsc, SinglePartialModePlaysTheLowestEnabledPartialOnBothHalves) {
+    sVoiceII& w = synth->vii[0];
+    part().cOSC808_FRASTER = 8;
+    w.cOSC808_OSCMUTE = 0b0110;
+    w.cOSC808_FRQ_II[2] = 100;
+    const int32_t phase2 = w.cOSC808_PHASE[2];
+    synth->_MULTIOSC(0);
+    EXPECT_NEAR(w.cOSC808_OUT, 2 * 0.481 * blend(0.0) * 0.6666666, 1e-6);
+    EXPECT_EQ(w.cOSC808_PHASE[2], phase2);  // the loop ended before partial 2
+}
+
+TEST_F(MultiOsc, NoPartialsIsSilenceAndAMissingTableKeepsTheOutput) {
+    sVoiceII& w = synth->vii[0];
+    w.cOSC808_OUT = 0.3f;
+    w.cOSC808_OSCMUTE = 0;
+    synth->_MULTIOSC(0);
+    EXPECT_EQ(w.cOSC808_OUT, 0.0f);
+
+    w.cOSC808_OUT = 0.3f;
+    w.cOSC808_OSCMUTE = 1;
+    w.cOSC808_WBTO[0] = nullptr;
+    w.cOSC808_FRQ_II[0] = 50;
+    const int32_t before = w.cOSC808_PHASE[0];
+    synth->_MULTIOSC(0);
+    EXPECT_EQ(w.cOSC808_OUT, 0.3f);
+    EXPECT_EQ(w.cOSC808_PHASE[0], (before + 50) & 0xFFFFFF);
+}
+
+// ---------------------------------------------------------------- sub-harmonic counters
+
+TEST_F(VoiceSources, SubHarmonicCountersArePulses) {
+    sVoiceII& w = voice();
+    float* high[6] = {&w.cTR808_1H, &w.cTR808_2H, &w.cTR808_3H, &w.cTR808_4H, &w.cTR808_5H, &w.cTR808_6H};
+    for (float* h : high) *h = 1e9f;
+    w.cTR808_1H = 2.0f;  // counter 1: period 4 once running, high above 2
+    w.cTR808_1F = 4.0f;
+    const float expected[] = {-1.0f, -1.0f, -0.67f, -0.67f, -0.67f, -1.0f, -0.67f, -0.67f, -0.67f, -1.0f};
+    for (float e : expected) {
+        synth->_TR808(0);
+        EXPECT_NEAR(w.cTR808_OUT, e, 1e-6);
+    }
+    for (float* h : high) *h = -1.0f;  // all six high: 6 x 0.33 above the offset
+    w.cTR808_OFFSET = 0.1f;
+    synth->_TR808(0);
+    EXPECT_NEAR(w.cTR808_OUT, 0.1f + 6 * 0.33f - 1.0f, 1e-6);
+}
+
+// ---------------------------------------------------------------- noise
+
+TEST_F(VoiceSources, NoiseGeneratorAndItsFilters) {
+    sVoiceII& w = voice();
+    part().cMUTEMODUL = 0;
+    synth->iRandomValue[0] = 1;
+    synth->_NOISE(0);
+    EXPECT_EQ(synth->iRandomValue[0], 69069u);
+    const float white = static_cast<float>(69069.0 * 4.6566129e-10) - 1.0f;
+    EXPECT_LT(std::fabs(w.cZERO_OUT), 5e-10f);  // the dither of the empty input
+    EXPECT_FLOAT_EQ(w.cAC_NOISE, 0.002f * white);
+    const float dcFree = white - 0.002f * white;
+    EXPECT_FLOAT_EQ(w.cNOISE_OUT, dcFree);
+    const float pinkGain = 0.029591f + 0.032534f + 0.048056f + 0.090579f + 0.10899f + 0.255784f;
+    EXPECT_NEAR(w.cPINKNOISE_OUT, pinkGain * dcFree, 1e-6);
+
+    // The pink filters rest while their mute bit is set.
+    part().cMUTEMODUL = 0x10;
+    w.cPINKNOISE_OUT = 0.5f;
+    synth->_NOISE(0);
+    EXPECT_EQ(w.cPINKNOISE_OUT, 0.5f);
+
+    // A seed of 0 stays 0 (no addend): a constant -1 that the DC blocker removes.
+    synth->iRandomValue[0] = 0;
+    w.cAC_NOISE = 0.0f;
+    for (int i = 0; i < 5000; ++i) synth->_NOISE(0);
+    EXPECT_EQ(synth->iRandomValue[0], 0u);
+    EXPECT_NEAR(w.cNOISE_OUT, 0.0f, 1e-3);
+}
+
+TEST_F(VoiceSources, WhiteNoiseIsCentredAndBounded) {
+    sVoiceII& w = voice();
+    synth->iRandomValue[0] = 12345;
+    double sum = 0.0, squares = 0.0;
+    const int n = 20000;
+    for (int i = 0; i < n; ++i) {
+        synth->_NOISE(0);
+        const float white = w.cNOISE_OUT + w.cAC_NOISE;
+        ASSERT_GE(white, -1.0f);
+        ASSERT_LE(white, 1.0f);
+        sum += white;
+        squares += white * white;
+    }
+    EXPECT_NEAR(sum / n, 0.0, 0.03);
+    EXPECT_NEAR(squares / n, 1.0 / 3.0, 0.02);  // uniform over -1..1
+}
+
+// ---------------------------------------------------------------- ring modulator
+
+TEST_F(VoiceSources, RingModulatorMultipliesItsInputs) {
+    struct Case {
+        int mode;
+        float a, b, product;
+    } cases[] = {
+        {0, 0.5f, -0.4f, -0.2f},
+        {1, 0.5f, -0.4f, 0.3f},   // amplitude mode: the modulator becomes b + 1
+        {1, 0.5f, -1.5f, 0.0f},   // ... and at or below -1 it silences
+        {0, -0.8f, 0.25f, -0.2f},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        sVoiceII& w = voice();
+        part().cRM_MODE = c.mode;
+        part().cRM_1_INP = VII::cLFO1_OUT;
+        part().cRM_2_INP = VII::cLFO2_OUT;
+        w.cLFO1_OUT = c.a;
+        w.cLFO2_OUT = c.b;
+        for (int i = 0; i < 400; ++i) synth->_RM(0);
+        EXPECT_NEAR(w.cRM_OUT, c.product, 2e-3) << c.a << " " << c.b << " mode " << c.mode;
+    }
+}
+
+// ---------------------------------------------------------------- mixer
+
+TEST_F(VoiceSources, MixerSumsItsRampedInputsInTwoGroups) {
+    sVoiceII& w = voice();
+    sPart& pt = part();
+    pt.cMIX_1_INP = VII::cOSC1_OUT;
+    pt.cMIX_2_INP = VII::cOSC2_OUT;
+    pt.cMIX_3_INP = VII::cOSC3_OUT;
+    pt.cMIX_4_INP = VII::cWT1_OUT;
+    pt.cMIX_5_INP = VII::cWT2_OUT;
+    w.cOSC1_OUT = 1.0f;
+    w.cOSC2_OUT = 2.0f;
+    w.cOSC3_OUT = 3.0f;
+    w.cWT1_OUT = 4.0f;
+    w.cWT2_OUT = 5.0f;
+    float* level[5] = {&w.cMIX1_LEVEL_II, &w.cMIX2_LEVEL_II, &w.cMIX3_LEVEL_II, &w.cMIX4_LEVEL_II, &w.cMIX5_LEVEL_II};
+    float* delta[5] = {&w.cMIX1_LEVEL_D, &w.cMIX2_LEVEL_D, &w.cMIX3_LEVEL_D, &w.cMIX4_LEVEL_D, &w.cMIX5_LEVEL_D};
+    for (int k = 0; k < 5; ++k) {
+        *level[k] = 0.1f * (k + 1);
+        *delta[k] = 0.01f;
+    }
+    synth->_MIX(0);
+    EXPECT_FLOAT_EQ(w.cMIX1_LEVEL_II, 0.11f);
+    EXPECT_FLOAT_EQ(w.cMIX13_OUT, 0.11f * 1 + 0.21f * 2 + 0.31f * 3);
+    EXPECT_FLOAT_EQ(w.cMIX45_OUT, 0.41f * 4 + 0.51f * 5);
+    EXPECT_FLOAT_EQ(w.cMIX_OUT, w.cMIX13_OUT + w.cMIX45_OUT);
+}
+
+TEST_F(VoiceSources, MixerGroupBeyondThirtyTwoIsMuted) {
+    sVoiceII& w = voice();
+    part().cMIX_1_INP = VII::cOSC1_OUT;
+    part().cMIX_4_INP = VII::cWT1_OUT;
+    w.cMIX1_LEVEL_II = 1.0f;
+    w.cMIX4_LEVEL_II = 1.0f;
+    struct Case {
+        float group13, group45, out13, out45;
+    } cases[] = {
+        {31.9f, 2.0f, 31.9f, 2.0f},
+        {32.5f, 2.0f, 0.0f, 2.0f},
+        {-40.0f, -32.5f, 0.0f, 0.0f},
+        {std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        w.cOSC1_OUT = c.group13;
+        w.cWT1_OUT = c.group45;
+        synth->_MIX(0);
+        EXPECT_EQ(w.cMIX13_OUT, c.out13) << c.group13;
+        EXPECT_EQ(w.cMIX45_OUT, c.out45) << c.group45;
+        EXPECT_EQ(w.cMIX_OUT, c.out13 + c.out45);
+    }
+}
+
+// The tilted outputs: at DC both shelves pass the signal (doubled, halved); at the Nyquist
+// frequency the darkening shelf is down 11 dB and the brightening one up 8.5 dB.
+TEST_F(VoiceSources, MixerTiltGains) {
+    struct Case {
+        bool alternate;
+        double lp, hp;
+    } cases[] = {
+        {false, 2.0, 0.5},
+        {true, 2.0 * std::pow(10.0, -11.0 / 20.0), 0.5 * std::pow(10.0, 8.5 / 20.0)},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        sVoiceII& w = voice();
+        part().cMIX_1_INP = VII::cLFO1_OUT;
+        w.cMIX1_LEVEL_II = 1.0f;
+        for (int i = 0; i < 4000; ++i) {
+            w.cLFO1_OUT = c.alternate && (i & 1) ? -0.5f : 0.5f;
+            synth->_MIX(0);
+        }
+        EXPECT_NEAR(std::fabs(w.cMIX_OUT_LP), 0.5 * c.lp, 1e-3) << c.alternate;
+        EXPECT_NEAR(std::fabs(w.cMIX_OUT_HP), 0.5 * c.hp, 1e-3) << c.alternate;
+    }
+}
+
+}  // namespace

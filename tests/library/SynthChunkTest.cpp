@@ -1,0 +1,323 @@
+// The synth chunk "SYNT": its byte layout, the version gates of older chunks, round trips of
+// every stored value, and what a damaged chunk may and may not reach.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "engine/SynthChunk.h"
+#include "engine/iEngine.h"
+#include "library/CUFile.h"
+#include "platform/core/MainQueue.h"
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// Offsets of a version-302 chunk, from its tag.
+constexpr size_t kMatrixAt = 880, kPath0At = 2128, kEnvelopeHeadersAt = 2664, kEnvelopeTablesAt = 2776,
+                 kSpectraAt = 5848, kCustomWavesAt = 6872, kSpectralIntsAt = 8472, kShaperAt = 8500;
+// Entry n (1-based) of the value list: behind tag and version, with seven reserved floats
+// after entry 1.
+constexpr size_t entryAt(int n) {
+    return 8 + 4 * (n - 1) + (n > 1 ? 28 : 0);
+}
+
+template <typename T>
+T at(const std::string& bytes, size_t offset) {
+    T v;
+    std::memcpy(&v, bytes.data() + offset, sizeof v);
+    return v;
+}
+// The first offset where two byte strings differ (their common length when one is a
+// prefix of the other), for messages that stay readable.
+size_t firstDifference(const std::string& a, const std::string& b) {
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    return i;
+}
+
+template <typename T>
+void put(std::string& bytes, size_t offset, T v) {
+    std::memcpy(bytes.data() + offset, &v, sizeof v);
+}
+
+class SynthChunkTest : public ::testing::Test {
+  protected:
+    void SetUp() override { engine->m_MORV.newInstrument(); }
+    void TearDown() override {
+        engine.reset();
+        morv::MainQueue::shared().clear();
+    }
+    CEngineMORV& synth() { return engine->m_MORV; }
+    sPart& edited() { return synth().p[synth().rrprog + synth().currentTimbre]; }
+
+    std::string save() {
+        std::string bytes(16384, '\0');
+        CUFile f;
+        f.setMemory(bytes.data(), static_cast<unsigned>(bytes.size()));
+        EXPECT_EQ(synth().saveMORV(0, &f), 1);
+        bytes.resize(f.position());
+        return bytes;
+    }
+    int load(std::string bytes, int outer = 302) {
+        CUFile f;
+        f.setMemory(bytes.data(), static_cast<unsigned>(bytes.size()));
+        return synth().loadMORV(0, &f, outer);
+    }
+
+    std::unique_ptr<CEngine> engine = std::make_unique<CEngine>();
+};
+
+// "SYNT", a version and a body of zeros as long as the chunk of that version is.
+std::string zeroChunk(int version, unsigned bodyBytes) {
+    std::string bytes(8 + bodyBytes, '\0');
+    std::memcpy(bytes.data(), "SYNT", 4);
+    put<int32_t>(bytes, 4, version);
+    return bytes;
+}
+
+TEST_F(SynthChunkTest, Version302LayoutPutsEveryRowAtItsOffset) {
+    CEngineMORV& s = synth();
+    s.setValue(345, 3.0f);     // entry 1, int
+    s.setValue(148, 0.123f);   // entry 2
+    s.setValue(152, 2.0f);     // entry 6, int
+    s.setValue(64, 0.375f);    // entry 142
+    s.setValue(361, 0.625f);   // entry 143
+    s.setValue(2400, 0.875f);  // entry 172
+    s.setValue(2449, 1.0f);    // entry 211, int
+    s.setMXValue(2507, 0.75f, 12, 34);
+    engine->wavetablePath[0][0] = "Analog/first.wav";
+    engine->wavetablePath[1][0] = "Digital/second.wav";
+    s.wavetable[1][0].antialias = false;
+    s.wavetable[1][0].interpolate = true;
+    s.wavetable[1][0].quval = 0.5f;
+    edited().cENV2_SEGMENTS = 7;
+    edited().cENV3_LEVEL[5] = 0.25f;
+    edited().cAFSPARAM_B[3] = 0.5f;
+    edited().cOSC808_CUSTOM_A[2] = 0.125f;
+    edited().cOSC808_PRASTER = 9;
+    edited().cSHAPE_CUSTOM[79] = 0.0625f;
+
+    const std::string b = save();
+    ASSERT_EQ(b.size(), morv::kSynthChunkBytes);
+    EXPECT_EQ(b.substr(0, 4), "SYNT");
+    EXPECT_EQ(at<int32_t>(b, 4), 302);
+    EXPECT_EQ(at<int32_t>(b, entryAt(1)), 3);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(at<float>(b, 12 + 4 * i), 0.0f);
+    EXPECT_EQ(at<float>(b, entryAt(2)), 0.123f);
+    EXPECT_EQ(at<int32_t>(b, entryAt(6)), 2);
+    EXPECT_EQ(at<float>(b, entryAt(142)), 0.375f);
+    EXPECT_EQ(at<float>(b, entryAt(143)), 0.625f);
+    EXPECT_EQ(at<float>(b, entryAt(172)), 0.875f);
+    EXPECT_EQ(at<int32_t>(b, entryAt(211)), 1);
+    EXPECT_EQ(entryAt(212), kMatrixAt);
+
+    EXPECT_EQ(at<float>(b, kMatrixAt + 7 * 12), 0.75f);
+    EXPECT_EQ(at<int32_t>(b, kMatrixAt + 7 * 12 + 4), 12);
+    EXPECT_EQ(at<int32_t>(b, kMatrixAt + 7 * 12 + 8), 34);
+
+    EXPECT_EQ(std::string(b.data() + kPath0At), "Analog/first.wav");
+    EXPECT_EQ(b[kPath0At + 255], '\0');
+    const size_t row1 = kPath0At + 268;
+    EXPECT_EQ(std::string(b.data() + row1), "Digital/second.wav");
+    EXPECT_EQ(at<int32_t>(b, row1 + 256), 0);
+    EXPECT_EQ(at<int32_t>(b, row1 + 260), 1);
+    EXPECT_EQ(at<float>(b, row1 + 264), 0.5f);
+
+    // Envelope n's header: free, fix, segments, sync, loop, end, loop slope.
+    EXPECT_EQ(at<int32_t>(b, kEnvelopeHeadersAt + 28 * 1 + 8), 7);
+    // Tables: for each point k, time, level and slope of envelopes 1 to 4.
+    EXPECT_EQ(at<float>(b, kEnvelopeTablesAt + (5 * 12 + 2 * 3 + 1) * 4), 0.25f);
+    EXPECT_EQ(at<float>(b, kSpectraAt + (3 * 2 + 1) * 4), 0.5f);
+    EXPECT_EQ(at<float>(b, kCustomWavesAt + (2 * 5 + 3) * 4), 0.125f);
+    EXPECT_EQ(at<int32_t>(b, kSpectralIntsAt + 3 * 4), 9);
+    EXPECT_EQ(at<float>(b, kShaperAt + 79 * 4), 0.0625f);
+}
+
+TEST_F(SynthChunkTest, BodySizesFollowTheVersionGates) {
+    struct Case {
+        int version, outer;
+        unsigned bytes;
+    };
+    // Counted from the layout: values (with 7 reserved floats from 202 on), matrix slots,
+    // wavetable rows of 268 bytes and the 6156 bytes of envelopes, spectra, waves and shaper.
+    const Case cases[] = {
+        {302, 302, 8812},
+        {302, 301, (211 - 8 + 7) * 4 + 104 * 12 + 2 * 268 + 6156},
+        {301, 302, 8812},
+        {300, 302, (211 - 1 - 8 - 11 + 7) * 4 + 98 * 12 + 268 + 6156},
+        {201, 302, (211 - 1 - 2 - 40) * 4 + 92 * 12 + 6156},
+        {200, 302, (211 - 5 - 2 - 40) * 4 + 92 * 12 + 6156},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(morv::synthChunkBodyBytes(c.version, c.outer), c.bytes) << c.version << " in " << c.outer;
+}
+
+TEST_F(SynthChunkTest, EveryStoredValueSurvivesAndTheSecondSaveIsIdentical) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    CEngineMORV& s = synth();
+    for (const morv::SynthChunkEntry& e : morv::kSynthChunkList)
+        s.setValue(e.id, e.isInt ? static_cast<float>(random() % 4) : unit(random));
+    for (int i = 0; i < 104; ++i) s.setMXValue(2500 + i, unit(random), random() % 40, s.getValue(2900 + i));
+    sPart& part = edited();
+    for (float* row :
+         {part.cENV1_LEVEL, part.cENV4_SLOPE, part.cAFSPARAM_A, part.cOSC2_CUSTOM, part.cSHAPE_CUSTOM})
+        for (int k = 0; k < 64; ++k) row[k] = unit(random);
+    part.cENV_SEGMENTS = 12;
+    part.cENV_END = 5.0f;
+    part.cENV_LOOP = 2.0f;
+    engine->wavetablePath[1][0] = "User/pad.wav";
+
+    const std::string first = save();
+    auto other = std::make_unique<CEngine>();
+    other->m_MORV.newInstrument();
+    {
+        std::string bytes = first;
+        CUFile f;
+        f.setMemory(bytes.data(), static_cast<unsigned>(bytes.size()));
+        ASSERT_EQ(other->m_MORV.loadMORV(0, &f, 302), 1);
+    }
+    for (const morv::SynthChunkEntry& e : morv::kSynthChunkList) {
+        // Id 343 is set on every load and never stored: no entry of the list.
+        EXPECT_EQ(other->m_MORV.getValue(e.id), s.getValue(e.id)) << "id " << e.id;
+    }
+    const sPart& loaded = other->m_MORV.p[0];
+    EXPECT_EQ(std::memcmp(loaded.cENV1_LEVEL, part.cENV1_LEVEL, sizeof part.cENV1_LEVEL), 0);
+    EXPECT_EQ(std::memcmp(loaded.cSHAPE_CUSTOM, part.cSHAPE_CUSTOM, sizeof part.cSHAPE_CUSTOM), 0);
+    EXPECT_EQ(loaded.cENV_SEGMENTS, 12);
+    EXPECT_EQ(other->wavetablePath[1][0], "User/pad.wav");
+
+    std::string second(16384, '\0');
+    CUFile f;
+    f.setMemory(second.data(), static_cast<unsigned>(second.size()));
+    other->m_MORV.saveMORV(0, &f);
+    second.resize(f.position());
+    EXPECT_EQ(second.size(), first.size());
+    EXPECT_EQ(firstDifference(second, first), first.size());
+}
+
+TEST_F(SynthChunkTest, IntEntriesComeBackTruncated) {
+    synth().setValue(345, 0.7f);
+    synth().setValue(152, 2.9f);
+    ASSERT_EQ(load(save()), 1);
+    EXPECT_EQ(synth().getValue(345), 0.0f);
+    EXPECT_EQ(synth().getValue(152), 2.0f);
+}
+
+TEST_F(SynthChunkTest, OlderVersionsFillInWhatTheyLack) {
+    // Version 201: id 345 becomes 0 and id 148 is the first value after the version.
+    synth().setValue(345, 1.0f);
+    std::string v201 = zeroChunk(201, morv::synthChunkBodyBytes(201, 302));
+    put<float>(v201, 8, 0.25f);
+    ASSERT_EQ(load(v201), 1);
+    EXPECT_EQ(synth().getValue(345), 0.0f);
+    EXPECT_EQ(synth().getValue(148), 0.25f);
+
+    // Below 201: the master tuning is centred, and the last twelve matrix slots get their
+    // defaults.
+    ASSERT_EQ(load(zeroChunk(200, morv::synthChunkBodyBytes(200, 302))), 1);
+    EXPECT_EQ(synth().getValue(148), 0.5f);
+    EXPECT_EQ(synth().getValue(149), 0.5f);
+    EXPECT_EQ(synth().getValue(340), 0.0f);
+    EXPECT_EQ(synth().getValue(2400), 0.5f);
+    EXPECT_EQ(synth().getValue(2592), 0.5f);
+    EXPECT_EQ(synth().getValue(2792), 9.0f);
+    EXPECT_EQ(synth().getValue(2803), 11.0f);
+    EXPECT_EQ(engine->wavetablePath[0][0], morv::kDefaultWavetable);
+    EXPECT_EQ(engine->wavetablePath[1][0], morv::kDefaultWavetable);
+}
+
+TEST_F(SynthChunkTest, MacroOscillatorSourcesFollowTheEnclosingVersion) {
+    const auto setSources = [&](float v) {
+        for (int id = 2410; id <= 2417; ++id) synth().setValue(id, v);
+    };
+    // A version-300 chunk inside a version-302 instrument: the sources stay as they were.
+    setSources(3.0f);
+    synth().setValue(2446, 0.3f);
+    ASSERT_EQ(load(zeroChunk(300, morv::synthChunkBodyBytes(300, 302)), 302), 1);
+    for (int id = 2410; id <= 2417; ++id) EXPECT_EQ(synth().getValue(id), 3.0f) << id;
+    EXPECT_EQ(synth().getValue(2446), 0.3f);
+    EXPECT_EQ(engine->wavetablePath[1][0], morv::kDefaultWavetable);
+
+    // A version-301 chunk inside a version-301 instrument: sources 0, the last one 2.
+    ASSERT_EQ(load(zeroChunk(301, morv::synthChunkBodyBytes(301, 301)), 301), 1);
+    for (int id = 2410; id <= 2416; ++id) EXPECT_EQ(synth().getValue(id), 0.0f) << id;
+    EXPECT_EQ(synth().getValue(2417), 2.0f);
+}
+
+TEST_F(SynthChunkTest, LoadedChunkClampsWhatWouldLeaveItsTable) {
+    std::string b = save();
+    put<float>(b, kSpectraAt, 1.5f);                  // spectrum A[0]
+    put<float>(b, kSpectraAt + 4, -0.5f);             // spectrum B[0]
+    put<float>(b, kSpectraAt + 8, kNaN);              // spectrum A[1]
+    put<int32_t>(b, kEnvelopeHeadersAt + 8, 500);     // envelope 1 segments
+    put<float>(b, kEnvelopeHeadersAt + 16, 1.0e9f);   // loop
+    put<float>(b, kEnvelopeHeadersAt + 20, -7.0f);    // end
+    put<int32_t>(b, kEnvelopeHeadersAt + 28 + 8, 0);  // envelope 2 segments
+    put<float>(b, kEnvelopeTablesAt + 4, kNaN);       // envelope 1 level 0
+    put<int32_t>(b, kSpectralIntsAt + 12, -1);        // sine raster
+    put<float>(b, kCustomWavesAt, 1.0e30f);           // oscillator 1 harmonic 0
+    put<float>(b, entryAt(2), kNaN);                  // id 148
+    synth().setValue(148, 0.4f);
+    synth().setValue(343, 0.0f);
+    ASSERT_EQ(load(b), 1);
+
+    const sPart& part = edited();
+    EXPECT_EQ(part.cAFSPARAM_A[0], 1.0f);
+    EXPECT_EQ(part.cAFSPARAM_B[0], -0.5f);
+    EXPECT_EQ(part.cAFSPARAM_A[1], 0.0f);
+    EXPECT_EQ(part.cENV_SEGMENTS, 64);
+    EXPECT_EQ(part.cENV_LOOP, 62.0f);
+    EXPECT_EQ(part.cENV_END, 0.0f);
+    EXPECT_EQ(part.cENV2_SEGMENTS, 1);
+    EXPECT_EQ(part.cENV1_LEVEL[0], 0.0f);
+    EXPECT_EQ(part.cOSC808_PRASTER, 0);
+    EXPECT_EQ(part.cOSC1_CUSTOM[0], 1.0f);
+    EXPECT_EQ(synth().getValue(148), 0.4f);  // the number that was not one is left out
+    EXPECT_EQ(synth().getValue(343), 1.0f);  // set by every load
+}
+
+TEST_F(SynthChunkTest, DamagedChunksAreRefusedWithoutTouchingThePart) {
+    synth().setValue(16, 0.33f);
+    const std::string good = save();
+    synth().setValue(16, 0.66f);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::string legacy = zeroChunk(100, morv::kLegacySynthChunkBodyBytes);
+    legacy += "ARPG";
+    const Case cases[] = {
+        {"cut inside the values", good.substr(0, 400)},
+        {"cut inside the shaper curve", good.substr(0, good.size() - 1)},
+        {"version only", good.substr(0, 8)},
+        {"first layout", legacy},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = c.bytes;
+        CUFile f;
+        f.setMemory(bytes.data(), static_cast<unsigned>(bytes.size()));
+        EXPECT_EQ(synth().loadMORV(0, &f, 302), 0) << c.what;
+        EXPECT_EQ(synth().getValue(16), 0.66f) << c.what;
+        if (std::string(c.what) == "first layout") {
+            // Skipped whole: the next reader finds its own tag.
+            EXPECT_TRUE(f.takeItem("ARPG"));
+        }
+    }
+}
+
+TEST_F(SynthChunkTest, ForeignTagStaysPending) {
+    std::string bytes = "ARPG....";
+    CUFile f;
+    f.setMemory(bytes.data(), static_cast<unsigned>(bytes.size()));
+    EXPECT_EQ(synth().loadMORV(0, &f, 302), 0);
+    EXPECT_TRUE(f.takeItem("ARPG"));
+}
+
+}  // namespace
