@@ -21,7 +21,9 @@ namespace {
 constexpr int kVoices = 16;
 constexpr double kCycle = 33554432.0;  // 2^25
 
-int32_t increment(double hz) { return static_cast<int32_t>(hz / SAMPLERATE * kCycle); }
+int32_t increment(double hz) {
+    return static_cast<int32_t>(hz / SAMPLERATE * kCycle);
+}
 
 // A user wavetable of eight 2048-sample waves, so the wavetable oscillators do real work.
 bool loadWavetable(CWavetable& table) {
@@ -29,7 +31,8 @@ bool loadWavetable(CWavetable& table) {
         std::filesystem::temp_directory_path() / ("morv-voicebench-" + std::to_string(::getpid()) + ".wav");
     std::vector<float> samples(8 * 2048);
     for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<float>(std::sin(6.283185307 * static_cast<double>(i % 2048) / 2048.0 * (1 + i / 2048)));
+        samples[i] = static_cast<float>(
+            std::sin(6.283185307 * static_cast<double>(i % 2048) / 2048.0 * (1 + i / 2048)));
     SF_INFO info{};
     info.samplerate = 44100;
     info.channels = 1;
@@ -183,17 +186,21 @@ void runVoices(benchmark::State& state, void (*preparePart)(CEngineMORV&)) {
         benchmark::DoNotOptimize(left);
     }
     // Time per voice and sample (shown with its SI prefix, "n" for nanoseconds).
-    state.counters["per_voice_sample"] =
-        benchmark::Counter(kVoices * 32, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_voice_sample"] = benchmark::Counter(
+        kVoices * 32, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     int sounding = 0;
     for (int v = 0; v < kVoices; ++v) sounding += synth->iVSVoiceMuteCounter[v] == 0;
     state.counters["voices"] = sounding;
 }
 
-void BM_VoiceChainAllModules(benchmark::State& state) { runVoices(state, prepareFullPart); }
+void BM_VoiceChainAllModules(benchmark::State& state) {
+    runVoices(state, prepareFullPart);
+}
 BENCHMARK(BM_VoiceChainAllModules)->Unit(benchmark::kMicrosecond);
 
-void BM_VoiceChainOsc1Filter1Amp(benchmark::State& state) { runVoices(state, prepareSmallPart); }
+void BM_VoiceChainOsc1Filter1Amp(benchmark::State& state) {
+    runVoices(state, prepareSmallPart);
+}
 BENCHMARK(BM_VoiceChainOsc1Filter1Amp)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

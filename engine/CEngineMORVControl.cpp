@@ -18,26 +18,29 @@ struct Smoothed {
     CParam (CEngineMORV::*smoother)[2];
     float sPart::*field;
 };
-#define MORV_SMOOTHED(name) Smoothed{&CEngineMORV::m_p##name, &sPart::c##name}
+#define MORV_SMOOTHED(name)                      \
+    Smoothed {                                   \
+        &CEngineMORV::m_p##name, &sPart::c##name \
+    }
 constexpr Smoothed kSmoothed[] = {
-    MORV_SMOOTHED(OSC1_FRQ_C),   MORV_SMOOTHED(OSC1_PM),        MORV_SMOOTHED(OSC1_FMA),
-    MORV_SMOOTHED(OSC2_FRQ_C),   MORV_SMOOTHED(OSC2_PM),        MORV_SMOOTHED(OSC2_FMA),
-    MORV_SMOOTHED(OSC3_FRQ_C),   MORV_SMOOTHED(OSC3_PM),        MORV_SMOOTHED(OSC3_FMA),
-    MORV_SMOOTHED(WT1_FRQ_C),    MORV_SMOOTHED(WT1_PM),         MORV_SMOOTHED(WT1_FMA),
-    MORV_SMOOTHED(WT1_POS),      MORV_SMOOTHED(WT2_FRQ_C),      MORV_SMOOTHED(WT2_PM),
-    MORV_SMOOTHED(WT2_FMA),      MORV_SMOOTHED(WT2_POS),        MORV_SMOOTHED(MIX1_LEVEL),
-    MORV_SMOOTHED(MIX2_LEVEL),   MORV_SMOOTHED(MIX3_LEVEL),     MORV_SMOOTHED(MIX4_LEVEL),
-    MORV_SMOOTHED(MIX5_LEVEL),   MORV_SMOOTHED(WG_LEVEL),       MORV_SMOOTHED(WG_CUTOFF),
-    MORV_SMOOTHED(WG_FEEDBACK),  MORV_SMOOTHED(WG_DRUM),        MORV_SMOOTHED(WS_LEVEL),
-    MORV_SMOOTHED(FLT_CUTOFF),   MORV_SMOOTHED(FLT_RESON),      MORV_SMOOTHED(FLT_DRIVE),
-    MORV_SMOOTHED(FLT_SHIFT),    MORV_SMOOTHED(AMP_VOL),        MORV_SMOOTHED(AMP_PAN),
-    MORV_SMOOTHED(FF1_FRQ),      MORV_SMOOTHED(FF1_RESON),      MORV_SMOOTHED(FF1_LEVEL),
-    MORV_SMOOTHED(FF2_FRQ),      MORV_SMOOTHED(FF2_RESON),      MORV_SMOOTHED(FF2_LEVEL),
-    MORV_SMOOTHED(FF3_FRQ),      MORV_SMOOTHED(FF3_RESON),      MORV_SMOOTHED(FF3_LEVEL),
-    MORV_SMOOTHED(FF_DEPTH),     MORV_SMOOTHED(FLT2_CUTOFF),    MORV_SMOOTHED(FLT2_RESON),
-    MORV_SMOOTHED(FLT2_DRIVE),   MORV_SMOOTHED(FLT2_SHIFT),     MORV_SMOOTHED(TERRAIN_CUT),
+    MORV_SMOOTHED(OSC1_FRQ_C),    MORV_SMOOTHED(OSC1_PM),       MORV_SMOOTHED(OSC1_FMA),
+    MORV_SMOOTHED(OSC2_FRQ_C),    MORV_SMOOTHED(OSC2_PM),       MORV_SMOOTHED(OSC2_FMA),
+    MORV_SMOOTHED(OSC3_FRQ_C),    MORV_SMOOTHED(OSC3_PM),       MORV_SMOOTHED(OSC3_FMA),
+    MORV_SMOOTHED(WT1_FRQ_C),     MORV_SMOOTHED(WT1_PM),        MORV_SMOOTHED(WT1_FMA),
+    MORV_SMOOTHED(WT1_POS),       MORV_SMOOTHED(WT2_FRQ_C),     MORV_SMOOTHED(WT2_PM),
+    MORV_SMOOTHED(WT2_FMA),       MORV_SMOOTHED(WT2_POS),       MORV_SMOOTHED(MIX1_LEVEL),
+    MORV_SMOOTHED(MIX2_LEVEL),    MORV_SMOOTHED(MIX3_LEVEL),    MORV_SMOOTHED(MIX4_LEVEL),
+    MORV_SMOOTHED(MIX5_LEVEL),    MORV_SMOOTHED(WG_LEVEL),      MORV_SMOOTHED(WG_CUTOFF),
+    MORV_SMOOTHED(WG_FEEDBACK),   MORV_SMOOTHED(WG_DRUM),       MORV_SMOOTHED(WS_LEVEL),
+    MORV_SMOOTHED(FLT_CUTOFF),    MORV_SMOOTHED(FLT_RESON),     MORV_SMOOTHED(FLT_DRIVE),
+    MORV_SMOOTHED(FLT_SHIFT),     MORV_SMOOTHED(AMP_VOL),       MORV_SMOOTHED(AMP_PAN),
+    MORV_SMOOTHED(FF1_FRQ),       MORV_SMOOTHED(FF1_RESON),     MORV_SMOOTHED(FF1_LEVEL),
+    MORV_SMOOTHED(FF2_FRQ),       MORV_SMOOTHED(FF2_RESON),     MORV_SMOOTHED(FF2_LEVEL),
+    MORV_SMOOTHED(FF3_FRQ),       MORV_SMOOTHED(FF3_RESON),     MORV_SMOOTHED(FF3_LEVEL),
+    MORV_SMOOTHED(FF_DEPTH),      MORV_SMOOTHED(FLT2_CUTOFF),   MORV_SMOOTHED(FLT2_RESON),
+    MORV_SMOOTHED(FLT2_DRIVE),    MORV_SMOOTHED(FLT2_SHIFT),    MORV_SMOOTHED(TERRAIN_CUT),
     MORV_SMOOTHED(TERRAIN_RESON), MORV_SMOOTHED(TERRAIN_MORPH), MORV_SMOOTHED(WG_DETUNE),
-    MORV_SMOOTHED(CROSSFADE),    MORV_SMOOTHED(AMP_OVERDRIVE),
+    MORV_SMOOTHED(CROSSFADE),     MORV_SMOOTHED(AMP_OVERDRIVE),
 };
 #undef MORV_SMOOTHED
 
@@ -51,10 +54,10 @@ struct OscPitch {
     float sPart::*coarse;
     float sPart::*fine;
 };
-#define MORV_OSC_PITCH(osc)                                                                                  \
-    OscPitch {                                                                                               \
-        &sPart::c##osc##_FRQ, &sPart::c##osc##_FRQ_TYP, &sPart::c##osc##_CM_C, &sPart::c##osc##_CM_F,        \
-            &sPart::c##osc##_FRQ_C, &sPart::c##osc##_FRQ_F                                                   \
+#define MORV_OSC_PITCH(osc)                                                                           \
+    OscPitch {                                                                                        \
+        &sPart::c##osc##_FRQ, &sPart::c##osc##_FRQ_TYP, &sPart::c##osc##_CM_C, &sPart::c##osc##_CM_F, \
+            &sPart::c##osc##_FRQ_C, &sPart::c##osc##_FRQ_F                                            \
     }
 constexpr OscPitch kOscPitches[] = {MORV_OSC_PITCH(OSC1), MORV_OSC_PITCH(OSC2), MORV_OSC_PITCH(OSC3),
                                     MORV_OSC_PITCH(WT1), MORV_OSC_PITCH(WT2)};
@@ -68,16 +71,16 @@ constexpr int kFinishedTo = 199;
 // The record field each matrix source number shows in the probe. Sources 1, 13, 14, 19 and
 // 20 are filled apart (note number, the edited part's wheel and bend, two unused inputs).
 constexpr int kProbeFields[CEngineMORV::kProbeSources] = {
-    VI::cZERO_I,        VI::cZERO_I,       VI::cKB_TRACK_I,    VI::cKB_VELOCITY_I, VI::cKB_AFTRTOUCH_I,
-    VI::cADSR1_I,       VI::cADSR2_I,      VI::cADSR3_I,       VI::cADSR4_I,       VI::cLFO1_I,
-    VI::cLFO2_I,        VI::cLFO3_I,       VI::cLFO4_I,        VI::cZERO_I,        VI::cZERO_I,
-    VI::cLFO4_CC74,     VI::cLFO1_EG2,     VI::cLFO2_MWHEEL,   VI::cLFO3_AFTER,    VI::cZERO_I,
-    VI::cZERO_I,        VI::cEG1_VELO,     VI::cEG2_VELO,      VI::cEG3_VELO,      VI::cEG4_VELO,
-    VI::cLFO1_VELO,     VI::cLFO2_VELO,    VI::cEG1_V_I,       VI::cEG2_V_I,       VI::cEG3_V_I,
-    VI::cEG4_V_I,       VI::cEG1VV_I,      VI::cEG2VV_I,       VI::cEG3VV_I,       VI::cEG4VV_I,
-    VI::cKB_KEYALT_I,   VI::cKB_KEYRAND_I, VI::cMIDI_CC74_I,   VI::cKB_NOTEOFF_I,  VI::cEG1_MW,
-    VI::cEG2_MW,        VI::cEG3_MW,       VI::cEG4_MW,        VI::cMEG1MW_I,      VI::cMEG2MW_I,
-    VI::cMEG3MW_I,      VI::cMEG4MW_I,
+    VI::cZERO_I,      VI::cZERO_I,       VI::cKB_TRACK_I,  VI::cKB_VELOCITY_I, VI::cKB_AFTRTOUCH_I,
+    VI::cADSR1_I,     VI::cADSR2_I,      VI::cADSR3_I,     VI::cADSR4_I,       VI::cLFO1_I,
+    VI::cLFO2_I,      VI::cLFO3_I,       VI::cLFO4_I,      VI::cZERO_I,        VI::cZERO_I,
+    VI::cLFO4_CC74,   VI::cLFO1_EG2,     VI::cLFO2_MWHEEL, VI::cLFO3_AFTER,    VI::cZERO_I,
+    VI::cZERO_I,      VI::cEG1_VELO,     VI::cEG2_VELO,    VI::cEG3_VELO,      VI::cEG4_VELO,
+    VI::cLFO1_VELO,   VI::cLFO2_VELO,    VI::cEG1_V_I,     VI::cEG2_V_I,       VI::cEG3_V_I,
+    VI::cEG4_V_I,     VI::cEG1VV_I,      VI::cEG2VV_I,     VI::cEG3VV_I,       VI::cEG4VV_I,
+    VI::cKB_KEYALT_I, VI::cKB_KEYRAND_I, VI::cMIDI_CC74_I, VI::cKB_NOTEOFF_I,  VI::cEG1_MW,
+    VI::cEG2_MW,      VI::cEG3_MW,       VI::cEG4_MW,      VI::cMEG1MW_I,      VI::cMEG2MW_I,
+    VI::cMEG3MW_I,    VI::cMEG4MW_I,
 };
 constexpr int kProbeNote = 1;
 constexpr int kProbeWheel = 13;
@@ -86,7 +89,9 @@ constexpr float kNoteToUnit = 0.0078125f;  // 1/128
 
 }  // namespace
 
-void CEngineMORV::_controlTick() { _modtick(); }
+void CEngineMORV::_controlTick() {
+    _modtick();
+}
 
 void CEngineMORV::_modtick() {
     iModTicks += 1;
@@ -156,7 +161,8 @@ void CEngineMORV::_InterpolateControls(int timbre) {
 
     part.cMASTER_FRQ = part.cMASTER_FRQ_C + part.cMASTER_FRQ_F;
     for (const OscPitch& o : kOscPitches) {
-        const float own = part.*o.type != 0 ? part.*o.ratioCoarse + part.*o.ratioFine : part.*o.coarse + part.*o.fine;
+        const float own =
+            part.*o.type != 0 ? part.*o.ratioCoarse + part.*o.ratioFine : part.*o.coarse + part.*o.fine;
         part.*o.sum = part.cMASTER_FRQ + own;
     }
     part.cWG_FRQ = part.cMASTER_FRQ + part.cWG_FRQ_C + part.cWG_FRQ_F;

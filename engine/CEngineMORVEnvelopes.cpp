@@ -27,6 +27,10 @@ constexpr int kSampleAndHold = 5;
 constexpr int kRandomWave = 6;
 constexpr int kPerVoiceFrom = 2;  // sync modes from 2 on run one LFO per voice
 constexpr int kTempoSync = 1;
+// Mode 4 runs per voice and restarts with the key, at the tempo rate its setting names (one
+// cycle per note length, as in mode 1). Read as a free rate, such a setting (1 / ticks) would
+// leave the LFO all but standing.
+constexpr int kVoiceTempoSync = 4;
 constexpr float kLfoOutputSmoothing = 0.7f;
 
 // ADSR trigger modes 3..6 restart on the cycles of LFO 1..4; 7 loops.
@@ -56,8 +60,8 @@ int restartingLfo(int trigger) {
 bool stepLfo(sVoiceI& r, int n, int wave, bool tempoRate, float tempoMultiplier, const sControlTables& t) {
     const LfoFields& f = kLfo[n];
     const float rate = r.*f.rateI;
-    const int32_t inc =
-        tempoRate ? morv::truncToInt(rate * tempoMultiplier) : morv::truncToInt(lookup(t.incrAfx, 4096, rate));
+    const int32_t inc = tempoRate ? morv::truncToInt(rate * tempoMultiplier)
+                                  : morv::truncToInt(lookup(t.incrAfx, 4096, rate));
     r.*f.increment = inc;
     const uint32_t next = (static_cast<uint32_t>(r.*f.phase) + static_cast<uint32_t>(inc)) & kLfoPhaseMask;
     r.*f.phase = static_cast<int32_t>(next);
@@ -140,7 +144,8 @@ void CEngineMORV::_GlobalLFO() {
 
         bool wrapped[4];
         for (int n = 0; n < 4; ++n) {
-            wrapped[n] = stepLfo(g, n, part.*kLfo[n].wave, part.*kLfo[n].sync == kTempoSync, m_fLFOMultiplier, tables);
+            wrapped[n] =
+                stepLfo(g, n, part.*kLfo[n].wave, part.*kLfo[n].sync == kTempoSync, m_fLFOMultiplier, tables);
         }
         for (int m = 0; m < 4; ++m) {
             const int k = restartingLfo(part.*kAdsr[m].trigger);
@@ -168,7 +173,8 @@ void CEngineMORV::_Modulation2CPP() {
             if (part.*f.sync < kPerVoiceFrom) {
                 v.*f.raw = g.*f.raw;
             } else {
-                wrapped[k] = stepLfo(v, k, part.*f.wave, false, 0.0f, tables);
+                const bool tempo = part.*f.sync == kVoiceTempoSync;
+                wrapped[k] = stepLfo(v, k, part.*f.wave, tempo, m_fLFOMultiplier, tables);
             }
         }
         for (const LfoFields& f : kLfo) v.*f.out += kLfoOutputSmoothing * (v.*f.levelI * v.*f.raw - v.*f.out);
@@ -237,8 +243,8 @@ void CEngineMORV::_Modulation2CPP() {
                     v.*f.target = v.*f.sustainI;
                 }
             }
-            if (part.*f.trigger == kTriggerLoop && stage == kStageDecay && out < v.*f.sustainI + kLoopThreshold[m] &&
-                _isActiveADSR(t, 5 + m)) {
+            if (part.*f.trigger == kTriggerLoop && stage == kStageDecay &&
+                out < v.*f.sustainI + kLoopThreshold[m] && _isActiveADSR(t, 5 + m)) {
                 v.*f.punchLeft = kPunchTicks;
                 v.*f.target = kAttackTarget;
                 v.*f.countdown = part.*f.delay;

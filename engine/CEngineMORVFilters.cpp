@@ -81,11 +81,12 @@ inline void runString(String s, float damping, float level, float feedback, floa
     s.pos = static_cast<int32_t>((pos + 1) & kLineMask);
 }
 
-// The fields of one of the two multi-mode filters.
+// The fields of one of the two multi-mode filters: running values and states by reference,
+// per-sample increments by value.
 struct FilterState {
     float &cutoff, cutoffD, &reson, resonD, &drive, driveD, &shift, shiftD;
     float &a0, a0D, &c0, c0D, &d0, d0D, &a1, a1D, &c1, c1D, &d1, d1D, &gain, gainD;
-    float &old1, &old2, &old3, &old4, &subout, &resoInp, &dcZ, &out;
+    float &old1, &old2, &old3, &old4, &subout, &resoInp, &dcZ;
 };
 
 struct FilterSetup {
@@ -214,11 +215,11 @@ void CEngineMORV::_WGMorv3(int v) {
               damping, level, feedback, x, fedBack);
     float sum = w.cWG_OUT1;
     if (part.cWG_3X != 0) {
-        runString({WG2DelayLine[v], w.cWG2_DL_WRPOS, w.cWG2_FRQ_II, w.cWG2_FRQ_D, w.cWG2_AP_XOLD, w.cWG2_AP_YOLD,
-                   w.cWG2_LP_XOLD, w.cWG_OUT2},
+        runString({WG2DelayLine[v], w.cWG2_DL_WRPOS, w.cWG2_FRQ_II, w.cWG2_FRQ_D, w.cWG2_AP_XOLD,
+                   w.cWG2_AP_YOLD, w.cWG2_LP_XOLD, w.cWG_OUT2},
                   damping, level, feedback, x2, fedBack);
-        runString({WG3DelayLine[v], w.cWG3_DL_WRPOS, w.cWG3_FRQ_II, w.cWG3_FRQ_D, w.cWG3_AP_XOLD, w.cWG3_AP_YOLD,
-                   w.cWG3_LP_XOLD, w.cWG_OUT3},
+        runString({WG3DelayLine[v], w.cWG3_DL_WRPOS, w.cWG3_FRQ_II, w.cWG3_FRQ_D, w.cWG3_AP_XOLD,
+                   w.cWG3_AP_YOLD, w.cWG3_LP_XOLD, w.cWG_OUT3},
                   damping, level, feedback, x3, fedBack);
         sum = (w.cWG_OUT1 + w.cWG_OUT2 + w.cWG_OUT3) * 0.5f;
     }
@@ -232,19 +233,19 @@ void CEngineMORV::_FILTER1(int v) {
     sVoiceII& w = vii[v];
     const sVoiceI& c = vi[v];
     const sPart& part = p[c.cTIMBRE & 3];
-    const FilterSetup setup{part.cFLT_TYP, part.cFLT_INP, part.cFLT_INP2, part.cFLT_INPSUM,
-                            part.cFLT_IIR_B0, part.cFLT_IIR_B1, c.cFLT_CUTOFF, c.cFLT_RESON,
-                            part.cFLT_TYP == 6};
+    const FilterSetup setup{part.cFLT_TYP,    part.cFLT_INP,    part.cFLT_INP2,
+                            part.cFLT_INPSUM, part.cFLT_IIR_B0, part.cFLT_IIR_B1,
+                            c.cFLT_CUTOFF,    c.cFLT_RESON,     part.cFLT_TYP == 6};
     const BlockTables tables{m_block.filterLimiter, m_block.lp6dBA, m_block.lp6dBB, m_block.reson24cc,
                              m_block.reson18cc};
-    w.cFLT_OUT = runFilter(w,
-                           {w.cFLT_CUTOFF_II, w.cFLT_CUTOFF_D, w.cFLT_RESON_II, w.cFLT_RESON_D, w.cFLT_DRIVE_II,
-                            w.cFLT_DRIVE_D, w.cFLT_SHIFT_II, w.cFLT_SHIFT_D, w.cFLT_IIR_A0_II, w.cFLT_IIR_A0_D,
-                            w.cFLT_IIR_C0_II, w.cFLT_IIR_C0_D, w.cFLT_IIR_D0_II, w.cFLT_IIR_D0_D, w.cFLT_IIR_A1_II,
-                            w.cFLT_IIR_A1_D, w.cFLT_IIR_C1_II, w.cFLT_IIR_C1_D, w.cFLT_IIR_D1_II, w.cFLT_IIR_D1_D,
-                            w.cFLT_GAIN_II, w.cFLT_GAIN_D, w.cFLT_OLD1, w.cFLT_OLD2, w.cFLT_OLD3, w.cFLT_OLD4,
-                            w.cFLT_SUBOUT, w.cFLT_RESOINP, w.cAC_Z4, w.cFLT_OUT},
-                           setup, tables, hpfilter[v], filter1Limiter[v]);
+    w.cFLT_OUT = runFilter(
+        w, {w.cFLT_CUTOFF_II, w.cFLT_CUTOFF_D,  w.cFLT_RESON_II,  w.cFLT_RESON_D,   w.cFLT_DRIVE_II,
+            w.cFLT_DRIVE_D,   w.cFLT_SHIFT_II,  w.cFLT_SHIFT_D,   w.cFLT_IIR_A0_II, w.cFLT_IIR_A0_D,
+            w.cFLT_IIR_C0_II, w.cFLT_IIR_C0_D,  w.cFLT_IIR_D0_II, w.cFLT_IIR_D0_D,  w.cFLT_IIR_A1_II,
+            w.cFLT_IIR_A1_D,  w.cFLT_IIR_C1_II, w.cFLT_IIR_C1_D,  w.cFLT_IIR_D1_II, w.cFLT_IIR_D1_D,
+            w.cFLT_GAIN_II,   w.cFLT_GAIN_D,    w.cFLT_OLD1,      w.cFLT_OLD2,      w.cFLT_OLD3,
+            w.cFLT_OLD4,      w.cFLT_SUBOUT,    w.cFLT_RESOINP,   w.cAC_Z4},
+        setup, tables, hpfilter[v], filter1Limiter[v]);
     if (v == m_iLastVoice) _scopeCapture(kScopeFilter1, w.cFLT_OUT);
 }
 
@@ -252,18 +253,18 @@ void CEngineMORV::_FILTER2(int v) {
     sVoiceII& w = vii[v];
     const sVoiceI& c = vi[v];
     const sPart& part = p[c.cTIMBRE & 3];
-    const FilterSetup setup{part.cFLT2_TYP, part.cFLT2_INP, part.cFLT2_INP2, part.cFLT2_INPSUM,
-                            part.cFLT2_IIR_B0, part.cFLT2_IIR_B1, c.cFLT2_CUTOFF, c.cFLT2_RESON,
-                            false};
+    const FilterSetup setup{part.cFLT2_TYP,    part.cFLT2_INP,    part.cFLT2_INP2,
+                            part.cFLT2_INPSUM, part.cFLT2_IIR_B0, part.cFLT2_IIR_B1,
+                            c.cFLT2_CUTOFF,    c.cFLT2_RESON,     false};
     const BlockTables tables{m_block.filterLimiter, m_block.lp6dBA, m_block.lp6dBB, m_block.reson24cc,
                              m_block.reson18cc};
     w.cFLT2_OUT = runFilter(
-        w,
-        {w.cFLT2_CUTOFF_II, w.cFLT2_CUTOFF_D, w.cFLT2_RESON_II, w.cFLT2_RESON_D, w.cFLT2_DRIVE_II, w.cFLT2_DRIVE_D,
-         w.cFLT2_SHIFT_II, w.cFLT2_SHIFT_D, w.cFLT2_IIR_A0_II, w.cFLT2_IIR_A0_D, w.cFLT2_IIR_C0_II, w.cFLT2_IIR_C0_D,
-         w.cFLT2_IIR_D0_II, w.cFLT2_IIR_D0_D, w.cFLT2_IIR_A1_II, w.cFLT2_IIR_A1_D, w.cFLT2_IIR_C1_II,
-         w.cFLT2_IIR_C1_D, w.cFLT2_IIR_D1_II, w.cFLT2_IIR_D1_D, w.cFLT2_GAIN_II, w.cFLT2_GAIN_D, w.cFLT2_OLD1,
-         w.cFLT2_OLD2, w.cFLT2_OLD3, w.cFLT2_OLD4, w.cFLT2_SUBOUT, w.cFLT2_RESOINP, w.cAC_Z5, w.cFLT2_OUT},
+        w, {w.cFLT2_CUTOFF_II, w.cFLT2_CUTOFF_D,  w.cFLT2_RESON_II,  w.cFLT2_RESON_D,   w.cFLT2_DRIVE_II,
+            w.cFLT2_DRIVE_D,   w.cFLT2_SHIFT_II,  w.cFLT2_SHIFT_D,   w.cFLT2_IIR_A0_II, w.cFLT2_IIR_A0_D,
+            w.cFLT2_IIR_C0_II, w.cFLT2_IIR_C0_D,  w.cFLT2_IIR_D0_II, w.cFLT2_IIR_D0_D,  w.cFLT2_IIR_A1_II,
+            w.cFLT2_IIR_A1_D,  w.cFLT2_IIR_C1_II, w.cFLT2_IIR_C1_D,  w.cFLT2_IIR_D1_II, w.cFLT2_IIR_D1_D,
+            w.cFLT2_GAIN_II,   w.cFLT2_GAIN_D,    w.cFLT2_OLD1,      w.cFLT2_OLD2,      w.cFLT2_OLD3,
+            w.cFLT2_OLD4,      w.cFLT2_SUBOUT,    w.cFLT2_RESOINP,   w.cAC_Z5},
         setup, tables, hpfilter2[v], filter2Limiter[v]);
     if (v == m_iLastVoice) _scopeCapture(kScopeFilter2, w.cFLT2_OUT);
 }
@@ -278,12 +279,12 @@ void CEngineMORV::_FORMANT(int v) {
         float &y1, &y2, &x1, &x2;
     };
     Section s[3] = {
-        {w.cFF1_IIR_A_II += w.cFF1_IIR_A_D, w.cFF1_IIR_B_II += w.cFF1_IIR_B_D, w.cFF1_IIR_C_II += w.cFF1_IIR_C_D,
-         w.cFF1_OLD1, w.cFF1_OLD2, w.cFF1_XOLD1, w.cFF1_XOLD2},
-        {w.cFF2_IIR_A_II += w.cFF2_IIR_A_D, w.cFF2_IIR_B_II += w.cFF2_IIR_B_D, w.cFF2_IIR_C_II += w.cFF2_IIR_C_D,
-         w.cFF2_OLD1, w.cFF2_OLD2, w.cFF2_XOLD1, w.cFF2_XOLD2},
-        {w.cFF3_IIR_A_II += w.cFF3_IIR_A_D, w.cFF3_IIR_B_II += w.cFF3_IIR_B_D, w.cFF3_IIR_C_II += w.cFF3_IIR_C_D,
-         w.cFF3_OLD1, w.cFF3_OLD2, w.cFF3_XOLD1, w.cFF3_XOLD2},
+        {w.cFF1_IIR_A_II += w.cFF1_IIR_A_D, w.cFF1_IIR_B_II += w.cFF1_IIR_B_D,
+         w.cFF1_IIR_C_II += w.cFF1_IIR_C_D, w.cFF1_OLD1, w.cFF1_OLD2, w.cFF1_XOLD1, w.cFF1_XOLD2},
+        {w.cFF2_IIR_A_II += w.cFF2_IIR_A_D, w.cFF2_IIR_B_II += w.cFF2_IIR_B_D,
+         w.cFF2_IIR_C_II += w.cFF2_IIR_C_D, w.cFF2_OLD1, w.cFF2_OLD2, w.cFF2_XOLD1, w.cFF2_XOLD2},
+        {w.cFF3_IIR_A_II += w.cFF3_IIR_A_D, w.cFF3_IIR_B_II += w.cFF3_IIR_B_D,
+         w.cFF3_IIR_C_II += w.cFF3_IIR_C_D, w.cFF3_OLD1, w.cFF3_OLD2, w.cFF3_XOLD1, w.cFF3_XOLD2},
     };
     const float depth = (w.cFF_DEPTH_II += w.cFF_DEPTH_D);
     const float x = w.slot(part.cFF_INP);

@@ -20,20 +20,23 @@ struct Copy {
     float sVoiceI::*voice;
     float sPart::*part;
 };
-#define MORV_COPY(name) Copy{&sVoiceI::name, &sPart::name}
+#define MORV_COPY(name)              \
+    Copy {                           \
+        &sVoiceI::name, &sPart::name \
+    }
 constexpr Copy kCopies[] = {
-    MORV_COPY(cOSC1_PM),      MORV_COPY(cOSC1_FMA),     MORV_COPY(cOSC2_PM),       MORV_COPY(cOSC2_FMA),
-    MORV_COPY(cOSC3_PM),      MORV_COPY(cOSC3_FMA),     MORV_COPY(cWT1_PM),        MORV_COPY(cWT1_FMA),
-    MORV_COPY(cWT1_POS),      MORV_COPY(cWT2_PM),       MORV_COPY(cWT2_FMA),       MORV_COPY(cWT2_POS),
-    MORV_COPY(cMIX1_LEVEL),   MORV_COPY(cMIX2_LEVEL),   MORV_COPY(cMIX3_LEVEL),    MORV_COPY(cMIX4_LEVEL),
-    MORV_COPY(cMIX5_LEVEL),   MORV_COPY(cWG_LEVEL),     MORV_COPY(cWG_CUTOFF),     MORV_COPY(cWG_FEEDBACK),
-    MORV_COPY(cWS_LEVEL),     MORV_COPY(cFLT_CUTOFF),   MORV_COPY(cFLT_RESON),     MORV_COPY(cFLT_DRIVE),
-    MORV_COPY(cFLT_SHIFT),    MORV_COPY(cAMP_VOL),      MORV_COPY(cAMP_PAN),       MORV_COPY(cFF1_FRQ),
-    MORV_COPY(cFF1_RESON),    MORV_COPY(cFF1_LEVEL),    MORV_COPY(cFF2_FRQ),       MORV_COPY(cFF2_RESON),
-    MORV_COPY(cFF2_LEVEL),    MORV_COPY(cFF3_FRQ),      MORV_COPY(cFF3_RESON),     MORV_COPY(cFF3_LEVEL),
-    MORV_COPY(cFF_DEPTH),     MORV_COPY(cFLT2_CUTOFF),  MORV_COPY(cFLT2_RESON),    MORV_COPY(cFLT2_DRIVE),
-    MORV_COPY(cFLT2_SHIFT),   MORV_COPY(cMODWHEEL),     MORV_COPY(cOSC808_PM2),    MORV_COPY(cWG_DETUNE),
-    MORV_COPY(cCROSSFADE),    MORV_COPY(cOSC808_MORPH), MORV_COPY(cAMP_OVERDRIVE), MORV_COPY(cOSC808_PM),
+    MORV_COPY(cOSC1_PM),       MORV_COPY(cOSC1_FMA),     MORV_COPY(cOSC2_PM),       MORV_COPY(cOSC2_FMA),
+    MORV_COPY(cOSC3_PM),       MORV_COPY(cOSC3_FMA),     MORV_COPY(cWT1_PM),        MORV_COPY(cWT1_FMA),
+    MORV_COPY(cWT1_POS),       MORV_COPY(cWT2_PM),       MORV_COPY(cWT2_FMA),       MORV_COPY(cWT2_POS),
+    MORV_COPY(cMIX1_LEVEL),    MORV_COPY(cMIX2_LEVEL),   MORV_COPY(cMIX3_LEVEL),    MORV_COPY(cMIX4_LEVEL),
+    MORV_COPY(cMIX5_LEVEL),    MORV_COPY(cWG_LEVEL),     MORV_COPY(cWG_CUTOFF),     MORV_COPY(cWG_FEEDBACK),
+    MORV_COPY(cWS_LEVEL),      MORV_COPY(cFLT_CUTOFF),   MORV_COPY(cFLT_RESON),     MORV_COPY(cFLT_DRIVE),
+    MORV_COPY(cFLT_SHIFT),     MORV_COPY(cAMP_VOL),      MORV_COPY(cAMP_PAN),       MORV_COPY(cFF1_FRQ),
+    MORV_COPY(cFF1_RESON),     MORV_COPY(cFF1_LEVEL),    MORV_COPY(cFF2_FRQ),       MORV_COPY(cFF2_RESON),
+    MORV_COPY(cFF2_LEVEL),     MORV_COPY(cFF3_FRQ),      MORV_COPY(cFF3_RESON),     MORV_COPY(cFF3_LEVEL),
+    MORV_COPY(cFF_DEPTH),      MORV_COPY(cFLT2_CUTOFF),  MORV_COPY(cFLT2_RESON),    MORV_COPY(cFLT2_DRIVE),
+    MORV_COPY(cFLT2_SHIFT),    MORV_COPY(cMODWHEEL),     MORV_COPY(cOSC808_PM2),    MORV_COPY(cWG_DETUNE),
+    MORV_COPY(cCROSSFADE),     MORV_COPY(cOSC808_MORPH), MORV_COPY(cAMP_OVERDRIVE), MORV_COPY(cOSC808_PM),
     MORV_COPY(cOSC808_DETUNE),
 };
 #undef MORV_COPY
@@ -43,22 +46,25 @@ struct Level {
     float sVoiceI::*level;
     float sVoiceI::*multiplier;
 };
-#define MORV_LEVEL(name) Level{&sVoiceI::name, &sVoiceI::name##_I}
+#define MORV_LEVEL(name)                   \
+    Level {                                \
+        &sVoiceI::name, &sVoiceI::name##_I \
+    }
 constexpr Level kLevels[] = {
-    MORV_LEVEL(cMIX1_LEVEL), MORV_LEVEL(cMIX2_LEVEL), MORV_LEVEL(cMIX3_LEVEL),    MORV_LEVEL(cMIX4_LEVEL),
-    MORV_LEVEL(cMIX5_LEVEL), MORV_LEVEL(cWS_LEVEL),   MORV_LEVEL(cWG_LEVEL),      MORV_LEVEL(cAMP_VOL),
-    MORV_LEVEL(cAMP_OVERDRIVE), MORV_LEVEL(cFF1_LEVEL), MORV_LEVEL(cFF2_LEVEL),   MORV_LEVEL(cFF3_LEVEL),
-    MORV_LEVEL(cFLT_DRIVE),  MORV_LEVEL(cFLT2_DRIVE), MORV_LEVEL(cLFO1_LEVEL),    MORV_LEVEL(cLFO2_LEVEL),
-    MORV_LEVEL(cLFO3_LEVEL), MORV_LEVEL(cLFO4_LEVEL),
+    MORV_LEVEL(cMIX1_LEVEL),    MORV_LEVEL(cMIX2_LEVEL), MORV_LEVEL(cMIX3_LEVEL), MORV_LEVEL(cMIX4_LEVEL),
+    MORV_LEVEL(cMIX5_LEVEL),    MORV_LEVEL(cWS_LEVEL),   MORV_LEVEL(cWG_LEVEL),   MORV_LEVEL(cAMP_VOL),
+    MORV_LEVEL(cAMP_OVERDRIVE), MORV_LEVEL(cFF1_LEVEL),  MORV_LEVEL(cFF2_LEVEL),  MORV_LEVEL(cFF3_LEVEL),
+    MORV_LEVEL(cFLT_DRIVE),     MORV_LEVEL(cFLT2_DRIVE), MORV_LEVEL(cLFO1_LEVEL), MORV_LEVEL(cLFO2_LEVEL),
+    MORV_LEVEL(cLFO3_LEVEL),    MORV_LEVEL(cLFO4_LEVEL),
 };
 #undef MORV_LEVEL
 
 // Additive destinations that start every tick from 0.
 constexpr float sVoiceI::*kCleared[] = {
-    &sVoiceI::cMASTER_FRQ_I, &sVoiceI::cEG1_TIME_I,    &sVoiceI::cEG2_TIME_I,   &sVoiceI::cEG1_ATTACK_I,
-    &sVoiceI::cEG1_DECAY_I,  &sVoiceI::cEG1_RELEASE_I, &sVoiceI::cEG2_ATTACK_I, &sVoiceI::cEG2_DECAY_I,
-    &sVoiceI::cEG2_RELEASE_I, &sVoiceI::cEG3_TIME_I,   &sVoiceI::cEG3_ATTACK_I, &sVoiceI::cEG3_DECAY_I,
-    &sVoiceI::cEG3_RELEASE_I, &sVoiceI::cEG4_TIME_I,   &sVoiceI::cEG4_ATTACK_I, &sVoiceI::cEG4_DECAY_I,
+    &sVoiceI::cMASTER_FRQ_I,  &sVoiceI::cEG1_TIME_I,    &sVoiceI::cEG2_TIME_I,   &sVoiceI::cEG1_ATTACK_I,
+    &sVoiceI::cEG1_DECAY_I,   &sVoiceI::cEG1_RELEASE_I, &sVoiceI::cEG2_ATTACK_I, &sVoiceI::cEG2_DECAY_I,
+    &sVoiceI::cEG2_RELEASE_I, &sVoiceI::cEG3_TIME_I,    &sVoiceI::cEG3_ATTACK_I, &sVoiceI::cEG3_DECAY_I,
+    &sVoiceI::cEG3_RELEASE_I, &sVoiceI::cEG4_TIME_I,    &sVoiceI::cEG4_ATTACK_I, &sVoiceI::cEG4_DECAY_I,
     &sVoiceI::cEG4_RELEASE_I,
 };
 
@@ -80,7 +86,7 @@ constexpr Pitch kPitches[] = {
 };
 
 constexpr double kCent = 5.2083333333e-05;  // one cent in pitch units (1/19200)
-constexpr float kSemitone = 0.00520833f;     // as the keyboard values count semitones
+constexpr float kSemitone = 0.00520833f;    // as the keyboard values count semitones
 constexpr float kFilterKeyFollow = 1.6f;
 constexpr int kMidiChannels = 16;
 
@@ -93,7 +99,9 @@ const float* driftRow(const CVCM& vcm, int row) {
 
 // Gain of an accumulated level multiplier m: 10^(3m - 3), read from the 1024-entry table at
 // 512 m (x1 at m = 1, x0.001 at m = 0 and below, x1000 at m = 2 and above).
-float levelGain(const sSegment* ampLog, float m) { return lookup(ampLog, 1024, 0.5f * m); }
+float levelGain(const sSegment* ampLog, float m) {
+    return lookup(ampLog, 1024, 0.5f * m);
+}
 
 // Glide one tick towards the target. A glissando moves on the semitone grid: the glide itself
 // runs on unquantised in the voice's pitch state, so that steps smaller than a semitone add up
@@ -107,15 +115,19 @@ float glide(sVoiceI& v, const sPart& part, float target) {
     return std::nearbyint(next / kSemitone) * kSemitone;
 }
 
+// Most slots have one destination only and name the sink for the other. Nothing reads the
+// sink, so it is left alone: writing it from every slot chains all 104 slots through one
+// memory cell, and the products piling up there would soon be denormal, which costs dearly.
 void applyMatrix(sVoiceI& v, const sPart& part) {
+    constexpr int kSink = VI::cMX_DESTWASTE_I;
     for (int k = 0; k < sPart::kMatrixSlots; ++k) {
         const int source = part.cMX_SOURCE[k];
         if (source == 0) continue;
         const float value = part.cMX_OFFSET[k] + v.slot(source) * v.cMX_AMOUNT[k];
         const int add = part.cMX_ADEST[k];
-        v.setSlot(add, v.slot(add) + value);
+        if (add != kSink) v.setSlot(add, v.slot(add) + value);
         const int scale = part.cMX_MDEST[k];
-        v.setSlot(scale, v.slot(scale) * value);
+        if (scale != kSink) v.setSlot(scale, v.slot(scale) * value);
     }
 }
 
@@ -140,7 +152,8 @@ void CEngineMORV::_Modulation1CPP() {
         const double drift = static_cast<double>(vcm[t].vintage) * kCent;
         const int column = n & (CVCM::kColumns - 1);
         for (const Pitch& pitch : kPitches) {
-            v.*pitch.voice = static_cast<float>(part.*pitch.part + drift * driftRow(vcm[t], pitch.driftRow)[column]);
+            v.*pitch.voice =
+                static_cast<float>(part.*pitch.part + drift * driftRow(vcm[t], pitch.driftRow)[column]);
         }
 
         v.cWG_DRUM_I = part.cWG_DRUM;

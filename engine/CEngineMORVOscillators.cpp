@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr uint32_t kPhaseMask = 0x1FFFFFF;    // 25-bit oscillator phases
-constexpr uint32_t kPartialMask = 0xFFFFFF;   // 24-bit partial phases
+constexpr uint32_t kPhaseMask = 0x1FFFFFF;   // 25-bit oscillator phases
+constexpr uint32_t kPartialMask = 0xFFFFFF;  // 24-bit partial phases
 constexpr uint32_t kSlaveHalfCycle = 0x1000001;
 constexpr int kMuteNoise = 0x10;
 constexpr int kScopeMix = 7;
@@ -134,7 +134,8 @@ void CEngineMORV::_syncSlaves(int v, uint32_t n, int32_t inc) {
     auto sync = [&](int32_t mode, int32_t& phase, int32_t frq) {
         if (mode == 0) return;
         if (mode != 1 && static_cast<uint32_t>(phase) < kSlaveHalfCycle) return;
-        const int64_t restart = static_cast<int64_t>(frq) * static_cast<int64_t>(n) / static_cast<int64_t>(inc);
+        const int64_t restart =
+            static_cast<int64_t>(frq) * static_cast<int64_t>(n) / static_cast<int64_t>(inc);
         phase = static_cast<int32_t>(static_cast<uint32_t>(restart) & kPhaseMask);
     };
     sync(part.cOSC2_SYNC, w.cOSC2_PHASE, w.cOSC2_FRQ_II);
@@ -163,8 +164,12 @@ void CEngineMORV::_OSC3(int v) {
 
 // ---------------------------------------------------------------- wavetable oscillators
 
-void CEngineMORV::_WTOSC1(int v) { _wavetableOsc(v, 0); }
-void CEngineMORV::_WTOSC2(int v) { _wavetableOsc(v, 1); }
+void CEngineMORV::_WTOSC1(int v) {
+    _wavetableOsc(v, 0);
+}
+void CEngineMORV::_WTOSC2(int v) {
+    _wavetableOsc(v, 1);
+}
 
 void CEngineMORV::_wavetableOsc(int v, int osc) {
     sVoiceII& w = vii[v];

@@ -25,7 +25,7 @@ namespace {
 using namespace morv::mod;
 using T = CTLParameter::Table;
 
-constexpr float kPhaseUnit = 16777216.0f;  // 2^24: half an oscillator cycle
+constexpr float kPhaseUnit = 16777216.0f;     // 2^24: half an oscillator cycle
 constexpr uint32_t kPulseLowest = 335544;     // 0.02 * 2^24
 constexpr uint32_t kPulseHighest = 33218886;  // 1.98 * 2^24
 constexpr float kFmScale = 5.092958f;         // 16 / pi
@@ -45,9 +45,13 @@ constexpr int kCustomRow = 64;  // the custom wave row of oscillator 1; oscillat
 
 // --------------------------------------------------------------- ramps
 
-float finiteOr(float y, float fallback) { return std::isfinite(y) ? y : fallback; }
+float finiteOr(float y, float fallback) {
+    return std::isfinite(y) ? y : fallback;
+}
 
-void rampFloat(float& ii, float& d, float target, float k) { d = (finiteOr(target, ii) - ii) * k; }
+void rampFloat(float& ii, float& d, float target, float k) {
+    d = (finiteOr(target, ii) - ii) * k;
+}
 
 void jumpFloat(float& ii, float& d, float target) {
     ii = finiteOr(target, ii);
@@ -75,8 +79,12 @@ void rampOffset(int32_t& ii, int32_t& d, uint32_t target, int shift) {
 
 // A pulse offset held to 2 %..198 % of half a cycle, compared as unsigned: a negative offset,
 // which the voice path would read as one just short of a whole cycle, takes the upper limit.
-uint32_t pulseOffset(int32_t offset) { return std::clamp(static_cast<uint32_t>(offset), kPulseLowest, kPulseHighest); }
-uint32_t pulseOffset(float offset) { return pulseOffset(morv::truncToInt(offset)); }
+uint32_t pulseOffset(int32_t offset) {
+    return std::clamp(static_cast<uint32_t>(offset), kPulseLowest, kPulseHighest);
+}
+uint32_t pulseOffset(float offset) {
+    return pulseOffset(morv::truncToInt(offset));
+}
 
 // The FM depth target of a depth already scaled by 2^24; a negative depth becomes 0.
 float fmTarget(float& depth) {
@@ -85,7 +93,9 @@ float fmTarget(float& depth) {
     return depth * kFmScale;
 }
 
-int32_t incrementOf(const sSegment* table, float pitch) { return morv::truncToInt(lookup(table, 4096, pitch)); }
+int32_t incrementOf(const sSegment* table, float pitch) {
+    return morv::truncToInt(lookup(table, 4096, pitch));
+}
 
 // The modules a voice of part t must prepare: those not muted in its part, and for timbre A
 // of a pair not in timbre B either (the morph modes render A's voice with B's modules).
@@ -112,8 +122,9 @@ struct Osc {
     float sVoiceII::*fmD;
 };
 constexpr Osc kOscs[5] = {
-    {kMuteOSC1, &sVoiceI::cOSC1_FRQ_I, &sVoiceI::cOSC1_FRQD_I, nullptr, false, nullptr, &sVoiceII::cOSC1_FRQ_II,
-     &sVoiceII::cOSC1_FRQ_D, &sVoiceII::cOSC1_PM_II, &sVoiceII::cOSC1_PM_D, nullptr, nullptr},
+    {kMuteOSC1, &sVoiceI::cOSC1_FRQ_I, &sVoiceI::cOSC1_FRQD_I, nullptr, false, nullptr,
+     &sVoiceII::cOSC1_FRQ_II, &sVoiceII::cOSC1_FRQ_D, &sVoiceII::cOSC1_PM_II, &sVoiceII::cOSC1_PM_D, nullptr,
+     nullptr},
     {kMuteOSC2, &sVoiceI::cOSC2_FRQ_I, &sVoiceI::cOSC2_FRQD_I, &sVoiceI::cOSC2_PM, true, &sVoiceI::cOSC2_FMA,
      &sVoiceII::cOSC2_FRQ_II, &sVoiceII::cOSC2_FRQ_D, &sVoiceII::cOSC2_PM_II, &sVoiceII::cOSC2_PM_D,
      &sVoiceII::cOSC2_FMA_II, &sVoiceII::cOSC2_FMA_D},
@@ -178,7 +189,7 @@ constexpr int kFirstOrderHighpass = 8;
 
 struct Filter {
     int32_t mute;
-    int subOut;  // slot of the first stage's output in the audio record
+    int subOut;                   // slot of the first stage's output in the audio record
     float highpassResonanceSign;  // filter 2 feeds back its 24 dB high-pass the other way round
     int32_t sPart::*type;
     float sPart::*b0;
@@ -209,25 +220,27 @@ struct Filter {
     FO_HPF (CEngineMORV::*highpass)[CEngineMORV::kVoices];
     CLookAheadLimiter (CEngineMORV::*limiter)[CEngineMORV::kVoices];
 };
-#define MORV_FILTER(F, hp, lim, z, mute, sign)                                                                  \
-    Filter {                                                                                                    \
-        mute, VII::c##F##_SUBOUT, sign, &sPart::c##F##_TYP, &sPart::c##F##_IIR_B0, &sPart::c##F##_IIR_B1,       \
-            &sPart::c##F##_INP2, &sPart::c##F##_INPSUM, &sVoiceI::c##F##_CUTOFF, &sVoiceI::c##F##_RESON,        \
-            &sVoiceI::c##F##_DRIVE, &sVoiceI::c##F##_SHIFT, &sVoiceI::c##F##_CUTOFF_S,                          \
-            &sVoiceI::c##F##_CHANGE_I,                                                                          \
-            {&sVoiceI::c##F##_IIR_A0_I, &sVoiceI::c##F##_IIR_C0_I, &sVoiceI::c##F##_IIR_D0_I,                   \
-             &sVoiceI::c##F##_IIR_A1_I, &sVoiceI::c##F##_IIR_C1_I, &sVoiceI::c##F##_IIR_D1_I},                  \
-            &sVoiceI::c##F##_GAIN_I, &sVoiceII::c##F##_CUTOFF_II, &sVoiceII::c##F##_CUTOFF_D,                   \
-            &sVoiceII::c##F##_RESON_II, &sVoiceII::c##F##_RESON_D, &sVoiceII::c##F##_DRIVE_II,                  \
-            &sVoiceII::c##F##_DRIVE_D, &sVoiceII::c##F##_SHIFT_II, &sVoiceII::c##F##_SHIFT_D,                   \
-            {&sVoiceII::c##F##_IIR_A0_II, &sVoiceII::c##F##_IIR_C0_II, &sVoiceII::c##F##_IIR_D0_II,             \
-             &sVoiceII::c##F##_IIR_A1_II, &sVoiceII::c##F##_IIR_C1_II, &sVoiceII::c##F##_IIR_D1_II},            \
-            {&sVoiceII::c##F##_IIR_A0_D, &sVoiceII::c##F##_IIR_C0_D, &sVoiceII::c##F##_IIR_D0_D,                \
-             &sVoiceII::c##F##_IIR_A1_D, &sVoiceII::c##F##_IIR_C1_D, &sVoiceII::c##F##_IIR_D1_D},               \
-            &sVoiceII::c##F##_GAIN_II, &sVoiceII::c##F##_GAIN_D,                                                \
-            {&sVoiceII::c##F##_OLD1, &sVoiceII::c##F##_OLD2, &sVoiceII::c##F##_OLD3, &sVoiceII::c##F##_OLD4,    \
-             &sVoiceII::c##F##_SUBOUT, &sVoiceII::c##F##_RESOINP, &sVoiceII::c##F##_OUT, &sVoiceII::z},         \
-            &CEngineMORV::hp, &CEngineMORV::lim                                                                 \
+#define MORV_FILTER(F, hp, lim, z, mute, sign)                                                            \
+    Filter {                                                                                              \
+        mute, VII::c##F##_SUBOUT, sign, &sPart::c##F##_TYP, &sPart::c##F##_IIR_B0, &sPart::c##F##_IIR_B1, \
+            &sPart::c##F##_INP2, &sPart::c##F##_INPSUM, &sVoiceI::c##F##_CUTOFF, &sVoiceI::c##F##_RESON,  \
+            &sVoiceI::c##F##_DRIVE, &sVoiceI::c##F##_SHIFT, &sVoiceI::c##F##_CUTOFF_S,                    \
+            &sVoiceI::c##F##_CHANGE_I,                                                                    \
+            {&sVoiceI::c##F##_IIR_A0_I, &sVoiceI::c##F##_IIR_C0_I, &sVoiceI::c##F##_IIR_D0_I,             \
+             &sVoiceI::c##F##_IIR_A1_I, &sVoiceI::c##F##_IIR_C1_I, &sVoiceI::c##F##_IIR_D1_I},            \
+            &sVoiceI::c##F##_GAIN_I, &sVoiceII::c##F##_CUTOFF_II, &sVoiceII::c##F##_CUTOFF_D,             \
+            &sVoiceII::c##F##_RESON_II, &sVoiceII::c##F##_RESON_D, &sVoiceII::c##F##_DRIVE_II,            \
+            &sVoiceII::c##F##_DRIVE_D, &sVoiceII::c##F##_SHIFT_II, &sVoiceII::c##F##_SHIFT_D,             \
+            {&sVoiceII::c##F##_IIR_A0_II, &sVoiceII::c##F##_IIR_C0_II, &sVoiceII::c##F##_IIR_D0_II,       \
+             &sVoiceII::c##F##_IIR_A1_II, &sVoiceII::c##F##_IIR_C1_II, &sVoiceII::c##F##_IIR_D1_II},      \
+            {&sVoiceII::c##F##_IIR_A0_D, &sVoiceII::c##F##_IIR_C0_D, &sVoiceII::c##F##_IIR_D0_D,          \
+             &sVoiceII::c##F##_IIR_A1_D, &sVoiceII::c##F##_IIR_C1_D, &sVoiceII::c##F##_IIR_D1_D},         \
+            &sVoiceII::c##F##_GAIN_II, &sVoiceII::c##F##_GAIN_D,                                          \
+            {&sVoiceII::c##F##_OLD1,   &sVoiceII::c##F##_OLD2,                                            \
+             &sVoiceII::c##F##_OLD3,   &sVoiceII::c##F##_OLD4,                                            \
+             &sVoiceII::c##F##_SUBOUT, &sVoiceII::c##F##_RESOINP,                                         \
+             &sVoiceII::c##F##_OUT,    &sVoiceII::z},                                                     \
+            &CEngineMORV::hp, &CEngineMORV::lim                                                           \
     }
 const Filter kFilters[2] = {
     MORV_FILTER(FLT, hpfilter, filter1Limiter, cAC_Z4, kMuteFilter1, 1.0f),
@@ -283,12 +296,12 @@ struct FormantBand {
     float sVoiceII::*coeffII[3];
     float sVoiceII::*coeffD[3];
 };
-#define MORV_BAND(n)                                                                                         \
-    FormantBand {                                                                                            \
-        &sVoiceI::cFF##n##_FRQ, &sVoiceI::cFF##n##_RESON, &sVoiceI::cFF##n##_LEVEL,                          \
-            {&sVoiceI::cFF##n##_IIR_A_I, &sVoiceI::cFF##n##_IIR_B_I, &sVoiceI::cFF##n##_IIR_C_I},            \
-            {&sVoiceII::cFF##n##_IIR_A_II, &sVoiceII::cFF##n##_IIR_B_II, &sVoiceII::cFF##n##_IIR_C_II},      \
-            {&sVoiceII::cFF##n##_IIR_A_D, &sVoiceII::cFF##n##_IIR_B_D, &sVoiceII::cFF##n##_IIR_C_D},         \
+#define MORV_BAND(n)                                                                                    \
+    FormantBand {                                                                                       \
+        &sVoiceI::cFF##n##_FRQ, &sVoiceI::cFF##n##_RESON, &sVoiceI::cFF##n##_LEVEL,                     \
+            {&sVoiceI::cFF##n##_IIR_A_I, &sVoiceI::cFF##n##_IIR_B_I, &sVoiceI::cFF##n##_IIR_C_I},       \
+            {&sVoiceII::cFF##n##_IIR_A_II, &sVoiceII::cFF##n##_IIR_B_II, &sVoiceII::cFF##n##_IIR_C_II}, \
+            {&sVoiceII::cFF##n##_IIR_A_D, &sVoiceII::cFF##n##_IIR_B_D, &sVoiceII::cFF##n##_IIR_C_D},    \
     }
 constexpr FormantBand kBands[3] = {MORV_BAND(1), MORV_BAND(2), MORV_BAND(3)};
 #undef MORV_BAND
@@ -315,8 +328,8 @@ constexpr Raster kAllPartials = {63, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}};
 // Each partial's detune: its share of the detune setting.
 constexpr float kPartialDetune[6] = {0.51f, -0.51f, 0.0f, -1.01f, 0.71f, 0.3f};
 constexpr int32_t sVoiceI::*kPartialIncrements[6] = {&sVoiceI::cOSC808_FRQ1_I, &sVoiceI::cOSC808_FRQ2_I,
-                                                      &sVoiceI::cOSC808_FRQ3_I, &sVoiceI::cOSC808_FRQ4_I,
-                                                      &sVoiceI::cOSC808_FRQ5_I, &sVoiceI::cOSC808_FRQ6_I};
+                                                     &sVoiceI::cOSC808_FRQ3_I, &sVoiceI::cOSC808_FRQ4_I,
+                                                     &sVoiceI::cOSC808_FRQ5_I, &sVoiceI::cOSC808_FRQ6_I};
 constexpr int kSpectralLevels = 64;
 
 // --------------------------------------------------------------- waveguide
@@ -348,13 +361,16 @@ constexpr Ramp kMixerLevels[5] = {
 
 // The amplifier's muting clears these states along with the filters'.
 constexpr float sVoiceII::*kAmpClears[] = {
-    &sVoiceII::cFLT_OUT,  &sVoiceII::cFLT2_OUT,  &sVoiceII::cAC_Z1,     &sVoiceII::cAC_Z2,    &sVoiceII::cAC_Z3,
-    &sVoiceII::cAC_Z4,    &sVoiceII::cFLT_OLD1,  &sVoiceII::cFLT_OLD2,  &sVoiceII::cFLT_OLD3, &sVoiceII::cFLT_OLD4,
-    &sVoiceII::cFLT_SUBOUT, &sVoiceII::cFLT_RESOINP, &sVoiceII::cFLT2_OLD1, &sVoiceII::cFLT2_OLD2,
-    &sVoiceII::cFLT2_OLD3, &sVoiceII::cFLT2_OLD4, &sVoiceII::cFLT2_SUBOUT, &sVoiceII::cFLT2_RESOINP,
+    &sVoiceII::cFLT_OUT,     &sVoiceII::cFLT2_OUT,     &sVoiceII::cAC_Z1,      &sVoiceII::cAC_Z2,
+    &sVoiceII::cAC_Z3,       &sVoiceII::cAC_Z4,        &sVoiceII::cFLT_OLD1,   &sVoiceII::cFLT_OLD2,
+    &sVoiceII::cFLT_OLD3,    &sVoiceII::cFLT_OLD4,     &sVoiceII::cFLT_SUBOUT, &sVoiceII::cFLT_RESOINP,
+    &sVoiceII::cFLT2_OLD1,   &sVoiceII::cFLT2_OLD2,    &sVoiceII::cFLT2_OLD3,  &sVoiceII::cFLT2_OLD4,
+    &sVoiceII::cFLT2_SUBOUT, &sVoiceII::cFLT2_RESOINP,
 };
 
-int sampleDivide(const sPart& part) { return std::clamp(part.cSMPL_DIVIDE, 0, kLastSampleDivide); }
+int sampleDivide(const sPart& part) {
+    return std::clamp(part.cSMPL_DIVIDE, 0, kLastSampleDivide);
+}
 
 }  // namespace
 
@@ -392,8 +408,10 @@ void CEngineMORV::_Modulation3CPP() {
             // Six square counters at 1..6 times half the cycle of oscillator 1.
             const float period = kPhaseUnit / static_cast<float>(v.cOSC1_FRQD_I);
             const float high = period * 0.5f * (v.cOSC1_PM + 1.0f);
-            float* periods[] = {&w.cTR808_1F, &w.cTR808_2F, &w.cTR808_3F, &w.cTR808_4F, &w.cTR808_5F, &w.cTR808_6F};
-            float* highs[] = {&w.cTR808_1H, &w.cTR808_2H, &w.cTR808_3H, &w.cTR808_4H, &w.cTR808_5H, &w.cTR808_6H};
+            float* periods[] = {&w.cTR808_1F, &w.cTR808_2F, &w.cTR808_3F,
+                                &w.cTR808_4F, &w.cTR808_5F, &w.cTR808_6F};
+            float* highs[] = {&w.cTR808_1H, &w.cTR808_2H, &w.cTR808_3H,
+                              &w.cTR808_4H, &w.cTR808_5H, &w.cTR808_6H};
             for (int k = 0; k < 6; ++k) {
                 *periods[k] = period * static_cast<float>(k + 1);
                 *highs[k] = high * static_cast<float>(k + 1);
@@ -413,10 +431,12 @@ void CEngineMORV::_Modulation3CPP() {
                 v.*f.slew = c;
                 v.*f.cutoff = c;
             }
-            c += static_cast<float>(vcm[t].vintage * vcm[t].model.detune_filter1[n & (CVCM::kColumns - 1)] * kCent);
+            c += static_cast<float>(vcm[t].vintage * vcm[t].model.detune_filter1[n & (CVCM::kColumns - 1)] *
+                                    kCent);
             const float c1 = std::min(c, kHighestCutoff);
             v.*f.cutoff = c1;
-            const float c2 = type < kLadder24 ? std::min(c1 + finiteOr(v.*f.shift, 0.0f), kHighestCutoff) : c1;
+            const float c2 =
+                type < kLadder24 ? std::min(c1 + finiteOr(v.*f.shift, 0.0f), kHighestCutoff) : c1;
             const float r = std::clamp(finiteOr(v.*f.reson, 0.0f), 0.0f, 1.0f);
             v.*f.reson = r;
 
@@ -465,7 +485,8 @@ void CEngineMORV::_Modulation3CPP() {
                     const float radius = lookup(sControlTables::table(T::FFBandwidthToBX), 4096, bw);
                     bb = 2.0f * lookup(sControlTables::table(T::FFCutoffToFX), 4096, f) * radius;
                     c = radius * radius;
-                    a = (c + 1.0f - bb) * lookup(sControlTables::table(T::FFCutoffToAX), 4096, f) * v.*b.level;
+                    a = (c + 1.0f - bb) * lookup(sControlTables::table(T::FFCutoffToAX), 4096, f) *
+                        v.*b.level;
                 } else {
                     c = lookup(sControlTables::table(T::FFBSCutoffToD), 4096, f);
                     a = lookup(sControlTables::table(T::FFBSBandwidthToA0), 4096, bw);
@@ -541,7 +562,8 @@ void CEngineMORV::_Modulation4CPP() {
                 rampIncrement(w.cOSC808_FRQ_II[i], w.cOSC808_FRQ_D[i], inc, shift);
             }
             for (int i = 0; i < 6; ++i) {
-                if (r.mask & (1 << i)) _OSC808_OneOsc(t, &w, i, pitches[i], (i & 1) ? v.cOSC808_PM2 : v.cOSC808_PM);
+                if (r.mask & (1 << i))
+                    _OSC808_OneOsc(t, &w, i, pitches[i], (i & 1) ? v.cOSC808_PM2 : v.cOSC808_PM);
             }
         }
 
@@ -631,7 +653,8 @@ void CEngineMORV::_OSC808_OneOsc(int part, sVoiceII* record, int i, float pitch,
 
     // The spectral level (0..63) of the partial's pitch and the fraction towards the next.
     const double position = ((static_cast<double>(pitch) - 1.0) * pm + 1.0 - 0.4375) * 16777216.0;
-    const int32_t x = std::isfinite(position) ? static_cast<int32_t>(std::clamp(position, 0.0, 8380416.0)) : 0;
+    const int32_t x =
+        std::isfinite(position) ? static_cast<int32_t>(std::clamp(position, 0.0, 8380416.0)) : 0;
     const int32_t level = x >> 17;
     const float fraction = static_cast<float>((x >> 5) & 4095) / 4096.0f;
 

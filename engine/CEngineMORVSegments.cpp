@@ -42,9 +42,9 @@ constexpr double kFreeBaseLimit = 300000.0;
 struct Schedule {
     int owner;  // the MEG (0..3) whose list and clock fields these are
     const float* times;
-    int count;  // breakpoints, 1..64
+    int count;    // breakpoints, 1..64
     int sustain;  // sustain breakpoint, -1..64
-    int loopTo;  // breakpoint a loop continues at, 1..65
+    int loopTo;   // breakpoint a loop continues at, 1..65
     bool synced;
 };
 
@@ -60,7 +60,9 @@ Schedule scheduleOf(const sPart& part, int owner) {
     return s;
 }
 
-bool isFree(const sPart& part, int meg) { return meg > 0 && part.*kMeg[meg].free != 0; }
+bool isFree(const sPart& part, int meg) {
+    return meg > 0 && part.*kMeg[meg].free != 0;
+}
 
 // Ticks from `clock` until a segment ending at `stop` is over: the number of curve steps the
 // per-voice pass makes before the boundary is seen.
@@ -97,7 +99,7 @@ void setCurve(sVoiceI& v, const MegFields& f, float y0, float level, double b, i
 }
 
 class SegmentScheduler {
-public:
+  public:
     SegmentScheduler(sVoiceI& v, const sPart& part, float timeScale, float tempoScale)
         : m_v(v), m_part(part), m_timeScale(timeScale), m_tempoScale(tempoScale) {}
 
@@ -131,7 +133,7 @@ public:
         }
     }
 
-private:
+  private:
     // The MEGs whose curves a schedule drives: a free MEG its own; MEG 1 itself and every MEG
     // that follows it.
     template <typename F>
@@ -200,7 +202,8 @@ private:
 
     // Clock units of segment d at the current time scale, within 0..kLongestSegment.
     double segmentUnits(const Schedule& s, int d) const {
-        const double seconds = (static_cast<double>(s.times[d]) - s.times[d - 1]) * (s.synced ? m_tempoScale : m_timeScale);
+        const double seconds =
+            (static_cast<double>(s.times[d]) - s.times[d - 1]) * (s.synced ? m_tempoScale : m_timeScale);
         const double units = seconds * kUnitsPerSample * SAMPLERATE;
         return std::isfinite(units) ? std::clamp(units, 0.0, kLongestSegment) : 0.0;
     }
@@ -218,7 +221,8 @@ private:
         if (total <= 0 || std::fabs(units - static_cast<double>(total)) < 1.0) return;
 
         const double left = static_cast<double>(stop - clock) * units / static_cast<double>(total);
-        const int32_t newStop = static_cast<int32_t>(clock + std::llround(std::clamp(left, 0.0, kLongestSegment)));
+        const int32_t newStop =
+            static_cast<int32_t>(clock + std::llround(std::clamp(left, 0.0, kLongestSegment)));
         m_v.*f.stop = newStop;
         m_v.*f.start = static_cast<int32_t>(newStop - static_cast<int64_t>(units));
         const int before = ticksUntil(stop, clock);
@@ -276,7 +280,8 @@ float timeScaleOf(float x) {
 
 void CEngineMORV::_Modulation5CPP() {
     const bool pedal = pii.cPART_SUSTAIN == 1;
-    const float tempoScale = m_fTimeMultiplier > 0.0f && std::isfinite(m_fTimeMultiplier) ? m_fTimeMultiplier : 1.0f;
+    const float tempoScale =
+        m_fTimeMultiplier > 0.0f && std::isfinite(m_fTimeMultiplier) ? m_fTimeMultiplier : 1.0f;
     const int voices = voiceCount();
     for (int n = 0; n < voices; ++n) {
         if (!_tickProcesses(n)) continue;

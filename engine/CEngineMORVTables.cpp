@@ -28,8 +28,8 @@ void CEngineMORV::_initSoundTables() {
 
 void CEngineMORV::_initVoiceFilters(int voice) {
     if (voice < 0 || voice >= kVoices) return;
-    for (CIIRFilter* f : {&iir4xShaperIn[voice], &iir4xShaperOut[voice], &iir4xRMIn1[voice], &iir4xRMIn2[voice],
-                          &iir4xRMOut[voice]}) {
+    for (CIIRFilter* f : {&iir4xShaperIn[voice], &iir4xShaperOut[voice], &iir4xRMIn1[voice],
+                          &iir4xRMIn2[voice], &iir4xRMOut[voice]}) {
         f->init(1);
     }
     // The mixer's tilts: a brightening shelf (+8.5 dB above 2 kHz) and a darkening one
@@ -47,7 +47,9 @@ void CEngineMORV::_createTerrainFilters() {
     if (!pTerrain) pTerrain = std::make_unique<CTerrainFilter[]>(kVoices);
 }
 
-void CEngineMORV::_deleteTerrainFilters() { pTerrain.reset(); }
+void CEngineMORV::_deleteTerrainFilters() {
+    pTerrain.reset();
+}
 
 void CEngineMORV::_selectShaperTable(Slots s, int row) {
     const float* curve = partTables[s.part].TLShapes.shape(row);
@@ -88,4 +90,6 @@ void CEngineMORV::_setOSC1Spread(int voice) {
     for (int k = 0; k < 6; ++k) *detune[k] = morv::truncToInt(spread * kSpreadFactors[k]);
 }
 
-void CEngineMORV::_setVintageAmount(Slots s, float amount) { vcm[s.part].vintage = amount; }
+void CEngineMORV::_setVintageAmount(Slots s, float amount) {
+    vcm[s.part].vintage = amount;
+}

@@ -217,7 +217,8 @@ void CEngineMORV::_scopeCloseBucket(int slot, float value) {
     const int frame = (readBufferNo + 1) & 1;
     const int bucket = moduleOutBufferTick;
     if (bucket >= 0 && bucket < kScopeBuckets) {
-        moduleOutBuffer[frame][slot][bucket] = (fractionalBucket * value + moduleOutBucket[slot]) / m_fBucketWidth;
+        moduleOutBuffer[frame][slot][bucket] =
+            (fractionalBucket * value + moduleOutBucket[slot]) / m_fBucketWidth;
     }
     moduleOutBucket[slot] = (1.0f - fractionalBucket) * value;
 }

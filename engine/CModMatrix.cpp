@@ -2,6 +2,7 @@
 // texts, and the slot operations the parameter interface and the loaders call.
 #include "engine/CModMatrix.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -50,8 +51,11 @@ constexpr const char* kSourceNames[CModMatrix::kSources] = {
 };
 
 // An amount that is not a number would make every depth NaN: it counts as no modulation.
+// The curves are defined on 0..1 only (hosts and automation can send more), so amounts
+// outside hold at the ends instead of overflowing the interval texts' conversions.
 float finiteAmount(float amount) {
-    return std::isfinite(amount) ? amount : 0.5f;
+    if (!std::isfinite(amount)) return 0.5f;
+    return std::clamp(amount, 0.0f, 1.0f);
 }
 
 // -1..+1 from x = amount * 128, 0 at amount 0.5 (kept off exact zero).

@@ -8,13 +8,13 @@
 struct sControlTables {
     using T = CTLParameter::Table;
 
-    const sSegment* incr = nullptr;      // FrqLogtoIncr
-    const sSegment* incrAfx = nullptr;   // FrqLogtoIncrAFX (LFOs and spectral partials)
-    const sSegment* delay = nullptr;     // FrqLogtoDelay
-    const sSegment* ampLog = nullptr;    // AmpLogtoLin
-    const sSegment* reson12 = nullptr;   // CutoffToReson12
-    const sSegment* reson24 = nullptr;   // CutoffToReson24
-    const sSegment* damping = nullptr;   // WDResonToFactor
+    const sSegment* incr = nullptr;     // FrqLogtoIncr
+    const sSegment* incrAfx = nullptr;  // FrqLogtoIncrAFX (LFOs and spectral partials)
+    const sSegment* delay = nullptr;    // FrqLogtoDelay
+    const sSegment* ampLog = nullptr;   // AmpLogtoLin
+    const sSegment* reson12 = nullptr;  // CutoffToReson12
+    const sSegment* reson24 = nullptr;  // CutoffToReson24
+    const sSegment* damping = nullptr;  // WDResonToFactor
     const float* lfoWaves[CTLLFOWaves::kTables] = {};
 
     static sControlTables take() {

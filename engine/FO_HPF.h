@@ -3,7 +3,7 @@
 // (a first-order high-pass written into the second-order form: a2 = b2 = 0); the voice path
 // runs it per sample on the driven, saturated filter input.
 class FO_HPF {
-public:
+  public:
     // y = a0 x + a1 x1 + a2 x2 - b1 y1 - b2 y2, histories shifted after every sample.
     float process(float x) {
         const float y = m_coeffs[0] * x + m_coeffs[1] * m_x1 + m_coeffs[2] * m_x2 - m_coeffs[3] * m_y1 -

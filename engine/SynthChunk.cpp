@@ -113,6 +113,7 @@ int wavetableRowsStored(int version) {
 }
 
 constexpr unsigned kPathBytes = 256;
+constexpr float kQuantisationSteps = 128.0f;
 constexpr unsigned kWavetableRowBytes = kPathBytes + 12;
 constexpr unsigned kRowsBytes = 4 * 7 * 4 + 64 * 12 * 4 + 128 * 2 * 4 + 80 * 5 * 4 + 7 * 4 + 80 * 4;
 
@@ -242,7 +243,8 @@ void readWavetableRow(CUFile& file, SynthChunk::Wavetable& table) {
     table.path = readWavetablePath(file);
     table.antialias = file.readInt() != 0;
     table.interpolate = file.readInt() != 0;
-    table.quval = finiteOr(file.readFloat(), 0.0f);
+    // The output's quantisation steps: 128 when on, 0 when off.
+    table.quval = std::clamp(finiteOr(file.readFloat(), 0.0f), 0.0f, kQuantisationSteps);
 }
 
 void setDefaultWavetable(SynthChunk::Wavetable& table) {
@@ -253,15 +255,17 @@ void setDefaultWavetable(SynthChunk::Wavetable& table) {
     table.quval = 0.0f;
 }
 
-// A value of the list as the synth is to receive it: ints become floats again, and a float
-// that is not a number leaves the list (the id keeps what the part held).
+// A value of the list as the synth is to receive it: ints become floats again (the rules
+// bring selections into range themselves); a float that is not a number leaves the list (the
+// id keeps what the part held), and the others are held to 0..1, the range of every float
+// parameter of the list, beyond which the conversions' powers and tables overflow.
 void readEntry(CUFile& file, const SynthChunkEntry& entry, SynthChunk& chunk) {
     if (entry.isInt) {
         chunk.add(entry.id, static_cast<float>(file.readInt()));
         return;
     }
     const float v = file.readFloat();
-    if (std::isfinite(v)) chunk.add(entry.id, v);
+    if (std::isfinite(v)) chunk.add(entry.id, std::clamp(v, 0.0f, 1.0f));
 }
 
 void readEntries(CUFile& file, int first, int last, int outer, SynthChunk& chunk) {
@@ -277,8 +281,10 @@ void readMatrix(CUFile& file, int slots, SynthChunk& chunk) {
         const float amount = file.readFloat();
         const int source = file.readInt();
         const int destination = file.readInt();
-        // Negative numbers would wrap to huge ones; the matrix checks the rest itself.
-        chunk.matrix[i] = {finiteOr(amount, 0.0f), static_cast<unsigned>(std::max(source, 0)),
+        // Amounts are 0..1 (0.5 no modulation): beyond, the transfer curves overflow. Negative
+        // numbers would wrap to huge ones; the matrix checks the rest itself.
+        chunk.matrix[i] = {std::clamp(finiteOr(amount, 0.5f), 0.0f, 1.0f),
+                           static_cast<unsigned>(std::max(source, 0)),
                            static_cast<unsigned>(std::max(destination, 0))};
     }
     for (int i = std::max(slots, kFirstDefaultMatrixSlot); i < SynthChunk::kMatrixSlots; ++i) {

@@ -14,7 +14,7 @@ using controltick::ControlTick;
 using T = CTLParameter::Table;
 
 class AudioPrepare : public ControlTick {
-protected:
+  protected:
     void SetUp() override {
         ControlTick::SetUp();
         sPart& p = part();
@@ -190,7 +190,9 @@ TEST_F(AudioPrepare, OscillatorOffsetsDepthsAndRows) {
     synth->_InterpolateControls(0);
     prepare();
     const sVoiceII& w = vii();
-    const auto target = [](int32_t ii, int32_t d) { return static_cast<uint32_t>(ii) + 32u * static_cast<uint32_t>(d); };
+    const auto target = [](int32_t ii, int32_t d) {
+        return static_cast<uint32_t>(ii) + 32u * static_cast<uint32_t>(d);
+    };
     EXPECT_NEAR(target(w.cOSC1_PM_II, w.cOSC1_PM_D), 0.5 * 16777216 + 16777216, 32.0);
     EXPECT_NEAR(target(w.cOSC2_PM_II, w.cOSC2_PM_D), 33218886.0, 32.0);
     EXPECT_NEAR(target(w.cOSC3_PM_II, w.cOSC3_PM_D), 335544.0, 32.0);

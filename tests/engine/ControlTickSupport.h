@@ -13,7 +13,7 @@
 namespace controltick {
 
 class ControlTick : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { synth = std::make_unique<CEngineMORV>(); }
     static void TearDownTestSuite() { synth.reset(); }
 

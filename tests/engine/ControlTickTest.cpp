@@ -37,8 +37,8 @@ TEST_F(ControlTick, WheelPerTimbralMode) {
     const float f = synth->m_pMODWHEEL[0].m_fSetFactor;
     struct Case {
         int mode;
-        float partWheel;    // what the part reads after one tick
-        float smoothed;     // where the smoother stands
+        float partWheel;  // what the part reads after one tick
+        float smoothed;   // where the smoother stands
     };
     // Mode 2 steps timbre A's smoother twice per tick (once for the part, once for the
     // morph); mode 3 once, and the parts read no wheel at all.

@@ -26,7 +26,7 @@ float waveAt(int wave, int32_t phase) {
 }
 
 class Lfos : public ControlTick {
-protected:
+  protected:
     void lfo(int n, int wave, int sync, float rate) {
         int32_t* waves[] = {&part().cLFO1_WAVE, &part().cLFO2_WAVE, &part().cLFO3_WAVE, &part().cLFO4_WAVE};
         int32_t* syncs[] = {&part().cLFO1_SYNC, &part().cLFO2_SYNC, &part().cLFO3_SYNC, &part().cLFO4_SYNC};
@@ -53,6 +53,21 @@ TEST_F(Lfos, PhaseAdvancesByTheIncrementTableAndReadsTheWave) {
     EXPECT_FLOAT_EQ(vi().cLFO1_I, 0.7f * vi().cLFO1_IR);
 }
 
+TEST_F(Lfos, TempoModesStepByTheTempo) {
+    // Mode 1 runs once per part, mode 4 once per voice; both at one cycle per note length.
+    const float quarter = 1.0f / 96.0f;
+    lfo(0, 0, 1, quarter);
+    lfo(1, 0, 4, quarter);
+    synth->m_fLFOMultiplier = 120.0f * 96.0f / 60.0f * 16777216.0f / MODRATE;
+    startVoice(0, 0);
+    ticks(1);
+    const int32_t expected = static_cast<int32_t>(quarter * synth->m_fLFOMultiplier);
+    EXPECT_EQ(synth->global_vi[0].cLFO1_FRQD_I, expected);
+    EXPECT_EQ(vi().cLFO2_FRQD_I, expected);
+    // A quarter note at 120 BPM is half a second.
+    EXPECT_NEAR(16777216.0 / expected / MODRATE, 0.5, 0.001);
+}
+
 TEST_F(Lfos, AStandingLfoNeitherMovesNorCycles) {
     lfo(0, 5, 2, 0.0f);  // sample and hold of LFO 4 at rate 0
     lfo(3, 0, 2, 0.6f);
@@ -62,8 +77,8 @@ TEST_F(Lfos, AStandingLfoNeitherMovesNorCycles) {
     vi().cLFO1_IR = 0.25f;
     ticks(20);
     EXPECT_EQ(vi().cLFO1_PHASE_I, 0);
-    EXPECT_EQ(vi().cLFO1_IR, 0.25f);         // never resampled
-    EXPECT_NE(vi().cADSR1_PHASE_I, 3);       // never released by a cycle
+    EXPECT_EQ(vi().cLFO1_IR, 0.25f);    // never resampled
+    EXPECT_NE(vi().cADSR1_PHASE_I, 3);  // never released by a cycle
 }
 
 TEST_F(Lfos, SampleAndHoldTakesItsPredecessorAtItsOwnCycleStarts) {
@@ -168,7 +183,7 @@ TEST_F(Lfos, PartWideLfoRestartsEverySoundingVoiceOfThePart) {
 }
 
 class Adsrs : public ControlTick {
-protected:
+  protected:
     void SetUp() override {
         ControlTick::SetUp();
         part().cEG_TIME = 0.0f;

@@ -11,7 +11,7 @@ namespace {
 using controltick::ControlTick;
 
 class MatrixApplication : public ControlTick {
-protected:
+  protected:
     void SetUp() override {
         ControlTick::SetUp();
         sPart& p = part(0);
@@ -90,8 +90,8 @@ TEST_F(MatrixApplication, LevelCurvesGive60DecibelsPerUnit) {
     const struct {
         float m, gain;
     } cases[] = {
-        {1.0f, 1.0f},          {1.0f / 1024.0f, 0.001f}, {0.0f, 0.001f}, {-3.0f, 0.001f},
-        {1.5f, 31.6227766f},   {2.0f, 1000.0f},          {7.0f, 1000.0f}, {NAN, 0.001f},
+        {1.0f, 1.0f},        {1.0f / 1024.0f, 0.001f}, {0.0f, 0.001f},  {-3.0f, 0.001f},
+        {1.5f, 31.6227766f}, {2.0f, 1000.0f},          {7.0f, 1000.0f}, {NAN, 0.001f},
     };
     for (const auto& c : cases) {
         // A source that always reads 0: the slot's value is its offset.
@@ -108,7 +108,8 @@ TEST_F(MatrixApplication, LevelCurvesGive60DecibelsPerUnit) {
 TEST_F(MatrixApplication, EachVoiceDriftsByItsColumnOfTheVintageModel) {
     sPart& p = part(0);
     p.cOSC1_FRQ = p.cOSC2_FRQ = p.cOSC3_FRQ = p.cWT1_FRQ = p.cWT2_FRQ = p.cOSC808_FRQ = 0.5f;
-    p.cOSC1_PFOLLOW = p.cOSC2_PFOLLOW = p.cOSC3_PFOLLOW = p.cWT1_PFOLLOW = p.cWT2_PFOLLOW = p.cOSC808_PFOLLOW = 0.0f;
+    p.cOSC1_PFOLLOW = p.cOSC2_PFOLLOW = p.cOSC3_PFOLLOW = p.cWT1_PFOLLOW = p.cWT2_PFOLLOW =
+        p.cOSC808_PFOLLOW = 0.0f;
     synth->vcm[0].vintage = 2.0f;
     const CVCM::Model& m = CVCM::vintage_model;
     for (int v : {3, 19}) {

@@ -288,6 +288,24 @@ TEST_F(MatrixSlots, ANewPairTakesItsCurvesDepthAtOnce) {
     EXPECT_EQ(part().cMX_ADEST[23], VI::cAMP_VOL_I);
 }
 
+// Hosts and automation can send amounts outside 0..1: they hold at the ends of the curve.
+TEST_F(MatrixSlots, AmountsOutsideTheirRangeHoldAtTheEnds) {
+    for (int slot : {0, 10, 23, 45}) {
+        synth->setValue(2500 + slot, 1.0f);
+        const float top = amount(slot).m_fValue;
+        const std::string topText = synth->getValueText(2500 + slot);
+        synth->setValue(2500 + slot, 0.0f);
+        const float bottom = amount(slot).m_fValue;
+        for (float huge : {1e30f, 3.0e9f, 40.0f}) {
+            synth->setValue(2500 + slot, huge);
+            EXPECT_EQ(amount(slot).m_fValue, top) << slot << " " << huge;
+            EXPECT_EQ(synth->getValueText(2500 + slot), topText) << slot;
+            synth->setValue(2500 + slot, -huge);
+            EXPECT_EQ(amount(slot).m_fValue, bottom) << slot << " " << -huge;
+        }
+    }
+}
+
 // Sources and destinations from files and hosts outside the tables switch the slot off.
 TEST_F(MatrixSlots, OutOfRangeSelectionsIndexNothing) {
     const float nan = std::numeric_limits<float>::quiet_NaN();

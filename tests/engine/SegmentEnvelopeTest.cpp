@@ -17,7 +17,7 @@ using controltick::ControlTick;
 constexpr int32_t kEnded = 2000000000;
 
 class Segments : public ControlTick {
-protected:
+  protected:
     void SetUp() override {
         ControlTick::SetUp();
         sPart& p = part();
@@ -215,8 +215,8 @@ TEST_F(Segments, TimingStaysExactOverAThousandLoops) {
 }
 
 TEST_F(Segments, EverySlopeArrivesAtItsLevelWithoutNaN) {
-    const float slopes[] = {1.0f, -1.0f, -0.1f, -0.0999f, -0.1001f, 0.0f, 0.5f, -0.72972971f, 1e6f, -1e6f,
-                            NAN, INFINITY};
+    const float slopes[] = {1.0f, -1.0f,        -0.1f, -0.0999f, -0.1001f, 0.0f,
+                            0.5f, -0.72972971f, 1e6f,  -1e6f,    NAN,      INFINITY};
     const float seconds[] = {0.0005f, 0.008f, 0.4f};  // one tick, a few ticks, hundreds of ticks
     for (float slope : slopes) {
         for (float length : seconds) {
@@ -311,8 +311,8 @@ TEST_F(Segments, StoredBreakpointsOutOfRangeStayWithinTheLists) {
     const struct {
         int count;
         float end, loop;
-    } cases[] = {{200, 500.0f, -7.0f}, {0, -3.0f, 1e9f}, {-5, NAN, NAN}, {64, 63.0f, 70.0f}, {64, 64.0f, 62.0f},
-                 {3, 1e30f, -1e30f}};
+    } cases[] = {{200, 500.0f, -7.0f}, {0, -3.0f, 1e9f},   {-5, NAN, NAN},
+                 {64, 63.0f, 70.0f},   {64, 64.0f, 62.0f}, {3, 1e30f, -1e30f}};
     for (const auto& c : cases) {
         SetUp();
         sPart& p = part();

@@ -39,7 +39,7 @@ inline std::vector<float> constantTable(int pairs, float value) {
 }
 
 class VoicePath : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         setGlobalSampleRate(44100.0f);
         synth = std::make_unique<CEngineMORV>();
@@ -72,8 +72,8 @@ protected:
         s.setSpectrumTap(false);
         s.fftBufferIndex = 0;
         for (int v = 0; v < 4; ++v) {
-            for (CIIRFilter* f : {&s.iir4xShaperIn[v], &s.iir4xShaperOut[v], &s.iir4xRMIn1[v], &s.iir4xRMIn2[v],
-                                  &s.iir4xRMOut[v]}) {
+            for (CIIRFilter* f : {&s.iir4xShaperIn[v], &s.iir4xShaperOut[v], &s.iir4xRMIn1[v],
+                                  &s.iir4xRMIn2[v], &s.iir4xRMOut[v]}) {
                 f->init(1);
             }
             s.hpfilter[v] = FO_HPF{};

@@ -13,7 +13,7 @@ namespace {
 using namespace voicepath;
 
 class VoiceBlocks : public VoicePath {
-protected:
+  protected:
     // A sounding voice whose output is the constant pair (left, right): every module is
     // muted and the amplifier's left and right inputs read two LFO fields.
     sVoiceII& sounding(int v, int slot, float left, float right, bool held = true) {
@@ -35,7 +35,7 @@ protected:
 TEST_F(VoiceBlocks, PartsAreSummedAfterTheirOutputStages) {
     sounding(0, 0, 0.1f, 0.2f);
     sounding(1, 1, 0.3f, -0.1f);  // layered: timbre B's voice lands in its own buffers
-    part(1).cAMP_LIMITER = 1;      // ... and passes its part's output stage
+    part(1).cAMP_LIMITER = 1;     // ... and passes its part's output stage
     synth->vi[0].cFIRST_I = 1;
     blocks(1);
     const float stagedL = CAnalogAmp::saturate(0.25f * 0.3f), stagedR = CAnalogAmp::saturate(0.25f * -0.1f);
@@ -79,8 +79,8 @@ TEST_F(VoiceBlocks, ReleasedQuietVoiceStopsAt101QuietSamples) {
 }
 
 TEST_F(VoiceBlocks, HeldOrAudibleVoicesKeepSounding) {
-    sounding(0, 0, 0.0f, 0.0f, true);         // held and silent
-    sounding(1, 0, 0.5f, -0.5f, false);       // released, loud, in anti-phase between the channels
+    sounding(0, 0, 0.0f, 0.0f, true);    // held and silent
+    sounding(1, 0, 0.5f, -0.5f, false);  // released, loud, in anti-phase between the channels
     blocks(10);
     EXPECT_EQ(synth->iVSVoiceMuteCounter[0], 0);
     EXPECT_EQ(synth->iVSVoiceMuteCounter[1], 0);

@@ -195,8 +195,8 @@ TEST_F(VoiceSources, HighSawtoothHasNoComponentAboveNyquist) {
         std::vector<std::complex<double>> x(n);
         for (int i = 0; i < n; ++i) {
             synth->_OSC1(0);
-            const double window = 0.35875 - 0.48829 * std::cos(2 * kPi * i / n) + 0.14128 * std::cos(4 * kPi * i / n) -
-                                  0.01168 * std::cos(6 * kPi * i / n);
+            const double window = 0.35875 - 0.48829 * std::cos(2 * kPi * i / n) +
+                                  0.14128 * std::cos(4 * kPi * i / n) - 0.01168 * std::cos(6 * kPi * i / n);
             x[i] = window * w.cOSC1_OUT;
         }
         spectrum::fft(x);
@@ -259,7 +259,7 @@ TEST_F(VoiceSources, WavetableOscillatorPlaysItsTableUnnegated) {
 // ---------------------------------------------------------------- spectral multi-oscillator
 
 class MultiOsc : public VoiceSources {
-protected:
+  protected:
     void SetUp() override {
         VoiceSources::SetUp();
         sVoiceII& w = voice();
@@ -397,8 +397,8 @@ TEST_F(VoiceSources, RingModulatorMultipliesItsInputs) {
         float a, b, product;
     } cases[] = {
         {0, 0.5f, -0.4f, -0.2f},
-        {1, 0.5f, -0.4f, 0.3f},   // amplitude mode: the modulator becomes b + 1
-        {1, 0.5f, -1.5f, 0.0f},   // ... and at or below -1 it silences
+        {1, 0.5f, -0.4f, 0.3f},  // amplitude mode: the modulator becomes b + 1
+        {1, 0.5f, -1.5f, 0.0f},  // ... and at or below -1 it silences
         {0, -0.8f, 0.25f, -0.2f},
     };
     for (const Case& c : cases) {
@@ -429,8 +429,10 @@ TEST_F(VoiceSources, MixerSumsItsRampedInputsInTwoGroups) {
     w.cOSC3_OUT = 3.0f;
     w.cWT1_OUT = 4.0f;
     w.cWT2_OUT = 5.0f;
-    float* level[5] = {&w.cMIX1_LEVEL_II, &w.cMIX2_LEVEL_II, &w.cMIX3_LEVEL_II, &w.cMIX4_LEVEL_II, &w.cMIX5_LEVEL_II};
-    float* delta[5] = {&w.cMIX1_LEVEL_D, &w.cMIX2_LEVEL_D, &w.cMIX3_LEVEL_D, &w.cMIX4_LEVEL_D, &w.cMIX5_LEVEL_D};
+    float* level[5] = {&w.cMIX1_LEVEL_II, &w.cMIX2_LEVEL_II, &w.cMIX3_LEVEL_II, &w.cMIX4_LEVEL_II,
+                       &w.cMIX5_LEVEL_II};
+    float* delta[5] = {&w.cMIX1_LEVEL_D, &w.cMIX2_LEVEL_D, &w.cMIX3_LEVEL_D, &w.cMIX4_LEVEL_D,
+                       &w.cMIX5_LEVEL_D};
     for (int k = 0; k < 5; ++k) {
         *level[k] = 0.1f * (k + 1);
         *delta[k] = 0.01f;

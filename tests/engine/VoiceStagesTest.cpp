@@ -12,7 +12,7 @@ namespace {
 using namespace voicepath;
 
 class VoiceStages : public VoicePath {
-protected:
+  protected:
     // Peak magnitude of a field over the last `measure` of `total` samples of a sine of
     // `hz` (amplitude `amp`) written into LFO 1, one step per sample.
     template <typename Step>
@@ -79,13 +79,14 @@ TEST_F(VoiceStages, ShaperFollowsARebuiltCustomCurveAtTheNextBlock) {
     ASSERT_NE(shapes.customShape(), selected);
     EXPECT_EQ(part().cWS1_SHBASE_PTR, selected);
     synth->_beginBlockTables();
-    EXPECT_NEAR(sinePeak(1000.0f, 0.2f, 4000, 441, synth->vii[0].cWS1_OUT, [&] { synth->_SHAPER(0); }), 0.1f, 0.002f);
+    EXPECT_NEAR(sinePeak(1000.0f, 0.2f, 4000, 441, synth->vii[0].cWS1_OUT, [&] { synth->_SHAPER(0); }), 0.1f,
+                0.002f);
 }
 
 // ---------------------------------------------------------------- waveguide
 
 class Waveguide : public VoiceStages {
-protected:
+  protected:
     void SetUp() override {
         VoiceStages::SetUp();
         sVoiceII& w = voice();
@@ -115,12 +116,7 @@ TEST_F(Waveguide, DelayLengthInWholeSamples) {
         int32_t length, delay;
     } cases[] = {
         {0, 2},  // not the whole line: the shortest string is one sample
-        {-5, 2},
-        {1, 2},
-        {5, 6},
-        {100, 101},
-        {8191, 8192},
-        {9000, 8192},
+        {-5, 2}, {1, 2}, {5, 6}, {100, 101}, {8191, 8192}, {9000, 8192},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -134,7 +130,7 @@ TEST_F(Waveguide, DelayLengthInWholeSamples) {
 TEST_F(Waveguide, AllPassAndDampingShapeTheReturn) {
     sVoiceII& w = synth->vii[0];
     w.cWG_FRQ_II = 10;
-    w.cWG_FRQ_D = 0.3f;     // all-pass coefficient
+    w.cWG_FRQ_D = 0.3f;      // all-pass coefficient
     w.cWG_CUTOFF_II = 0.5f;  // damping
     const std::vector<float> out = impulse(13, w.cWG_OUT1);
     EXPECT_FLOAT_EQ(out[10], 0.5f * 0.3f);
@@ -167,7 +163,7 @@ TEST_F(Waveguide, ThreeStringsHearTheExcitationLaterAndSumAtHalfLevel) {
     w.cWG_OUT2 = w.cWG_OUT3 = 0.3f;
     std::vector<float> single = impulse(12, w.cWG_OUT);
     EXPECT_NEAR(single[11], 1.0f, 0.003f);  // one string at full level (after the DC blocker)
-    EXPECT_EQ(w.cWG_OUT2, 0.3f);           // the others rest
+    EXPECT_EQ(w.cWG_OUT2, 0.3f);            // the others rest
     EXPECT_EQ(w.cWG_OUT3, 0.3f);
 
     SetUp();
@@ -203,7 +199,7 @@ TEST_F(Waveguide, DamperConditionsTheExcitation) {
 // ---------------------------------------------------------------- filters
 
 class Filter : public VoiceStages {
-protected:
+  protected:
     void SetUp() override {
         VoiceStages::SetUp();
         sVoiceII& w = voice();
@@ -244,14 +240,14 @@ TEST_F(Filter, TwoStagesInSeries) {
     part().cFLT_INP2 = VII::cFLT_SUBOUT;
     EXPECT_NEAR(run(3000, 0.25f), 1.5 * 0.25 * (2.0 / 3.0) * (4.0 / 3.0), 1e-5);
     EXPECT_NEAR(synth->vii[0].cFLT_SUBOUT, 0.25 * 2.0 / 3.0, 1e-5);
-    EXPECT_FLOAT_EQ(synth->vii[0].cWS3_OUT, 0.25f);  // the driven input
+    EXPECT_FLOAT_EQ(synth->vii[0].cWS3_OUT, 0.25f);   // the driven input
     EXPECT_NEAR(run(3000, 0.25f, true), 0.0f, 1e-5);  // both numerators vanish at Nyquist
 }
 
 TEST_F(Filter, TwoStagesSideBySide) {
     twoStage();
-    part().cFLT_INP2 = VII::cLFO1_OUT;        // stage 2 takes the raw input
-    part().cFLT_INPSUM = VII::cFLT_SUBOUT;    // stage 1 is added to it
+    part().cFLT_INP2 = VII::cLFO1_OUT;      // stage 2 takes the raw input
+    part().cFLT_INPSUM = VII::cFLT_SUBOUT;  // stage 1 is added to it
     EXPECT_NEAR(run(3000, 0.25f), 1.5 * (0.25 * 4.0 / 3.0 + 0.25 * 2.0 / 3.0), 1e-5);
 }
 
@@ -303,10 +299,10 @@ TEST_F(Filter, LadderTypes) {
         const double cutoff = cut + 0.2 * 0.1f * 0.25;
         const float res = c.ramped ? 0.3f : 0.6f;
         const float a = TLParameter.lookup(CTLParameter::Table::LP6dBCutoffToA, static_cast<float>(cutoff));
-        const float k =
-            -1024.0f * res *
-            TLParameter.lookup(c.type == 6 ? CTLParameter::Table::CutoffToReson24cc : CTLParameter::Table::CutoffToReson18cc,
-                               static_cast<float>(cutoff));
+        const float k = -1024.0f * res *
+                        TLParameter.lookup(c.type == 6 ? CTLParameter::Table::CutoffToReson24cc
+                                                       : CTLParameter::Table::CutoffToReson18cc,
+                                           static_cast<float>(cutoff));
         const float stages = c.type == 6 ? a * a * a * a * 0.25f : a * a * a * 0.25f;
 
         const int latency = (first ? synth->filter1Limiter[0] : synth->filter2Limiter[0]).latency();
@@ -318,7 +314,8 @@ TEST_F(Filter, LadderTypes) {
             if (i == 0) {
                 SCOPED_TRACE(testing::Message() << "filter " << c.filter << " type " << c.type);
                 EXPECT_NEAR(first ? w.cFLT_OLD3 : w.cFLT2_OLD3, stages, 1e-4 * std::fabs(stages));
-                EXPECT_NEAR(first ? w.cFLT_RESOINP : w.cFLT2_RESOINP, k * stages, 1e-4 * std::fabs(k * stages));
+                EXPECT_NEAR(first ? w.cFLT_RESOINP : w.cFLT2_RESOINP, k * stages,
+                            1e-4 * std::fabs(k * stages));
                 if (!c.ramped) {
                     EXPECT_NEAR(first ? w.cFLT_RESON_II : w.cFLT2_RESON_II, k, 1e-4 * std::fabs(k));
                 }
@@ -383,7 +380,8 @@ TEST_F(VoiceStages, TerrainTicksTheVoicesFilterWithTheSelectedInput) {
     sVoiceII& w = voice();
     part().cTERRAIN_INP = VII::cLFO1_OUT;
     CTerrainFilter reference;
-    for (CTerrainFilter* f : {&reference, &synth->pTerrain[0]}) f->setFilter(220.0f, 1.0f / 44100.0f, 3, 7, 1.0f, 0.9f, 0.4f);
+    for (CTerrainFilter* f : {&reference, &synth->pTerrain[0]})
+        f->setFilter(220.0f, 1.0f / 44100.0f, 3, 7, 1.0f, 0.9f, 0.4f);
     for (int i = 0; i < 300; ++i) {
         const float x = static_cast<float>(std::sin(i * 0.1));
         w.cLFO1_OUT = x;
@@ -406,7 +404,7 @@ TEST_F(VoiceStages, EnvelopeRampsAddTheirIncrements) {
 }
 
 class Amplifier : public VoiceStages {
-protected:
+  protected:
     void SetUp() override {
         VoiceStages::SetUp();
         sVoiceII& w = voice(0, 1);  // a voice of part 1

@@ -264,9 +264,17 @@ TEST_F(SynthChunkTest, LoadedChunkClampsWhatWouldLeaveItsTable) {
     put<int32_t>(b, kSpectralIntsAt + 12, -1);        // sine raster
     put<float>(b, kCustomWavesAt, 1.0e30f);           // oscillator 1 harmonic 0
     put<float>(b, entryAt(2), kNaN);                  // id 148
+    put<float>(b, entryAt(3), 5.0f);                  // id 149
+    put<float>(b, kMatrixAt, 1.0e30f);                // slot 0 amount
+    put<float>(b, kMatrixAt + 12, -3.0f);             // slot 1 amount
+    put<float>(b, kPath0At + 264, 1.0e30f);           // quantisation of table 0
     synth().setValue(148, 0.4f);
     synth().setValue(343, 0.0f);
     ASSERT_EQ(load(b), 1);
+    EXPECT_EQ(synth().getValue(149), 1.0f);
+    EXPECT_EQ(synth().getValue(2500), 1.0f);
+    EXPECT_EQ(synth().getValue(2501), 0.0f);
+    EXPECT_EQ(synth().wavetable[0][0].quval, 128.0f);
 
     const sPart& part = edited();
     EXPECT_EQ(part.cAFSPARAM_A[0], 1.0f);
