@@ -45,20 +45,31 @@ void CLookAheadLimiter::recompute() {
 void CLookAheadLimiter::reset() {
     std::fill(std::begin(m_bufL), std::end(m_bufL), 0.0f);
     std::fill(std::begin(m_bufR), std::end(m_bufR), 0.0f);
-    std::fill(std::begin(m_hold), std::end(m_hold), 0.0f);
+    m_peakFront = 0;
+    m_peakCount = 0;
+    m_time = 0;
     m_env = 0.0f;
     m_gain = 1.0f;
     m_pos = 0;
 }
 
 float CLookAheadLimiter::step(float peak) {
-    // Keep the largest peak still inside the look-ahead window.
-    m_hold[m_pos] = peak;
-    float windowPeak = 0.0f;
-    for (int i = 0; i <= m_delay; ++i) {  // the window includes the sample leaving now
-        const int k = (m_pos - i + kMaxDelay) % kMaxDelay;
-        windowPeak = std::max(windowPeak, m_hold[k]);
+    // The window holds this sample and the m_delay before it: the one leaving now included.
+    while (m_peakCount > 0) {
+        const int back = (m_peakFront + m_peakCount - 1) % kMaxDelay;
+        if (m_peakValue[back] > peak) break;
+        --m_peakCount;
     }
+    const int slot = (m_peakFront + m_peakCount) % kMaxDelay;
+    m_peakValue[slot] = peak;
+    m_peakTime[slot] = m_time;
+    ++m_peakCount;
+    while (m_time - m_peakTime[m_peakFront] > static_cast<uint32_t>(m_delay)) {
+        m_peakFront = (m_peakFront + 1) % kMaxDelay;
+        --m_peakCount;
+    }
+    ++m_time;
+    const float windowPeak = m_peakValue[m_peakFront];
     const float coef = windowPeak > m_env ? m_attackCoef : m_releaseCoef;
     m_env = windowPeak + coef * (m_env - windowPeak);
     // The envelope lags a rising peak; never let the gain exceed what the window peak allows.

@@ -53,7 +53,13 @@ private:
     float m_gain = 1.0f;
     float m_bufL[kMaxDelay] = {};
     float m_bufR[kMaxDelay] = {};
-    // Peak hold over the look-ahead window, so a peak is seen for as long as it waits.
-    float m_hold[kMaxDelay] = {};
+    // Peak hold over the look-ahead window, so a peak is seen for as long as it waits: a
+    // queue of falling peaks (a larger newcomer evicts smaller ones from the back), whose
+    // front is the window's maximum. Constant time per sample whatever the attack.
+    float m_peakValue[kMaxDelay] = {};
+    uint32_t m_peakTime[kMaxDelay] = {};
+    int m_peakFront = 0;
+    int m_peakCount = 0;
+    uint32_t m_time = 0;
     int m_pos = 0;
 };
