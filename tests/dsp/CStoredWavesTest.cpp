@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Spectrum.h"
+#include "FrequencyAnalysis.h"
 #include "dsp/CStoredWaves.h"
 
 namespace {

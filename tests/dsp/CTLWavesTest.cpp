@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "Spectrum.h"
+#include "FrequencyAnalysis.h"
 #include "dsp/CTLWaves.h"
 #include "engine/EngineGlobals.h"
 

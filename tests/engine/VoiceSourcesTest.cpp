@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "VoicePathSupport.h"
-#include "dsp/Spectrum.h"
+#include "dsp/FrequencyAnalysis.h"
 #include "support/TempDir.h"
 
 namespace {
