@@ -43,9 +43,11 @@ std::unique_ptr<CEngine> heldVoices(int voices, bool everyModule) {
     return engine;
 }
 
+// Seconds per voice per sample (shown with its prefix, e.g. 170n) and seconds of audio per
+// second of CPU.
 void counters(benchmark::State& state, int voices) {
-    state.counters["ns_per_voice_sample"] =
-        benchmark::Counter(static_cast<double>(voices) * kBlockFrames * 1e-9,
+    state.counters["per_voice_sample"] =
+        benchmark::Counter(static_cast<double>(voices) * kBlockFrames,
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["rt_factor"] = benchmark::Counter(static_cast<double>(kBlockFrames) / kRate,
                                                      benchmark::Counter::kIsIterationInvariantRate);

@@ -5,13 +5,12 @@
 // control tick and the voice path read.
 //
 // Buffer pairs: part slots 0/1 and 2/3 each hold timbre A and B of one sound; `rrprog` (0 or
-// 2) names the current pair, and the edited part is `rrprog + currentTimbre`. Loading a sound
-// flips the pair first (`seamlessSwitch`), so voices that still sound keep the old records.
+// 2) names the current pair, and the edited part is `rrprog + currentTimbre`. A load fills the
+// other pair completely and then switches (`seamlessSwitch`), so voices that still sound keep
+// the old records.
 //
-// Members that belong to classes not yet in the tree (the filter
-// primitives, terrain filters, vintage model, wave and shaper tables, macro-oscillator
-// voices) join this class with them; each place that will call into them is a small private
-// function below ("call sites of parts to come") that says what it completes.
+// The macro-oscillator voices are stored with the sound but not rendered; their two call
+// sites (`_initMoscVoices`, `_moscEngineName`) stay neutral until that model set exists.
 //
 // Tens of megabytes by value (delay lines for 128 voices): allocate it on the heap.
 #include <atomic>
@@ -552,7 +551,7 @@ private:
     // The two wavetable oscillators (0 and 1).
     void _wavetableOsc(int v, int osc);
 
-    // --- call sites of parts to come ---
+    // --- call sites into the synth's other modules ---
     // Control tick of the synth: modulation and per-block smoothing of every voice, run at
     // the start of each block.
     void _controlTick();

@@ -27,9 +27,8 @@ constexpr int kSampleAndHold = 5;
 constexpr int kRandomWave = 6;
 constexpr int kPerVoiceFrom = 2;  // sync modes from 2 on run one LFO per voice
 constexpr int kTempoSync = 1;
-// Mode 4 runs per voice and restarts with the key, at the tempo rate its setting names (one
-// cycle per note length, as in mode 1). Read as a free rate, such a setting (1 / ticks) would
-// leave the LFO all but standing.
+// Mode 4 runs per voice at the tempo rate its setting names (one cycle per note length, as in
+// mode 1). Read as a free rate, such a setting (1 / ticks) would leave the LFO all but standing.
 constexpr int kVoiceTempoSync = 4;
 constexpr float kLfoOutputSmoothing = 0.7f;
 
@@ -38,9 +37,9 @@ constexpr int kTriggerFirstLfo = 3;
 constexpr int kTriggerLoop = 7;
 constexpr float kAttackTarget = 1.1f;
 constexpr float kPunchTicks = 10.0f;
-// Stage times in the time unit of the settings (10^(5T) / 1320 seconds): a stage lasts from
-// 0.76 us (T = -1) to about 22 minutes (T = 1.25, a full setting plus the longest global time).
-// Matrix offsets beyond that would stall an envelope, and the voice with it, for good.
+// Stage times in the time unit of the settings (10^(5T) / 1320 seconds): from a single tick
+// (T = -1) to about 22 minutes (T = 1.25, a full setting plus the longest global time). Matrix
+// offsets beyond that would stall an envelope, and the voice with it, for good.
 constexpr float kShortestStage = -1.0f;
 constexpr float kLongestStage = 1.25f;
 constexpr double kLn10 = 2.3025850929940455;
