@@ -77,10 +77,7 @@ int CIDistortion::setValue(int id, float value) {
     }
     switch (index) {
         case 0: {
-            const float was = iparam[0];
-            iparam[0] = v > 0.5f ? 1.0f : 0.0f;
-            if (was == 0.0f && iparam[0] == 1.0f) m_fFadeDelta = 1.0f;
-            if (was != 0.0f && iparam[0] == 0.0f) m_fFadeDelta = -1.0f;
+            morv::fx::switchOnOff(iparam[0], v, m_fFadeDelta);
             return 1;
         }
         case 1: {
@@ -285,9 +282,7 @@ void CIDistortion::randomize() {
 }
 
 int CIDistortion::save(CUFile* file) {
-    bool ok = file->writeItem(kTag);
-    for (int i = 0; i < kValueCount; ++i) ok = file->writeFloat(iparam[i]) && ok;
-    return ok ? 1 : 0;
+    return morv::fx::writeItem(file, kTag, iparam, kValueCount) ? 1 : 0;
 }
 
 void CIDistortion::applyItem(const float* values, int /*version*/) {

@@ -183,9 +183,7 @@ void CIEqualizer::processBlock(float** channels, unsigned count) {
 }
 
 int CIEqualizer::save(CUFile* file) {
-    bool ok = file->writeItem(kTag);
-    for (int i = 0; i < kValueCount; ++i) ok = file->writeFloat(iparam[i]) && ok;
-    return ok ? 1 : 0;
+    return morv::fx::writeItem(file, kTag, iparam, kValueCount) ? 1 : 0;
 }
 
 void CIEqualizer::applyItem(const float* values, int version) {

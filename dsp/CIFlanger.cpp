@@ -47,10 +47,7 @@ int CIFlanger::setValue(int id, float value) {
     if (index >= kValueCount || !morv::fx::acceptValue(value, v)) return 0;
     switch (index) {
         case 0: {
-            const float was = iparam[0];
-            iparam[0] = v > 0.5f ? 1.0f : 0.0f;
-            if (was == 0.0f && iparam[0] == 1.0f) m_fFadeDelta = 1.0f;
-            if (was != 0.0f && iparam[0] == 0.0f) m_fFadeDelta = -1.0f;
+            morv::fx::switchOnOff(iparam[0], v, m_fFadeDelta);
             return 1;
         }
         case 1:
@@ -182,9 +179,7 @@ void CIFlanger::randomize() {
 }
 
 int CIFlanger::save(CUFile* file) {
-    bool ok = file->writeItem(kTag);
-    for (int i = 0; i < kValueCount; ++i) ok = file->writeFloat(iparam[i]) && ok;
-    return ok ? 1 : 0;
+    return morv::fx::writeItem(file, kTag, iparam, kValueCount) ? 1 : 0;
 }
 
 void CIFlanger::applyItem(const float* values, int /*version*/) {

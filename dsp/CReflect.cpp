@@ -377,9 +377,7 @@ void CReflect::process(float** in, float** out) {
 }
 
 int CReflect::save(CUFile* file) {
-    bool ok = file->writeItem(kTag);
-    for (int i = 0; i < kValueCount; ++i) ok = file->writeFloat(iparam[i]) && ok;
-    return ok ? 1 : 0;
+    return morv::fx::writeItem(file, kTag, iparam, kValueCount) ? 1 : 0;
 }
 
 void CReflect::applyItem(const float* values, int version) {

@@ -10,4 +10,10 @@ bool readFloats(CUFile* file, float* out, int count) {
     return true;
 }
 
+bool writeItem(CUFile* file, const char* tag, const float* values, int count) {
+    bool ok = file->writeItem(tag);
+    for (int i = 0; i < count; ++i) ok = file->writeFloat(values[i]) && ok;
+    return ok;
+}
+
 }  // namespace morv::fx

@@ -38,6 +38,18 @@ inline float randomUnit() {
     return static_cast<float>(static_cast<double>(std::rand()) / 2147483648.0);
 }
 
+// Stores an on/off value (on above 0.5) and starts the crossfade when the state changes:
+// +1 fades in, -1 fades out.
+inline void switchOnOff(float& stored, float v, float& fadeDelta) {
+    const float was = stored;
+    stored = v > 0.5f ? 1.0f : 0.0f;
+    if (was == 0.0f && stored == 1.0f) fadeDelta = 1.0f;
+    if (was != 0.0f && stored == 0.0f) fadeDelta = -1.0f;
+}
+
+// Writes an effect's item: its tag, then `count` stored values. False when a write failed.
+bool writeItem(CUFile* file, const char* tag, const float* values, int count);
+
 // Reads `count` floats of an item whose tag was just claimed. False, with nothing read,
 // when the stream ends inside them: a truncated item must not read as zeros.
 bool readFloats(CUFile* file, float* out, int count);
