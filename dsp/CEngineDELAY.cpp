@@ -166,8 +166,7 @@ const char* CEngineDELAY::getValueText(int64_t id) {
 }
 
 const char* CEngineDELAY::getLabelText(int64_t id) {
-    const int index = static_cast<int>(id & 0xFFF);
-    return index < kValueCount ? kLabels[index] : "";
+    return morv::fx::labelOf(kLabels, static_cast<int>(id & 0xFFF));
 }
 
 void CEngineDELAY::setDefault(int64_t id) {
@@ -245,6 +244,19 @@ void CEngineDELAY::restoreDefault() {
     setValue(1, 0.0f);
     setValue(7, 0.0f);
     for (int i = 2; i <= 6; ++i) setValue(i, 0.5f);
+    init();
+}
+
+void CEngineDELAY::updateSamplerate() {
+    morv::fx::retimeSmoothers({&m_pFEEDBACK, &m_pLEVEL});
+    for (auto& tap : m_TapDelay) morv::fx::retimeSmoothers({&tap.m_LoopDelay, &tap.m_Tempo});
+    // The taps hold the last tempo the effect was given.
+    const float bpm = m_TapDelay[0].m_Tempo.m_fSetting;
+    m_fSample96ppq = SAMPLERATE * 60.0f / (bpm * 96.0f);
+    // The times as loading the stored values applies them: sync (which sets both taps), then link.
+    setValue(7, iparam[7]);
+    setValue(8, iparam[8]);
+    setCutoff(cutoffOf(iparam[6]));
     init();
 }
 
@@ -334,9 +346,5 @@ void CEngineDELAY::applyItem(const float* values, int version) {
 }
 
 int CEngineDELAY::load(CUFile* file, int version) {
-    if (!file->takeItem(kTag)) return 0;
-    float values[10];
-    if (!morv::fx::readFloats(file, values, itemFloats(version))) return 0;
-    applyItem(values, version);
-    return 1;
+    return morv::fx::loadItem(*this, file, version);
 }

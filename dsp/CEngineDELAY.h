@@ -59,6 +59,11 @@ class CEngineDELAY : public CIModule {
     void init();
     void restoreDefault();
     void randomize();
+    // After a change of SAMPLERATE: smoothing times, the tempo scale, both tap distances and
+    // the feedback cutoff follow the new rate. The rings are cleared and the distances jump
+    // (through init) rather than glide, as the repeats were written at the old rate. The
+    // switch and the crossfade are left as they are.
+    void updateSamplerate();
 
     // Render thread: carries out a pending switch or reset, then runs the block.
     void processBlock(float** channels, unsigned count);

@@ -119,26 +119,24 @@ const char* CIChorus::getValueText(int id) {
 }
 
 const char* CIChorus::getLabelText(int id) {
-    const int index = paramIndex(id);
-    return index < kValueCount ? kLabels[index] : "";
+    return morv::fx::labelOf(kLabels, paramIndex(id));
 }
 
 void CIChorus::setDefault(int id) {
-    const int index = paramIndex(id);
-    if (index < kDefaultCount) setValue(index, kDefaults[index]);
-}
-
-void CIChorus::clearLines() {
-    std::memset(faPModDL, 0, sizeof(faPModDL));
-    m_fSoftSwitch = 0.0f;
+    morv::fx::setDefaultOf(*this, kDefaults, paramIndex(id));
 }
 
 void CIChorus::serviceRequests() {
-    if (m_bInitRequest.exchange(false, std::memory_order_acquire)) clearLines();
+    if (m_bInitRequest.exchange(false, std::memory_order_acquire)) {
+        clearLines();
+        m_fSoftSwitch = 0.0f;
+    }
+    if (m_bLinesRequest.exchange(false, std::memory_order_acquire)) clearLines();
     const int request = m_iSwitchRequest.exchange(0, std::memory_order_acquire);
     if (request > 0) {
         // A switch-on restarts the crossfade from 0 with empty lines, even mid fade-out.
         clearLines();
+        m_fSoftSwitch = 0.0f;
         m_fFadeDelta = 1.0f;
     } else if (request < 0) {
         m_fFadeDelta = -1.0f;
@@ -197,6 +195,11 @@ void CIChorus::init() {
     m_bInitRequest.store(true, std::memory_order_release);
 }
 
+void CIChorus::updateSamplerate() {
+    setFreq(fPMOD_FREQUENCY);
+    m_bLinesRequest.store(true, std::memory_order_release);
+}
+
 void CIChorus::restoreDefault() {
     for (int i = 0; i < kValueCount; ++i) setDefault(i);
 }
@@ -215,9 +218,5 @@ void CIChorus::applyItem(const float* values, int version) {
 }
 
 int CIChorus::load(CUFile* file, int version) {
-    if (!file->takeItem(kTag)) return 0;
-    float values[kValueCount];
-    if (!morv::fx::readFloats(file, values, itemFloats(version))) return 0;
-    applyItem(values, version);
-    return 1;
+    return morv::fx::loadItem(*this, file, version);
 }

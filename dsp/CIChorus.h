@@ -4,6 +4,7 @@
 // normal mode both lines take the left input and become the left and right wet signals; in
 // "4x" mode two lines take each input and each output sums its pair.
 #include <atomic>
+#include <cstring>
 
 #include "engine/CILFO.h"
 #include "engine/CIModule.h"
@@ -40,6 +41,10 @@ class CIChorus : public CIModule {
     void randomize();
     // Gives each LFO the base rate times its spread factor.
     void setFreq(float rate);
+    // After a change of SAMPLERATE: the LFOs keep their rates in Hz (the delays are counted in
+    // samples and stay as they are), and the lines are cleared, as what they hold was
+    // written at the old rate. The crossfade is left where it is.
+    void updateSamplerate();
 
     // Running while on, fading, or with a switch waiting for the render thread.
     bool isRunning() const {
@@ -68,10 +73,11 @@ class CIChorus : public CIModule {
 
   private:
     void serviceRequests();
-    void clearLines();
+    void clearLines() { std::memset(faPModDL, 0, sizeof(faPModDL)); }
 
     // Switching touches the lines, so the setter only asks: +1 on (lines and crossfade
     // cleared, fade in), -1 off (fade out). The last request wins.
     std::atomic<int> m_iSwitchRequest{0};
     std::atomic<bool> m_bInitRequest{false};
+    std::atomic<bool> m_bLinesRequest{false};  // the lines alone, the crossfade kept
 };

@@ -149,13 +149,11 @@ const char* CIDistortion::getValueText(int id) {
 }
 
 const char* CIDistortion::getLabelText(int id) {
-    const int index = paramIndex(id);
-    return index < kValueCount ? kLabels[index] : "";
+    return morv::fx::labelOf(kLabels, paramIndex(id));
 }
 
 void CIDistortion::setDefault(int id) {
-    const int index = paramIndex(id);
-    if (index < kValueCount) setValue(index, kDefaults[index]);
+    morv::fx::setDefaultOf(*this, kDefaults, paramIndex(id));
 }
 
 void CIDistortion::CalculateOverdrive() {
@@ -168,6 +166,11 @@ void CIDistortion::CalculateOverdrive() {
     const double d = 1.0 + f / (-0.5 * sr);
     fPOVD_HP_A_I = static_cast<float>(2.0 - d);
     fPOVD_HP_B_I = static_cast<float>(d);
+}
+
+void CIDistortion::updateSamplerate() {
+    morv::fx::retimeSmoothers({&m_pLEVEL, &m_pTONE, &m_pOUTPUT});
+    CalculateOverdrive();
 }
 
 void CIDistortion::modtick() {
@@ -290,9 +293,5 @@ void CIDistortion::applyItem(const float* values, int /*version*/) {
 }
 
 int CIDistortion::load(CUFile* file, int version) {
-    if (!file->takeItem(kTag)) return 0;
-    float values[kValueCount];
-    if (!morv::fx::readFloats(file, values, itemFloats(version))) return 0;
-    applyItem(values, version);
-    return 1;
+    return morv::fx::loadItem(*this, file, version);
 }

@@ -38,6 +38,8 @@ class CIDistortion : public CIModule {
     void restoreDefault();
     void randomize();
     void CalculateOverdrive();
+    // After a change of SAMPLERATE: smoothing times and the tone filter follow the new rate.
+    void updateSamplerate();
 
     // The host calls the effect while it is on or fading in or out.
     bool isRunning() const { return m_fSoftSwitch > 0.0f || m_fFadeDelta > 0.0f; }

@@ -37,7 +37,7 @@ struct CIEffect::StagedChunk {
         kReverbItem
     };
     static constexpr int kItems = 7;
-    static constexpr int kMaxFloats = 12;
+    static constexpr int kMaxFloats = morv::fx::kMaxItemFloats;
     float host[kHostValueCount] = {};
     float values[kItems][kMaxFloats] = {};
     bool present[kItems] = {};
@@ -342,6 +342,20 @@ void CIEffect::initState() {
     m_Chorus.init();
     m_Delay.init();
     m_Reflect.clear();
+}
+
+void CIEffect::updateSamplerate() {
+    // Rendering is stopped while the rate changes, so the effects may recompute tables and
+    // states the render thread reads; whatever clears a line still goes through the effect's
+    // own request, carried out by the render thread before it next reads the line.
+    morv::fx::retimeSmoothers({&m_pINPUT_LEVEL, &m_pOUTPUT_GAIN, &m_pOUTPUT_DRY_WET});
+    m_Distortion.updateSamplerate();
+    m_EQ.updateSamplerate();
+    m_Phaser.updateSamplerate();
+    m_Flanger.updateSamplerate();
+    m_Chorus.updateSamplerate();
+    m_Delay.updateSamplerate();
+    m_Reflect.updateSamplerate();
 }
 
 void CIEffect::restoreDefault() {

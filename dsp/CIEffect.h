@@ -94,6 +94,12 @@ class CIEffect : public CIModule {
     void restoreDefault();
     void randomize();
 
+    // After a change of SAMPLERATE: the host's smoothers and every effect follow the new rate,
+    // so that the host behaves as one built at it. Effects keep their switches and crossfades;
+    // delay lines are cleared. Called by the synth's rate change, which the hosts make before
+    // rendering starts or while it is stopped, never on the render thread.
+    void updateSamplerate();
+
     // Whether effect `id` would be run on the next block.
     bool effectRuns(unsigned id) const;
 

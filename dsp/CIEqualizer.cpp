@@ -129,13 +129,11 @@ const char* CIEqualizer::getValueText(int id) {
 }
 
 const char* CIEqualizer::getLabelText(int id) {
-    const int index = paramIndex(id);
-    return index < kValueCount ? kLabels[index] : "";
+    return morv::fx::labelOf(kLabels, paramIndex(id));
 }
 
 void CIEqualizer::setDefault(int id) {
-    const int index = paramIndex(id);
-    if (index < kValueCount) setValue(index, kDefaults[index]);
+    morv::fx::setDefaultOf(*this, kDefaults, paramIndex(id));
 }
 
 int CIEqualizer::incrValue(int id) {
@@ -157,6 +155,12 @@ void CIEqualizer::init() {
 
 void CIEqualizer::restoreDefault() {
     for (int i = 0; i < kValueCount; ++i) setDefault(i);
+}
+
+void CIEqualizer::updateSamplerate() {
+    designLow();
+    designHigh();
+    designMid();
 }
 
 void CIEqualizer::randomize() {
@@ -191,9 +195,5 @@ void CIEqualizer::applyItem(const float* values, int version) {
 }
 
 int CIEqualizer::load(CUFile* file, int version) {
-    if (!file->takeItem(kTag)) return 0;
-    float values[kValueCount];
-    if (!morv::fx::readFloats(file, values, itemFloats(version))) return 0;
-    applyItem(values, version);
-    return 1;
+    return morv::fx::loadItem(*this, file, version);
 }

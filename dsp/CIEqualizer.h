@@ -31,6 +31,8 @@ class CIEqualizer : public CIModule {
     void init();
     void restoreDefault();
     void randomize();
+    // After a change of SAMPLERATE: the three bands are designed anew at the new rate.
+    void updateSamplerate();
 
     bool isRunning() const { return m_fSoftSwitch > 0.0f || m_fFadeDelta > 0.0f; }
 

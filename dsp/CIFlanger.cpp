@@ -106,13 +106,11 @@ const char* CIFlanger::getValueText(int id) {
 }
 
 const char* CIFlanger::getLabelText(int id) {
-    const int index = paramIndex(id);
-    return index < kValueCount ? kLabels[index] : "";
+    return morv::fx::labelOf(kLabels, paramIndex(id));
 }
 
 void CIFlanger::setDefault(int id) {
-    const int index = paramIndex(id);
-    if (index < kDefaultCount) setValue(index, kDefaults[index]);
+    morv::fx::setDefaultOf(*this, kDefaults, paramIndex(id));
 }
 
 void CIFlanger::modtick() {
@@ -173,6 +171,12 @@ void CIFlanger::restoreDefault() {
     m_pDEPTH.setTime(0.01f);
 }
 
+void CIFlanger::updateSamplerate() {
+    morv::fx::retimeSmoothers({&m_pLEVEL, &m_pDEPTH, &m_pFEEDBACK});
+    m_LFO.setFreq(fPMOD_FREQUENCY);
+    init();
+}
+
 void CIFlanger::randomize() {
     setValue(0, 0.7f * morv::fx::randomUnit());
     for (int i = 1; i <= 6; ++i) setValue(i, morv::fx::randomUnit());
@@ -187,9 +191,5 @@ void CIFlanger::applyItem(const float* values, int /*version*/) {
 }
 
 int CIFlanger::load(CUFile* file, int version) {
-    if (!file->takeItem(kTag)) return 0;
-    float values[kValueCount];
-    if (!morv::fx::readFloats(file, values, itemFloats(version))) return 0;
-    applyItem(values, version);
-    return 1;
+    return morv::fx::loadItem(*this, file, version);
 }

@@ -41,6 +41,10 @@ class CIFlanger : public CIModule {
     void init();
     void restoreDefault();
     void randomize();
+    // After a change of SAMPLERATE: smoothing times and the sweep rate follow the new rate
+    // (the sweep's delays are computed in ms every block), and the lines are cleared, as
+    // what they hold was written at the old rate.
+    void updateSamplerate();
 
     bool isRunning() const { return m_fSoftSwitch > 0.0f || m_fFadeDelta > 0.0f; }
 

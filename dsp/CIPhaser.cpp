@@ -90,13 +90,11 @@ const char* CIPhaser::getValueText(int id) {
 }
 
 const char* CIPhaser::getLabelText(int id) {
-    const int index = paramIndex(id);
-    return index < kValueCount ? kLabels[index] : "";
+    return morv::fx::labelOf(kLabels, paramIndex(id));
 }
 
 void CIPhaser::setDefault(int id) {
-    const int index = paramIndex(id);
-    if (index < kDefaultCount) setValue(index, kDefaults[index]);
+    morv::fx::setDefaultOf(*this, kDefaults, paramIndex(id));
 }
 
 void CIPhaser::modtick() {
@@ -140,6 +138,10 @@ void CIPhaser::restoreDefault() {
     for (int i = 0; i < kValueCount; ++i) setDefault(i);
 }
 
+void CIPhaser::updateSamplerate() {
+    m_LFO.setFreq(fPMOD_FREQUENCY);
+}
+
 void CIPhaser::randomize() {
     setValue(0, 0.7f * morv::fx::randomUnit());
     for (int i = 1; i <= 6; ++i) setValue(i, morv::fx::randomUnit());
@@ -154,9 +156,5 @@ void CIPhaser::applyItem(const float* values, int version) {
 }
 
 int CIPhaser::load(CUFile* file, int version) {
-    if (!file->takeItem(kTag)) return 0;
-    float values[kValueCount];
-    if (!morv::fx::readFloats(file, values, itemFloats(version))) return 0;
-    applyItem(values, version);
-    return 1;
+    return morv::fx::loadItem(*this, file, version);
 }

@@ -31,6 +31,8 @@ class CIPhaser : public CIModule {
     void init();
     void restoreDefault();
     void randomize();
+    // After a change of SAMPLERATE: the sweep keeps its rate in Hz.
+    void updateSamplerate();
 
     bool isRunning() const { return m_fSoftSwitch > 0.0f || m_fFadeDelta > 0.0f; }
 

@@ -230,8 +230,7 @@ const char* CReflect::getValueText(int id) {
 }
 
 const char* CReflect::getLabelText(int id) {
-    const int index = paramIndex(id);
-    return index < kValueCount ? kLabels[index] : "";
+    return morv::fx::labelOf(kLabels, paramIndex(id));
 }
 
 void CReflect::setDefault(int id) {
@@ -247,6 +246,16 @@ void CReflect::randomize() {
     // Starts off (0.2 r never passes 0.5); dry/wet and lock are kept.
     setValue(0, 0.2f * morv::fx::randomUnit());
     for (int index : {1, 2, 3, 4, 5, 6, 10, 8, 9, 8, 10}) setValue(index, morv::fx::randomUnit());
+}
+
+void CReflect::updateSamplerate() {
+    morv::fx::retimeSmoothers({&m_pINPUT_GAIN, &m_pTAIL_DELAY, &m_pTAIL_REVERB_TIME, &m_pTAIL_SIZE,
+                               &m_pTAIL_DIFFUSION, &m_pTAIL_ABSORPTION, &m_pTAIL_STEREO, &m_pTAIL_CUTOFF,
+                               &m_pTAIL_TONE, &m_pTAIL_MODULATION, &m_pOUTPUT_DRY_WET});
+    // The pre-delay, the lines and the diffusers are counted in samples.
+    setValue(1, iparam[1]);
+    setTAIL_SIZE();
+    clear();
 }
 
 void CReflect::clear() {
@@ -395,9 +404,5 @@ void CReflect::applyItem(const float* values, int version) {
 }
 
 int CReflect::load(CUFile* file, int version) {
-    if (!file->takeItem(kTag)) return 0;
-    float values[kValueCount];
-    if (!morv::fx::readFloats(file, values, itemFloats(version))) return 0;
-    applyItem(values, version);
-    return 1;
+    return morv::fx::loadItem(*this, file, version);
 }

@@ -57,6 +57,14 @@ class CReflect : public CIModule {
     void clear();
     void restoreDefault();
     void randomize();
+    // After a change of SAMPLERATE: smoothing times, the pre-delay, the line lengths, decay
+    // gains and absorption filters and the diffusers follow the new rate, whatever the lock
+    // (it guards against instrument loads only). Everything is cleared, as the tail was
+    // written at the old rate; the switch stays as it is. Nothing is resized: lines are at
+    // most 50741 samples and the pre-delay 8192 at any rate, inside their fixed rows, and
+    // diffusers (about 0.0275 x the rate) fit their 4096-sample rings up to about 149 kHz and
+    // act modulo the ring above.
+    void updateSamplerate();
 
     // Smallest table prime above a (for 3 <= a <= 50000), 50741 for larger a.
     static int getPrime(int a);

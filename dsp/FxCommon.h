@@ -1,12 +1,15 @@
 #pragma once
 // Rules every effect of the effect host shares: the on/off crossfade step, the guard on
-// incoming samples, the guard on values from outside, the randomisers' draw and the checked
-// read of an effect item's floats.
+// incoming samples, the guard on values from outside, the randomisers' draw, the label and
+// default tables, and the checked read of an effect item's floats.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
+#include <initializer_list>
 
-class CUFile;
+#include "engine/CParam.h"
+#include "library/CUFile.h"
 
 namespace morv::fx {
 
@@ -47,11 +50,46 @@ inline void switchOnOff(float& stored, float v, float& fadeDelta) {
     if (was != 0.0f && stored == 0.0f) fadeDelta = -1.0f;
 }
 
+// A smoother's per-tick factor is computed at the rate of the moment: after a rate change each
+// gets its factor anew for the time it keeps.
+inline void retimeSmoothers(std::initializer_list<CParam*> smoothers) {
+    for (CParam* p : smoothers) p->setTime(p->m_fTime);
+}
+
+// Label of value `index` from an effect's table; indexes past it have none ("").
+template <std::size_t N>
+const char* labelOf(const char* const (&labels)[N], int index) {
+    return index >= 0 && static_cast<std::size_t>(index) < N ? labels[index] : "";
+}
+
+// Sets value `index` of `effect` to its default from the table; indexes past the table have
+// no default and keep their values.
+template <typename Effect, std::size_t N>
+void setDefaultOf(Effect& effect, const float (&defaults)[N], int index) {
+    if (index >= 0 && static_cast<std::size_t>(index) < N) effect.setValue(index, defaults[index]);
+}
+
 // Writes an effect's item: its tag, then `count` stored values. False when a write failed.
 bool writeItem(CUFile* file, const char* tag, const float* values, int count);
 
 // Reads `count` floats of an item whose tag was just claimed. False, with nothing read,
 // when the stream ends inside them: a truncated item must not read as zeros.
 bool readFloats(CUFile* file, float* out, int count);
+
+// The most floats an effect's item holds (the reverb's twelve).
+inline constexpr int kMaxItemFloats = 12;
+
+// Loads an effect's item: claims its tag, reads the floats its layout of `version` holds and
+// hands them to the effect's applyItem. Returns 0, changing nothing, for a foreign tag (left
+// pending) or an item cut short.
+template <typename Effect>
+int loadItem(Effect& effect, CUFile* file, int version) {
+    if (!file->takeItem(Effect::kTag)) return 0;
+    const int count = Effect::itemFloats(version);
+    float values[kMaxItemFloats] = {};
+    if (count > kMaxItemFloats || !readFloats(file, values, count)) return 0;
+    effect.applyItem(values, version);
+    return 1;
+}
 
 }  // namespace morv::fx

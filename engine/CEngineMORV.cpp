@@ -261,6 +261,8 @@ void CEngineMORV::updateSamplerate() {
     forEachSmoother([](CParam& c) { c.setTime(c.m_fTime); });
     oscXDelta = SAMPLERATE * oscXTime / static_cast<float>(oscXSamples > 0 ? oscXSamples : 100);
     reapplyRateDependentValues();
+    // The effect hosts of both buffer pairs: a pair loaded later must not play at the old rate.
+    for (int part = 0; part < kParts; ++part) m_Effects[part].updateSamplerate();
 }
 
 void CEngineMORV::modtick() {

@@ -265,4 +265,30 @@ TEST_F(SynthEffectHosts, FullResetClearsTheHostsAndThePairSwitchDoesNot) {
     EXPECT_EQ(ringing(0), 0.0f);
 }
 
+// The synth's rate change reaches all four hosts, those of the pair that is not current too:
+// their delay times, equalizers and smoothers become those of a host built at the new rate.
+TEST_F(SynthEffectHosts, RateChangeReachesEveryHost) {
+    const int delayLeft = id(0, CIEffect::kSubDelay, 3);
+    const int midFrequency = id(0, CIEffect::kSubEqualizer, 6);
+    for (int slot = 0; slot < 4; ++slot) {
+        host(slot).setValue(id(0, CIEffect::kSubDelay, 7), 0.0f);  // free times
+        host(slot).setValue(delayLeft, 0.1f + 0.1f * static_cast<float>(slot));
+        host(slot).setValue(midFrequency, 0.2f * static_cast<float>(slot));
+    }
+    SampleRateGuard::set(96000.0f);
+    synth().updateSamplerate();
+    for (int slot = 0; slot < 4; ++slot) {
+        auto fresh = std::make_unique<CIEffect>();
+        fresh->setValue(id(0, CIEffect::kSubDelay, 7), 0.0f);
+        fresh->setValue(delayLeft, 0.1f + 0.1f * static_cast<float>(slot));
+        fresh->setValue(midFrequency, 0.2f * static_cast<float>(slot));
+        const CIEffect& h = host(slot);
+        EXPECT_EQ(h.m_Delay.m_TapDelay[0].m_LoopDelay.m_fValue,
+                  fresh->m_Delay.m_TapDelay[0].m_LoopDelay.m_fValue)
+            << slot;
+        EXPECT_EQ(h.m_EQ.m_MidFilter[0].m_a3, fresh->m_EQ.m_MidFilter[0].m_a3) << slot;
+        EXPECT_EQ(h.m_pOUTPUT_GAIN.m_fSetFactor, fresh->m_pOUTPUT_GAIN.m_fSetFactor) << slot;
+    }
+}
+
 }  // namespace
