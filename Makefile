@@ -1,5 +1,5 @@
 # The two commands a new machine needs:
-#   make run    installs what is missing, builds, and renders a demo phrase to a WAV file
+#   make run    installs what is missing, builds, and renders a demo of factory sounds to a WAV file
 #   make test   installs what is missing, builds, and runs the whole test suite
 BUILD ?= build
 JOBS ?= $(shell nproc)
@@ -19,7 +19,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@$(BUILD)/morv-render --output morvaline-demo.wav
+	@$(BUILD)/morv-render --factory --output morvaline-demo.wav
 
 test: build
 	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure

@@ -1,5 +1,7 @@
 // Cost of a user wavetable lookup per output sample (both interpolations, the level picked
-// from the increment) and of the recorder taking one 32-frame block on the render thread.
+// from the increment), of wavetable oscillator 1 in the synth's voice path (per voice and
+// sample, with the same voices rendered without it as the baseline to subtract), and of the
+// recorder taking one 32-frame block on the render thread.
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "dsp/CWavetable.h"
+#include "engine/CEngineMORV.h"
 #include "engine/EngineGlobals.h"
 #include "library/CIWaveRecorder.h"
 
@@ -106,5 +109,49 @@ void BM_RecorderPutSamples(benchmark::State& state) {
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RecorderPutSamples);
+
+// Wavetable oscillator 1 through the mixer into the amplifier of sixteen held voices; with
+// `withOscillator` false the oscillator is muted and the rest of the path is what remains.
+constexpr int kBenchVoices = 16;
+constexpr uint32_t kWavetable1Mute = 1u << 16;
+constexpr uint32_t kAllModulesMuted = 0x3FFFF;
+
+void BM_WavetableOscillatorInVoicePath(benchmark::State& state) {
+    const bool withOscillator = state.range(0) != 0;
+    setGlobalSampleRate(44100.0f);
+    auto synth = std::make_unique<CEngineMORV>();
+    for (int k = 0; k < CEngineMORV::kParts; ++k)
+        synth->effectHost(k)->setValue(CIModule::makeId(0, CIEffect::kSubHost, CIEffect::kOnOff), 0.0f);
+    if (!synth->wavetable[0][0].load(writeBenchTable(), 0)) {
+        state.SkipWithError("wavetable did not load");
+        return;
+    }
+    sPart& p = synth->p[0];
+    p.cMUTEMODUL = withOscillator ? kAllModulesMuted & ~kWavetable1Mute : kAllModulesMuted;
+    p.cMIX_1_INP = withOscillator ? VII::cWT1_OUT : 0;
+    p.cAMP_INP = VII::cMIX_OUT;
+    for (int v = 0; v < kBenchVoices; ++v) {
+        synth->vi[v].cTIMBRE = 0;
+        synth->vi[v].cKB_GATE_I = 1;
+        synth->iVSVoiceMuteCounter[v] = 0;
+        sVoiceII& w = synth->vii[v];
+        const double hz = 110.0 * (1.0 + v * 0.07);
+        w.cWT1_FRQ_II = static_cast<int32_t>(hz / SAMPLERATE * (1u << CWavetable::kPhaseBits));
+        w.cWT1_POS_II = 0.05f * v;
+        w.cMIX1_LEVEL_II = 0.2f;
+        w.cAMP_VOL_II = 0.5f;
+        w.cAMP_PAN_L_II = 0.7f;
+        w.cAMP_PAN_R_II = 0.7f;
+    }
+    float left[kBlockFrames], right[kBlockFrames];
+    float* out[2] = {left, right};
+    for (auto _ : state) {
+        synth->_renderBlock(out);
+        benchmark::DoNotOptimize(left);
+    }
+    state.counters["per_voice_sample"] = benchmark::Counter(
+        kBenchVoices * kBlockFrames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WavetableOscillatorInVoicePath)->Arg(1)->Arg(0)->ArgName("oscillator")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -41,10 +41,12 @@
 
 class CEngine;
 class CUFile;
+class WavetableLoader;
 namespace morv {
 struct SynthChunk;
 }
 struct sSegment;
+struct sControlTables;
 
 // The settings of one part's macro-oscillator patch, in the fields the macro-oscillator voice
 // reads. Stands in for the voice's own patch record until that exists; the field names are
@@ -148,7 +150,7 @@ public:
     // --- voice path (render thread) ---
     // One 32-frame block into out[0] (left) and out[1] (right): the control tick, every
     // sounding voice sample by sample, each part's output stage and effect host, and the sum
-    // of the four parts.
+    // of the four parts. Timbral mode 3 renders through processMorphMORV.
     void process(float** out);
     void processMORV(float** out);
     // The block after the control tick: every sounding voice from its audio record as it
@@ -205,6 +207,55 @@ public:
     // and random-LFO bounce of the voice (CEngineMORVPrepare.cpp).
     void _Modulation5CPP();
     void _Modulation5Tail(int v);
+    // The per-voice bodies of the first two passes; the morph passes run them for voices that
+    // are not part of a pair.
+    void _Modulation1Voice(int n, const sSegment* ampLog);
+    // The accumulators, level multipliers, pressure and bend source a voice starts a tick with.
+    void _clearVoiceAccumulators(int n);
+    // The stage settings the envelopes of a voice run with in this tick.
+    struct sAdsrTimes {
+        float delay[4], attack[4], decay[4], release[4];
+    };
+    static sAdsrTimes _adsrTimesOf(const sPart& part);
+    void _Modulation2Voice(int n, const sAdsrTimes& settings, const sControlTables& tables);
+
+    // --- morph modes (CEngineMORVMorphControl.cpp, CEngineMORVMorph.cpp) ---
+    // In timbral modes 2 and 3 a note starts a pair: timbre A on an even voice a and timbre B
+    // on voice a + 1. The note entry links the two; any later start of either voice unlinks
+    // them, so a pair always owns both of its voices. A voice outside a pair (left from
+    // another mode, or whose partner was taken) renders alone through the plain path.
+    void linkMorphPair(int a);
+    void unlinkMorphVoice(int v);
+    // The B voice of A voice a when the two form a pair within the voices in use, else -1.
+    int morphPartner(int a) const;
+    // The A voice of B voice b when the two form a pair, else -1.
+    int morphOwner(int b) const;
+    // The wheel's morph position (timbre A's wheel smoother), held to 0..1.
+    float _morphPosition() const;
+    // Control side: the first two per-voice passes of the morph modes.
+    void _MorphModulation1CPP(float w);
+    void _MorphModulation2CPP(float w);
+    void _MorphSetOSC1Spread(int v, int partner, float w);
+    // Audio side (mode 3): one block with every pair rendered as one voice whose output is
+    // split between the two parts by equal power.
+    void processMorphMORV(float** out, float w);
+    void _renderMorphPair(int a, int b, float w);
+    void _MorphENVELOPES(int v) { _ENVELOPES(v); }
+    void _MorphTERRAIN(int v) { _TERRAIN(v); }
+    void _MorphMULTIOSC(int v) { _MULTIOSC(v); }
+    void _MorphOSC1(int a, int b, float w);
+    void _MorphOSC2(int a, int b, float w);
+    void _MorphOSC3(int a, int b, float w);
+    void _MorphWTOSC1(int a, int b, float w);
+    void _MorphWTOSC2(int a, int b, float w);
+    void _MorphRM(int a, int b, float w);
+    void _MorphMIX(int a, int b, float w);
+    void _MorphSHAPER(int a, int b, float w);
+    void _MorphWG(int a, float w);
+    void _MorphFILTER1(int voice, int part, float input);
+    void _MorphFILTER2(int voice, int part, float input);
+    void _MorphFORMANT(int voice, int part, float input);
+    void _MorphAMP(int a, int b, float w, int j);
 
     // --- parameter interface (ids of the edited part) ---
     int setValue(int id, float value) override;
@@ -422,6 +473,8 @@ public:
     int64_t randomValue = 0;
     float masterConcertPitchDeviation = 0.0f;
     CEngine* m_pEngine = nullptr;
+    // Reads the wavetable files a loaded sound names; none: the paths are recorded only.
+    WavetableLoader* m_pWavetableLoader = nullptr;
     char sLabelText[kTextSize] = {};
     float buffer_left[kVoices] = {};
     float buffer_right[kVoices] = {};
@@ -532,6 +585,23 @@ private:
 
     // Renders up to 32 samples of voice v into its part's buffers.
     void _renderVoice(int v);
+    // After the voices: each part's output stage and effect host, the sum into out, the
+    // display taps (the edited part, or with showAllParts the sum).
+    void _finishBlock(float** out, bool showAllParts);
+    // Shared pieces of the plain and the morph steps.
+    float _overdrive(float x, float od) const;
+    float _ringModulate(int v, float a, float b, bool amplitude);
+    void _mixInputs(int v, const float (&in)[5]);
+    void _shapeOversampled(int v, float x, float tiny, const float* curveA, const float* curveB,
+                           float weightB);
+    void _waveguideStep(int v, float x, bool damper, bool ownOutput, float selected, bool threeStrings);
+    void _filter1Step(int v, const sPart& part, float input, bool nanGuard);
+    void _filter2Step(int v, const sPart& part, float input, bool nanGuard);
+    void _formantStep(int v, int type, float x);
+    // One wavetable oscillator (0 or 1) of a pair.
+    void _morphWavetableOsc(int a, int b, float w, int osc);
+    // One flag per pair of voices (2k, 2k + 1): set while they sound as a morph pair.
+    bool m_bMorphPair[kVoices / 2] = {};
     // Oscilloscope of the followed voice: time base, capture of a slot, frame advance.
     void _scopeTimeBase();
     void _scopeCapture(int slot, float value) {
@@ -613,6 +683,10 @@ private:
     void _setVisibleWavetable(Slots s, int oscillator, float position);
     // Recomputes oscillator 1's spread detune for one voice.
     void _setOSC1Spread(int voice);
+    // Writes the six unison detunes of a voice for a spread amount (following its key or not).
+    void _writeOSC1Spread(int voice, float amount, bool followKey);
+    // The first morph pass for one pair.
+    void _MorphPairModulation1(int a, int b, float w, const sSegment* ampLog);
     // Hands the vintage amount to the part's vintage model.
     void _setVintageAmount(Slots s, float amount);
     // The name of a macro-oscillator engine.

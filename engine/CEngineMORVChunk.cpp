@@ -6,6 +6,7 @@
 #include "engine/CEngineMORV.h"
 #include "engine/SynthChunk.h"
 #include "engine/SynthConversions.h"
+#include "engine/WavetableLoader.h"
 #include "engine/iEngine.h"
 #include "library/CUFile.h"
 #include "library/Utf8Text.h"
@@ -75,8 +76,12 @@ void CEngineMORV::applySynthChunk(Slots s, const morv::SynthChunk& chunk) {
     for (int slot = 0; slot < 2; ++slot) {
         const morv::SynthChunk::Wavetable& stored = chunk.wavetable[slot];
         if (!stored.present) continue;
-        // The path is recorded for the timbre; the user wavetable loader reads the file.
+        // The path stays the sound's own, so saving it again keeps its wavetable even when the
+        // file is not here (yet). A file that is missing or refused leaves the table as it was
+        // and does not fail the sound.
         if (m_pEngine) m_pEngine->wavetablePath[slot][s.timbre] = stored.path;
+        if (m_pWavetableLoader && !stored.path.empty())
+            m_pWavetableLoader->loadPartWavetable(slot, s.part, stored.path);
         CWavetable& table = wavetable[slot][s.part];
         table.antialias = stored.antialias;
         table.interpolate = stored.interpolate;

@@ -100,14 +100,22 @@ void CEngineMORV::_modtick() {
     } else {
         _InterpolateControls(0);
         _InterpolateControls(1);
-        // The morph modes read one more step of timbre A's wheel as the morph position. Their
-        // own first passes join with the morph renderer; until then both timbres take the
-        // single-timbre passes below, as in layer mode.
+        // The morph modes read one more step of timbre A's wheel as the morph position.
         if (timbralMode != 1) m_pMODWHEEL[0].modtick();
     }
-    _Modulation1CPP();
+    const bool morph = timbralMode == 2 || timbralMode == 3;
+    const float w = _morphPosition();
+    if (morph) {
+        _MorphModulation1CPP(w);
+    } else {
+        _Modulation1CPP();
+    }
     _GlobalLFO();
-    _Modulation2CPP();
+    if (morph) {
+        _MorphModulation2CPP(w);
+    } else {
+        _Modulation2CPP();
+    }
     _Modulation3CPP();
     _Modulation4CPP();
     _Modulation5CPP();

@@ -86,14 +86,14 @@ bool stepLfo(sVoiceI& r, int n, int wave, bool tempoRate, float tempoMultiplier,
     return wrapped;
 }
 
-// Restarts an envelope that is releasing, and releases any other.
-void toggleAdsr(sVoiceI& v, const sPart& part, int m) {
+// Restarts an envelope that is releasing (after `delay` ticks), and releases any other.
+void toggleAdsr(sVoiceI& v, float delay, int m) {
     const AdsrFields& f = kAdsr[m];
     if (v.*f.stage == kStageRelease) {
         v.*f.stage = kStageDelay;
         v.*f.punchLeft = kPunchTicks;
         v.*f.target = kAttackTarget;
-        v.*f.countdown = part.*f.delay;
+        v.*f.countdown = delay;
     } else {
         v.*f.stage = kStageRelease;
         v.*f.target = 0.0f;
@@ -113,15 +113,16 @@ struct AdsrTimes {
     float attack, decay, release;
 };
 
-AdsrTimes adsrTimes(const sVoiceI& v, const sPart& part, const CVCM& vcm, int m, int voice) {
+AdsrTimes adsrTimes(const sVoiceI& v, const CEngineMORV::sAdsrTimes& settings, const CVCM& vcm, int m,
+                    int voice) {
     const AdsrFields& f = kAdsr[m];
     const CVCM::Model& model = vcm.model;
     const float* rows[] = {model.adsr1_time_offset, model.adsr2_time_offset, model.adsr3_time_offset,
                            model.adsr4_time_offset};
     const float base =
         v.cEGX_TIME_I + v.*f.timeI - 0.01f * vcm.vintage * rows[m][voice & (CVCM::kColumns - 1)];
-    return {base + v.*f.attackI + part.*f.attack, base + v.*f.decayI + part.*f.decay,
-            base + v.*f.releaseI + part.*f.release};
+    return {base + v.*f.attackI + settings.attack[m], base + v.*f.decayI + settings.decay[m],
+            base + v.*f.releaseI + settings.release[m]};
 }
 
 }  // namespace
@@ -150,10 +151,22 @@ void CEngineMORV::_GlobalLFO() {
             const int k = restartingLfo(part.*kAdsr[m].trigger);
             if (k < 0 || !wrapped[k] || part.*kLfo[k].sync >= kPerVoiceFrom) continue;
             for (int v = 0; v < voices; ++v) {
-                if (vi[v].cTIMBRE == q && iVSVoiceMuteCounter[v] == 0) toggleAdsr(vi[v], part, m);
+                if (vi[v].cTIMBRE == q && iVSVoiceMuteCounter[v] == 0)
+                    toggleAdsr(vi[v], part.*kAdsr[m].delay, m);
             }
         }
     }
+}
+
+CEngineMORV::sAdsrTimes CEngineMORV::_adsrTimesOf(const sPart& part) {
+    sAdsrTimes times;
+    for (int m = 0; m < 4; ++m) {
+        times.delay[m] = part.*kAdsr[m].delay;
+        times.attack[m] = part.*kAdsr[m].attack;
+        times.decay[m] = part.*kAdsr[m].decay;
+        times.release[m] = part.*kAdsr[m].release;
+    }
+    return times;
 }
 
 void CEngineMORV::_Modulation2CPP() {
@@ -161,125 +174,129 @@ void CEngineMORV::_Modulation2CPP() {
     const int voices = voiceCount();
     for (int n = 0; n < voices; ++n) {
         if (!_tickProcesses(n)) continue;
-        sVoiceI& v = vi[n];
-        const int t = v.cTIMBRE & 3;
-        const sPart& part = p[t];
-        const sVoiceI& g = global_vi[t];
+        _Modulation2Voice(n, _adsrTimesOf(p[vi[n].cTIMBRE & 3]), tables);
+    }
+}
 
-        bool wrapped[4] = {};
-        for (int k = 0; k < 4; ++k) {
-            const LfoFields& f = kLfo[k];
-            if (part.*f.sync < kPerVoiceFrom) {
-                v.*f.raw = g.*f.raw;
-            } else {
-                const bool tempo = part.*f.sync == kVoiceTempoSync;
-                wrapped[k] = stepLfo(v, k, part.*f.wave, tempo, m_fLFOMultiplier, tables);
-            }
+void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sControlTables& tables) {
+    sVoiceI& v = vi[n];
+    const int t = v.cTIMBRE & 3;
+    const sPart& part = p[t];
+    const sVoiceI& g = global_vi[t];
+
+    bool wrapped[4] = {};
+    for (int k = 0; k < 4; ++k) {
+        const LfoFields& f = kLfo[k];
+        if (part.*f.sync < kPerVoiceFrom) {
+            v.*f.raw = g.*f.raw;
+        } else {
+            const bool tempo = part.*f.sync == kVoiceTempoSync;
+            wrapped[k] = stepLfo(v, k, part.*f.wave, tempo, m_fLFOMultiplier, tables);
         }
-        for (const LfoFields& f : kLfo) v.*f.out += kLfoOutputSmoothing * (v.*f.levelI * v.*f.raw - v.*f.out);
+    }
+    for (const LfoFields& f : kLfo) v.*f.out += kLfoOutputSmoothing * (v.*f.levelI * v.*f.raw - v.*f.out);
 
-        // Only the voice's own LFOs count here; the part-wide ones restart in _GlobalLFO.
-        for (int m = 0; m < 4; ++m) {
-            const int k = restartingLfo(part.*kAdsr[m].trigger);
-            if (k >= 0 && wrapped[k]) toggleAdsr(v, part, m);
-        }
+    // Only the voice's own LFOs count here; the part-wide ones restart in _GlobalLFO.
+    for (int m = 0; m < 4; ++m) {
+        const int k = restartingLfo(part.*kAdsr[m].trigger);
+        if (k >= 0 && wrapped[k]) toggleAdsr(v, settings.delay[m], m);
+    }
 
-        for (int m = 0; m < 4; ++m) {
-            const AdsrFields& f = kAdsr[m];
-            const AdsrTimes times = adsrTimes(v, part, vcm[t], m, n);
-            float out = v.*f.out;
-            int stage = v.*f.stage;
-            float factor = 0.0f;
-            bool step = true;
-            switch (stage) {
-                case kStageDelay: {
-                    iVSVoiceMuteCounter[n] = 0;
-                    const float left = v.*f.countdown;
-                    v.*f.countdown = left - 1.0f;
-                    // A countdown that is not a positive whole number (from a stored sound)
-                    // still ends: the delay never outlasts its ticks.
-                    if (!(left > 0.0f)) {
-                        v.*f.attackFactor = stageFactor(times.attack, kLn10);
-                        v.*f.decayFactor = stageFactor(times.decay, kLn100);
-                        v.*f.releaseFactor = stageFactor(times.release, kLn100);
-                        stage = kStageAttack;
-                        factor = v.*f.attackFactor;
-                    } else {
-                        step = false;
-                    }
-                    break;
+    for (int m = 0; m < 4; ++m) {
+        const AdsrFields& f = kAdsr[m];
+        const AdsrTimes times = adsrTimes(v, settings, vcm[t], m, n);
+        float out = v.*f.out;
+        int stage = v.*f.stage;
+        float factor = 0.0f;
+        bool step = true;
+        switch (stage) {
+            case kStageDelay: {
+                iVSVoiceMuteCounter[n] = 0;
+                const float left = v.*f.countdown;
+                v.*f.countdown = left - 1.0f;
+                // A countdown that is not a positive whole number (from a stored sound)
+                // still ends: the delay never outlasts its ticks.
+                if (!(left > 0.0f)) {
+                    v.*f.attackFactor = stageFactor(times.attack, kLn10);
+                    v.*f.decayFactor = stageFactor(times.decay, kLn100);
+                    v.*f.releaseFactor = stageFactor(times.release, kLn100);
+                    stage = kStageAttack;
+                    factor = v.*f.attackFactor;
+                } else {
+                    step = false;
                 }
-                case kStageAttack:
-                    factor = v.*f.attackFactor = stageFactor(times.attack, kLn10);
-                    break;
-                case kStageDecay:
-                    factor = v.*f.decayFactor = stageFactor(times.decay, kLn100);
-                    v.*f.target = v.*f.sustainI;
-                    break;
-                case kStageRelease:
-                    factor = v.*f.releaseFactor = stageFactor(times.release, kLn100);
-                    break;
-                case kStagePunch: {
-                    const float left = v.*f.punchLeft;
-                    v.*f.punchLeft = left - 1.0f;
-                    if (!(left > 0.0f)) {
-                        stage = kStageDecay;
-                        factor = v.*f.decayFactor;
-                    } else {
-                        step = false;
-                    }
-                    break;
+                break;
+            }
+            case kStageAttack:
+                factor = v.*f.attackFactor = stageFactor(times.attack, kLn10);
+                break;
+            case kStageDecay:
+                factor = v.*f.decayFactor = stageFactor(times.decay, kLn100);
+                v.*f.target = v.*f.sustainI;
+                break;
+            case kStageRelease:
+                factor = v.*f.releaseFactor = stageFactor(times.release, kLn100);
+                break;
+            case kStagePunch: {
+                const float left = v.*f.punchLeft;
+                v.*f.punchLeft = left - 1.0f;
+                if (!(left > 0.0f)) {
+                    stage = kStageDecay;
+                    factor = v.*f.decayFactor;
+                } else {
+                    step = false;
                 }
-                default:
-                    factor = v.*f.holdI;
-                    break;
+                break;
             }
-            if (step) {
-                out += factor * (v.*f.target - out);
-                if (out > 1.0f) {
-                    out = 1.0f;
-                    stage = part.*f.punch;
-                    v.*f.target = v.*f.sustainI;
-                }
-            }
-            if (part.*f.trigger == kTriggerLoop && stage == kStageDecay &&
-                out < v.*f.sustainI + kLoopThreshold[m] && _isActiveADSR(t, 5 + m)) {
-                v.*f.punchLeft = kPunchTicks;
-                v.*f.target = kAttackTarget;
-                v.*f.countdown = part.*f.delay;
-                v.cKB_KEYRAND_I = static_cast<float>((std::rand() - 1073741823.0) / 1073741824.0);
-                stage = kStageDelay;
-            }
-            v.*f.stage = stage;
-            v.*f.out = out;
-            v.*f.relative = out - v.*f.sustainI;
+            default:
+                factor = v.*f.holdI;
+                break;
         }
+        if (step) {
+            out += factor * (v.*f.target - out);
+            if (out > 1.0f) {
+                out = 1.0f;
+                stage = part.*f.punch;
+                v.*f.target = v.*f.sustainI;
+            }
+        }
+        if (part.*f.trigger == kTriggerLoop && stage == kStageDecay &&
+            out < v.*f.sustainI + kLoopThreshold[m] && _isActiveADSR(t, 5 + m)) {
+            v.*f.punchLeft = kPunchTicks;
+            v.*f.target = kAttackTarget;
+            v.*f.countdown = settings.delay[m];
+            v.cKB_KEYRAND_I = static_cast<float>((std::rand() - 1073741823.0) / 1073741824.0);
+            stage = kStageDelay;
+        }
+        v.*f.stage = stage;
+        v.*f.out = out;
+        v.*f.relative = out - v.*f.sustainI;
+    }
 
-        // The multi-segment envelopes' curves, one step each. Values too small to matter are
-        // flushed instead of lifted, so that no constant creeps into the curve.
-        for (const MegFields& f : kMeg) {
-            float a = v.*f.curveA * v.*f.curveC;
-            if (std::fabs(a) < kCurveFlush) a = 0.0f;
-            v.*f.curveA = a;
-            const float value = a + v.*f.offset;
-            v.*f.value = value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
-        }
+    // The multi-segment envelopes' curves, one step each. Values too small to matter are
+    // flushed instead of lifted, so that no constant creeps into the curve.
+    for (const MegFields& f : kMeg) {
+        float a = v.*f.curveA * v.*f.curveC;
+        if (std::fabs(a) < kCurveFlush) a = 0.0f;
+        v.*f.curveA = a;
+        const float value = a + v.*f.offset;
+        v.*f.value = value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
+    }
 
-        const float velocity = v.cKB_VELOCITY_I;
-        const float wheel = v.cMODWHEEL;
-        for (const AdsrFields& f : kAdsr) {
-            v.*f.velocityProduct = v.*f.out * velocity;
-            v.*f.wheelProduct = v.*f.out * wheel;
-        }
-        v.cLFO1_VELO = v.cLFO1_I * velocity;
-        v.cLFO2_VELO = v.cLFO2_I * velocity;
-        v.cLFO3_AFTER = v.cLFO3_I * v.cKB_AFTRTOUCH_I;
-        v.cLFO4_CC74 = v.cLFO4_I * v.cMIDI_CC74_I;
-        v.cLFO1_EG2 = v.cLFO1_I * v.cADSR2_I;
-        v.cLFO2_MWHEEL = v.cLFO2_I * wheel;
-        for (const MegFields& f : kMeg) {
-            v.*f.velocityProduct = v.*f.value * velocity;
-            v.*f.wheelProduct = v.*f.value * wheel;
-        }
+    const float velocity = v.cKB_VELOCITY_I;
+    const float wheel = v.cMODWHEEL;
+    for (const AdsrFields& f : kAdsr) {
+        v.*f.velocityProduct = v.*f.out * velocity;
+        v.*f.wheelProduct = v.*f.out * wheel;
+    }
+    v.cLFO1_VELO = v.cLFO1_I * velocity;
+    v.cLFO2_VELO = v.cLFO2_I * velocity;
+    v.cLFO3_AFTER = v.cLFO3_I * v.cKB_AFTRTOUCH_I;
+    v.cLFO4_CC74 = v.cLFO4_I * v.cMIDI_CC74_I;
+    v.cLFO1_EG2 = v.cLFO1_I * v.cADSR2_I;
+    v.cLFO2_MWHEEL = v.cLFO2_I * wheel;
+    for (const MegFields& f : kMeg) {
+        v.*f.velocityProduct = v.*f.value * velocity;
+        v.*f.wheelProduct = v.*f.value * wheel;
     }
 }

@@ -6,6 +6,7 @@
 #include "engine/CEngineMORV.h"
 #include "engine/CTLParameter.h"
 #include "engine/FloatToInt.h"
+#include "engine/VoiceStepMath.h"
 
 namespace {
 
@@ -26,24 +27,7 @@ inline float saturate(const float* curve, float u) {
     return u * curve[2 * k] + curve[2 * k + 1];
 }
 
-// The shaper's curve at sample value y; the top pair (4094) holds everything above.
-inline float shape(const float* curve, float y) {
-    const int i = morv::truncToInt(2048.0f * y);
-    float u;
-    int k;
-    if (i > 2045) {
-        u = 2046.0f;
-        k = 4094;
-    } else {
-        u = 2048.0f * y;
-        k = i + 2048;
-    }
-    if (k < 0) {
-        u = -2048.0f;
-        k = 0;
-    }
-    return u * curve[2 * k] + curve[2 * k + 1];
-}
+using morv::voice::shape;
 
 // An N-pair transfer table at control value c (pair trunc(c N), held to the table).
 inline float transfer(const sSegment* table, int pairs, double c) {
@@ -90,10 +74,13 @@ struct FilterState {
 };
 
 struct FilterSetup {
-    int type, input, input2, inputSum;
+    int type, input2, inputSum;
     float b0, b1;
     float blockCutoff, blockReson;  // the control record's values for the ladders
     bool rampedLadder;              // filter 1 type 6 follows the ramps; the others the block values
+    // The morph renderer's filters reset a feedback value, and filter 1's 24 dB ladder a first
+    // stage, that has become NaN, so that one bad sample does not silence the pair for good.
+    bool nanGuard;
 };
 
 struct BlockTables {
@@ -101,10 +88,11 @@ struct BlockTables {
     const sSegment *lp6dBA, *lp6dBB, *reson24cc, *reson18cc;
 };
 
-float runFilter(sVoiceII& w, FilterState f, const FilterSetup& s, const BlockTables& t, FO_HPF& highpass,
-                CLookAheadLimiter& limiter) {
+float runFilter(sVoiceII& w, FilterState f, const FilterSetup& s, float input, const BlockTables& t,
+                FO_HPF& highpass, CLookAheadLimiter& limiter) {
     const float g = (f.drive += f.driveD);
-    const float e = saturate(t.filterLimiter, g * w.slot(s.input) + f.resoInp);
+    if (s.nanGuard && f.resoInp != f.resoInp) f.resoInp = 0.0f;
+    const float e = saturate(t.filterLimiter, g * input + f.resoInp);
 
     if (s.type == 8) return highpass.process(e);
 
@@ -113,8 +101,7 @@ float runFilter(sVoiceII& w, FilterState f, const FilterSetup& s, const BlockTab
         f.reson += f.resonD;
         const float sh = (f.shift += f.shiftD);
         // The cutoff follows the audio input: audio-rate cutoff modulation.
-        const double c =
-            static_cast<double>(s.rampedLadder ? f.cutoff : s.blockCutoff) + 0.2 * sh * w.slot(s.input);
+        const double c = static_cast<double>(s.rampedLadder ? f.cutoff : s.blockCutoff) + 0.2 * sh * input;
         const bool four = s.type == 6;
         const float res = s.rampedLadder ? f.reson : s.blockReson;
         const float k = -1024.0f * res * transfer(four ? t.reson24cc : t.reson18cc, 1024, c);
@@ -123,6 +110,7 @@ float runFilter(sVoiceII& w, FilterState f, const FilterSetup& s, const BlockTab
         const float b = transfer(t.lp6dBB, 4096, c);
         const float a2 = a * a;
         f.old1 = (four ? a2 * a2 : a2 * a) * e + b * f.old1;
+        if (s.nanGuard && s.rampedLadder && f.old1 != f.old1) f.old1 = 0.0f;
         f.old2 = b * f.old2 + f.old1;
         f.old3 = b * f.old3 + f.old2;
         float y = f.old3;
@@ -166,12 +154,23 @@ void CEngineMORV::_SHAPER(int v) {
     const float level = (w.cWS_LEVEL_II += w.cWS_LEVEL_D);
     const float* curve = m_block.shaper[k];
     if (!curve) return;
+    _shapeOversampled(v, 4.0f * level * w.slot(p[k].cWS1_INP), 1e-12f, curve, nullptr, 0.0f);
+}
 
+void CEngineMORV::_shapeOversampled(int v, float x, float tiny, const float* curveA, const float* curveB,
+                                    float weightB) {
+    // Two curves blend at the same point; one curve is used as it is.
+    const auto curveAt = [=](float y) {
+        if (curveA && curveB) return (1.0f - weightB) * shape(curveA, y) + weightB * shape(curveB, y);
+        if (curveA) return shape(curveA, y);
+        return curveB ? shape(curveB, y) : 0.0f;
+    };
+    sVoiceII& w = vii[v];
     // The curve runs at four times the rate so that its harmonics fold back less.
     CIIRFilter& in = iir4xShaperIn[v];
     CIIRFilter& out = iir4xShaperOut[v];
-    float z = out.tick(shape(curve, in.tick(4.0f * level * w.slot(p[k].cWS1_INP))) + 1e-12f);
-    for (int n = 0; n < 3; ++n) z = out.tick(shape(curve, in.tick(0.0f)) + 1e-12f);
+    float z = out.tick(curveAt(in.tick(x)) + tiny);
+    for (int n = 0; n < 3; ++n) z = out.tick(curveAt(in.tick(0.0f)) + tiny);
     w.cAC_Z2 = 0.002f * z + 0.998f * w.cAC_Z2;
     w.cWS1_OUT = z - w.cAC_Z2;
 }
@@ -179,15 +178,24 @@ void CEngineMORV::_SHAPER(int v) {
 // ---------------------------------------------------------------- waveguide
 
 void CEngineMORV::_WGMorv3(int v) {
+    const sVoiceII& w = vii[v];
+    const sPart& part = p[vi[v].cTIMBRE & 3];
+    // Each string feeds back its own output when the feedback input is the waveguide's
+    // output, otherwise the selected field.
+    const bool ownOutput = part.cWG_2_INP == VII::cWG_OUT;
+    _waveguideStep(v, w.slot(part.cWG_1_INP), part.cWG_DAMPER != 0, ownOutput, w.slot(part.cWG_2_INP),
+                   part.cWG_3X != 0);
+}
+
+void CEngineMORV::_waveguideStep(int v, float x, bool damper, bool ownOutput, float selected,
+                                 bool threeStrings) {
     sVoiceII& w = vii[v];
     const sVoiceI& c = vi[v];
-    const sPart& part = p[c.cTIMBRE & 3];
     const float level = (w.cWG_LEVEL_II += w.cWG_LEVEL_D);
     const float damping = (w.cWG_CUTOFF_II += w.cWG_CUTOFF_D);
     const float feedback = (w.cWG_FEEDBACK_II += w.cWG_FEEDBACK_D);
 
-    float x = w.slot(part.cWG_1_INP);
-    if (part.cWG_DAMPER != 0) {
+    if (damper) {
         // Felt on the string: a low-pass tuned to the note, then a DC blocker.
         const float e = (1.0f - c.cWG_RCOEFF) * x + c.cWG_RCOEFF * w.cWG_DL_YOLD;
         w.cWG_DL_YOLD = e;
@@ -204,17 +212,13 @@ void CEngineMORV::_WGMorv3(int v) {
     input[at] = x;
     w.cWG_INDL_WRPOS = static_cast<int32_t>((at + 1) & kInputMask);
 
-    // Each string feeds back its own output when the feedback input is the waveguide's
-    // output, otherwise the selected field.
-    const bool ownOutput = part.cWG_2_INP == VII::cWG_OUT;
-    const float selected = w.slot(part.cWG_2_INP);
     const float* fedBack = ownOutput ? nullptr : &selected;
 
     runString({WG1DelayLine[v], w.cWG_DL_WRPOS, w.cWG_FRQ_II, w.cWG_FRQ_D, w.cWG_AP_XOLD, w.cWG_AP_YOLD,
                w.cWG_LP_XOLD, w.cWG_OUT1},
               damping, level, feedback, x, fedBack);
     float sum = w.cWG_OUT1;
-    if (part.cWG_3X != 0) {
+    if (threeStrings) {
         runString({WG2DelayLine[v], w.cWG2_DL_WRPOS, w.cWG2_FRQ_II, w.cWG2_FRQ_D, w.cWG2_AP_XOLD,
                    w.cWG2_AP_YOLD, w.cWG2_LP_XOLD, w.cWG_OUT2},
                   damping, level, feedback, x2, fedBack);
@@ -230,12 +234,16 @@ void CEngineMORV::_WGMorv3(int v) {
 // ---------------------------------------------------------------- filters
 
 void CEngineMORV::_FILTER1(int v) {
+    const sPart& part = p[vi[v].cTIMBRE & 3];
+    _filter1Step(v, part, vii[v].slot(part.cFLT_INP), false);
+}
+
+void CEngineMORV::_filter1Step(int v, const sPart& part, float input, bool nanGuard) {
     sVoiceII& w = vii[v];
     const sVoiceI& c = vi[v];
-    const sPart& part = p[c.cTIMBRE & 3];
-    const FilterSetup setup{part.cFLT_TYP,    part.cFLT_INP,    part.cFLT_INP2,
-                            part.cFLT_INPSUM, part.cFLT_IIR_B0, part.cFLT_IIR_B1,
-                            c.cFLT_CUTOFF,    c.cFLT_RESON,     part.cFLT_TYP == 6};
+    const FilterSetup setup{part.cFLT_TYP,    part.cFLT_INP2,     part.cFLT_INPSUM,
+                            part.cFLT_IIR_B0, part.cFLT_IIR_B1,   c.cFLT_CUTOFF,
+                            c.cFLT_RESON,     part.cFLT_TYP == 6, nanGuard};
     const BlockTables tables{m_block.filterLimiter, m_block.lp6dBA, m_block.lp6dBB, m_block.reson24cc,
                              m_block.reson18cc};
     w.cFLT_OUT = runFilter(
@@ -245,17 +253,21 @@ void CEngineMORV::_FILTER1(int v) {
             w.cFLT_IIR_A1_D,  w.cFLT_IIR_C1_II, w.cFLT_IIR_C1_D,  w.cFLT_IIR_D1_II, w.cFLT_IIR_D1_D,
             w.cFLT_GAIN_II,   w.cFLT_GAIN_D,    w.cFLT_OLD1,      w.cFLT_OLD2,      w.cFLT_OLD3,
             w.cFLT_OLD4,      w.cFLT_SUBOUT,    w.cFLT_RESOINP,   w.cAC_Z4},
-        setup, tables, hpfilter[v], filter1Limiter[v]);
+        setup, input, tables, hpfilter[v], filter1Limiter[v]);
     if (v == m_iLastVoice) _scopeCapture(kScopeFilter1, w.cFLT_OUT);
 }
 
 void CEngineMORV::_FILTER2(int v) {
+    const sPart& part = p[vi[v].cTIMBRE & 3];
+    _filter2Step(v, part, vii[v].slot(part.cFLT2_INP), false);
+}
+
+void CEngineMORV::_filter2Step(int v, const sPart& part, float input, bool nanGuard) {
     sVoiceII& w = vii[v];
     const sVoiceI& c = vi[v];
-    const sPart& part = p[c.cTIMBRE & 3];
-    const FilterSetup setup{part.cFLT2_TYP,    part.cFLT2_INP,    part.cFLT2_INP2,
-                            part.cFLT2_INPSUM, part.cFLT2_IIR_B0, part.cFLT2_IIR_B1,
-                            c.cFLT2_CUTOFF,    c.cFLT2_RESON,     false};
+    const FilterSetup setup{part.cFLT2_TYP,    part.cFLT2_INP2, part.cFLT2_INPSUM, part.cFLT2_IIR_B0,
+                            part.cFLT2_IIR_B1, c.cFLT2_CUTOFF,  c.cFLT2_RESON,     false,
+                            nanGuard};
     const BlockTables tables{m_block.filterLimiter, m_block.lp6dBA, m_block.lp6dBB, m_block.reson24cc,
                              m_block.reson18cc};
     w.cFLT2_OUT = runFilter(
@@ -265,15 +277,19 @@ void CEngineMORV::_FILTER2(int v) {
             w.cFLT2_IIR_A1_D,  w.cFLT2_IIR_C1_II, w.cFLT2_IIR_C1_D,  w.cFLT2_IIR_D1_II, w.cFLT2_IIR_D1_D,
             w.cFLT2_GAIN_II,   w.cFLT2_GAIN_D,    w.cFLT2_OLD1,      w.cFLT2_OLD2,      w.cFLT2_OLD3,
             w.cFLT2_OLD4,      w.cFLT2_SUBOUT,    w.cFLT2_RESOINP,   w.cAC_Z5},
-        setup, tables, hpfilter2[v], filter2Limiter[v]);
+        setup, input, tables, hpfilter2[v], filter2Limiter[v]);
     if (v == m_iLastVoice) _scopeCapture(kScopeFilter2, w.cFLT2_OUT);
 }
 
 // ---------------------------------------------------------------- formant and terrain
 
 void CEngineMORV::_FORMANT(int v) {
-    sVoiceII& w = vii[v];
     const sPart& part = p[vi[v].cTIMBRE & 3];
+    _formantStep(v, part.cFF_TYP, vii[v].slot(part.cFF_INP));
+}
+
+void CEngineMORV::_formantStep(int v, int type, float x) {
+    sVoiceII& w = vii[v];
     struct Section {
         float a, b, c;
         float &y1, &y2, &x1, &x2;
@@ -287,10 +303,8 @@ void CEngineMORV::_FORMANT(int v) {
          w.cFF3_IIR_C_II += w.cFF3_IIR_C_D, w.cFF3_OLD1, w.cFF3_OLD2, w.cFF3_XOLD1, w.cFF3_XOLD2},
     };
     const float depth = (w.cFF_DEPTH_II += w.cFF_DEPTH_D);
-    const float x = w.slot(part.cFF_INP);
-
     float wet = 0.0f;
-    if (part.cFF_TYP == 0) {
+    if (type == 0) {
         // Three band-passes side by side.
         for (Section& f : s) {
             const float y = f.a * (x - f.x2) + f.b * f.y1 - f.c * f.y2;

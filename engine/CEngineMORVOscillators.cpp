@@ -12,64 +12,21 @@
 
 #include "engine/CEngineMORV.h"
 #include "engine/FloatToInt.h"
+#include "engine/VoiceStepMath.h"
 
 namespace {
 
-constexpr uint32_t kPhaseMask = 0x1FFFFFF;   // 25-bit oscillator phases
+using morv::voice::addWrap;
+using morv::voice::fmOffset;
+using morv::voice::kPhaseMask;
+using morv::voice::readTable;
+
 constexpr uint32_t kPartialMask = 0xFFFFFF;  // 24-bit partial phases
 constexpr uint32_t kSlaveHalfCycle = 0x1000001;
 constexpr int kMuteNoise = 0x10;
 constexpr int kScopeMix = 7;
 constexpr int kScopeMultiOsc = 16;
 constexpr int kScopeWT1 = 24;
-
-// Integer ramps add with wrap-around, as the fixed-point phase arithmetic expects.
-inline int32_t addWrap(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
-// A segment table at a phase already masked to its table (k = phase >> 16 stays inside it).
-inline float readTable(const float* table, uint32_t phase) {
-    const uint32_t k = phase >> 16;
-    return static_cast<float>(phase) * table[2 * k] + table[2 * k + 1];
-}
-
-// The phase offset of a phase modulation by depth * input (truncated toward zero).
-inline uint32_t fmOffset(float depth, float input) {
-    return static_cast<uint32_t>(morv::truncToInt(depth * input));
-}
-
-// Oscillators 2 and 3: one table read (phase modulated by the FM input), minus a second read
-// at the pulse offset in difference mode.
-struct TableOsc {
-    int32_t& frq;
-    int32_t frqD;
-    int32_t& pm;
-    int32_t pmD;
-    float& fma;
-    float fmaD;
-    int32_t& phase;
-    float& out;
-};
-
-void runTableOsc(const sVoiceII& w, const float* table, TableOsc o, int fmInput, bool difference) {
-    if (!table) return;
-    o.frq = addWrap(o.frq, o.frqD);
-    const uint32_t s = static_cast<uint32_t>(o.frq) + static_cast<uint32_t>(o.phase);
-    o.phase = static_cast<int32_t>(s & kPhaseMask);
-    uint32_t r = static_cast<uint32_t>(o.phase);
-    if (fmInput != 0) {
-        // Phase modulation: the read moves, the running phase does not.
-        r = (s + fmOffset(o.fma, w.slot(fmInput))) & kPhaseMask;
-        o.fma += o.fmaD;
-    }
-    float y = readTable(table, r);
-    if (difference) {
-        y -= readTable(table, (r + static_cast<uint32_t>(o.pm)) & kPhaseMask);
-        o.pm = addWrap(o.pm, o.pmD);
-    }
-    o.out = -y;
-}
 
 // Partial gains of the spectral multi-oscillator.
 constexpr float kPartialGain[6] = {0.5f, 0.481f, 0.475f, 0.489f, 0.492f, 0.497f};
@@ -84,45 +41,24 @@ void CEngineMORV::_OSC1(int v) {
     if (!table) return;
     const sPart& part = p[vi[v].cTIMBRE & 3];
     const bool difference = part.cOSC1_PMTYPS != 0;
-    w.cOSC1_FRQ_II = addWrap(w.cOSC1_FRQ_II, w.cOSC1_FRQ_D);
-    const int32_t inc = w.cOSC1_FRQ_II;
+    const morv::voice::Osc1 o{w.cOSC1_FRQ_II, w.cOSC1_FRQ_D, w.cOSC1_PHASE, w.cOSC1_PM_II, w.cOSC1_PM_D};
+    const auto read = [table](uint32_t r) { return readTable(table, r); };
 
     if (part.cOSC1_X6MODE == 0) {
-        const uint32_t old = static_cast<uint32_t>(w.cOSC1_PHASE);
-        const uint32_t s = old + static_cast<uint32_t>(inc);
-        const uint32_t n = s & kPhaseMask;
-        w.cOSC1_PHASE = static_cast<int32_t>(n);
-        if (n < old) {
+        w.cOSC1_OUT = morv::voice::runOsc1(o, read, difference, [&](uint32_t n, int32_t inc) {
             _syncSlaves(v, n, inc);
             if (v == m_iLastVoice) oscSync = true;
-        }
-        float y = readTable(table, n);
-        if (difference) {
-            y -= readTable(table, (s + static_cast<uint32_t>(w.cOSC1_PM_II)) & kPhaseMask);
-            w.cOSC1_PM_II = addWrap(w.cOSC1_PM_II, w.cOSC1_PM_D);
-        }
-        w.cOSC1_OUT = -y;
+        });
         return;
     }
-
     // Six detuned copies of the wave; the first one's restart marks the scope's frames.
-    int32_t* phase[6] = {&w.cOSC1_PHASE1, &w.cOSC1_PHASE2, &w.cOSC1_PHASE3,
-                         &w.cOSC1_PHASE4, &w.cOSC1_PHASE5, &w.cOSC1_PHASE6};
+    int32_t* const phase[6] = {&w.cOSC1_PHASE1, &w.cOSC1_PHASE2, &w.cOSC1_PHASE3,
+                               &w.cOSC1_PHASE4, &w.cOSC1_PHASE5, &w.cOSC1_PHASE6};
     const int32_t detune[6] = {w.cOSC1_DETUNE1, w.cOSC1_DETUNE2, w.cOSC1_DETUNE3,
                                w.cOSC1_DETUNE4, w.cOSC1_DETUNE5, w.cOSC1_DETUNE6};
-    const uint32_t pulse = static_cast<uint32_t>(w.cOSC1_PM_II);
-    float y = 0.0f;
-    for (int k = 0; k < 6; ++k) {
-        const uint32_t old = static_cast<uint32_t>(*phase[k]);
-        const uint32_t s = old + static_cast<uint32_t>(detune[k]) + static_cast<uint32_t>(inc);
-        const uint32_t n = s & kPhaseMask;
-        *phase[k] = static_cast<int32_t>(n);
-        if (k == 0 && n < old && v == m_iLastVoice) oscSync = true;
-        y += readTable(table, n);
-        if (difference) y -= readTable(table, (s + pulse) & kPhaseMask);
-    }
-    if (difference) w.cOSC1_PM_II = addWrap(w.cOSC1_PM_II, w.cOSC1_PM_D);
-    w.cOSC1_OUT = -y;
+    w.cOSC1_OUT = morv::voice::runOsc1SixFold(o, phase, detune, read, difference, [&] {
+        if (v == m_iLastVoice) oscSync = true;
+    });
 }
 
 void CEngineMORV::_syncSlaves(int v, uint32_t n, int32_t inc) {
@@ -146,20 +82,28 @@ void CEngineMORV::_syncSlaves(int v, uint32_t n, int32_t inc) {
 
 void CEngineMORV::_OSC2(int v) {
     sVoiceII& w = vii[v];
+    const float* table = w.cOSC2_WT;
+    if (!table) return;
     const sPart& part = p[vi[v].cTIMBRE & 3];
-    runTableOsc(w, w.cOSC2_WT,
-                {w.cOSC2_FRQ_II, w.cOSC2_FRQ_D, w.cOSC2_PM_II, w.cOSC2_PM_D, w.cOSC2_FMA_II, w.cOSC2_FMA_D,
-                 w.cOSC2_PHASE, w.cOSC2_OUT},
-                part.cOSC2_FM_INP, part.cOSC2_PMTYPS != 0);
+    const int fm = part.cOSC2_FM_INP;
+    w.cOSC2_OUT = morv::voice::runTableOsc(
+        {w.cOSC2_FRQ_II, w.cOSC2_FRQ_D, w.cOSC2_PM_II, w.cOSC2_PM_D, w.cOSC2_FMA_II, w.cOSC2_FMA_D,
+         w.cOSC2_PHASE},
+        [table](uint32_t r) { return readTable(table, r); }, fm != 0, fm != 0 ? w.slot(fm) : 0.0f,
+        part.cOSC2_PMTYPS != 0);
 }
 
 void CEngineMORV::_OSC3(int v) {
     sVoiceII& w = vii[v];
+    const float* table = w.cOSC3_WT;
+    if (!table) return;
     const sPart& part = p[vi[v].cTIMBRE & 3];
-    runTableOsc(w, w.cOSC3_WT,
-                {w.cOSC3_FRQ_II, w.cOSC3_FRQ_D, w.cOSC3_PM_II, w.cOSC3_PM_D, w.cOSC3_FMA_II, w.cOSC3_FMA_D,
-                 w.cOSC3_PHASE, w.cOSC3_OUT},
-                part.cOSC3_FM_INP, part.cOSC3_PMTYPS != 0);
+    const int fm = part.cOSC3_FM_INP;
+    w.cOSC3_OUT = morv::voice::runTableOsc(
+        {w.cOSC3_FRQ_II, w.cOSC3_FRQ_D, w.cOSC3_PM_II, w.cOSC3_PM_D, w.cOSC3_FMA_II, w.cOSC3_FMA_D,
+         w.cOSC3_PHASE},
+        [table](uint32_t r) { return readTable(table, r); }, fm != 0, fm != 0 ? w.slot(fm) : 0.0f,
+        part.cOSC3_PMTYPS != 0);
 }
 
 // ---------------------------------------------------------------- wavetable oscillators
@@ -301,10 +245,12 @@ void CEngineMORV::_NOISE(int v) {
 void CEngineMORV::_RM(int v) {
     sVoiceII& w = vii[v];
     const sPart& part = p[vi[v].cTIMBRE & 3];
-    const float a = w.slot(part.cRM_1_INP);
-    float b = w.slot(part.cRM_2_INP);
+    w.cRM_OUT = _ringModulate(v, w.slot(part.cRM_1_INP), w.slot(part.cRM_2_INP), part.cRM_MODE != 0);
+}
+
+float CEngineMORV::_ringModulate(int v, float a, float b, bool amplitude) {
     // Amplitude mode: the modulator becomes a unipolar gain (a bipolar -1..1 becomes 0..2).
-    if (part.cRM_MODE != 0) b = std::max(0.0f, b + 1.0f);
+    if (amplitude) b = std::max(0.0f, b + 1.0f);
 
     // The product at four times the rate, so that its sum frequencies fold back less: the
     // inputs are zero-stuffed and low-passed, the product low-passed and decimated.
@@ -313,12 +259,19 @@ void CEngineMORV::_RM(int v) {
     CIIRFilter& out = iir4xRMOut[v];
     float y = out.tick(in1.tick(a) * in2.tick(b));
     for (int k = 0; k < 3; ++k) y = out.tick(in1.tick(0.0f) * in2.tick(0.0f));
-    w.cRM_OUT = 16.0f * y;
+    return 16.0f * y;
 }
 
 void CEngineMORV::_MIX(int v) {
-    sVoiceII& w = vii[v];
+    const sVoiceII& w = vii[v];
     const sPart& part = p[vi[v].cTIMBRE & 3];
+    const float in[5] = {w.slot(part.cMIX_1_INP), w.slot(part.cMIX_2_INP), w.slot(part.cMIX_3_INP),
+                         w.slot(part.cMIX_4_INP), w.slot(part.cMIX_5_INP)};
+    _mixInputs(v, in);
+}
+
+void CEngineMORV::_mixInputs(int v, const float (&in)[5]) {
+    sVoiceII& w = vii[v];
     const float l1 = (w.cMIX1_LEVEL_II += w.cMIX1_LEVEL_D);
     const float l2 = (w.cMIX2_LEVEL_II += w.cMIX2_LEVEL_D);
     const float l3 = (w.cMIX3_LEVEL_II += w.cMIX3_LEVEL_D);
@@ -327,9 +280,9 @@ void CEngineMORV::_MIX(int v) {
 
     // A group whose sum runs away (beyond +-32, or not a number) is muted for the sample
     // instead of driving everything after it.
-    float g13 = l1 * w.slot(part.cMIX_1_INP) + l2 * w.slot(part.cMIX_2_INP) + l3 * w.slot(part.cMIX_3_INP);
+    float g13 = l1 * in[0] + l2 * in[1] + l3 * in[2];
     if (!(g13 * g13 <= 1024.0f)) g13 = 0.0f;
-    float g45 = l4 * w.slot(part.cMIX_4_INP) + l5 * w.slot(part.cMIX_5_INP);
+    float g45 = l4 * in[3] + l5 * in[4];
     if (!(g45 * g45 <= 1024.0f)) g45 = 0.0f;
     w.cMIX13_OUT = g13;
     w.cMIX45_OUT = g45;

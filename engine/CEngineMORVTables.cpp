@@ -79,12 +79,16 @@ void CEngineMORV::_setVisibleWavetable(Slots s, int oscillator, float position) 
 void CEngineMORV::_setOSC1Spread(int voice) {
     if (voice < 0 || voice >= kVoices) return;
     const sPart& part = p[vi[voice].cTIMBRE & 3];
+    _writeOSC1Spread(voice, part.cOSC1_SPREAD, part.cOSC1_PFOLLOW != 0.0f);
+}
+
+void CEngineMORV::_writeOSC1Spread(int voice, float amount, bool followKey) {
+    if (voice < 0 || voice >= kVoices) return;
     // Following the key, the spread widens by e^(1/20) per semitone; the detunes are phase
     // increments, so they shrink as the rate grows to keep the same beating in Hertz.
-    const double spread = part.cOSC1_PFOLLOW == 0.0f
-                              ? part.cOSC1_SPREAD * kSpreadAtMiddleC
-                              : part.cOSC1_SPREAD * std::exp(vi[voice].cKB_NOTE_I / 20.0) * 0.25 * 44100.0 /
-                                    static_cast<double>(SAMPLERATE);
+    const double spread = !followKey ? amount * kSpreadAtMiddleC
+                                     : amount * std::exp(vi[voice].cKB_NOTE_I / 20.0) * 0.25 * 44100.0 /
+                                           static_cast<double>(SAMPLERATE);
     int32_t* detune[6] = {&vii[voice].cOSC1_DETUNE1, &vii[voice].cOSC1_DETUNE2, &vii[voice].cOSC1_DETUNE3,
                           &vii[voice].cOSC1_DETUNE4, &vii[voice].cOSC1_DETUNE5, &vii[voice].cOSC1_DETUNE6};
     for (int k = 0; k < 6; ++k) *detune[k] = morv::truncToInt(spread * kSpreadFactors[k]);

@@ -39,8 +39,11 @@ constexpr int kScopeOutR = 23;
 // ---------------------------------------------------------------- block
 
 void CEngineMORV::process(float** out) {
-    // Timbral mode 3 is meant for the morph renderer; until that joins the synth every mode
-    // plays through the plain voice path.
+    if (timbralMode == 3) {
+        m_pMODWHEEL[0].modtick();
+        processMorphMORV(out, _morphPosition());
+        return;
+    }
     processMORV(out);
 }
 
@@ -59,7 +62,10 @@ void CEngineMORV::_renderBlock(float** out) {
         _renderVoice(v);
         vi[v].cFIRST_I = 0;
     }
+    _finishBlock(out, false);
+}
 
+void CEngineMORV::_finishBlock(float** out, bool showAllParts) {
     // Every part runs, sounding or not, so that delays and reverbs ring out.
     for (int k = 0; k < kParts; ++k) {
         float* buffers[2] = {faLROut[k][0], faLROut[k][1]};
@@ -71,11 +77,12 @@ void CEngineMORV::_renderBlock(float** out) {
     const int edited = (rrprog + currentTimbre) & 3;
     float* spectrum = fftBuffer.load(std::memory_order_acquire);
     for (int i = 0; i < kFrames; ++i) {
-        outputBuffer[0][i] = faLROut[edited][0][i];
-        outputBuffer[1][i] = faLROut[edited][1][i];
-        if (spectrum) _spectrumTap(outputBuffer[0][i] + outputBuffer[1][i]);
         out[0][i] = faLROut[0][0][i] + faLROut[1][0][i] + faLROut[2][0][i] + faLROut[3][0][i];
         out[1][i] = faLROut[0][1][i] + faLROut[1][1][i] + faLROut[2][1][i] + faLROut[3][1][i];
+        // A morphed pair sounds in two parts at once: its displays show the sum.
+        outputBuffer[0][i] = showAllParts ? out[0][i] : faLROut[edited][0][i];
+        outputBuffer[1][i] = showAllParts ? out[1][i] : faLROut[edited][1][i];
+        if (spectrum) _spectrumTap(outputBuffer[0][i] + outputBuffer[1][i]);
     }
 }
 
@@ -167,12 +174,7 @@ void CEngineMORV::_AMP(int v, int j) {
     const float pr = (w.cAMP_PAN_R_II += w.cAMP_PAN_R_D);
     const float od = (w.cAMP_OVERDRIVE_II += w.cAMP_OVERDRIVE_D);
 
-    float x = (1.0f - xf) * w.slot(part.cAMP_INP) + xf * w.slot(part.cCROSS_INP);
-    if (od > 1024.0f) {
-        const float* curve = m_block.outputLimiter;
-        const int pair = morv::truncToIndex(x * od, -2048, 2047) + 2048;
-        x = 1.5f * x * od * curve[2 * pair] + curve[2 * pair + 1];
-    }
+    const float x = _overdrive((1.0f - xf) * w.slot(part.cAMP_INP) + xf * w.slot(part.cCROSS_INP), od);
     const float left = pl * vol * x + vol * w.slot(part.cAMP_L_INP);
     const float right = pr * vol * x + vol * w.slot(part.cAMP_R_INP);
     const int i = (j - 1) & (kFrames - 1);
@@ -192,6 +194,13 @@ void CEngineMORV::_AMP(int v, int j) {
         _scopeCapture(kScopeOutL, outputBuffer[0][i]);
         _scopeCapture(kScopeOutR, outputBuffer[1][i]);
     }
+}
+
+float CEngineMORV::_overdrive(float x, float od) const {
+    if (!(od > 1024.0f)) return x;
+    const float* curve = m_block.outputLimiter;
+    const int pair = morv::truncToIndex(x * od, -2048, 2047) + 2048;
+    return 1.5f * x * od * curve[2 * pair] + curve[2 * pair + 1];
 }
 
 // ---------------------------------------------------------------- display taps

@@ -199,6 +199,8 @@ bool CEngine::_takeFreeSlot(int slot, bool reduced) {
 void CEngine::_startSlot(int t, int channel, int slot, int n, int velocity, bool legato) {
     m_LastNoteOn[slot] = n;
     m_bNoteIsOn[slot] = true;
+    // A start of either voice of a morph pair ends the pair; the morph entry links it anew.
+    m_MORV.unlinkMorphVoice(slot % m_MORV.voiceCount());
     m_MORV.noteChannelOn(t, channel, slot, n, velocity, legato);
 }
 
@@ -250,33 +252,30 @@ unsigned short CEngine::_noteOnMorph(int channel, int note, int velocity) {
     const int pairs = (voicesPerNote(a) + voicesPerNote(b)) / 2;
     const bool reduced = _isOverloaded(_voicesWanted(note));
     const int wanted = reduced ? std::max(1, pairs / 2) : pairs;
+    // A pair owns an even voice and the next one, both among the voices in use: no voice of
+    // the pair is shared with another note. With fewer than two voices no pair fits.
+    const int count = m_MORV.voiceCount();
+    const int pairSlots = count / 2;
 
     if (a.cPROG_VOICES <= 1 || m_MORV.m_iMaxNumVoices <= 1) {
         // Mono: timbre A on the even, timbre B on the odd of the first slots.
-        for (int i = 0; i < wanted; ++i) {
-            for (int t = 0; t < 2; ++t) {
-                const int slot = 2 * i + t;
-                const bool legato = m_bNoteIsOn[slot];
-                _startSlot(t, channel, slot, note, velocity, legato);
-            }
-        }
+        if (pairSlots == 0) return 0;
+        for (int i = 0; i < wanted && i < pairSlots; ++i)
+            _startMorphPair(channel, 2 * i, note, velocity, false);
         return static_cast<unsigned short>(note);
     }
 
-    // Pairs of neighbouring slots, timbre A first. The pair counts once A found a slot; in
-    // reduced mode a B slot that is free but silent leaves it uncounted.
-    const int count = m_MORV.voiceCount();
+    // Round robin over the pairs, timbre A first; a pair starts only when both of its slots
+    // can be taken.
     int started = 0;
-    for (int attempt = 0; attempt < count; attempt += 2) {
-        const int first = _advanceNoteIndex();
-        const bool tookFirst = _takeFreeSlot(first, reduced);
-        if (tookFirst) _startSlot(0, channel, first, note, velocity, reduced);
-        const int second = _advanceNoteIndex();
-        const bool secondFreeButSilent =
-            !m_bNoteIsOn[second] && m_MORV.iVSVoiceMuteCounter[second] > kSoundingCounter;
-        if (_takeFreeSlot(second, reduced)) _startSlot(1, channel, second, note, velocity, reduced);
-        if (tookFirst && !(reduced && secondFreeButSilent) && ++started >= wanted)
-            return static_cast<unsigned short>(note);
+    for (int attempt = 0; attempt < pairSlots; ++attempt) {
+        const int first = m_iNoteIndex < 0 ? 0 : ((m_iNoteIndex | 1) + 1) % (2 * pairSlots);
+        m_iNoteIndex = first + 1;
+        if (!_canTakeSlot(first, reduced) || !_canTakeSlot(first + 1, reduced)) continue;
+        _takeFreeSlot(first, reduced);
+        _takeFreeSlot(first + 1, reduced);
+        _startMorphPair(channel, first, note, velocity, true, reduced);
+        if (++started >= wanted) return static_cast<unsigned short>(note);
     }
     // Morphed pairs never steal.
     if (reduced) {
@@ -284,6 +283,20 @@ unsigned short CEngine::_noteOnMorph(int channel, int note, int velocity) {
         morv::MainQueue::shared().postRealtime(&m_noVoicesLogTask);
     }
     return 0;
+}
+
+bool CEngine::_canTakeSlot(int slot, bool reduced) const {
+    if (m_bNoteIsOn[slot]) return false;
+    return !reduced || m_MORV.iVSVoiceMuteCounter[slot] <= kSoundingCounter;
+}
+
+void CEngine::_startMorphPair(int channel, int first, int note, int velocity, bool roundRobin, bool legato) {
+    // Mono pairs glide when their slots still hold a key; round-robin pairs when reduced.
+    const bool legatoA = roundRobin ? legato : m_bNoteIsOn[first];
+    const bool legatoB = roundRobin ? legato : m_bNoteIsOn[first + 1];
+    _startSlot(0, channel, first, note, velocity, legatoA);
+    _startSlot(1, channel, first + 1, note, velocity, legatoB);
+    m_MORV.linkMorphPair(first);
 }
 
 // The note entries may run on the render thread: the log line is written on the main queue.

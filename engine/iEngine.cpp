@@ -6,6 +6,9 @@
 #include <limits>
 
 #include "editor/MIDILearn.h"
+#include "library/CArpeggioLibrary.h"
+#include "library/CInstrumentLibrary.h"
+#include "library/EngineLibraryHost.h"
 #include "platform/core/HostClock.h"
 
 namespace {
@@ -46,13 +49,32 @@ int coarseSemitones(float v) { return static_cast<int>(clampUnit(v) * 48.0f) - 2
 
 }  // namespace
 
-CEngine::CEngine() : m_alive(std::make_shared<CEngine*>(this)) {
+CEngine::CEngine()
+    : m_libraryHost(std::make_unique<CEngineLibraryHost>(*this)),
+      m_arpeggios(std::make_unique<CArpeggioLibrary>(*m_libraryHost)),
+      m_library(std::make_unique<CInstrumentLibrary>(*m_libraryHost, m_arpeggios.get())),
+      presetPrintName(m_library->presetPrintName),
+      presetPrintNameB(m_library->presetPrintNameB),
+      presetCategory(m_library->presetCategory),
+      presetName(m_library->presetName),
+      presetNameB(m_library->presetNameB),
+      presetFolder(m_library->presetFolder),
+      presetFolderB(m_library->presetFolderB),
+      lastMIDIProgramChange(m_library->lastMIDIProgramChange),
+      m_sArpeggioName(m_arpeggios->m_sArpeggioName),
+      m_sArpeggioNameB(m_arpeggios->m_sArpeggioNameB),
+      m_iArpeggioNo(m_arpeggios->m_iArpeggioNo),
+      m_PopupObjectID(m_arpeggios->m_PopupObjectID),
+      m_PopupObjectSource(m_arpeggios->m_PopupObjectSource),
+      m_alive(std::make_shared<CEngine*>(this)) {
+    m_libraryHost->setInstrumentLibrary(m_library.get());
     m_updateViewTask.run = &CEngine::runUpdateView;
     m_updateViewTask.context = this;
     m_newPresetViewTask.run = &CEngine::runNewPresetView;
     m_newPresetViewTask.context = this;
 
     m_MORV.setEngine(this);
+    m_MORV.m_pWavetableLoader = &m_Wavetables;
     // A new engine plays the default sound until a sound is loaded, not silence.
     m_MORV.newInstrument();
     m_iKeyboardOffset[0] = 36;
@@ -104,7 +126,8 @@ void CEngine::sampletick(float* left, float* right, unsigned count) {
     analogStagePost.oversample = false;
     analogStagePost.processBlock(buffers, count);
 
-    m_AudioRecorder.putSamples(left, right, count, m_Clock.getPPQPos(), false);
+    const double position = m_Clock.getPPQPos();
+    m_AudioRecorder.putSamples(left, right, count, position, _isFirstBlockOfBar(position));
 
     peakMasterL.store(peakL * 0.99f, std::memory_order_relaxed);
     peakMasterR.store(peakR * 0.99f, std::memory_order_relaxed);
@@ -486,6 +509,7 @@ void CEngine::autoRecord() {
         m_AudioRecorder.stop();
     } else {
         m_AudioRecorder.autoRecord(std::string(), m_RecordOptions == 0 ? -1 : static_cast<int>(m_RecordOptions));
+        scheduleRecorderPoll();
     }
 }
 

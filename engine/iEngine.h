@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,11 @@
 #include "engine/EngineGlobals.h"
 #include "engine/EngineViewDelegate.h"
 #include "library/CIWaveRecorder.h"
+#include "library/WavetableLibrary.h"
 #include "platform/core/MainQueue.h"
 
+class CArpeggioLibrary;
+class CEngineLibraryHost;
 class CInstrumentLibrary;
 class CUFile;
 class MIDILearn;
@@ -98,6 +102,37 @@ public:
     void recordStop();
     void autoRecord();
 
+    // --- recordings (engine/EngineRecordings.cpp, main thread) ---
+    // Drains the recorder into its file; when a recording of bars has passed its end, stops
+    // it and returns true (the recording then waits for a name). The engine polls by itself
+    // from the main queue while a recording is armed or running; programs may poll as well.
+    bool pollRecorder();
+    // Keeps the name and moves the finished recording into "recordings" under it, or under
+    // the first free "name N" when it is taken; the name it got, nothing when it failed.
+    std::optional<std::string> saveRecord(const std::string& name);
+    bool recordingExists(const std::string& name) const;
+    // Deletes "recordings/" + name + ".wav"; names that are not plain file names delete nothing.
+    bool removeRecording(const std::string& name);
+    // Rebuilds recordingsContent; getRecordings rebuilds and returns it.
+    void loadRecordings();
+    const std::vector<std::string>& getRecordings();
+
+    // --- user wavetables (engine/EngineWavetables.cpp, main thread) ---
+    CWavetableLibrary& wavetables() { return m_Wavetables; }
+    const std::vector<std::filesystem::path>& loadWavetables(const std::string& folder);
+    void loadAllWavetables();
+    bool loadWavetable(unsigned short slot, const std::string& path);
+    bool loadWavetableFromURL(unsigned short slot, const std::filesystem::path& url);
+    bool loadNextWavetable(unsigned short slot);
+    bool loadPrevWavetable(unsigned short slot);
+    bool setRandomWavetable();
+    bool createWavetableFolder(const std::string& name, const std::string& parent);
+
+    // --- the libraries the engine holds (built with it, main thread) ---
+    CInstrumentLibrary& library() { return *m_library; }
+    CArpeggioLibrary& arpeggios() { return *m_arpeggios; }
+    CEngineLibraryHost& libraryHost() { return *m_libraryHost; }
+
     // --- notes and voice allocation (EngineNotes.cpp) ---
     // Note entries of every source (host MIDI, device MIDI, on-screen keys): channel 0..15,
     // note and velocity 0..127. A note outside 0..127 before or after the scale, or on a
@@ -144,16 +179,24 @@ public:
     std::vector<unsigned char> savePresetToNSData();
     bool loadPresetFromNSData(const void* data, size_t length, const std::string& name);
 
+    // The libraries: built before the members below, some of which are theirs.
+    std::unique_ptr<CEngineLibraryHost> m_libraryHost;
+    std::unique_ptr<CArpeggioLibrary> m_arpeggios;
+    std::unique_ptr<CInstrumentLibrary> m_library;
+
     // --- members, in the order the engine has always kept them ---
     std::string recordFileName = "record";
-    std::string presetPrintName = "default";
-    std::string presetPrintNameB = "default B";
-    int presetCategory = 0;
-    std::string presetName = "default";
-    std::string presetNameB = "default B";
-    std::string presetFolder;
-    std::string presetFolderB;
+    // The names and folders of the two timbres belong to the instrument library, which the
+    // browsers, the loaders and the state all reach through these.
+    std::string& presetPrintName;
+    std::string& presetPrintNameB;
+    int& presetCategory;
+    std::string& presetName;
+    std::string& presetNameB;
+    std::string& presetFolder;
+    std::string& presetFolderB;
     std::string wavetablePath[2][2];
+    std::vector<std::string> recordingsContent;
 
     void* audioUnit = nullptr;
     // Output stages: analogStagePost soft-clips every block after the meters; analogStage is
@@ -165,6 +208,8 @@ public:
     CIMasterClock m_Clock;
     CEngineMORV m_MORV;
     CIScale m_Scale;
+    // The wavetable lists and choices; the synth reads a sound's wavetables through it.
+    CWavetableLibrary m_Wavetables{m_MORV, wavetablePath};
 
     uint64_t hostTime = 0;
     std::atomic<float> cpu_load{0.0f};
@@ -174,7 +219,7 @@ public:
     bool m_BackgroundAudio = false;
     bool m_MIDIClockSync = false;
     bool m_ClockSync2Host = true;
-    int lastMIDIProgramChange = -1;
+    int& lastMIDIProgramChange;  // the instrument library's
     uint32_t m_RecordOptions = 0;
     bool m_bSetSplitpoint = false;
     int m_iPart = 0;
@@ -188,9 +233,10 @@ public:
     float m_fPitchBendRange = 0.0f;
     std::atomic<bool> m_bKeyboardChanged{false};
     bool m_bInputRecording = false;
-    std::string m_sArpeggioName;
-    std::string m_sArpeggioNameB;
-    int m_iArpeggioNo = 0;
+    // The arpeggio names and list selection belong to the arpeggio library.
+    std::string& m_sArpeggioName;
+    std::string& m_sArpeggioNameB;
+    int& m_iArpeggioNo;
     bool m_LocalOn[4] = {};
     uint32_t m_iKeyboardOffset[16] = {};
     uint32_t m_iKeyboardSize = 0;
@@ -209,8 +255,8 @@ public:
     float m_fSwing = 0.0f;
     EngineViewDelegate* viewController = nullptr;
     float _loop_ppq = 0.0f;
-    uint32_t m_PopupObjectID = 0;
-    uint32_t m_PopupObjectSource = 0;
+    uint32_t& m_PopupObjectID;
+    uint32_t& m_PopupObjectSource;
     std::atomic<bool> m_bMIDINoteReceived{false};
     std::atomic<bool> m_bMIDIControllerReceived{false};
     std::unique_ptr<MIDILearn> midiLearn;
@@ -239,6 +285,11 @@ private:
     int _advanceNoteIndex();
     bool _takeFreeSlot(int slot, bool reduced);
     void _startSlot(int timbre, int channel, int slot, int note, int velocity, bool legato);
+    // Whether _takeFreeSlot would take the slot (without taking it).
+    bool _canTakeSlot(int slot, bool reduced) const;
+    // Starts timbre A on slot first and B on first + 1 and links them as a morph pair.
+    void _startMorphPair(int channel, int first, int note, int velocity, bool roundRobin,
+                         bool legato = false);
     bool _playsPolyphonically(int timbre) const;
     void _releaseOrRetrigger(int timbre, int channel, int note, int velocity, bool morph);
     int _partSlotOfSlot(int slot) const;
@@ -267,6 +318,12 @@ private:
     void _clockSetShuffle(float shuffle);
     float _clockShuffle() const;
     void postSaveRecord();
+    // Whether the block at clock `position` (quarter notes, after its clock steps) is the first
+    // of a bar: the start signal of recordings of bars.
+    bool _isFirstBlockOfBar(double position) const;
+    void scheduleRecorderPoll();
+    void runRecorderPoll();
+    bool m_bRecorderPollScheduled = false;
     static void runUpdateView(void* engine);
     static void runNewPresetView(void* engine);
 

@@ -80,6 +80,10 @@ bool CEngineLibraryHost::editedPartUsesWavetables() const {
     return mutes != kWavetableOscMutes;
 }
 
+void CEngineLibraryHost::setRandomWavetable() {
+    m_engine.setRandomWavetable();
+}
+
 CIPolyArpeggiator* CEngineLibraryHost::editedArpeggiator() {
     CEngineMORV& synth = m_engine.m_MORV;
     return synth.arpeggiatorOf(synth.rrprog + synth.currentTimbre);

@@ -32,9 +32,8 @@ class CEngineLibraryHost : public InstrumentLibraryHost, public ArpeggioLibraryH
 
     void switchForRandomSound() override;
     bool editedPartUsesWavetables() const override;
-    // Choosing random user wavetables belongs to the wavetable lists, still to come: until
-    // then nothing is chosen.
-    void setRandomWavetable() override {}
+    // Random user wavetables for both slots of the edited timbre.
+    void setRandomWavetable() override;
 
     CIPolyArpeggiator* editedArpeggiator() override;
 

@@ -127,7 +127,7 @@ void play(CEngine& engine, int bars) {
 TEST(RenderAllocation, RenderingAllocatesNothingOnceWarm) {
     auto engine = std::make_unique<CEngine>();
     for (int timbre = 0; timbre < 2; ++timbre) {
-        for (int mode : {0, 1}) {
+        for (int mode : {0, 1, 2, 3}) {
             engine->m_MORV.timbralMode = mode;
             // Every module of both timbres on, so that every step of the voice runs.
             if (timbre == 1) engine->m_MORV.p[0].cMUTEMODUL = engine->m_MORV.p[1].cMUTEMODUL = 0;

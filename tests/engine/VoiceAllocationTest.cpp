@@ -298,9 +298,10 @@ TEST_F(VoiceAllocation, MorphPairsNeverSteal) {
     synth().timbralMode = 3;
     engine->setMaxVoices(8);
     EXPECT_EQ(engine->noteOn(0, 60, 100), 60);
-    EXPECT_EQ(heldSlots(), (std::vector<int>{3, 4}));
-    EXPECT_EQ(synth().vi[3].cTIMBRE, 0);
-    EXPECT_EQ(synth().vi[4].cTIMBRE, 1);
+    // A pair takes an even slot and the next one: after slot 2 the round robin goes on at 4.
+    EXPECT_EQ(heldSlots(), (std::vector<int>{4, 5}));
+    EXPECT_EQ(synth().vi[4].cTIMBRE, 0);
+    EXPECT_EQ(synth().vi[5].cTIMBRE, 1);
     for (int note : {62, 64, 65}) engine->noteOn(0, note, 100);
     ASSERT_EQ(heldSlots().size(), 8u);
 

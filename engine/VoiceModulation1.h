@@ -1,0 +1,154 @@
+#pragma once
+// The pieces of the first per-voice control pass that the single-timbre pass and the morph
+// pass share: which part settings a voice's control record takes, the levels that become
+// gain factors, the accumulators cleared every tick, the oscillator pitches with their drift
+// rows, the glide and the matrix application.
+#include <cmath>
+
+#include "engine/CVCM.h"
+#include "engine/ControlTickTables.h"
+#include "engine/sPart.h"
+#include "engine/sVoiceI.h"
+
+namespace morv::mod1 {
+
+// Part settings copied into the voice's field of the same name, then modulated. A morph
+// blends the geometric ones (drives and levels that act as gains) on a log scale.
+struct Copy {
+    float sVoiceI::*voice;
+    float sPart::*part;
+    bool geometric;
+};
+#define MORV_COPY(name)                     \
+    Copy {                                  \
+        &sVoiceI::name, &sPart::name, false \
+    }
+#define MORV_COPY_GEO(name)                \
+    Copy {                                 \
+        &sVoiceI::name, &sPart::name, true \
+    }
+inline constexpr Copy kCopies[] = {
+    MORV_COPY(cOSC1_PM),        MORV_COPY(cOSC1_FMA),          MORV_COPY(cOSC2_PM),
+    MORV_COPY(cOSC2_FMA),       MORV_COPY(cOSC3_PM),           MORV_COPY(cOSC3_FMA),
+    MORV_COPY(cWT1_PM),         MORV_COPY(cWT1_FMA),           MORV_COPY(cWT1_POS),
+    MORV_COPY(cWT2_PM),         MORV_COPY(cWT2_FMA),           MORV_COPY(cWT2_POS),
+    MORV_COPY(cMIX1_LEVEL),     MORV_COPY(cMIX2_LEVEL),        MORV_COPY(cMIX3_LEVEL),
+    MORV_COPY(cMIX4_LEVEL),     MORV_COPY(cMIX5_LEVEL),        MORV_COPY(cWG_LEVEL),
+    MORV_COPY(cWG_CUTOFF),      MORV_COPY(cWG_FEEDBACK),       MORV_COPY(cWS_LEVEL),
+    MORV_COPY(cFLT_CUTOFF),     MORV_COPY(cFLT_RESON),         MORV_COPY_GEO(cFLT_DRIVE),
+    MORV_COPY(cFLT_SHIFT),      MORV_COPY(cAMP_VOL),           MORV_COPY(cAMP_PAN),
+    MORV_COPY(cFF1_FRQ),        MORV_COPY(cFF1_RESON),         MORV_COPY_GEO(cFF1_LEVEL),
+    MORV_COPY(cFF2_FRQ),        MORV_COPY(cFF2_RESON),         MORV_COPY_GEO(cFF2_LEVEL),
+    MORV_COPY(cFF3_FRQ),        MORV_COPY(cFF3_RESON),         MORV_COPY_GEO(cFF3_LEVEL),
+    MORV_COPY(cFF_DEPTH),       MORV_COPY(cFLT2_CUTOFF),       MORV_COPY(cFLT2_RESON),
+    MORV_COPY_GEO(cFLT2_DRIVE), MORV_COPY(cFLT2_SHIFT),        MORV_COPY(cMODWHEEL),
+    MORV_COPY(cOSC808_PM2),     MORV_COPY(cWG_DETUNE),         MORV_COPY(cCROSSFADE),
+    MORV_COPY(cOSC808_MORPH),   MORV_COPY_GEO(cAMP_OVERDRIVE), MORV_COPY(cOSC808_PM),
+    MORV_COPY(cOSC808_DETUNE),
+};
+#undef MORV_COPY
+#undef MORV_COPY_GEO
+
+// The 18 levels and their multiplicative matrix destinations.
+struct Level {
+    float sVoiceI::*level;
+    float sVoiceI::*multiplier;
+};
+#define MORV_LEVEL(name)                   \
+    Level {                                \
+        &sVoiceI::name, &sVoiceI::name##_I \
+    }
+inline constexpr Level kLevels[] = {
+    MORV_LEVEL(cMIX1_LEVEL),    MORV_LEVEL(cMIX2_LEVEL), MORV_LEVEL(cMIX3_LEVEL), MORV_LEVEL(cMIX4_LEVEL),
+    MORV_LEVEL(cMIX5_LEVEL),    MORV_LEVEL(cWS_LEVEL),   MORV_LEVEL(cWG_LEVEL),   MORV_LEVEL(cAMP_VOL),
+    MORV_LEVEL(cAMP_OVERDRIVE), MORV_LEVEL(cFF1_LEVEL),  MORV_LEVEL(cFF2_LEVEL),  MORV_LEVEL(cFF3_LEVEL),
+    MORV_LEVEL(cFLT_DRIVE),     MORV_LEVEL(cFLT2_DRIVE), MORV_LEVEL(cLFO1_LEVEL), MORV_LEVEL(cLFO2_LEVEL),
+    MORV_LEVEL(cLFO3_LEVEL),    MORV_LEVEL(cLFO4_LEVEL),
+};
+#undef MORV_LEVEL
+
+// Additive destinations that start every tick from 0.
+inline constexpr float sVoiceI::*kCleared[] = {
+    &sVoiceI::cMASTER_FRQ_I,  &sVoiceI::cEG1_TIME_I,    &sVoiceI::cEG2_TIME_I,   &sVoiceI::cEG1_ATTACK_I,
+    &sVoiceI::cEG1_DECAY_I,   &sVoiceI::cEG1_RELEASE_I, &sVoiceI::cEG2_ATTACK_I, &sVoiceI::cEG2_DECAY_I,
+    &sVoiceI::cEG2_RELEASE_I, &sVoiceI::cEG3_TIME_I,    &sVoiceI::cEG3_ATTACK_I, &sVoiceI::cEG3_DECAY_I,
+    &sVoiceI::cEG3_RELEASE_I, &sVoiceI::cEG4_TIME_I,    &sVoiceI::cEG4_ATTACK_I, &sVoiceI::cEG4_DECAY_I,
+    &sVoiceI::cEG4_RELEASE_I,
+};
+
+// An oscillator's pitch: the part's pitch sum, the drift row of the vintage model that detunes
+// it, and the part's key follow.
+struct Pitch {
+    float sVoiceI::*voice;
+    float sPart::*part;
+    int driftRow;
+    float sPart::*follow;
+};
+inline constexpr Pitch kPitches[] = {
+    {&sVoiceI::cOSC1_FRQ_I, &sPart::cOSC1_FRQ, 0, &sPart::cOSC1_PFOLLOW},
+    {&sVoiceI::cOSC2_FRQ_I, &sPart::cOSC2_FRQ, 1, &sPart::cOSC2_PFOLLOW},
+    {&sVoiceI::cWT1_FRQ_I, &sPart::cWT1_FRQ, 1, &sPart::cWT1_PFOLLOW},
+    {&sVoiceI::cOSC3_FRQ_I, &sPart::cOSC3_FRQ, 2, &sPart::cOSC3_PFOLLOW},
+    {&sVoiceI::cWT2_FRQ_I, &sPart::cWT2_FRQ, 2, &sPart::cWT2_PFOLLOW},
+    {&sVoiceI::cOSC808_FRQ_I, &sPart::cOSC808_FRQ, 3, &sPart::cOSC808_PFOLLOW},
+};
+
+inline constexpr double kCent = 5.2083333333e-05;  // one cent in pitch units (1/19200)
+inline constexpr float kSemitone = 0.00520833f;    // as the keyboard values count semitones
+inline constexpr float kFilterKeyFollow = 1.6f;
+inline constexpr int kMidiChannels = 16;
+
+// The vintage model's rows by number (0-3 oscillator detunes in cents).
+inline const float* driftRow(const CVCM& vcm, int row) {
+    const CVCM::Model& m = vcm.model;
+    const float* rows[] = {m.detune_osc1, m.detune_osc2, m.detune_osc3, m.detune_multiosc};
+    return rows[row];
+}
+
+// Gain of an accumulated level multiplier m: 10^(3m - 3), read from the 1024-entry table at
+// 512 m (x1 at m = 1, x0.001 at m = 0 and below, x1000 at m = 2 and above).
+inline float levelGain(const sSegment* ampLog, float m) {
+    return lookup(ampLog, 1024, 0.5f * m);
+}
+
+// Glide one tick towards the target. A glissando moves on the semitone grid: the glide itself
+// runs on unquantised in the voice's pitch state, so that steps smaller than a semitone add up
+// instead of being cut away every tick, and the tick uses the nearest semitone of it, which
+// settles on the target's semitone.
+inline float glide(sVoiceI& v, const sPart& part, float target) {
+    float next = v.cKB_PITCH_I + part.cPORTAMENTO * (target - v.cKB_PITCH_I);
+    if (!std::isfinite(next)) next = target;
+    v.cKB_PITCH_I = next;
+    if (part.cPORTATYP == 0) return next;
+    return std::nearbyint(next / kSemitone) * kSemitone;
+}
+
+// Applies a part's matrix to `dest`, reading the sources and amounts of `source` (the same
+// record in the single-timbre pass; a morph pair reads each timbre's own voice). An additive
+// destination gains addWeight x m; a multiplicative one is scaled by (1 - mulWeight) + mulWeight x m,
+// so that a weight of 0 leaves it alone and a weight of 1 applies m in full.
+//
+// Most slots have one destination only and name the sink for the other. Nothing reads the
+// sink, so it is left alone: writing it from every slot chains all 104 slots through one
+// memory cell, and the products piling up there would soon be denormal, which costs dearly.
+inline void applyMatrix(sVoiceI& dest, const sVoiceI& source, const sPart& part, float addWeight,
+                        float mulWeight) {
+    constexpr int kSink = VI::cMX_DESTWASTE_I;
+    const float keep = 1.0f - mulWeight;
+    for (int k = 0; k < sPart::kMatrixSlots; ++k) {
+        const int from = part.cMX_SOURCE[k];
+        if (from == 0) continue;
+        const float value = part.cMX_OFFSET[k] + source.slot(from) * source.cMX_AMOUNT[k];
+        const int add = part.cMX_ADEST[k];
+        if (add != kSink) dest.setSlot(add, dest.slot(add) + addWeight * value);
+        const int scale = part.cMX_MDEST[k];
+        if (scale != kSink) dest.setSlot(scale, dest.slot(scale) * (keep + mulWeight * value));
+    }
+}
+
+// Turns the accumulated level multipliers into the levels' gains.
+inline void applyLevelCurves(sVoiceI& v, const sSegment* ampLog) {
+    for (const Level& l : kLevels) v.*l.level *= levelGain(ampLog, v.*l.multiplier);
+}
+
+}  // namespace morv::mod1

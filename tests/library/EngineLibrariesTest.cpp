@@ -1,0 +1,100 @@
+// The libraries the engine holds: one set of names and folders, whoever changes them (the
+// library's operations, the engine's state, the sound loader), and the library's random
+// wavetables reaching the engine's wavetable slots.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "engine/iEngine.h"
+#include "library/CArpeggioLibrary.h"
+#include "library/CInstrumentLibrary.h"
+#include "library/EngineLibraryHost.h"
+#include "library/WavetableLibrary.h"
+#include "platform/core/Log.h"
+#include "platform/core/MainQueue.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kCutoff = 16;  // filter 1 cutoff
+
+class EngineLibraries : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        morv::setLogQuiet(true);
+        engine->m_MORV.newInstrument();
+    }
+    void TearDown() override {
+        engine.reset();
+        morv::MainQueue::shared().clear();
+        morv::setLogQuiet(false);
+    }
+    TempDir dir;
+    std::unique_ptr<CEngine> engine = std::make_unique<CEngine>();
+};
+
+TEST_F(EngineLibraries, TheEngineAndItsLibrariesShareOneSetOfNames) {
+    CInstrumentLibrary& library = engine->library();
+    engine->presetName = "Deep";
+    engine->presetFolderB = "User/";
+    engine->presetCategory = 3;
+    EXPECT_EQ(library.presetName, "Deep");
+    EXPECT_EQ(library.presetFolderB, "User/");
+    EXPECT_EQ(library.presetCategory, 3);
+    library.presetPrintNameB = "Shown B";
+    EXPECT_EQ(engine->presetPrintNameB, "Shown B");
+    EXPECT_EQ(engine->lastMIDIProgramChange, -1);
+
+    engine->arpeggios().m_sArpeggioNameB = "Walk";
+    EXPECT_EQ(engine->m_sArpeggioNameB, "Walk");
+}
+
+TEST_F(EngineLibraries, SoundsSavedAndLoadedThroughTheEngineLibrarySetTheEngineNames) {
+    CInstrumentLibrary& library = engine->library();
+    fs::create_directories(CInstrumentLibrary::instrumentsFolder() / "User");
+    engine->m_MORV.setTimbreValue(1, kCutoff, 0.625f);
+    engine->presetFolder = "User/";
+    engine->presetNameB = "Other";
+    ASSERT_TRUE(library.saveInstrument("Deep"));
+
+    engine->m_MORV.setTimbreValue(1, kCutoff, 0.125f);
+    engine->presetName = engine->presetNameB = "changed";
+    ASSERT_TRUE(library.loadInstrument("User/Deep"));
+    EXPECT_EQ(engine->presetName, "Deep");
+    EXPECT_EQ(engine->presetNameB, "Other");
+    EXPECT_EQ(engine->m_MORV.getTimbreValue(1, kCutoff), 0.625f);
+
+    // The state the engine saves carries those names.
+    const fs::path state = dir.path() / "last.state";
+    ASSERT_TRUE(engine->saveState(state));
+    auto other = std::make_unique<CEngine>();
+    ASSERT_TRUE(other->loadState(state));
+    EXPECT_EQ(other->library().presetName, "Deep");
+    EXPECT_EQ(other->library().presetNameB, "Other");
+}
+
+TEST_F(EngineLibraries, RandomWavetablesOfTheLibraryReachTheEditedTimbre) {
+    const fs::path file = CWavetableLibrary::wavetablesFolder() / "Pads" / "one.wav";
+    fs::create_directories(file.parent_path());
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(out, nullptr);
+    const std::vector<float> samples(4096, 0.25f);
+    sf_writef_float(out, samples.data(), 4096);
+    sf_close(out);
+
+    engine->m_MORV.currentTimbre = 1;
+    engine->libraryHost().setRandomWavetable();
+    EXPECT_EQ(engine->wavetablePath[0][1], "Pads/one.wav");
+    EXPECT_EQ(engine->wavetablePath[1][1], "Pads/one.wav");
+    EXPECT_NE(engine->m_MORV.wavetable[1][engine->m_MORV.rrprog + 1].table(), nullptr);
+}
+
+}  // namespace

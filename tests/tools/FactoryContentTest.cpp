@@ -1,0 +1,270 @@
+// The factory content as the build ships it: every sound loads and plays (audible, finite,
+// below clipping) and sounds unlike the initial sound and unlike every other factory sound;
+// every arpeggio and wavetable loads as its recipe says; a first start copies it all into a
+// new container and loads the first sound; program changes find the numbered sounds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dsp/CWavetable.h"
+#include "engine/iEngine.h"
+#include "library/CArpeggioLibrary.h"
+#include "library/CInstrumentLibrary.h"
+#include "library/EngineLibraryHost.h"
+#include "library/SharedContainer.h"
+#include "platform/core/Folders.h"
+#include "platform/core/MainQueue.h"
+#include "support/TempDir.h"
+#include "tools/content/ArpeggioRecipe.h"
+#include "tools/content/ContentBuilder.h"
+#include "tools/content/ParameterNames.h"
+#include "tools/content/RecipeText.h"
+#include "tools/content/SoundCheck.h"
+#include "tools/content/ValueResolver.h"
+#include "tools/content/WavetableRecipe.h"
+
+namespace fs = std::filesystem;
+using namespace morv::content;
+
+namespace {
+
+// A fingerprint distance below this is two renders of nearly the same sound: a cutoff moved
+// by 2 % or a few cents of detune measure about 1 to 2 dB.
+constexpr float kAudiblyDifferent = 3.0f;
+constexpr float kSilentDb = -60.0f;
+
+const fs::path kRecipes = MORV_CONTENT_RECIPES;
+
+fs::path content() {
+    return morv::bundleContentFolder();
+}
+
+std::vector<std::string> factorySounds() {
+    std::vector<std::string> names;
+    const fs::path root = content() / "instruments";
+    for (const fs::path& file : recipeFiles(root, ".morv")) {
+        fs::path relative = fs::relative(file, root);
+        relative.replace_extension();
+        names.push_back(relative.generic_string());
+    }
+    return names;
+}
+
+// Short notes keep the suite quick, under the sanitizers too.
+NotePlan shortChord() {
+    NotePlan plan;
+    plan.holdSeconds = 0.5f;
+    plan.releaseSeconds = 0.25f;
+    return plan;
+}
+
+// A first start in a new, empty shared container.
+struct FirstStart {
+    FirstStart() { fs::create_directories(temp.container()); }
+    TempDir temp;
+};
+
+struct EngineWithLibrary {
+    EngineWithLibrary() { host.setInstrumentLibrary(&library); }
+    ~EngineWithLibrary() { morv::MainQueue::shared().clear(); }
+    std::unique_ptr<CEngine> engine = std::make_unique<CEngine>();
+    CEngineLibraryHost host{*engine};
+    CArpeggioLibrary arpeggios{host};
+    CInstrumentLibrary library{host, &arpeggios};
+};
+
+}  // namespace
+
+TEST(FactorySounds, TheLibraryIsLargeEnoughAndNamedForItsRules) {
+    const auto names = factorySounds();
+    EXPECT_GE(names.size(), 32u);
+    EXPECT_GE(names.size(), CInstrumentLibrary::kRandomMinimum);
+    int direct = 0, numbered = 0;
+    std::map<std::string, int> categories;
+    for (const std::string& name : names) {
+        ASSERT_EQ(name.rfind("Factory/", 0), 0u) << name;
+        const std::string below = name.substr(8);
+        const auto slash = below.find('/');
+        if (slash == std::string::npos) {
+            ++direct;
+        } else {
+            ++categories[below.substr(0, slash)];
+        }
+        if (name.find(" #") != std::string::npos) ++numbered;
+    }
+    EXPECT_GE(direct, 1) << "random sounds draw from the files directly in Factory/";
+    EXPECT_GE(numbered, 5);
+    for (const char* category :
+         {"Bass", "Lead", "Pad", "Keys", "Pluck", "Bell", "Strings", "Brass", "Arp", "FX"})
+        EXPECT_GE(categories[category], 2) << category;
+}
+
+TEST(FactorySounds, EachPlaysAndSoundsUnlikeTheInitialSoundAndEveryOther) {
+    TempDir temp;
+    auto initialEngine = std::make_unique<CEngine>();
+    initialEngine->m_MORV.newInstrument();
+    const fs::path initialFile = temp.path() / "initial.morv";
+    ASSERT_TRUE(saveSoundFile(*initialEngine, initialFile));
+    const auto initial = renderInstrumentFile(initialFile, shortChord());
+    ASSERT_TRUE(initial.has_value());
+
+    std::vector<std::pair<std::string, SoundCheck>> checks;
+    for (const std::string& name : factorySounds()) {
+        const auto check = renderInstrument(content(), name, shortChord());
+        ASSERT_TRUE(check.has_value()) << name << " does not load";
+        EXPECT_TRUE(check->finite) << name;
+        EXPECT_GT(check->rmsDb, kSilentDb) << name << " is silent";
+        EXPECT_LT(check->peak, 1.0f) << name << " clips";
+        EXPECT_GT(fingerprintDistance(*check, *initial), kAudiblyDifferent)
+            << name << " sounds like the initial sound";
+        checks.emplace_back(name, *check);
+    }
+    // Envelopes as designed survive the store: slow swells stay slow, plucks stay short.
+    struct Shape {
+        const char* name;
+        float minAttackMs, maxAttackMs, maxTail;
+    };
+    const Shape shapes[] = {{"Factory/Pad/Warm Analog Pad #020", 300.0f, 1000.0f, 10.0f},
+                            {"Factory/Strings/Chamber Strings #050", 250.0f, 1000.0f, 10.0f},
+                            {"Factory/Pluck/Crystal Pluck", 0.0f, 30.0f, 0.05f},
+                            {"Factory/Keys/Clav Snap", 0.0f, 30.0f, 0.05f}};
+    for (const Shape& shape : shapes) {
+        const auto it =
+            std::find_if(checks.begin(), checks.end(), [&](const auto& c) { return c.first == shape.name; });
+        ASSERT_NE(it, checks.end()) << shape.name;
+        EXPECT_GE(it->second.attackMs, shape.minAttackMs) << shape.name;
+        EXPECT_LE(it->second.attackMs, shape.maxAttackMs) << shape.name;
+        EXPECT_LE(it->second.tailRatio, shape.maxTail) << shape.name;
+    }
+    for (size_t i = 0; i < checks.size(); ++i) {
+        for (size_t j = i + 1; j < checks.size(); ++j) {
+            EXPECT_GT(fingerprintDistance(checks[i].second, checks[j].second), kAudiblyDifferent)
+                << checks[i].first << " and " << checks[j].first << " sound alike";
+        }
+    }
+}
+
+TEST(FactorySounds, TimbralModesAndBothTimbresAreUsed) {
+    std::map<int, int> modes;
+    EngineWithLibrary e;
+    for (const std::string& name : factorySounds()) {
+        ASSERT_TRUE(e.library.loadInstrumentFromURL(content() / "instruments" / (name + ".morv"), false))
+            << name;
+        const CEngineMORV& synth = e.engine->m_MORV;
+        ++modes[synth.timbralMode];
+        // A sound that plays both timbres gives them different settings.
+        if (synth.timbralMode != 0) {
+            const float* a = synth.iparam[synth.rrprog];
+            const float* b = synth.iparam[synth.rrprog + 1];
+            EXPECT_FALSE(std::equal(a, a + CIModule::kParamCount, b)) << name << " plays one timbre twice";
+        }
+    }
+    EXPECT_GE(modes[0], 1) << "single";
+    EXPECT_GE(modes[1], 2) << "layer";
+    EXPECT_GE(modes[3], 2) << "morph";
+}
+
+TEST(FactoryArpeggios, EveryPatternLoadsAsItsRecipeSays) {
+    FirstStart start;
+    EngineWithLibrary e;
+    e.library.initAfterFirstStart(content());
+    auto scratch = std::make_unique<CEngine>();
+    const ParameterNames names(*scratch);
+    ValueResolver values;
+
+    const auto recipes = recipeFiles(kRecipes / "arpeggios", ".arpeggio");
+    EXPECT_GE(recipes.size(), 8u);
+    std::vector<std::string> listed = e.arpeggios.getArpList();
+    EXPECT_EQ(listed.size(), recipes.size() + 1);
+    for (const fs::path& file : recipes) {
+        const std::string name = file.stem().string();
+        EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
+        const ArpeggioPattern pattern =
+            readArpeggioRecipe(name, readRecipeFile(file), names, values, *scratch);
+        ASSERT_TRUE(e.arpeggios.loadArpeggio(1, name)) << name;
+        CEngineMORV& synth = e.engine->m_MORV;
+        const CIPolyArpeggiator& arp = *synth.arpeggiatorOf(synth.rrprog + synth.currentTimbre);
+        EXPECT_EQ(arp.iLength, pattern.steps) << name;
+        // A lane the recipe leaves out stays cleared.
+        const auto at = [&](const std::vector<float>& lane, int i) { return lane.empty() ? 0.0f : lane[i]; };
+        for (int i = 0; i < pattern.steps; ++i) {
+            EXPECT_EQ(arp.iaTranspose[i], at(pattern.transpose, i)) << name << " " << i;
+            EXPECT_EQ(arp.baAccent[i], at(pattern.accents, i) > 0.5f) << name << " " << i;
+            EXPECT_EQ(arp.iaOctave[i], at(pattern.octave, i)) << name << " " << i;
+            EXPECT_EQ(arp.iaOrder[i], at(pattern.order, i)) << name << " " << i;
+            EXPECT_EQ(arp.baTie[i], at(pattern.ties, i) > 0.5f) << name << " " << i;
+        }
+    }
+}
+
+TEST(FactoryWavetables, EveryTableLoadsWithItsWaves) {
+    const auto recipes = recipeFiles(kRecipes / "wavetables", ".wavetable");
+    ASSERT_FALSE(recipes.empty());
+    bool multiWave = false, otherCycle = false;
+    for (const fs::path& file : recipes) {
+        fs::path relative = fs::relative(file, kRecipes / "wavetables");
+        relative.replace_extension(".wav");
+        const WavetableRecipe recipe = readWavetableRecipe(readRecipeFile(file), relative);
+        auto table = std::make_unique<CWavetable>();
+        ASSERT_TRUE(table->load((content() / "wavetables" / relative).string(),
+                                CWavetable::cycleLengthFromPath(relative)))
+            << relative;
+        EXPECT_EQ(table->numWT(), recipe.waves) << relative;
+        EXPECT_EQ(table->cycleSize(), recipe.cycle) << relative;
+        multiWave = multiWave || recipe.waves > 1;
+        otherCycle = otherCycle || recipe.cycle != 2048;
+    }
+    EXPECT_TRUE(multiWave);
+    EXPECT_TRUE(otherCycle);
+
+    // The table the synth falls back to for sounds older than user wavetables.
+    auto fallback = std::make_unique<CWavetable>();
+    ASSERT_TRUE(fallback->load((content() / "wavetables" / "Analog/ARP 2600 saw.wav").string(), 0));
+    EXPECT_EQ(fallback->numWT(), 1u);
+}
+
+TEST(FactoryLibrary, FirstStartCopiesItAllAndLoadsTheFirstSoundSecondCopiesNothing) {
+    FirstStart start;
+    const TempDir& temp = start.temp;
+    EngineWithLibrary e;
+    e.library.initAfterFirstStart(content());
+    const auto count = [](const fs::path& folder) {
+        return recipeFiles(folder, ".morv").size() + recipeFiles(folder, ".arp").size() +
+               recipeFiles(folder, ".wav").size();
+    };
+    for (const char* folder : {"instruments", "arpeggios", "wavetables"})
+        EXPECT_EQ(count(temp.container() / folder), count(content() / folder)) << folder;
+
+    ASSERT_FALSE(e.library.presetsContentAll.empty());
+    EXPECT_EQ(e.library.presetFolder + e.library.presetName, e.library.presetsContentAll.front());
+    EXPECT_GE(e.library.presetsAllURLs.size(), CInstrumentLibrary::kRandomMinimum);
+    EXPECT_FALSE(e.library.presetsFactoryURLs.empty());
+
+    // A second start finds everything in place and copies nothing.
+    for (const char* folder : morv::kLibraryFolders)
+        EXPECT_EQ(morv::copyFactoryFolder(content(), temp.container(), folder), 0) << folder;
+    EngineWithLibrary again;
+    again.library.copyFactoryContent(content());
+    EXPECT_EQ(again.library.presetsContentAll, e.library.presetsContentAll);
+}
+
+TEST(FactoryLibrary, ProgramChangesFindTheNumberedSounds) {
+    FirstStart start;
+    EngineWithLibrary e;
+    e.library.initAfterFirstStart(content());
+    // Program 1 answers "#002", program 39 nothing.
+    EXPECT_TRUE(e.library.selectMIDIProgram(1));
+    EXPECT_EQ(e.library.presetName, "Sub Growl #002");
+    EXPECT_EQ(e.library.presetFolder, "Factory/Bass/");
+    const std::string before = e.library.presetName;
+    e.library.selectMIDIProgram(38);
+    EXPECT_EQ(e.library.presetName, before);
+    EXPECT_TRUE(e.library.selectMIDIProgram(99));
+    EXPECT_EQ(e.library.presetName, "Organ Drawbars #100");
+    EXPECT_EQ(e.library.presetFolder, "Factory/");
+}
