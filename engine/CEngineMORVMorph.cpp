@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "engine/CEngineMORV.h"
+#include "engine/ModuleMuteBits.h"
 #include "engine/VoiceStepMath.h"
 
 namespace {
@@ -21,21 +22,7 @@ using morv::voice::fmOffset;
 using morv::voice::kPhaseMask;
 using morv::voice::readTable;
 
-// Module mute bits of sPart::cMUTEMODUL: a set bit means the part does not use the module.
-constexpr int kMuteOSC1 = 0x1;
-constexpr int kMuteOSC2 = 0x2;
-constexpr int kMuteOSC3 = 0x4;
-constexpr int kMuteRM = 0x8;
-constexpr int kMuteShaper = 0x80;
-constexpr int kMuteWaveguide = 0x100;
-constexpr int kMuteFilter1 = 0x200;
-constexpr int kMuteTR808 = 0x800;
-constexpr int kMuteFilter2 = 0x1000;
-constexpr int kMuteFormant = 0x2000;
-constexpr int kMuteMultiOsc = 0x4000;
-constexpr int kMuteTerrain = 0x8000;
-constexpr int kMuteWTOSC1 = 0x10000;
-constexpr int kMuteWTOSC2 = 0x20000;
+using namespace morv::mod;
 
 constexpr int kFrames = 32;
 // Oscilloscope slots of the synth's output.

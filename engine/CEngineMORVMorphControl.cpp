@@ -21,8 +21,6 @@ using morv::mod::kAdsr;
 using morv::mod::kLfo;
 using namespace morv::mod1;
 
-constexpr int kMuteWaveguide = 0x100;
-
 // (1 - w) a + w b: exactly a at w = 0 and exactly b at w = 1.
 inline float lerp(float a, float b, float w) {
     return (1.0f - w) * a + w * b;
@@ -178,7 +176,7 @@ void CEngineMORV::_MorphPairModulation1(int a, int b, float w, const sSegment* a
     // the A voice, which renders the pair.
     applyMatrix(A, A, pa, 1.0f - w, 1.0f);
     applyLevelCurves(A, ampLog);
-    if (!(pb.cMUTEMODUL & kMuteWaveguide)) {
+    if (!(pb.cMUTEMODUL & morv::mod::kMuteWaveguide)) {
         A.cWG_LEVEL = lerp(pa.cWG_LEVEL, pb.cWG_LEVEL, w);
         A.cWG_CUTOFF = lerp(pa.cWG_CUTOFF, pb.cWG_CUTOFF, w);
         A.cWG_FEEDBACK = lerp(pa.cWG_FEEDBACK, pb.cWG_FEEDBACK, w);

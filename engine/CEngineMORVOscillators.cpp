@@ -12,6 +12,7 @@
 
 #include "engine/CEngineMORV.h"
 #include "engine/FloatToInt.h"
+#include "engine/ModuleMuteBits.h"
 #include "engine/VoiceStepMath.h"
 
 namespace {
@@ -23,7 +24,6 @@ using morv::voice::readTable;
 
 constexpr uint32_t kPartialMask = 0xFFFFFF;  // 24-bit partial phases
 constexpr uint32_t kSlaveHalfCycle = 0x1000001;
-constexpr int kMuteNoise = 0x10;
 constexpr int kScopeMix = 7;
 constexpr int kScopeMultiOsc = 16;
 constexpr int kScopeWT1 = 24;
@@ -225,7 +225,7 @@ void CEngineMORV::_NOISE(int v) {
     const float noise = white - w.cAC_NOISE;
     w.cNOISE_OUT = noise;
 
-    if (p[vi[v].cTIMBRE & 3].cMUTEMODUL & kMuteNoise) return;
+    if (p[vi[v].cTIMBRE & 3].cMUTEMODUL & morv::mod::kMuteNoise) return;
     // Pink noise: six one-pole filters of staggered corners summed.
     float& b1 = fPinkBuf1[v];
     float& b2 = fPinkBuf2[v];

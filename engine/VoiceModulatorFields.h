@@ -4,6 +4,7 @@
 // The control tick's passes walk these tables instead of repeating each step four times.
 #include <cstdint>
 
+#include "engine/ModuleMuteBits.h"
 #include "engine/sPart.h"
 #include "engine/sVoiceI.h"
 #include "engine/sVoiceII.h"
@@ -170,19 +171,5 @@ inline constexpr int kStageAttack = 0;
 inline constexpr int kStageDecay = 1;
 inline constexpr int kStageRelease = 3;
 inline constexpr int kStagePunch = 5;
-
-// Mute bits of a part's module mask that the control tick looks at.
-inline constexpr int32_t kMuteOSC1 = 0x1;
-inline constexpr int32_t kMuteOSC2 = 0x2;
-inline constexpr int32_t kMuteOSC3 = 0x4;
-inline constexpr int32_t kMuteWaveguide = 0x100;
-inline constexpr int32_t kMuteFilter1 = 0x200;
-inline constexpr int32_t kMuteTR808 = 0x800;
-inline constexpr int32_t kMuteFilter2 = 0x1000;
-inline constexpr int32_t kMuteFormant = 0x2000;
-inline constexpr int32_t kMuteMultiOsc = 0x4000;
-inline constexpr int32_t kMuteTerrain = 0x8000;
-inline constexpr int32_t kMuteWTOSC1 = 0x10000;
-inline constexpr int32_t kMuteWTOSC2 = 0x20000;
 
 }  // namespace morv::mod
