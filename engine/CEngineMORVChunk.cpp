@@ -18,6 +18,22 @@ constexpr int kMatrixSourceId = 2700;
 constexpr int kMatrixDestinationId = 2900;
 constexpr int kWavetablePathBytes = 256;
 
+// A harmonic level only counts from 2/128 up; below it the harmonic is left out of the curve.
+constexpr float kAudibleHarmonicLevel = 2.0f / 128.0f;
+constexpr int kCurveHarmonics = 254;
+
+// The initial sound's editable shaper curve is not built from its values (which are all 0, and
+// would build a flat, silent curve): a sound that never had its curve edited stores exactly
+// that. Such a sound gets the initial curve back, so that it plays after a load as it did
+// before it was saved.
+bool isUntouchedHarmonicCurve(const sPart& part) {
+    if (part.cWS_MODE != CTLShapes::kHarmonic) return false;
+    for (int k = 1; k <= kCurveHarmonics; ++k) {
+        if (part.cSHAPE_CUSTOM[CTLWaves::_Harmonics2Group(k)] > kAudibleHarmonicLevel) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int CEngineMORV::saveMORV(int, CUFile* file) {
@@ -94,7 +110,12 @@ void CEngineMORV::applySynthChunk(Slots s, const morv::SynthChunk& chunk) {
     waves.RecalcWave(part.cOSC1_CUSTOM, CTLWaves::kOsc1WaveId);
     waves.RecalcWave(part.cOSC2_CUSTOM, CTLWaves::kOsc2WaveId);
     waves.RecalcWave(part.cOSC3_CUSTOM, CTLWaves::kOsc3WaveId);
-    partTables[s.part].TLShapes.RecalcShape(part.cSHAPE_CUSTOM, part.cWS_MODE);
+    CTLShapes& shapes = partTables[s.part].TLShapes;
+    if (isUntouchedHarmonicCurve(part)) {
+        shapes.InitWaveShapes();
+    } else {
+        shapes.RecalcShape(part.cSHAPE_CUSTOM, part.cWS_MODE);
+    }
 
     _updateSpectralTables(s);
     setAllImmediate();

@@ -27,9 +27,14 @@ constexpr Step M(int slot) {
 }
 
 // clang-format off
+// The envelope time scale (338) and the amplifier's drive curve (296) are set through their
+// rules too: a raw value left at 0 would disagree with the field it drives. The spectral
+// oscillator's modulation sync (343) is on, as every loaded sound has it. Otherwise the sound
+// would change on its first save and reload.
 constexpr Step kCommon[] = {
     P(344, 2.0f), P(2311, 0.01f), P(260, 0.0f), P(148, 0.5f), P(149, 0.5f), P(267, 0.0f), P(145, 0.0f),
-    P(146, 0.25f), M(0), M(1), M(51), P(340, 1.0f), P(341, 0.0f)};
+    P(146, 0.25f), M(0), M(1), M(51), P(340, 1.0f), P(341, 0.0f), P(338, 0.5f), P(296, 0.0f),
+    P(343, 1.0f)};
 
 // Oscillators: wave, pitch, fine, ratio pair, matrix slots, keyboard follow, pitch mode, phase
 // type, phase and FM.

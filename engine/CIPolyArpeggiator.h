@@ -5,8 +5,9 @@
 // velocity) are values 0..7 of sub 13 of the synth's ids; the pattern has up to 32 steps in
 // five lanes (tie, accent, transpose, order, octave), edited by the editor's lane
 // operations. Both are stored with every sound and in arpeggio files as the "ARPG" chunk.
-// Nothing plays the pattern yet: the per-sample and per-block steps keep the module's
-// defaults, and the step counters only follow starts and clock resets.
+// The engine's CArpeggioPlayer plays the pattern from these settings; the module's own
+// per-sample and per-block steps keep their defaults, and the step counters here only follow
+// starts and clock resets.
 #include <cstdint>
 
 #include "engine/CIModule.h"

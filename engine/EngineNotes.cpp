@@ -57,25 +57,26 @@ unsigned short CEngine::noteOn(int channel, int note, int velocity) {
     }
     if (held) return static_cast<unsigned short>(n);  // a repeated press starts nothing
 
+    // A timbre whose arpeggiator is on only keeps the key: its arpeggio plays it.
     m_bKeyboardChanged = true;
     switch (m_MORV.timbralMode) {
         case 0: {
             const int t = timbreIndex(m_MORV.currentTimbre);
             m_Keyboard[t].InsertNote(0, n, velocity);
-            _noteOn(t, channel, n, velocity);
+            if (!_arpeggiates(t)) _noteOn(t, channel, n, velocity);
             break;
         }
         case 1:
             m_Keyboard[0].InsertNote(0, n, velocity);
             m_Keyboard[1].InsertNote(0, n, velocity);
-            _noteOn(0, channel, n, velocity);
-            _noteOn(1, channel, n, velocity);
+            if (!_arpeggiates(0)) _noteOn(0, channel, n, velocity);
+            if (!_arpeggiates(1)) _noteOn(1, channel, n, velocity);
             break;
         case 2:
         case 3:
             m_Keyboard[0].InsertNote(0, n, velocity);
             m_Keyboard[1].InsertNote(0, n, velocity);
-            _noteOnMorph(channel, n, velocity);
+            if (!_arpeggiates(0)) _noteOnMorph(channel, n, velocity);
             break;
         default:
             break;
@@ -95,17 +96,20 @@ void CEngine::noteOff(int channel, int note, int velocity) {
     m_Keyboard[0].DeleteNote(0, n);
     m_Keyboard[1].DeleteNote(0, n);
 
+    // An arpeggio ends its own notes; its keys started no voice to release or to fall back to.
     switch (m_MORV.timbralMode) {
-        case 0:
-            _releaseOrRetrigger(timbreIndex(m_MORV.currentTimbre), channel, n, velocity, false);
+        case 0: {
+            const int t = timbreIndex(m_MORV.currentTimbre);
+            if (!_arpeggiates(t)) _releaseOrRetrigger(t, channel, n, velocity, false);
             break;
+        }
         case 1:
-            _releaseOrRetrigger(0, channel, n, velocity, false);
-            _releaseOrRetrigger(1, channel, n, velocity, false);
+            if (!_arpeggiates(0)) _releaseOrRetrigger(0, channel, n, velocity, false);
+            if (!_arpeggiates(1)) _releaseOrRetrigger(1, channel, n, velocity, false);
             break;
         case 2:
         case 3:
-            _releaseOrRetrigger(0, channel, n, velocity, true);
+            if (!_arpeggiates(0)) _releaseOrRetrigger(0, channel, n, velocity, true);
             break;
         default:
             break;

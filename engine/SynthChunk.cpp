@@ -81,6 +81,10 @@ const DefaultMatrixSlot kDefaultMatrixSlots[12] = {
 namespace {
 
 constexpr int kIdPmSync = 343;  // cOSC808_PMSYNC: always on after a load, never stored
+// cPOVD_DRIVE is not stored either: a loaded part gets the value a new sound has, instead of
+// whatever the buffer pair held before.
+constexpr int kIdOutputDrive = 296;
+constexpr float kOutputDriveDefault = 0.0f;
 
 struct IdValue {
     int id;
@@ -271,7 +275,10 @@ void readEntry(CUFile& file, const SynthChunkEntry& entry, SynthChunk& chunk) {
 void readEntries(CUFile& file, int first, int last, int outer, SynthChunk& chunk) {
     for (int n = first; n <= last; ++n) {
         const SynthChunkEntry& entry = kSynthChunkList[n];
-        if (n == kPmSyncBeforeEntry) chunk.add(kIdPmSync, 1.0f);
+        if (n == kPmSyncBeforeEntry) {
+            chunk.add(kIdPmSync, 1.0f);
+            chunk.add(kIdOutputDrive, kOutputDriveDefault);
+        }
         if (present(entry.group, chunk.version, outer)) readEntry(file, entry, chunk);
     }
 }

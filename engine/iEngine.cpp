@@ -97,6 +97,7 @@ CEngine::~CEngine() {
 void CEngine::modtick() {
     if (!m_bMuteAudio.load(std::memory_order_relaxed)) m_MORV.modtick();
     for (CIPolyArpeggiator& arp : m_MORV.m_Arpeggiator) arp.SetTempo(m_Clock.m_fTempo);
+    if (!m_bMuteAudio.load(std::memory_order_relaxed)) _runArpeggiators();
     ++iModTicks;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/CAnalogAmp.h"
+#include "engine/CArpeggioPlayer.h"
 #include "engine/CEngineMORV.h"
 #include "engine/CIMasterClock.h"
 #include "engine/CIModule.h"
@@ -204,6 +205,8 @@ public:
     CAnalogAmp analogStage;
     CAnalogAmp analogStagePost;
     CKeyboard m_Keyboard[2];
+    // Plays the arpeggio of each timbre of the current pair from its keyboard's keys.
+    CArpeggioPlayer m_ArpPlayer[2];
     CIWaveRecorder m_AudioRecorder;
     CIMasterClock m_Clock;
     CEngineMORV m_MORV;
@@ -291,6 +294,13 @@ private:
     void _startMorphPair(int channel, int first, int note, int velocity, bool roundRobin,
                          bool legato = false);
     bool _playsPolyphonically(int timbre) const;
+    // --- arpeggios (EngineArpeggio.cpp) ---
+    // Whether the arpeggiator of a timbre of the current pair plays its keys: then a key
+    // starts no voice itself.
+    bool _arpeggiates(int timbre) const;
+    // Once per block, before the voices render: each arpeggio that plays starts and ends its
+    // notes.
+    void _runArpeggiators();
     void _releaseOrRetrigger(int timbre, int channel, int note, int velocity, bool morph);
     int _partSlotOfSlot(int slot) const;
     static void runNoVoicesLog(void* engine);

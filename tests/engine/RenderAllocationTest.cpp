@@ -7,6 +7,7 @@
 // of the engine test program with ones that count and pass to malloc and free.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -138,6 +139,28 @@ TEST(RenderAllocation, RenderingAllocatesNothingOnceWarm) {
             tCounting = false;
             EXPECT_EQ(gAllocations.load(), 0) << "mode " << mode << (timbre ? ", every module" : "");
         }
+    }
+}
+
+// Arpeggios start and end their notes on the render thread.
+TEST(RenderAllocation, PlayingArpeggiosAllocatesNothing) {
+    auto engine = std::make_unique<CEngine>();
+    for (CIPolyArpeggiator& arp : engine->m_MORV.m_Arpeggiator) {
+        arp.setValue(0xD000, 1.0f);  // "Hold": released keys keep playing
+        arp.setValue(0xD003, 0.0f);  // "1/32"
+        arp.setValue(0xD004, 1.0f);  // gate: each note lasts until the next starts
+        arp.iaOrder[3] = 0;          // a chord step
+    }
+    for (int mode : {0, 1, 2, 3}) {
+        engine->m_MORV.timbralMode = mode;
+        play(*engine, 1);
+        gAllocations = 0;
+        tCounting = true;
+        play(*engine, 2);
+        tCounting = false;
+        EXPECT_EQ(gAllocations.load(), 0) << "mode " << mode;
+        EXPECT_TRUE(std::any_of(std::begin(engine->m_bNoteIsOn), std::end(engine->m_bNoteIsOn),
+                                [](bool on) { return on; }));
     }
 }
 

@@ -19,9 +19,8 @@ struct TimbralMode {
 constexpr TimbralMode kModes[] = {{"single", 0}, {"layer", 1}, {"morph", 3}};
 
 constexpr float kDefaultTempo = 120.0f;
-// "Envelope Times": the initial sound leaves its raw value at 0 while its field is neutral,
-// and a stored 0 reads back as every envelope 17 times faster. Every factory sound starts
-// from the neutral setting, so that it plays as built once it is loaded.
+// "Envelope Times": every factory sound starts from the neutral setting, as the initial sound
+// has it (a stored 0 would read back as every envelope 17 times faster).
 constexpr int kEnvelopeTimesId = 338;
 constexpr float kNeutralEnvelopeTimes = 0.5f;
 constexpr float kSlowestTempo = 20.0f;

@@ -1,0 +1,216 @@
+// An arpeggiator switched on through the parameter interface plays its pattern through the
+// engine: held keys start no voices of their own, and the pattern's notes start one step
+// length apart at the clock's tempo, in the order the mode and the lanes give.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "engine/iEngine.h"
+
+namespace {
+
+constexpr int kArpOn = 0xD000;  // module 0, sub 13: "Arp" of the edited timbre
+constexpr int kArpMode = 0xD001;
+constexpr int kArpTrigger = 0xD002;
+constexpr int kArpClock = 0xD003;
+constexpr float kOn = 1.0f, kHold = 1.0f, kOff = 0.0f;  // "On" is 0.5 .. 0.99, "Hold" 1.0
+
+struct NoteStart {
+    long frame;
+    int note;
+};
+
+class ArpeggioPlay : public ::testing::Test {
+  protected:
+    std::unique_ptr<CEngine> engine = std::make_unique<CEngine>();
+    long frame = 0;
+    bool wasOn[CEngine::kMaxVoices] = {};
+    int wasNote[CEngine::kMaxVoices] = {};
+
+    CIPolyArpeggiator& arp() { return engine->m_MORV.m_Arpeggiator[engine->m_MORV.rrprog]; }
+    void set(int id, float value) { engine->setValue(id, value, false); }
+
+    // Renders `seconds` and lists the notes that started, by the frame of their block.
+    std::vector<NoteStart> play(double seconds) {
+        std::vector<NoteStart> starts;
+        float l[kBlockFrames], r[kBlockFrames];
+        const long blocks = std::lround(seconds * SAMPLERATE / kBlockFrames);
+        for (long b = 0; b < blocks; ++b) {
+            engine->renderHostBuffer(l, r, kBlockFrames);
+            for (int s = 0; s < CEngine::kMaxVoices; ++s) {
+                const bool on = engine->m_bNoteIsOn[s];
+                const int note = engine->m_LastNoteOn[s];
+                if (on && (!wasOn[s] || wasNote[s] != note)) starts.push_back({frame, note});
+                wasOn[s] = on;
+                wasNote[s] = note;
+            }
+            frame += kBlockFrames;
+        }
+        return starts;
+    }
+
+    void holdChord() {
+        for (int note : {60, 64, 67}) engine->noteOn(0, note, 100);
+    }
+};
+
+double stepFrames(float bpm, int ticks) {
+    return ticks * SAMPLERATE * 60.0 / (bpm * 96.0);
+}
+
+TEST_F(ArpeggioPlay, WithTheArpeggiatorOffAHeldChordStartsOnce) {
+    holdChord();
+    const auto starts = play(1.0);
+    ASSERT_EQ(starts.size(), 3u);
+    for (const NoteStart& s : starts) EXPECT_EQ(s.frame, 0);
+}
+
+// Up through the held keys, one note per step; the order lane 1..8 of a new pattern names
+// the first, second, third key, and the pattern starts again after its 8 steps.
+TEST_F(ArpeggioPlay, AHeldChordPlaysUpOneStepApart) {
+    struct Case {
+        float clock;  // the "Arp Clock" value
+        int ticks;    // its note length in 96ths of a quarter
+        float bpm;
+    };
+    const Case cases[] = {{0.25f, 24, 120.0f}, {0.5f, 48, 120.0f}, {0.25f, 24, 90.0f}, {0.0f, 12, 140.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ticks);
+        SCOPED_TRACE(c.bpm);
+        engine = std::make_unique<CEngine>();
+        frame = 0;
+        engine->m_Clock.setTempo(c.bpm);
+        set(kArpOn, kOn);
+        set(kArpClock, c.clock);
+        holdChord();
+        const double step = stepFrames(c.bpm, c.ticks);
+        const auto starts = play(11 * step / SAMPLERATE);
+        ASSERT_GE(starts.size(), 10u);
+        const int expected[] = {60, 64, 67, 60, 64, 67, 60, 64, 60, 64};
+        for (int k = 0; k < 10; ++k) {
+            EXPECT_EQ(starts[k].note, expected[k]) << "step " << k;
+            EXPECT_NEAR(static_cast<double>(starts[k].frame), k * step, kBlockFrames) << "step " << k;
+        }
+    }
+}
+
+TEST_F(ArpeggioPlay, ModesOrderTheHeldKeys) {
+    struct Case {
+        float mode;
+        int notes[6];
+    };
+    const Case cases[] = {{0.25f, {67, 64, 60, 67, 64, 60}},   // "Down"
+                          {0.5f, {60, 64, 67, 64, 60, 64}},    // "Excl": up and down, ends once
+                          {0.75f, {60, 64, 67, 67, 64, 60}}};  // "Incl": ends twice
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        engine = std::make_unique<CEngine>();
+        frame = 0;
+        set(kArpOn, kOn);
+        set(kArpMode, c.mode);
+        for (int k = 0; k < CIPolyArpeggiator::kSteps; ++k) arp().iaOrder[k] = static_cast<int16_t>(k + 1);
+        arp().iLength = 6;
+        holdChord();
+        const auto starts = play(5.5 * stepFrames(120.0f, 48) / SAMPLERATE);
+        ASSERT_EQ(starts.size(), 6u);
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(starts[k].note, c.notes[k]) << "step " << k;
+    }
+}
+
+// Order 0 plays the whole chord; a rest plays nothing; the transpose and octave lanes move
+// the note.
+TEST_F(ArpeggioPlay, LanesShapeTheSteps) {
+    set(kArpOn, kOn);
+    CIPolyArpeggiator& a = arp();
+    a.iLength = 3;
+    a.iaOrder[0] = 0;
+    a.iaTranspose[1] = CIPolyArpeggiator::kRest;
+    a.iaOrder[2] = 1;
+    a.iaTranspose[2] = 7;
+    a.iaOctave[2] = 1;
+    holdChord();
+    const double step = stepFrames(120.0f, 48);
+    const auto starts = play(3.5 * step / SAMPLERATE);
+    ASSERT_EQ(starts.size(), 7u);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(starts[k].frame, 0);
+    EXPECT_EQ(starts[3].note, 60 + 7 + 12);
+    EXPECT_NEAR(static_cast<double>(starts[3].frame), 2 * step, kBlockFrames);
+    for (int k = 4; k < 7; ++k) EXPECT_NEAR(static_cast<double>(starts[k].frame), 3 * step, kBlockFrames);
+}
+
+TEST_F(ArpeggioPlay, ReleasedKeysEndThePatternUnlessItHolds) {
+    for (float typ : {kOn, kHold}) {
+        SCOPED_TRACE(typ);
+        engine = std::make_unique<CEngine>();
+        std::fill(std::begin(wasOn), std::end(wasOn), false);
+        set(kArpOn, typ);
+        holdChord();
+        play(0.5);
+        for (int note : {60, 64, 67}) engine->noteOff(0, note, 0);
+        play(0.3);  // the last step's gate runs out
+        const auto later = play(1.0);
+        if (typ == kHold) {
+            EXPECT_GE(later.size(), 3u);
+        } else {
+            EXPECT_TRUE(later.empty());
+            for (bool on : engine->m_bNoteIsOn) EXPECT_FALSE(on);
+        }
+    }
+}
+
+// "Key sync" starts the pattern again at every new key; "Standard" plays on.
+TEST_F(ArpeggioPlay, KeySyncRestartsThePatternAtANewKey) {
+    for (float trigger : {0.0f, 1.0f}) {
+        SCOPED_TRACE(trigger);
+        engine = std::make_unique<CEngine>();
+        frame = 0;
+        std::fill(std::begin(wasOn), std::end(wasOn), false);
+        set(kArpOn, kOn);
+        set(kArpTrigger, trigger);
+        engine->noteOn(0, 60, 100);
+        engine->noteOn(0, 67, 100);
+        const double step = stepFrames(120.0f, 48);
+        play(1.5 * step / SAMPLERATE);  // steps 1 (60) and 2 (67) played
+        engine->noteOn(0, 64, 100);
+        const auto starts = play(0.4 * step / SAMPLERATE);
+        ASSERT_EQ(starts.size(), trigger > 0.0f ? 1u : 0u);
+        if (!starts.empty()) {
+            EXPECT_EQ(starts[0].note, 60);
+        }
+    }
+}
+
+// Keys held while the arpeggiator is switched on hand their notes over to it; switched off, a
+// key plays again as it is pressed.
+TEST_F(ArpeggioPlay, SwitchingOnAndOffLeavesNoNoteHanging) {
+    holdChord();
+    play(0.2);
+    set(kArpOn, kOn);
+    play(1.0);
+    for (int note : {60, 64, 67}) engine->noteOff(0, note, 0);
+    play(0.5);
+    for (bool on : engine->m_bNoteIsOn) EXPECT_FALSE(on);
+
+    set(kArpOn, kOff);
+    engine->noteOn(0, 72, 100);
+    const auto starts = play(0.1);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].note, 72);
+}
+
+// The arpeggio sounds: the voice path renders the notes it starts.
+TEST_F(ArpeggioPlay, TheNotesAreHeard) {
+    set(kArpOn, kOn);
+    holdChord();
+    float l[kBlockFrames], r[kBlockFrames];
+    double sum = 0.0;
+    for (int b = 0; b < 2000; ++b) {
+        engine->renderHostBuffer(l, r, kBlockFrames);
+        for (float x : l) sum += static_cast<double>(x) * x;
+    }
+    EXPECT_GT(sum, 1.0);
+}
+
+}  // namespace
