@@ -10,20 +10,11 @@
 
 #include "engine/CEngineMORV.h"
 #include "engine/iEngine.h"
+#include "support/PartRecords.h"
 
 namespace {
 
-// The part record without the shaper table pointer (which points into each synth's own
-// tables) and without padding.
-bool sameSettings(const sPart& a, const sPart& b) {
-    const size_t firstEnd = offsetof(sPart, cWS_LEVEL) + sizeof(float);
-    const size_t secondStart = offsetof(sPart, cWS_MODE);
-    const size_t secondEnd = offsetof(sPart, cMUTEMODUL) + sizeof(int32_t);
-    const auto* x = reinterpret_cast<const unsigned char*>(&a);
-    const auto* y = reinterpret_cast<const unsigned char*>(&b);
-    return std::memcmp(x, y, firstEnd) == 0 &&
-           std::memcmp(x + secondStart, y + secondStart, secondEnd - secondStart) == 0;
-}
+using testsupport::sameSettings;
 
 bool sameSmoother(const CParam& a, const CParam& b) {
     return a.m_fSetting == b.m_fSetting && a.m_fValue == b.m_fValue && a.m_fCurrentValue == b.m_fCurrentValue;

@@ -10,22 +10,13 @@
 
 #include "engine/EngineGlobals.h"
 #include "library/SoundFileTestSupport.h"
+#include "support/PartRecords.h"
 
 namespace {
 
 using soundtest::SoundEngine;
 
-// The part record without the shaper table pointer (which points into each synth's own tables)
-// and without padding.
-bool sameSettings(const sPart& a, const sPart& b) {
-    const size_t firstEnd = offsetof(sPart, cWS_LEVEL) + sizeof(float);
-    const size_t secondStart = offsetof(sPart, cWS_MODE);
-    const size_t secondEnd = offsetof(sPart, cMUTEMODUL) + sizeof(int32_t);
-    const auto* x = reinterpret_cast<const unsigned char*>(&a);
-    const auto* y = reinterpret_cast<const unsigned char*>(&b);
-    return std::memcmp(x, y, firstEnd) == 0 &&
-           std::memcmp(x + secondStart, y + secondStart, secondEnd - secondStart) == 0;
-}
+using testsupport::sameSettings;
 
 // Level of a held chord, after the first tenth of a second.
 double chordLevel(CEngine& engine) {
