@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "dsp/FxCommon.h"
+#include "dsp/RenderRequest.h"
 #include "engine/EngineGlobals.h"
 #include "library/CUFile.h"
 
@@ -226,8 +227,8 @@ void CEngineDELAY::reset() {
 }
 
 void CEngineDELAY::serviceRequests() {
-    if (m_bInitRequest.exchange(false, std::memory_order_acquire)) reset();
-    const int request = m_iSwitchRequest.exchange(0, std::memory_order_acquire);
+    if (morv::fx::takeRequest(m_bInitRequest)) reset();
+    const int request = morv::fx::takeRequest(m_iSwitchRequest, 0);
     if (request > 0) {
         reset();
         m_fFadeDelta = 1.0f;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dsp/CPoleZero.h"
+#include "dsp/RenderRequest.h"
 #include "engine/CFastMath.h"
 #include "engine/EngineGlobals.h"
 
@@ -43,7 +44,7 @@ void CFDNDelayBP::set(unsigned length, float rt, float rthf, float mod, float re
 }
 
 void CFDNDelayBP::service() {
-    if (!m_bLengthChanged.exchange(false, std::memory_order_acquire)) return;
+    if (!morv::fx::takeRequest(m_bLengthChanged)) return;
     m_iRunLength = m_iLength;
     m_uFresh = 0;
 }
@@ -57,30 +58,41 @@ void CFDNDelayBP::modtick() {
 }
 
 void CFDNDelayBP::read(float* ov, float* out, float* sum) {
+    // The settings and the filter state run in locals for the block: the three output rows
+    // might alias the members as far as the compiler knows, which would cost a reload and a
+    // store of each of them every sample.
     const unsigned base = m_iReadPtr;
     const unsigned newest = m_iWritePtr - 1;
     const bool allFresh = m_uFresh >= kRowSize;
+    const bool modulated = m_modulated;
+    const unsigned length = m_iRunLength;
+    const float* const row = m_aDelay;
+    const float cx = m_cx, cy1 = m_cy1, cy2 = m_cy2, gain = m_c1, modDelta = m_fModDelta;
+    float oy1 = m_oy1, oy2 = m_oy2, modValue = m_fModValue;
     for (unsigned i = 0; i < kBlock; ++i) {
         float c;
-        if (!m_modulated) {
-            const unsigned q = (base + i - m_iRunLength) & kRowMask;
-            c = allFresh ? m_aDelay[q] : at(q, newest);
+        if (!modulated) {
+            const unsigned q = (base + i - length) & kRowMask;
+            c = allFresh ? row[q] : at(q, newest);
         } else {
-            m_fModValue += m_fModDelta;
-            const float pos = std::clamp(m_fModValue + 0.5f, 0.0f, static_cast<float>(kRowSize - 1));
+            modValue += modDelta;
+            const float pos = std::clamp(modValue + 0.5f, 0.0f, static_cast<float>(kRowSize - 1));
             const unsigned h = static_cast<unsigned>(pos);
             const float a = pos - static_cast<float>(h);
             const unsigned q0 = (base + i - h) & kRowMask, q1 = (base + i - h + 1) & kRowMask;
-            c = allFresh ? a * m_aDelay[q0] + (1.0f - a) * m_aDelay[q1]
+            c = allFresh ? a * row[q0] + (1.0f - a) * row[q1]
                          : a * at(q0, newest) + (1.0f - a) * at(q1, newest);
         }
-        const float y = m_cx * c + m_cy1 * m_oy1 + m_cy2 * (m_oy2 + 1e-12f);
-        m_oy2 = m_oy1;
-        m_oy1 = y;
-        ov[i] = y * m_c1;
+        const float y = cx * c + cy1 * oy1 + cy2 * (oy2 + 1e-12f);
+        oy2 = oy1;
+        oy1 = y;
+        ov[i] = y * gain;
         out[i] += y;
         sum[i] += y;
     }
+    m_oy1 = oy1;
+    m_oy2 = oy2;
+    m_fModValue = modValue;
     m_iReadPtr = (base + kBlock) & kRowMask;
 }
 

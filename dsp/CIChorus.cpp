@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dsp/FxCommon.h"
+#include "dsp/RenderRequest.h"
 #include "engine/EngineGlobals.h"
 #include "library/CUFile.h"
 
@@ -127,12 +128,12 @@ void CIChorus::setDefault(int id) {
 }
 
 void CIChorus::serviceRequests() {
-    if (m_bInitRequest.exchange(false, std::memory_order_acquire)) {
+    if (morv::fx::takeRequest(m_bInitRequest)) {
         clearLines();
         m_fSoftSwitch = 0.0f;
     }
-    if (m_bLinesRequest.exchange(false, std::memory_order_acquire)) clearLines();
-    const int request = m_iSwitchRequest.exchange(0, std::memory_order_acquire);
+    if (morv::fx::takeRequest(m_bLinesRequest)) clearLines();
+    const int request = morv::fx::takeRequest(m_iSwitchRequest, 0);
     if (request > 0) {
         // A switch-on restarts the crossfade from 0 with empty lines, even mid fade-out.
         clearLines();

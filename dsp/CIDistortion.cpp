@@ -220,14 +220,16 @@ void CIDistortion::tick(float& left, float& right) {
         const float t = fPOVD_TONE;
 
         // Four times oversampled: the sample, then three zeros, each shaped and decimated.
-        float yl = 0.0f, yr = 0.0f;
-        for (int pass = 0; pass < 4; ++pass) {
-            float a = m_LP[0][0].tick(pass == 0 ? xl : 0.0f);
-            float b = m_LP[0][1].tick(pass == 0 ? xr : 0.0f);
-            subtick(a, b);
-            yl = m_LP[1][0].tick(a);
-            yr = m_LP[1][1].tick(b);
-        }
+        // Each filter runs its four ticks in one go (the histories stay in registers); the
+        // shaper still sees the passes in order.
+        float ul[4] = {xl, 0.0f, 0.0f, 0.0f};
+        float ur[4] = {xr, 0.0f, 0.0f, 0.0f};
+        m_LP[0][0].tickBlock(ul, ul);
+        m_LP[0][1].tickBlock(ur, ur);
+        for (int pass = 0; pass < 4; ++pass) subtick(ul[pass], ur[pass]);
+        m_LP[1][0].tickBlock(ul, ul);
+        m_LP[1][1].tickBlock(ur, ur);
+        const float yl = ul[3], yr = ur[3];
 
         fPOVD_LP_LOUT = fPOVD_LP_A_II * yl - fPOVD_LP_B_II * fPOVD_LP_LOUT;
         fPOVD_HP_LOUT = fPOVD_HP_B_II * fPOVD_HP_LOUT + fPOVD_HP_A_II * (yl - fPOVD_HP_LXOLD);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dsp/FxCommon.h"
+#include "dsp/RenderRequest.h"
 #include "engine/EngineGlobals.h"
 #include "library/CUFile.h"
 
@@ -124,7 +125,7 @@ void CIFlanger::modtick() {
 }
 
 void CIFlanger::serviceClear() {
-    if (!m_bClearRequest.exchange(false, std::memory_order_acquire)) return;
+    if (!morv::fx::takeRequest(m_bClearRequest)) return;
     std::memset(faPModDL1, 0, sizeof(faPModDL1));
     std::memset(faPModDL3, 0, sizeof(faPModDL3));
     iPMOD_READ = 0;

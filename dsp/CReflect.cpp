@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dsp/FxCommon.h"
+#include "dsp/RenderRequest.h"
 #include "engine/EngineGlobals.h"
 #include "library/CUFile.h"
 
@@ -264,11 +265,11 @@ void CReflect::clear() {
 
 void CReflect::serviceRequests() {
     for (auto& line : m_FDNBlock) line.service();
-    if (m_bPreDelayRequest.exchange(false, std::memory_order_acquire)) m_PreDelayBlock.applyLength();
-    if (m_bDiffuserRequest.exchange(false, std::memory_order_acquire))
+    if (morv::fx::takeRequest(m_bPreDelayRequest)) m_PreDelayBlock.applyLength();
+    if (morv::fx::takeRequest(m_bDiffuserRequest))
         for (auto& chain : m_AllpassBlock)
             for (auto& diffuser : chain) diffuser.applyLength();
-    if (m_bClearRequest.exchange(false, std::memory_order_acquire)) {
+    if (morv::fx::takeRequest(m_bClearRequest)) {
         // Everything that still holds the old tail goes, filter memories included: a
         // switched-on reverb starts from silence.
         m_PreDelayBlock.clear();
@@ -360,29 +361,46 @@ void CReflect::process(float** in, float** out) {
         diffuse(1, fdn_out[1]);
     }
 
+    // The tail filters run in locals for the block: the output rows might alias the members
+    // as far as the compiler knows, which would cost a reload and a store of each every sample.
     const float st = m_pTAIL_STEREO.m_fCurrentValue;
     const float t = m_pTAIL_TONE.m_fCurrentValue;
+    const float dry = dry_value, wet = wet_value;
+    const float lpAD = fTAIL_LP_A_D, lpBD = fTAIL_LP_B_D, hpAD = fTAIL_HP_A_D, hpBD = fTAIL_HP_B_D;
+    float lpA = fTAIL_LP_A_II, lpB = fTAIL_LP_B_II, hpA = fTAIL_HP_A_II, hpB = fTAIL_HP_B_II;
+    float lpL = fTAIL_LP_LOUT, hpL = fTAIL_HP_LOUT, oldL = fTAIL_HP_LXOLD;
+    float lpR = fTAIL_LP_ROUT, hpR = fTAIL_HP_ROUT, oldR = fTAIL_HP_RXOLD;
     for (unsigned i = 0; i < kBlock; ++i) {
-        fTAIL_LP_A_II += fTAIL_LP_A_D;
-        fTAIL_LP_B_II += fTAIL_LP_B_D;
-        fTAIL_HP_A_II += fTAIL_HP_A_D;
-        fTAIL_HP_B_II += fTAIL_HP_B_D;
+        lpA += lpAD;
+        lpB += lpBD;
+        hpA += hpAD;
+        hpB += hpBD;
 
         const float xl = st * fdn_out[0][i] + (1.0f - st) * fdn_sum[i];
-        fTAIL_LP_LOUT = fTAIL_LP_A_II * xl - fTAIL_LP_B_II * fTAIL_LP_LOUT;
-        fTAIL_HP_LOUT = fTAIL_HP_A_II * (xl - fTAIL_HP_LXOLD) + fTAIL_HP_B_II * fTAIL_HP_LOUT;
-        fTAIL_HP_LXOLD = xl;
-        const float tailL = (1.0f - t) * fTAIL_LP_LOUT + 2.0f * t * fTAIL_HP_LOUT;
+        lpL = lpA * xl - lpB * lpL;
+        hpL = hpA * (xl - oldL) + hpB * hpL;
+        oldL = xl;
+        const float tailL = (1.0f - t) * lpL + 2.0f * t * hpL;
 
         const float xr = st * fdn_out[1][i] + (1.0f - st) * fdn_sum[i];
-        fTAIL_LP_ROUT = fTAIL_LP_A_II * xr - fTAIL_LP_B_II * fTAIL_LP_ROUT;
-        fTAIL_HP_ROUT = fTAIL_HP_A_II * (xr - fTAIL_HP_RXOLD) + fTAIL_HP_B_II * fTAIL_HP_ROUT;
-        fTAIL_HP_RXOLD = xr;
-        const float tailR = (1.0f - t) * fTAIL_LP_ROUT + 2.0f * t * fTAIL_HP_ROUT;
+        lpR = lpA * xr - lpB * lpR;
+        hpR = hpA * (xr - oldR) + hpB * hpR;
+        oldR = xr;
+        const float tailR = (1.0f - t) * lpR + 2.0f * t * hpR;
 
-        out[0][i] = dry_value * morv::fx::finiteOr0(in[0][i]) + wet_value * tailL;
-        out[1][i] = dry_value * morv::fx::finiteOr0(in[1][i]) + wet_value * tailR;
+        out[0][i] = dry * morv::fx::finiteOr0(in[0][i]) + wet * tailL;
+        out[1][i] = dry * morv::fx::finiteOr0(in[1][i]) + wet * tailR;
     }
+    fTAIL_LP_A_II = lpA;
+    fTAIL_LP_B_II = lpB;
+    fTAIL_HP_A_II = hpA;
+    fTAIL_HP_B_II = hpB;
+    fTAIL_LP_LOUT = lpL;
+    fTAIL_HP_LOUT = hpL;
+    fTAIL_HP_LXOLD = oldL;
+    fTAIL_LP_ROUT = lpR;
+    fTAIL_HP_ROUT = hpR;
+    fTAIL_HP_RXOLD = oldR;
 }
 
 int CReflect::save(CUFile* file) {

@@ -25,14 +25,15 @@ void CAnalogAmp::processBlock(float** buffers, unsigned count) {
 void CAnalogAmp::tickOversampled(float& left, float& right) {
     // Zero-stuffing to four times the rate: the sample enters once in four ticks, so its
     // gain of 4 cancels the input scaling of 0.25 that the plain path applies.
-    float outL = 0.0f, outR = 0.0f;
-    for (int k = 0; k < 4; ++k) {
-        float l = m_LP[0][0].tick(k == 0 ? left : 0.0f);
-        float r = m_LP[0][1].tick(k == 0 ? right : 0.0f);
-        subtick(l, r);
-        outL = m_LP[1][0].tick(l);
-        outR = m_LP[1][1].tick(r);
-    }
-    left = outL;
-    right = outR;
+    // Each filter runs its four ticks in one go (the histories stay in registers); the stage
+    // still sees the ticks in order.
+    float l[4] = {left, 0.0f, 0.0f, 0.0f};
+    float r[4] = {right, 0.0f, 0.0f, 0.0f};
+    m_LP[0][0].tickBlock(l, l);
+    m_LP[0][1].tickBlock(r, r);
+    for (int k = 0; k < 4; ++k) subtick(l[k], r[k]);
+    m_LP[1][0].tickBlock(l, l);
+    m_LP[1][1].tickBlock(r, r);
+    left = l[3];
+    right = r[3];
 }

@@ -88,8 +88,10 @@ struct BlockTables {
     const sSegment *lp6dBA, *lp6dBB, *reson24cc, *reson18cc;
 };
 
-float runFilter(sVoiceII& w, FilterState f, const FilterSetup& s, float input, const BlockTables& t,
-                FO_HPF& highpass, CLookAheadLimiter& limiter) {
+// Inlined into each filter's step: a call would pass the field bundle through memory every sample.
+[[gnu::always_inline]] inline float runFilter(sVoiceII& w, FilterState f, const FilterSetup& s, float input,
+                                              const BlockTables& t, FO_HPF& highpass,
+                                              CLookAheadLimiter& limiter) {
     const float g = (f.drive += f.driveD);
     if (s.nanGuard && f.resoInp != f.resoInp) f.resoInp = 0.0f;
     const float e = saturate(t.filterLimiter, g * input + f.resoInp);
@@ -167,10 +169,11 @@ void CEngineMORV::_shapeOversampled(int v, float x, float tiny, const float* cur
     };
     sVoiceII& w = vii[v];
     // The curve runs at four times the rate so that its harmonics fold back less.
-    CIIRFilter& in = iir4xShaperIn[v];
-    CIIRFilter& out = iir4xShaperOut[v];
-    float z = out.tick(curveAt(in.tick(x)) + tiny);
-    for (int n = 0; n < 3; ++n) z = out.tick(curveAt(in.tick(0.0f)) + tiny);
+    float u[4] = {x, 0.0f, 0.0f, 0.0f};
+    iir4xShaperIn[v].tickBlock(u, u);
+    for (float& s : u) s = curveAt(s) + tiny;
+    iir4xShaperOut[v].tickBlock(u, u);
+    const float z = u[3];
     w.cAC_Z2 = 0.002f * z + 0.998f * w.cAC_Z2;
     w.cWS1_OUT = z - w.cAC_Z2;
 }

@@ -156,11 +156,13 @@ void CEngineMORV::_MULTIOSC(int v) {
     sVoiceII& w = vii[v];
     const sPart& part = p[vi[v].cTIMBRE & 3];
     const bool singlePartial = part.cOSC808_FRASTER == 8;
-    w.cOSC808_A_OUT = 0.0f;
-    w.cOSC808_B_OUT = 0.0f;
     const float m = (w.cOSC808_MORPH_II += w.cOSC808_MORPH_D);
     const uint32_t sounding = static_cast<uint32_t>(w.cOSC808_OSCMUTE);
     bool firstWrapped = false;
+    // The two group sums run in locals: stored through the record, every table read after
+    // them would have to be repeated (a float store may alias the tables).
+    float sumA = 0.0f, sumB = 0.0f;
+    bool tablesMissing = false;
 
     for (int i = 0; i < 6; ++i) {
         if (!(sounding & (1u << i))) continue;
@@ -176,17 +178,23 @@ void CEngineMORV::_MULTIOSC(int v) {
         const float* bu = w.cOSC808_WBTU[i];
         const float* ao = w.cOSC808_WATO[i];
         const float* bo = w.cOSC808_WBTO[i];
-        if (!au || !bu || !ao || !bo) return;  // the output keeps its last value
+        if (!au || !bu || !ao || !bo) {
+            tablesMissing = true;
+            break;
+        }
         const float lower = (1.0f - m) * readTable(au, ph) + m * readTable(bu, ph);
         const float upper = (1.0f - m) * readTable(ao, ph) + m * readTable(bo, ph);
         const float x = kPartialGain[i] * ((1.0f - b) * lower + b * upper);
         if (singlePartial) {
-            w.cOSC808_A_OUT = w.cOSC808_B_OUT = x;
+            sumA = sumB = x;
             break;
         }
-        (i <= 2 ? w.cOSC808_A_OUT : w.cOSC808_B_OUT) += x;
+        (i <= 2 ? sumA : sumB) += x;
     }
-    w.cOSC808_OUT = (w.cOSC808_A_OUT + w.cOSC808_B_OUT) * 0.6666666f;
+    w.cOSC808_A_OUT = sumA;
+    w.cOSC808_B_OUT = sumB;
+    if (tablesMissing) return;  // the output keeps its last value
+    w.cOSC808_OUT = (sumA + sumB) * 0.6666666f;
 
     if (v == m_iLastVoice) {
         if (firstWrapped) oscSync = true;
@@ -197,18 +205,22 @@ void CEngineMORV::_MULTIOSC(int v) {
 void CEngineMORV::_TR808(int v) {
     sVoiceII& w = vii[v];
     // Six square counters: each is high while above its threshold and restarts after its period.
-    float* counter[6] = {&w.cTR808_1, &w.cTR808_2, &w.cTR808_3, &w.cTR808_4, &w.cTR808_5, &w.cTR808_6};
-    const float high[6] = {w.cTR808_1H, w.cTR808_2H, w.cTR808_3H, w.cTR808_4H, w.cTR808_5H, w.cTR808_6H};
-    const float period[6] = {w.cTR808_1F, w.cTR808_2F, w.cTR808_3F, w.cTR808_4F, w.cTR808_5F, w.cTR808_6F};
+    // Written out one by one (not through arrays of field pointers) so that the fields stay in
+    // registers: this runs every sample of every voice.
     float o = w.cTR808_OFFSET;
-    for (int k = 0; k < 6; ++k) {
-        float& c = *counter[k];
-        c += 1.0f;
-        if (c > high[k]) {
+    const auto square = [&o](float& counter, float high, float period) {
+        counter += 1.0f;
+        if (counter > high) {
             o += 0.33f;
-            if (c > period[k]) c -= period[k];
+            if (counter > period) counter -= period;
         }
-    }
+    };
+    square(w.cTR808_1, w.cTR808_1H, w.cTR808_1F);
+    square(w.cTR808_2, w.cTR808_2H, w.cTR808_2F);
+    square(w.cTR808_3, w.cTR808_3H, w.cTR808_3F);
+    square(w.cTR808_4, w.cTR808_4H, w.cTR808_4F);
+    square(w.cTR808_5, w.cTR808_5H, w.cTR808_5F);
+    square(w.cTR808_6, w.cTR808_6H, w.cTR808_6F);
     w.cTR808_OUT = o - 1.0f;
 }
 
@@ -254,12 +266,14 @@ float CEngineMORV::_ringModulate(int v, float a, float b, bool amplitude) {
 
     // The product at four times the rate, so that its sum frequencies fold back less: the
     // inputs are zero-stuffed and low-passed, the product low-passed and decimated.
-    CIIRFilter& in1 = iir4xRMIn1[v];
-    CIIRFilter& in2 = iir4xRMIn2[v];
-    CIIRFilter& out = iir4xRMOut[v];
-    float y = out.tick(in1.tick(a) * in2.tick(b));
-    for (int k = 0; k < 3; ++k) y = out.tick(in1.tick(0.0f) * in2.tick(0.0f));
-    return 16.0f * y;
+    float x1[4] = {a, 0.0f, 0.0f, 0.0f};
+    float x2[4] = {b, 0.0f, 0.0f, 0.0f};
+    iir4xRMIn1[v].tickBlock(x1, x1);
+    iir4xRMIn2[v].tickBlock(x2, x2);
+    float product[4];
+    for (int k = 0; k < 4; ++k) product[k] = x1[k] * x2[k];
+    iir4xRMOut[v].tickBlock(product, product);
+    return 16.0f * product[3];
 }
 
 void CEngineMORV::_MIX(int v) {

@@ -25,6 +25,32 @@ class CIIRFilter {
         return static_cast<float>(y);
     }
 
+    // n samples in a row (out may be in): what n calls of tick() give, with the histories held
+    // in locals for the run instead of shifted through memory each sample. The oversampling
+    // loops tick a filter four times per input sample.
+    template <int N>
+    void tickBlock(const float (&in)[N], float (&out)[N]) {
+        double x[7], y[7];
+        for (int k = 0; k < 7; ++k) {
+            x[k] = xv[k];
+            y[k] = yv[k];
+        }
+        for (int n = 0; n < N; ++n) {
+            for (int k = 0; k < 6; ++k) {
+                x[k] = x[k + 1];
+                y[k] = y[k + 1];
+            }
+            x[6] = gain * in[n];
+            y[6] = (x[0] + x[6]) + a0 * (x[1] + x[5]) + a1 * (x[2] + x[4]) + a2 * x[3] + b0 * y[0] +
+                   b1 * y[1] + b2 * y[2] + b3 * y[3] + b4 * y[4] + b5 * y[5];
+            out[n] = static_cast<float>(y[6]);
+        }
+        for (int k = 0; k < 7; ++k) {
+            xv[k] = x[k];
+            yv[k] = y[k];
+        }
+    }
+
     double gain = 0.0;
     double a0 = 0.0, a1 = 0.0, a2 = 0.0;
     double b0 = 0.0, b1 = 0.0, b2 = 0.0, b3 = 0.0, b4 = 0.0, b5 = 0.0;

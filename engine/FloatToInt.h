@@ -21,10 +21,15 @@ inline int truncToInt(double x) {
     return static_cast<int>(x);
 }
 
-// Truncates and then holds the result to lo..hi: the usual "index of a table" conversion.
+// Truncates and then holds the result to lo..hi (lo <= hi, table bounds well inside +-2^24):
+// the usual "index of a table" conversion, run several times per voice sample. Compared in
+// float first, which gives what truncating and then holding gives: a value below lo truncates
+// to lo at most, a value at or above hi to hi at least. NaN becomes 0 held to the range.
 inline int truncToIndex(float x, int lo, int hi) {
-    const int k = truncToInt(x);
-    return k < lo ? lo : (k > hi ? hi : k);
+    if (x != x) return 0 < lo ? lo : (0 > hi ? hi : 0);
+    if (x < static_cast<float>(lo)) return lo;
+    if (x >= static_cast<float>(hi)) return hi;
+    return static_cast<int>(x);
 }
 
 }  // namespace morv

@@ -1,0 +1,70 @@
+// The limiter's peak hold over its look-ahead window, checked against the plain definition
+// (the largest magnitude among the sample entering and the latency() samples before it) over
+// runs long enough for every ring to wrap many times, at short attacks and at one longer than the
+// delay line holds (held to its length).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <random>
+
+#include "platform/limiter/LookAheadLimiter.h"
+
+namespace {
+
+// The envelope and gain rule of the limiter, driven by a window maximum found by scanning.
+class ScanningReference {
+  public:
+    ScanningReference(float thresh, float attack, float release, int window)
+        : thresh(thresh), attack(attack), release(release), window(window) {}
+
+    float gainFor(float peak) {
+        peaks.push_back(peak);
+        if (static_cast<int>(peaks.size()) > window + 1) peaks.pop_front();
+        const float windowPeak = *std::max_element(peaks.begin(), peaks.end());
+        const float coef = windowPeak > env ? attack : release;
+        env = windowPeak + coef * (env - windowPeak);
+        const float level = std::max(env, windowPeak);
+        return level > thresh ? thresh / level : 1.0f;
+    }
+
+  private:
+    float thresh, attack, release;
+    int window;
+    std::deque<float> peaks;
+    float env = 0.0f;
+};
+
+float coefficient(float ms, float rate) {
+    const float samples = ms * 0.001f * rate;
+    return samples < 1.0f ? 0.0f : std::exp(-1.0f / samples);
+}
+
+struct Setting {
+    float attackMs, releaseMs, rate;
+};
+constexpr Setting kSettings[] = {{0.5f, 25.0f, 48000.0f}, {1.0f, 100.0f, 44100.0f}, {30.0f, 5.0f, 44100.0f}};
+
+TEST(LookAheadLimiterWindow, GainFollowsTheScannedWindowPeakSampleForSample) {
+    for (const Setting& s : kSettings) {
+        CLookAheadLimiter limiter;
+        limiter.setSampleRate(s.rate);
+        limiter.setThresh(-0.5f);
+        limiter.setAttack(s.attackMs);
+        limiter.setRelease(s.releaseMs);
+        ScanningReference ref{std::pow(10.0f, -0.5f / 20.0f), coefficient(s.attackMs, s.rate),
+                              coefficient(s.releaseMs, s.rate), limiter.latency()};
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> level(-1.6f, 1.6f);
+        for (int n = 0; n < 5000; ++n) {
+            // Bursts and quiet stretches, so that peaks both pile up and run out of the window.
+            const float x = ((n / 700) % 2 ? 0.1f : 1.0f) * level(rng);
+            limiter.process(x);
+            ASSERT_EQ(limiter.currentGain(), ref.gainFor(std::fabs(x)))
+                << "sample " << n << ", attack " << s.attackMs << " ms";
+        }
+    }
+}
+
+}  // namespace
