@@ -156,9 +156,17 @@ void CEngine::renderParts(float* left, float* right, unsigned count) {
 }
 
 void CEngine::renderBuffer(const float* const* /*inputs*/, float* left, float* right, uint32_t frames) {
+    if (!enterRender()) {
+        std::fill(left, left + frames, 0.0f);
+        std::fill(right, right + frames, 0.0f);
+        return;
+    }
+    // The load is measured inside the gate: it reads the rate.
     setDSPTimer();
-    renderHostBuffer(left, right, frames);
+    auto noEvents = [](uint32_t) {};
+    renderBlocks(left, right, frames, noEvents);
     sampleDSPTimer(static_cast<int>(frames));
+    leaveRender();
 }
 
 // ---------------------------------------------------------------- sample rate
