@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "editor/EditorContext.h"
+#include "platform/ui/Canvas.h"
+#include "ui/UiTestSupport.h"
+
+using namespace morv::ui;
+
+namespace {
+class Pad : public View {
+  public:
+    using View::View;
+    std::vector<std::pair<int, QPointF>> began;
+    int pagesSeen = -1;
+    void drawRect(QPainter& p, const QRectF& r) override {
+        p.fillRect(r, Qt::green);
+        pagesSeen = EditorContext::current().rootView.page;
+    }
+    void touchesBegan(const Touches& t) override { began.emplace_back(t[0]->finger, t[0]->locationIn(this)); }
+};
+}  // namespace
+
+TEST(Canvas, PaintsItsTreeInItsWindowContextAndTurnsTheMouseIntoFingerOne) {
+    EditorContext window;
+    window.rootView.page = 7;
+    auto root = std::make_unique<View>(QRectF(0, 0, 120, 80));
+    auto* pad = root->addSubview(std::make_unique<Pad>(QRectF(20, 10, 40, 40)));
+    Canvas canvas(window, std::move(root));
+    canvas.resize(120, 80);
+
+    const QImage shot = canvas.grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(30, 20)), QColor(Qt::green));
+    EXPECT_EQ(QColor(shot.pixel(100, 70)), QColor(Qt::black));
+    EXPECT_EQ(pad->pagesSeen, 7);
+
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(25, 15), QPointF(25, 15), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(25, 15), QPointF(25, 15), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &release);
+    ASSERT_EQ(pad->began.size(), 1u);
+    EXPECT_EQ(pad->began[0].first, 1);
+    EXPECT_EQ(pad->began[0].second, QPointF(5, 5));
+    EXPECT_EQ(canvas.touches().activeFingers(), 0u);
+}
