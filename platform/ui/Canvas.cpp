@@ -97,16 +97,17 @@ bool Canvas::event(QEvent* event) {
                 m_fingerOfPoint.clear();
                 return true;
             }
+            // Screen positions hold whoever delivered the event, an embedding host included.
             for (const QEventPoint& p : touch->points()) {
                 switch (p.state()) {
                     case QEventPoint::Pressed:
-                        m_touches.begin(fingerFor(p.id(), true), p.position());
+                        m_touches.begin(fingerFor(p.id(), true), mapFromGlobal(p.globalPosition()));
                         break;
                     case QEventPoint::Updated:
-                        if (int f = fingerFor(p.id(), false)) m_touches.move(f, p.position());
+                        if (int f = fingerFor(p.id(), false)) m_touches.move(f, mapFromGlobal(p.globalPosition()));
                         break;
                     case QEventPoint::Released:
-                        if (int f = fingerFor(p.id(), false)) m_touches.end(f, p.position());
+                        if (int f = fingerFor(p.id(), false)) m_touches.end(f, mapFromGlobal(p.globalPosition()));
                         m_fingerOfPoint.erase(p.id());
                         break;
                     default:

@@ -10,8 +10,9 @@
 namespace morv::ui {
 
 RunLoop& RunLoop::main() {
-    static RunLoop loop;
-    return loop;
+    // Never destroyed: contexts and views that outlive main() still cancel their calls here.
+    static RunLoop* loop = new RunLoop;
+    return *loop;
 }
 
 RunLoop::RunLoop() : m_animator(new Animator(*this)) {}

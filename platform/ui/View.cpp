@@ -12,8 +12,9 @@ namespace morv::ui {
 namespace {
 // Live views and their serials (main thread only).
 std::unordered_map<const View*, uint64_t>& liveViews() {
-    static std::unordered_map<const View*, uint64_t> views;
-    return views;
+    // Never destroyed, so views that go at exit still find it.
+    static auto* views = new std::unordered_map<const View*, uint64_t>;
+    return *views;
 }
 uint64_t g_nextSerial = 1;
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointingDevice>
+#include <QTouchEvent>
 
 #include "editor/EditorContext.h"
 #include "platform/ui/Canvas.h"
@@ -46,5 +48,37 @@ TEST(Canvas, PaintsItsTreeInItsWindowContextAndTurnsTheMouseIntoFingerOne) {
     ASSERT_EQ(pad->began.size(), 1u);
     EXPECT_EQ(pad->began[0].first, 1);
     EXPECT_EQ(pad->began[0].second, QPointF(5, 5));
+    EXPECT_EQ(canvas.touches().activeFingers(), 0u);
+}
+
+TEST(Canvas, EachFingerOfATouchScreenKeepsItsOwnNumber) {
+    EditorContext window;
+    auto root = std::make_unique<View>(QRectF(0, 0, 200, 100));
+    auto* pad = root->addSubview(std::make_unique<Pad>(QRectF(0, 0, 200, 100)));
+    pad->setMultipleTouchEnabled(true);
+    Canvas canvas(window, std::move(root));
+    canvas.resize(200, 100);
+    QPointingDevice screen("test screen", 42, QInputDevice::DeviceType::TouchScreen,
+                           QPointingDevice::PointerType::Finger,
+                           QInputDevice::Capability::Position | QInputDevice::Capability::Area, 10, 0);
+    auto send = [&](QEvent::Type type, QList<QEventPoint> points) {
+        QTouchEvent event(type, &screen, Qt::NoModifier, points);
+        QApplication::sendEvent(&canvas, &event);
+    };
+    send(QEvent::TouchBegin, {QEventPoint(101, QEventPoint::Pressed, {10, 10}, {10, 10})});
+    send(QEvent::TouchUpdate, {QEventPoint(101, QEventPoint::Stationary, {10, 10}, {10, 10}),
+                               QEventPoint(205, QEventPoint::Pressed, {50, 20}, {50, 20})});
+    send(QEvent::TouchUpdate, {QEventPoint(101, QEventPoint::Released, {10, 10}, {10, 10}),
+                               QEventPoint(205, QEventPoint::Stationary, {50, 20}, {50, 20})});
+    EXPECT_EQ(canvas.touches().activeFingers(), 1u);
+    send(QEvent::TouchUpdate, {QEventPoint(205, QEventPoint::Stationary, {50, 20}, {50, 20}),
+                               QEventPoint(307, QEventPoint::Pressed, {90, 30}, {90, 30})});
+    send(QEvent::TouchEnd, {QEventPoint(205, QEventPoint::Released, {50, 20}, {50, 20}),
+                            QEventPoint(307, QEventPoint::Released, {90, 30}, {90, 30})});
+    ASSERT_EQ(pad->began.size(), 3u);
+    EXPECT_EQ(pad->began[0].first, 1);
+    EXPECT_EQ(pad->began[1].first, 2);
+    EXPECT_EQ(pad->began[2].first, 1) << "a new finger takes the lowest free number";
+    EXPECT_EQ(pad->began[2].second, QPointF(90, 30));
     EXPECT_EQ(canvas.touches().activeFingers(), 0u);
 }
