@@ -104,10 +104,12 @@ bool Canvas::event(QEvent* event) {
                         m_touches.begin(fingerFor(p.id(), true), mapFromGlobal(p.globalPosition()));
                         break;
                     case QEventPoint::Updated:
-                        if (int f = fingerFor(p.id(), false)) m_touches.move(f, mapFromGlobal(p.globalPosition()));
+                        if (int f = fingerFor(p.id(), false))
+                            m_touches.move(f, mapFromGlobal(p.globalPosition()));
                         break;
                     case QEventPoint::Released:
-                        if (int f = fingerFor(p.id(), false)) m_touches.end(f, mapFromGlobal(p.globalPosition()));
+                        if (int f = fingerFor(p.id(), false))
+                            m_touches.end(f, mapFromGlobal(p.globalPosition()));
                         m_fingerOfPoint.erase(p.id());
                         break;
                     default:

@@ -50,8 +50,4 @@ class TouchDispatcher {
     std::map<int, Finger> m_fingers;
 };
 
-// Views are numbered as they are made, so a finger can tell whether its view still lives.
-uint64_t viewSerial(const View* view);
-bool viewIsAlive(const View* view, uint64_t serial);
-
 }  // namespace morv::ui

@@ -4,7 +4,6 @@
 #include <unordered_map>
 
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/UiContext.h"
 
 namespace morv::ui {

@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QPointF>
 #include <QRectF>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -132,5 +133,10 @@ class View {
     std::function<void()> m_displayHandler;
     UiContext* m_context;
 };
+
+// Views are numbered as they are made, so whoever keeps a view's address (a finger on it) can
+// tell whether that view still lives: 0 for a view that is gone.
+uint64_t viewSerial(const View* view);
+bool viewIsAlive(const View* view, uint64_t serial);
 
 }  // namespace morv::ui
