@@ -1,0 +1,77 @@
+#include "editor/EditorImages.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+#include <mutex>
+
+#include "editor/EditorContext.h"
+#include "platform/ui/Images.h"
+#include "platform/ui/TextDrawing.h"
+
+namespace {
+const QColor kCream = QColor::fromRgbF(1, 1, 0.7, 1);
+
+// The settings gear: eight teeth round a ring.
+void drawGear(QPainter& p, QSizeF size) {
+    const QPointF c(size.width() / 2, size.height() / 2);
+    const double outer = std::min(size.width(), size.height()) * 0.34;
+    const double inner = outer * 0.74;
+    QPainterPath gear;
+    constexpr int kTeeth = 8;
+    for (int i = 0; i < kTeeth * 2; ++i) {
+        const double r = (i % 2 == 0) ? outer : inner;
+        for (int k = 0; k < 2; ++k) {
+            const double a = (i + k * 0.9 + 0.05) * M_PI / kTeeth;
+            const QPointF q = c + QPointF(std::cos(a) * r, std::sin(a) * r);
+            if (i == 0 && k == 0)
+                gear.moveTo(q);
+            else
+                gear.lineTo(q);
+        }
+    }
+    gear.closeSubpath();
+    gear.addEllipse(c, inner * 0.45, inner * 0.45);
+    gear.setFillRule(Qt::OddEvenFill);
+    p.fillPath(gear, QColor::fromRgbF(1, 1, 0.7, 0.85));
+}
+
+// The logo: the name under an orbit.
+void drawLogo(QPainter& p, QSizeF size) {
+    QPen pen(QColor::fromRgbF(1, 0.4, 0.2, 0.9), 1.5);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(10, size.height() * 0.18, size.width() - 20, size.height() * 0.42));
+    p.setBrush(kCream);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(size.width() * 0.74, size.height() * 0.2), 2.5, 2.5);
+    morv::ui::drawTextCentred(p, QStringLiteral("MORVALINE"),
+                              QRectF(0, size.height() * 0.52, size.width(), size.height() * 0.44),
+                              {QStringLiteral("Helvetica-Bold"), 11.0, kCream});
+}
+}  // namespace
+
+void registerEditorImages() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        morv::ui::registerImage(QStringLiteral("gear_off"), {50, 50}, drawGear);
+        morv::ui::registerImage(QStringLiteral("ombrix"), {96, 50}, drawLogo);
+    });
+}
+
+QImage loadEditorImage(const QString& name, bool tallVariant) {
+    registerEditorImages();
+    if (name.isNull()) return {};
+    const QSizeF screen = EditorContext::current().screenSize();
+    if (tallVariant && std::max(screen.width(), screen.height()) == 568.0) {
+        const QImage tall = morv::ui::namedImage(name + QStringLiteral("-568h"));
+        if (!tall.isNull()) return tall;
+    }
+    QImage image = morv::ui::namedImage(name);
+    if (image.isNull()) {
+        const bool phone = EditorContext::current().isPhone();
+        image = morv::ui::namedImage(name +
+                                     (phone ? QStringLiteral("~iphone.png") : QStringLiteral("~ipad.png")));
+    }
+    return image;
+}
