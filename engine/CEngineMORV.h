@@ -585,11 +585,6 @@ private:
 
     // Renders up to 32 samples of voice v into its part's buffers.
     void _renderVoice(int v);
-    // Renders n voices (none of them the one the displays follow) sample by sample in turn.
-    static constexpr int kVoiceGroup = 4;
-    void _renderVoices(const int* voices, int n);
-    // One sample j (1..32) of voice v through its module chain and amplifier.
-    [[gnu::always_inline]] inline void _voiceSample(int v, int j, const sPart& part, int flags);
     // After the voices: each part's output stage and effect host, the sum into out, the
     // display taps (the edited part, or with showAllParts the sum).
     void _finishBlock(float** out, bool showAllParts);

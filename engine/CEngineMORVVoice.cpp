@@ -43,30 +43,12 @@ void CEngineMORV::_renderBlock(float** out) {
     _beginBlockTables();
     std::memset(faLROut, 0, sizeof faLROut);
 
-    // Voices run in groups, one sample of each in turn: a voice's samples form one long chain
-    // of dependent steps (filter feedback, states through memory), and the steps of other voices
-    // fill the processor's wait. Each voice computes exactly what it computes alone, and every
-    // output sample still receives the voices in ascending order. The voice the displays follow
-    // renders alone: its steps move the oscilloscope, which may pick another voice to follow.
-    int group[kVoiceGroup];
-    int n = 0;
-    const auto flush = [&] {
-        if (n > 0) _renderVoices(group, n);
-        n = 0;
-    };
     // The voice count may change while we render (another thread sets it): read it per voice.
     for (int v = 0; v < m_iMaxNumVoices && v < kVoices; ++v) {
         if (iVSVoiceMuteCounter[v] > 100) continue;
-        if (v == m_iLastVoice) {
-            flush();
-            _renderVoice(v);
-            vi[v].cFIRST_I = 0;
-            continue;
-        }
-        group[n++] = v;
-        if (n == kVoiceGroup) flush();
+        _renderVoice(v);
+        vi[v].cFIRST_I = 0;
     }
-    flush();
     _finishBlock(out, false);
 }
 
@@ -108,67 +90,47 @@ void CEngineMORV::_beginBlockTables() {
 }
 
 void CEngineMORV::_renderVoice(int v) {
+    sVoiceII& w = vii[v];
     const sPart& part = p[vi[v].cTIMBRE & 3];
     const int flags = part.cMUTEMODUL;
 
     for (int j = 1; j <= kFrames; ++j) {
         if (v == m_iLastVoice) _scopeTimeBase();
         if (iVSVoiceMuteCounter[v] > 100) break;
-        _voiceSample(v, j, part, flags);
+
+        _ENVELOPES(v);
+        if (!(flags & kMuteTerrain)) _TERRAIN(v);
+        if (!(flags & kMuteOSC1)) _OSC1(v);
+        if (!(flags & kMuteOSC2)) _OSC2(v);
+        if (!(flags & kMuteOSC3)) _OSC3(v);
+        if (!(flags & kMuteWTOSC1)) _WTOSC1(v);
+        if (!(flags & kMuteWTOSC2)) _WTOSC2(v);
+        if (!(flags & kMuteMultiOsc)) {
+            _MULTIOSC(v);
+        } else if (flags & kMuteOSC1) {
+            oscSync = true;  // nothing restarts the scope's waveform: frames end on length alone
+        }
+        if (!(flags & kMuteTR808)) _TR808(v);
+        if (!(flags & kMuteRM)) _RM(v);
+        _NOISE(v);
+        _MIX(v);
+        if (!(flags & kMuteShaper)) _SHAPER(v);
+        if (!(flags & kMuteWaveguide)) _WGMorv3(v);
+        if (!(flags & kMuteFilter1)) _FILTER1(v);
+        if (!(flags & kMuteFilter2)) _FILTER2(v);
+        w.cFLT12_OUT = w.cFLT_OUT + w.cFLT2_OUT;
+        if (!(flags & kMuteFormant)) _FORMANT(v);
+
+        // DC blocker on the amplifier input, written back into the selected field.
+        const int input = part.cAMP_INP;
+        const float x = w.slot(input) + w.cZERO_OUT;
+        const float z = 0.998f * w.cAC_Z1 + 0.002f * (x + 1e-12f);
+        w.cAC_Z1 = z;
+        w.setSlot(input, x - z);
+
+        _AMP(v, j);
         if (v == m_iLastVoice && nextBucket) _scopeFrameAdvance();
     }
-}
-
-void CEngineMORV::_renderVoices(const int* voices, int n) {
-    const sPart* part[kVoiceGroup];
-    int flags[kVoiceGroup];
-    for (int i = 0; i < n; ++i) {
-        part[i] = &p[vi[voices[i]].cTIMBRE & 3];
-        flags[i] = part[i]->cMUTEMODUL;
-    }
-    for (int j = 1; j <= kFrames; ++j) {
-        for (int i = 0; i < n; ++i) {
-            const int v = voices[i];
-            if (iVSVoiceMuteCounter[v] > 100) continue;
-            _voiceSample(v, j, *part[i], flags[i]);
-        }
-    }
-    for (int i = 0; i < n; ++i) vi[voices[i]].cFIRST_I = 0;
-}
-
-void CEngineMORV::_voiceSample(int v, int j, const sPart& part, int flags) {
-    sVoiceII& w = vii[v];
-    _ENVELOPES(v);
-    if (!(flags & kMuteTerrain)) _TERRAIN(v);
-    if (!(flags & kMuteOSC1)) _OSC1(v);
-    if (!(flags & kMuteOSC2)) _OSC2(v);
-    if (!(flags & kMuteOSC3)) _OSC3(v);
-    if (!(flags & kMuteWTOSC1)) _WTOSC1(v);
-    if (!(flags & kMuteWTOSC2)) _WTOSC2(v);
-    if (!(flags & kMuteMultiOsc)) {
-        _MULTIOSC(v);
-    } else if (flags & kMuteOSC1) {
-        oscSync = true;  // nothing restarts the scope's waveform: frames end on length alone
-    }
-    if (!(flags & kMuteTR808)) _TR808(v);
-    if (!(flags & kMuteRM)) _RM(v);
-    _NOISE(v);
-    _MIX(v);
-    if (!(flags & kMuteShaper)) _SHAPER(v);
-    if (!(flags & kMuteWaveguide)) _WGMorv3(v);
-    if (!(flags & kMuteFilter1)) _FILTER1(v);
-    if (!(flags & kMuteFilter2)) _FILTER2(v);
-    w.cFLT12_OUT = w.cFLT_OUT + w.cFLT2_OUT;
-    if (!(flags & kMuteFormant)) _FORMANT(v);
-
-    // DC blocker on the amplifier input, written back into the selected field.
-    const int input = part.cAMP_INP;
-    const float x = w.slot(input) + w.cZERO_OUT;
-    const float z = 0.998f * w.cAC_Z1 + 0.002f * (x + 1e-12f);
-    w.cAC_Z1 = z;
-    w.setSlot(input, x - z);
-
-    _AMP(v, j);
 }
 
 // ---------------------------------------------------------------- envelopes and amplifier
