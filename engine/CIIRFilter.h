@@ -25,30 +25,24 @@ class CIIRFilter {
         return static_cast<float>(y);
     }
 
-    // n samples in a row (out may be in): what n calls of tick() give, with the histories held
-    // in locals for the run instead of shifted through memory each sample. The oversampling
-    // loops tick a filter four times per input sample.
+    // n samples in a row (out may be in): what n calls of tick() give, term for term, with the
+    // histories in named locals for the run: shifted through arrays, they went through memory
+    // (a library copy per shift). The oversampling loops tick a filter four times per sample.
     template <int N>
     void tickBlock(const float (&in)[N], float (&out)[N]) {
-        double x[7], y[7];
-        for (int k = 0; k < 7; ++k) {
-            x[k] = xv[k];
-            y[k] = yv[k];
-        }
+        double x0 = xv[0], x1 = xv[1], x2 = xv[2], x3 = xv[3], x4 = xv[4], x5 = xv[5], x6 = xv[6];
+        double y0 = yv[0], y1 = yv[1], y2 = yv[2], y3 = yv[3], y4 = yv[4], y5 = yv[5], y6 = yv[6];
+#pragma GCC unroll 8
         for (int n = 0; n < N; ++n) {
-            for (int k = 0; k < 6; ++k) {
-                x[k] = x[k + 1];
-                y[k] = y[k + 1];
-            }
-            x[6] = gain * in[n];
-            y[6] = (x[0] + x[6]) + a0 * (x[1] + x[5]) + a1 * (x[2] + x[4]) + a2 * x[3] + b0 * y[0] +
-                   b1 * y[1] + b2 * y[2] + b3 * y[3] + b4 * y[4] + b5 * y[5];
-            out[n] = static_cast<float>(y[6]);
+            x0 = x1, x1 = x2, x2 = x3, x3 = x4, x4 = x5, x5 = x6;
+            y0 = y1, y1 = y2, y2 = y3, y3 = y4, y4 = y5, y5 = y6;
+            x6 = gain * in[n];
+            y6 = (x0 + x6) + a0 * (x1 + x5) + a1 * (x2 + x4) + a2 * x3 + b0 * y0 + b1 * y1 + b2 * y2 + b3 * y3 +
+                 b4 * y4 + b5 * y5;
+            out[n] = static_cast<float>(y6);
         }
-        for (int k = 0; k < 7; ++k) {
-            xv[k] = x[k];
-            yv[k] = y[k];
-        }
+        xv[0] = x0, xv[1] = x1, xv[2] = x2, xv[3] = x3, xv[4] = x4, xv[5] = x5, xv[6] = x6;
+        yv[0] = y0, yv[1] = y1, yv[2] = y2, yv[3] = y3, yv[4] = y4, yv[5] = y5, yv[6] = y6;
     }
 
     double gain = 0.0;
