@@ -14,11 +14,11 @@ public:
         float v = scaled;
         if (!(v == v)) v = 0.0f;
         v += v > static_cast<float>(quantized_value_) ? -hysteresis : hysteresis;
-        int q = v + 0.5f < 0.0f ? 0 : (v + 0.5f > static_cast<float>(num_steps) ? num_steps : static_cast<int>(v + 0.5f));
-        if (q > num_steps - 1) q = num_steps - 1;
-        if (q < 0) q = 0;
-        quantized_value_ = q;
-        return q;
+        // Limited before the conversion, so that no value can overflow it.
+        const float top = static_cast<float>(num_steps - 1);
+        const float rounded = v + 0.5f;
+        quantized_value_ = rounded < 0.0f ? 0 : rounded > top ? num_steps - 1 : static_cast<int>(rounded);
+        return quantized_value_;
     }
     int quantized_value() const { return quantized_value_; }
 
