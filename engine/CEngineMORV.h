@@ -9,8 +9,8 @@
 // other pair completely and then switches (`seamlessSwitch`), so voices that still sound keep
 // the old records.
 //
-// The macro-oscillator voices are stored with the sound but not rendered; their two call
-// sites (`_initMoscVoices`, `_moscEngineName`) stay neutral until that model set exists.
+// The macro-oscillator voices (one per voice) are initialised with the synth and their patch
+// is stored with the sound, but the voice path renders none of them.
 //
 // Tens of megabytes by value (delay lines for 128 voices): allocate it on the heap.
 #include <atomic>
@@ -24,6 +24,8 @@
 #include "dsp/CTLShapes.h"
 #include "dsp/CTLWaves.h"
 #include "dsp/CWavetable.h"
+#include "dsp/mosc/Patch.h"
+#include "dsp/mosc/Voice.h"
 #include "engine/CAnalogAmp.h"
 #include "engine/CBiQuad.h"
 #include "engine/CIIRFilter.h"
@@ -48,29 +50,8 @@ struct SynthChunk;
 struct sSegment;
 struct sControlTables;
 
-// The settings of one part's macro-oscillator patch, in the fields the macro-oscillator voice
-// reads. Stands in for the voice's own patch record until that exists; the field names are
-// the same so the swap is a change of type.
-struct sMoscPatch {
-    float note = 0.0f;
-    float harmonics = 0.0f;
-    float timbre = 0.0f;
-    float morph = 0.0f;
-    float frequency_modulation_amount = 0.0f;
-    float timbre_modulation_amount = 0.0f;
-    float morph_modulation_amount = 0.0f;
-    int32_t engine = 0;
-    float decay = 0.0f;
-    float lpg_colour = 0.0f;
-    int32_t engine_msource = 0;
-    int32_t timbre_msource = 0;
-    int32_t fm_msource = 0;
-    int32_t morph_msource = 0;
-    int32_t harmonics_msource = 0;
-    int32_t trigger_msource = 0;
-    int32_t level_msource = 0;
-    int32_t cvinp_msource = 0;
-};
+// The settings of one part's macro-oscillator patch, as the macro-oscillator voice reads them.
+using sMoscPatch = mosc::Patch;
 
 class CEngineMORV : public CIModule {
 public:
@@ -393,7 +374,13 @@ public:
     CLookAheadLimiter ampLimiter[2];
     CLookAheadLimiter filter1Limiter[kVoices];
     CLookAheadLimiter filter2Limiter[kVoices];
-    uint8_t mosc_buffer[kVoices][kMoscBufferBytes] = {};
+    // One macro-oscillator voice per synth voice, each with its own row of work memory. The
+    // rows are read as floats and as 16-bit cells, so they are aligned for both.
+    mosc::Voice mosc_voice[kVoices];
+    alignas(16) uint8_t mosc_buffer[kVoices][kMoscBufferBytes] = {};
+    // Kept for a voice render step; nothing writes or reads them yet.
+    mosc::Frame mosc_output[kVoices][32];
+    mosc::Modulations mosc_modulations[kVoices];
     sMoscPatch mosc_patch[kParts];
     CIPolyArpeggiator m_Arpeggiator[kParts];
     // The effect host of each part slot. About 9 MB each, so they live on the heap: built

@@ -193,8 +193,9 @@ TEST_F(SynthParameters, SamplesOfEveryGroup) {
         {56, 0.3f, [](auto& m) { return target(m.m_pMODWHEEL); }, 0.3f, "30.0 %"},
         {57, 0.4f, [](auto& m) { return m.m_pPITCHBEND[0].m_fValue; }, 0.4f, "40.0 %"},
         {2400, 1.0f, [](auto& m) { return m.mosc_patch[0].note; }, 24.0f, "+24.00"},
-        {2401, 1.0f, [](auto& m) { return float(m.mosc_patch[0].engine); }, 15.0f, ""},
-        {2401, 0.99f, [](auto& m) { return float(m.mosc_patch[0].engine); }, 14.0f, ""},
+        {2401, 0.0f, [](auto& m) { return float(m.mosc_patch[0].engine); }, 0.0f, "VA"},
+        {2401, 1.0f, [](auto& m) { return float(m.mosc_patch[0].engine); }, 15.0f, "HIHAT"},
+        {2401, 0.99f, [](auto& m) { return float(m.mosc_patch[0].engine); }, 14.0f, "SNARE"},
         {2407, 0.0f, [](auto& m) { return m.mosc_patch[0].frequency_modulation_amount; }, -1.0f, "-1.00"},
         {2412, 13.0f, [](auto& m) { return float(m.mosc_patch[0].fm_msource); }, 13.0f, "ModWheel"},
     };
