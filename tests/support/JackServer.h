@@ -84,8 +84,12 @@ private:
         for (int i = 0; i < 100; ++i) {
             jack_status_t status{};
             if (jack_client_t* client = jack_client_open("morv-probe-up", JackNoStartServer, &status)) {
+                // The server takes clients a moment before its driver's ports are there.
+                const char** ports = jack_get_ports(client, "^system:playback_", nullptr, 0);
+                const bool ready = ports && ports[0] && ports[1];
+                jack_free(ports);
                 jack_client_close(client);
-                return true;
+                if (ready) return true;
             }
             int exitStatus = 0;
             if (waitpid(m_pid, &exitStatus, WNOHANG) == m_pid) {
