@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <thread>
 
@@ -12,8 +13,8 @@
 namespace {
 
 // Link hands the audio thread's commits to the app's view on its own thread.
-bool eventually(const std::function<bool()>& condition) {
-    for (int i = 0; i < 200; ++i) {
+bool eventually(const std::function<bool()>& condition, int tries = 200) {
+    for (int i = 0; i < tries; ++i) {
         if (condition()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -86,6 +87,22 @@ TEST(LinkSession, EnabledOnlyWhileSwitchedOnAndActive) {
     EXPECT_TRUE(link.isEnabled());
     link.setEnabled(false);
     EXPECT_FALSE(link.isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LinkSession, TwoPeersShareTheTempo) {
+    morv::LinkSession first(120.0), second(90.0);
+    first.setEnabled(true);
+    second.setEnabled(true);
+    if (!eventually([&] { return first.numPeers() == 1 && second.numPeers() == 1; }, 600)) {
+        GTEST_SKIP() << "the two sessions did not find each other: no multicast on this machine's network";
+    }
+    first.appSetTempo(140.0);
+    // The network carries the tempo in its own resolution: equal to a hundredth of a BPM.
+    EXPECT_TRUE(eventually([&] { return std::fabs(second.appTempo() - 140.0) < 0.01; }, 1000)) << second.appTempo();
 }
 
 }  // namespace
