@@ -6,6 +6,7 @@
 // files handed to the program and saves the engine's state when the program goes away.
 //
 // The window adds only views on top of it.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -100,7 +101,8 @@ public:
     int midi_pitchbendrange = 48;
     int pitchstandard = 440;
     float currentBPM = 120.0f;
-    bool inIAA = false;
+    // A transport host is in charge (read by the render step).
+    std::atomic<bool> inIAA{false};
 
 private:
     void applyConcertPitch(int hz);

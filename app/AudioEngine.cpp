@@ -137,7 +137,7 @@ double AudioEngine::beatTime() const {
     if (!m_link) return 0.0;
     double q;
     {
-        std::lock_guard<std::mutex> lock(const_cast<std::mutex&>(m_linkLock));
+        std::lock_guard<std::mutex> lock(m_linkLock);
         q = m_shared.quantum;
     }
     return m_link->appBeatAtTime(m_link->clockMicros(), q);

@@ -129,7 +129,7 @@ private:
     morv::JackTransport m_transport;
     morv::HubPorts m_hub;
 
-    std::mutex m_linkLock;  // guards m_shared
+    mutable std::mutex m_linkLock;  // guards m_shared
     EngineData m_shared;
     EngineData m_local;  // render thread only
     std::atomic<bool> m_isPlaying{false};
