@@ -1,0 +1,337 @@
+#include "app/AppHost.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/iEngine.h"
+#include "library/CInstrumentLibrary.h"
+#include "library/FirstStartSettings.h"
+#include "platform/core/Folders.h"
+#include "platform/core/Log.h"
+#include "platform/core/MainQueue.h"
+#include "platform/core/SettingsSuite.h"
+
+namespace {
+
+// Menu ids of the app's settings.
+constexpr int kMenuKey = 8010;
+constexpr int kMenuScale = 8011;
+constexpr int kMenuConcertPitch = 8012;
+constexpr int kMenuSampleRate = 9007;
+constexpr int kMenuMidiChannel = 9010;
+constexpr int kMenuVoices = 9012;
+constexpr int kMenuBendRange = 9013;
+constexpr int kMenuArpMode = 111, kMenuArpOctaves = 112, kMenuArpSwing = 113;
+constexpr int kScaleId = 0x700000;
+constexpr int kBaseKeyId = 0x700001;
+// Row values above this are commands, not values.
+constexpr int kLastValueRow = 999;
+
+constexpr unsigned kMenuSampleRates[] = {96000, 88200, 48000, 44100};
+
+constexpr const char* kKeyNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+constexpr const char* kScaleNames[45] = {
+    "Chromatic",     "Diatonic Major", "Diatonic minor", "Pentatonic Major", "Pentatonic minor", "Blues Major",
+    "Blues minor",   "Whole-tone",     "Ionian",         "Dorian",           "Phrygian",         "Lydian",
+    "Mixolydian",    "Aeolian",        "Locrian",        "Chord Major",      "Chord (m)",        "Chord (6)",
+    "Chord (7)",     "Chord (maj7)",   "Chord (maj7+5)", "Chord (m7)",       "Chord (sus4)",     "Chord (7sus4)",
+    "Chord (dim)",   "Chord (dim7)",   "3rd Interval",   "4th Interval",     "5th Interval",     "Algerian",
+    "Arabic",        "Bali Island Pelog", "Byzanthine",  "Chinese",          "Egyptian",         "Hawaiian",
+    "Hindu",         "Japanese",       "Mongolian",      "Oriental",         "Persian",          "Ryukyu",
+    "Spanish",       "Harmonic Major", "Harmonic minor"};
+
+std::string format(const char* pattern, long value) {
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+}  // namespace
+
+AppHost::AppHost() = default;
+
+AppHost::~AppHost() {
+    // Work posted to the main queue that names this host does nothing from now on.
+    *m_alive = false;
+    morv::MainQueue::shared().cancel(m_startToken);
+    // The device stops before the engine it renders goes away.
+    m_audioEngine.teardown();
+    if (m_midi) m_midi->stop();
+    if (m_engine) m_engine->setViewController(nullptr);
+}
+
+bool AppHost::launch(const Options& options) {
+    m_options = options;
+    m_settings = options.settings ? options.settings : &morv::SettingsSuite::shared();
+    // 1. The audio engine and its device; the synth engine exists before the device's rate is
+    //    passed on, and takes it before it renders anything.
+    m_audioEngine.initWithTempo(120.0);
+    m_audioEngine.setDelegate(this);
+    m_engine = std::make_unique<CEngine>();
+    m_midiInput = std::make_unique<AppMidiInput>(*m_engine);
+    const bool audio = m_audioEngine.setup(options.audio);
+
+    // 2. The engine's state (content folders, last state or the first sound), this host as
+    //    its view controller.
+    m_engine->loadState(CEngine::lastStatePath(options.program), &m_engine->library());
+    m_engine->setViewController(this);
+
+    // 3. Tempo sync: the session's tempo and enabled state come back on the main queue.
+    morv::LinkSession& link = m_audioEngine.link();
+    std::weak_ptr<bool> alive = m_alive;
+    link.setTempoCallback([this, alive](double bpm) {
+        if (auto on = alive.lock(); on && *on) updateSessionTempo(bpm);
+    });
+    link.setEnabledCallback([this, alive](bool enabled) {
+        if (auto on = alive.lock(); on && *on) updateLinkEnabled(enabled);
+    });
+
+    // 4. Settings, with the one first-start rule both programs share.
+    readSettings(*m_settings);
+    m_midiInput->abletonLinkEnabled = link.isEnabled();
+
+    // 5. Device MIDI: every source and the virtual destination "Morvaline".
+    if (options.startMidi) {
+        m_midi = std::make_unique<morv::MidiDevices>(options.midiApi);
+        AppMidiInput* input = m_midiInput.get();
+        if (!m_midi->start([input](std::span<const morv::MidiPacket> packets) { input->midiReceived(packets); })) {
+            morv::logLine("MIDI input is not available: %s\n", m_midi->lastError().c_str());
+        }
+    }
+
+    // 6. The output starts on the next turn of the main queue.
+    if (audio) m_startToken = morv::MainQueue::shared().post([this] { m_audioEngine.start(); });
+    return audio;
+}
+
+// ---------------------------------------------------------------- render thread
+
+void AppHost::processBuffer(float* left, float* right, uint32_t count, double tempo, double ppq, bool muted) {
+    CIMasterClock& clock = m_engine->m_Clock;
+    double hostBeat = 0.0, hostTempo = 0.0;
+    if (inIAA) {
+        if (m_audioEngine.getIAABeat(hostBeat, hostTempo)) {
+            clock.setTempo(static_cast<float>(hostTempo));
+            if (hostBeat >= 0.0 && m_audioEngine.isPlayingIAA()) {
+                clock.setExternalSync(true);
+                clock.setPPQ(hostBeat - clock.ppq_per_sample * count);
+            } else {
+                clock.setExternalSync(false);
+            }
+        }
+    } else if (tempo > 0.0 && m_audioEngine.isLinkEnabled()) {
+        clock.setTempo(static_cast<float>(tempo));
+        clock.setExternalSync(true);
+        if (ppq >= 0.0) clock.setPPQ(ppq);
+    } else {
+        clock.setExternalSync(false);
+    }
+    m_engine->m_bMuteAudio = muted;
+    m_engine->renderBuffer(nullptr, left, right, count);
+    for (uint32_t i = 0; i < count; ++i) {
+        left[i] += kOutputOffset;
+        right[i] += kOutputOffset;
+    }
+}
+
+// ---------------------------------------------------------------- device
+
+void AppHost::setSamplerate(double rate) {
+    // The device is stopped whenever this is called: the engine has the stream's rate before
+    // the first period at it.
+    if (m_engine && !m_engine->setSampleRate(static_cast<float>(rate))) {
+        morv::logLine("The audio device runs at %.0f Hz, which the engine cannot take\n", rate);
+    }
+}
+
+bool AppHost::backgroundAudio() { return m_engine && m_engine->m_BackgroundAudio; }
+
+void AppHost::audioDeviceProblem(const std::string& message, bool recovered) {
+    m_lastMessage = recovered ? "The audio output was restarted after a problem: " + message
+                              : "The audio output stopped: " + message;
+}
+
+unsigned AppHost::sampleRateForMenuRow(int row) {
+    return row >= 0 && row < 3 ? kMenuSampleRates[row] : 44100;
+}
+
+unsigned AppHost::selectSampleRate(unsigned rate) {
+    const unsigned got = m_audioEngine.requestDeviceSampleRate(rate);
+    if (got != rate) {
+        m_lastMessage = "The audio device cannot run at " + std::to_string(rate) + " Hz; it stays at " +
+                        std::to_string(got) + " Hz";
+    }
+    return got;
+}
+
+void AppHost::poll(uint64_t nowNanos) {
+    constexpr uint64_t kRescanNanos = 2'000'000'000;
+    m_audioEngine.checkDevice();
+    if (nowNanos - m_lastRescanNanos < kRescanNanos) return;
+    m_lastRescanNanos = nowNanos;
+    if (m_midi) m_midi->rescan();
+    m_audioEngine.connectTransport();
+}
+
+// ---------------------------------------------------------------- life cycle
+
+void AppHost::applicationWillTerminate() { terminate(); }
+
+void AppHost::applicationDidEnterBackground() {
+    if (!m_audioEngine.isPlaying() && !backgroundAudio()) m_audioEngine.link().setActive(false);
+    hibernate();
+}
+
+void AppHost::applicationWillEnterForeground() {}
+
+void AppHost::applicationDidBecomeActive() { m_audioEngine.link().setActive(true); }
+
+bool AppHost::terminate() { return m_engine && m_engine->saveLastState(); }
+
+bool AppHost::hibernate() { return m_engine && m_engine->saveLastState(); }
+
+// ---------------------------------------------------------------- settings
+
+void AppHost::readSettings(morv::SettingsSuite& settings) {
+    const bool firstStart = morv::applyFirstStartSettings(settings);
+    (void)firstStart;
+    m_midiInput->midi_input_channel = settings.integer("midi_input_channel");
+    m_midiInput->midi_output_channel = 0;
+
+    midi_pitchbendrange = settings.integer("midi_pitchbendrange");
+    if (morv::correctedBendRange(midi_pitchbendrange) != midi_pitchbendrange) {
+        midi_pitchbendrange = morv::correctedBendRange(midi_pitchbendrange);
+        settings.setInteger("midi_pitchbendrange", midi_pitchbendrange);
+    }
+    pitchstandard = settings.integer("pitchstandard");
+    if (morv::correctedPitchStandard(pitchstandard) != pitchstandard) {
+        pitchstandard = morv::correctedPitchStandard(pitchstandard);
+        settings.setInteger("pitchstandard", pitchstandard);
+    }
+    applyConcertPitch(pitchstandard);
+
+    max_polyphony = settings.integer("max_polyphony");
+    m_engine->setMaxVoices(max_polyphony);
+    m_engine->m_BackgroundAudio = settings.integer("backgroundaudio") != 0;
+    m_engine->m_MIDIClockSync = settings.integer("MIDIClockSync") != 0;
+    m_engine->m_ClockSync2Host = settings.integer("ClockSync2Host") != 0;
+    m_audioEngine.link().setEnabled(settings.integer("ableton_link_enabled") != 0);
+}
+
+void AppHost::applyConcertPitch(int hz) { m_engine->setConcertPitch(hz); }
+
+void AppHost::setLinkEnabled(bool enabled) {
+    m_settings->setInteger("ableton_link_enabled", enabled ? 1 : 0);
+    m_audioEngine.link().setEnabled(enabled);
+}
+
+void AppHost::menuItemSelected(int value, int menu) {
+    morv::SettingsSuite& settings = *m_settings;
+    switch (menu) {
+        case kMenuKey:
+            m_engine->setValue(kBaseKeyId, static_cast<float>(value), false);
+            m_engine->updateView();
+            return;
+        case kMenuScale:
+            m_engine->setValue(kScaleId, static_cast<float>(value), false);
+            m_engine->updateView();
+            return;
+        case kMenuConcertPitch:
+            pitchstandard = morv::correctedPitchStandard(value);
+            applyConcertPitch(pitchstandard);
+            settings.setInteger("pitchstandard", pitchstandard);
+            return;
+        case kMenuSampleRate:
+            selectSampleRate(sampleRateForMenuRow(value));
+            return;
+        case kMenuMidiChannel:
+            m_midiInput->midi_input_channel = value;
+            settings.setInteger("midi_input_channel", value);
+            return;
+        case kMenuVoices:
+            max_polyphony = value;
+            m_engine->setMaxVoices(value);
+            settings.setInteger("max_polyphony", value);
+            return;
+        case kMenuBendRange:
+            midi_pitchbendrange = value;
+            settings.setInteger("midi_pitchbendrange", value);
+            return;
+        case kMenuArpMode:
+        case kMenuArpOctaves:
+        case kMenuArpSwing: {
+            static constexpr int kArpIds[] = {0xD001, 0xD070, 0xD071};
+            m_engine->setSelectionValue(kArpIds[menu - kMenuArpMode], value);
+            return;
+        }
+        default:
+            if (value > kLastValueRow) return;
+            m_engine->setValue(menu, static_cast<float>(value), false);
+            m_engine->updateView();
+            return;
+    }
+}
+
+bool AppHost::isMenuItemSelected(int row, int menu) {
+    switch (menu) {
+        case kMenuKey: return row == static_cast<int>(m_engine->getValue(kBaseKeyId));
+        case kMenuScale: return row == static_cast<int>(m_engine->getValue(kScaleId));
+        case kMenuConcertPitch: return row == pitchstandard;
+        case kMenuMidiChannel: return row == m_midiInput->midi_input_channel;
+        case kMenuVoices: return row == max_polyphony;
+        case kMenuBendRange: return row == midi_pitchbendrange;
+        case kMenuSampleRate:
+            return row >= 0 && row < 4 && m_engine->sampleRate() == static_cast<float>(kMenuSampleRates[row]);
+        default: return false;
+    }
+}
+
+std::string AppHost::getSelectedItemStringFromMenu(int menu) {
+    switch (menu) {
+        case kMenuKey: {
+            const int key = static_cast<int>(m_engine->getValue(kBaseKeyId));
+            return kKeyNames[((key % 12) + 12) % 12];
+        }
+        case kMenuScale: {
+            const int scale = static_cast<int>(m_engine->getValue(kScaleId));
+            return scale >= 0 && scale < 45 ? kScaleNames[scale] : "";
+        }
+        case kMenuConcertPitch: return format("%ld Hz", pitchstandard);
+        case kMenuSampleRate: {
+            char text[32];
+            std::snprintf(text, sizeof text, "%4.1f kHz", m_engine->sampleRate() / 1000.0);
+            return text;
+        }
+        case kMenuMidiChannel: {
+            const int channel = m_midiInput->midi_input_channel;
+            if (channel == 0) return "OMNI";
+            if (channel == AppMidiInput::kMPEMasterLow) return "MPE Master 1";
+            if (channel == AppMidiInput::kMPEMasterHigh) return "MPE Master 16";
+            return format("MIDI channel %ld", channel);
+        }
+        case kMenuVoices: return format("#voices %ld", max_polyphony);
+        case kMenuBendRange: return format("%ld", midi_pitchbendrange);
+        default: return {};
+    }
+}
+
+// ---------------------------------------------------------------- tempo sync
+
+void AppHost::proposeLinkTempo(double bpm) { m_audioEngine.setBpm(bpm); }
+
+bool AppHost::activeMPE() { return m_midiInput && m_midiInput->activeMPE(); }
+
+void AppHost::updateSessionTempo(double bpm) {
+    m_engine->m_Clock.setTempo(static_cast<float>(bpm));
+    m_engine->updateView();
+}
+
+void AppHost::updateLinkEnabled(bool enabled) { m_midiInput->abletonLinkEnabled = enabled; }
+
+// ---------------------------------------------------------------- files
+
+OpenedFileOutcome AppHost::openFile(const std::filesystem::path& file) {
+    OpenedFileOutcome outcome = ::openFile(*m_engine, file, morv::sharedContainer());
+    m_lastMessage = outcome.message;
+    return outcome;
+}

@@ -1,0 +1,207 @@
+#include "app/AppMidiInput.h"
+
+#include "editor/MIDILearn.h"
+#include "engine/iEngine.h"
+#include "library/CInstrumentLibrary.h"
+#include "platform/core/HostClock.h"
+#include "platform/core/SettingsSuite.h"
+
+namespace {
+
+constexpr uint8_t kSysEx = 0xF0;
+constexpr uint8_t kClock = 0xF8;
+constexpr uint8_t kStart = 0xFA;
+constexpr uint8_t kStop = 0xFC;
+// The master clock's tempo in BPM.
+constexpr int kClockTempoBPMId = 0x800008;
+constexpr float kMinClockBPM = 30.0f;
+constexpr float kMaxClockBPM = 300.0f;
+
+bool isThreeByteChannelType(uint8_t status) {
+    const uint8_t type = status & 0xF0;
+    return type == 0x80 || type == 0x90 || type == 0xA0 || type == 0xB0 || type == 0xE0;
+}
+
+}  // namespace
+
+AppMidiInput::AppMidiInput(CEngine& engine) : m_engine(engine) {}
+
+AppMidiInput::~AppMidiInput() { morv::MainQueue::shared().cancelRealtime(&m_programTask); }
+
+int AppMidiInput::getLengthForMidiType(uint8_t status) {
+    if (status == kSysEx) return 0;
+    if (status < 0xF0) return (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 2 : 3;
+    if (status == 0xF2) return 3;
+    if (status == 0xF1 || status == 0xF3) return 2;
+    return 1;
+}
+
+void AppMidiInput::midiReceived(std::span<const morv::MidiPacket> packets) {
+    for (const morv::MidiPacket& packet : packets) {
+        if (!packet.data) continue;
+        size_t pos = 0;
+        while (pos < packet.length) {
+            const uint8_t* bytes = packet.data + pos;
+            const size_t rest = packet.length - pos;
+            auto byteAt = [&](size_t i) -> uint8_t { return i < rest ? bytes[i] : 0; };
+            const uint8_t first = bytes[0];
+            if (first == kSysEx) {
+                runningStatus = 0;
+                break;  // not decoded: the rest of the packet goes with it
+            }
+
+            uint8_t status = 0, data1 = 0, data2 = 0;
+            size_t length = 1;
+            if (first >= 0x80) {
+                status = first;
+                length = static_cast<size_t>(getLengthForMidiType(status));
+                data1 = length > 1 ? byteAt(1) : 0;
+                data2 = length > 2 ? byteAt(2) : 0;
+                if (status < 0xF0) runningStatus = status;
+                else if (status < kClock) runningStatus = 0;
+            } else if (runningStatus != 0) {
+                status = runningStatus;
+                data1 = first;
+                if (isThreeByteChannelType(runningStatus)) {
+                    data2 = byteAt(1);
+                    length = 2;
+                }
+            } else {
+                pos += 1;  // a data byte with nothing to run on
+                continue;
+            }
+            if (status == kClock) timeClockPulse(packet.timeStamp);
+            midiDecodeStatus(status, data1, data2);
+            pos += length;
+        }
+    }
+}
+
+void AppMidiInput::timeClockPulse(uint64_t timeStamp) {
+    const morv::HostTimeBase base = morv::hostTimeBase();
+    previousPulseMicros = lastPulseMicros;
+    lastPulseMicros = static_cast<double>(timeStamp * base.numer / (static_cast<uint64_t>(base.denom) * 1000));
+    clockBuffer.add(static_cast<float>(lastPulseMicros - previousPulseMicros));
+}
+
+void AppMidiInput::midiDecodeStatus(uint8_t status, uint8_t data1, uint8_t data2) {
+    if (status >= 0xF0) {
+        if (abletonLinkEnabled.load(std::memory_order_relaxed)) return;
+        if (status == kStop) stopArpeggiators();
+        else if (status == kStart) startArpeggiators();
+        else if (status == kClock) clockPulse();
+        return;
+    }
+    const int c = status & 0x0F;
+    const int inputChannel = midi_input_channel.load(std::memory_order_relaxed);
+    if (inputChannel >= 1 && !activeMPE() && inputChannel != c + 1) return;
+    const int outputChannel = midi_output_channel.load(std::memory_order_relaxed);
+    CEngineMORV& synth = m_engine.m_MORV;
+    // Our own arpeggio coming back through a loop of cables is not played twice.
+    if (outputChannel != 0 && synth.m_Arpeggiator[synth.rrprog].isOn() && outputChannel == c + 1) return;
+
+    switch (status & 0xF0) {
+        case 0x80:
+            m_engine.noteOff(c, data1, data2);
+            m_engine.m_bMIDINoteReceived = true;
+            break;
+        case 0x90:
+            if (data2 > 0) m_engine.noteOn(c, data1, data2);
+            else m_engine.noteOff(c, data1, 0);
+            m_engine.m_bMIDINoteReceived = true;
+            break;
+        case 0xA0:
+            m_engine.setPolyAftertouch(data1, data2 / 127.0f);
+            break;
+        case 0xB0:
+            controlChange(c, data1, data2);
+            break;
+        case 0xC0:
+            postProgramChange(data1);
+            break;
+        case 0xD0:
+            m_engine.setChannelAftertouch(c, data1 / 127.0f);
+            break;
+        case 0xE0:
+            pitchBendWithChannel(c, data1 + 128 * data2);
+            break;
+        default:
+            break;
+    }
+}
+
+void AppMidiInput::controlChange(int channel, uint8_t controller, uint8_t value) {
+    const float v = value / 127.0f;
+    switch (controller) {
+        case 0:
+            m_engine.library().selectMIDIBank(value);
+            return;  // bank select is not learnable
+        case 1:
+            m_engine.setController(channel, 1, v, false);
+            if (!activeMPE()) m_engine.setController(channel, 74, v, false);
+            break;
+        case 2:
+        case 11:
+        case 74:
+            m_engine.setController(channel, controller, v, false);
+            break;
+        case 64:
+            m_engine.m_MORV.setPedal(value > 64);
+            break;
+        default:
+            break;
+    }
+    if (m_engine.midiLearn) m_engine.midiLearn->setValue(v, controller, channel);
+}
+
+void AppMidiInput::clockPulse() {
+    if (!m_engine.m_MIDIClockSync) return;
+    const float d = clockBuffer.filteredMean();
+    if (!(d > 0.0f)) return;
+    const float tempo = 1000000.0f / d / 24.0f * 60.0f;
+    if (tempo >= kMinClockBPM && tempo <= kMaxClockBPM) m_engine.setValue(kClockTempoBPMId, tempo, false);
+}
+
+void AppMidiInput::startArpeggiators() {
+    CEngineMORV& synth = m_engine.m_MORV;
+    m_engine.m_iMastertick = 0;
+    m_engine.m_Clock.reset();
+    for (int t = 0; t < 2; ++t) synth.m_Arpeggiator[synth.rrprog + t].Start();
+}
+
+void AppMidiInput::stopArpeggiators() {
+    // The arpeggiators of the current pair play timbres A and B: their note stacks forget the
+    // keys they held.
+    for (int t = 0; t < 2; ++t) m_engine.m_Keyboard[t].ResetHold(-1);
+}
+
+bool AppMidiInput::activeMPE() const {
+    const int channel = midi_input_channel.load(std::memory_order_relaxed);
+    return channel == kMPEMasterLow || channel == kMPEMasterHigh;
+}
+
+void AppMidiInput::pitchBendWithChannel(int channel, int value) {
+    // Outside MPE every channel bends by the sound's own bend range (channel 0 addresses all
+    // of them with that range); only MPE member channels bend by the MPE range.
+    const int target = activeMPE() ? channel : 0;
+    m_engine.setPitchbendFromMIDI(target, static_cast<float>(value) / 8192.0f - 1.0f);
+}
+
+void AppMidiInput::midiChannelConfigChanged(morv::SettingsSuite& settings) {
+    runningStatus = 0;
+    m_engine.panic();
+    midi_input_channel = settings.integer("midi_input_channel");
+    midi_output_channel = settings.integer("midi_output_channel");
+}
+
+void AppMidiInput::postProgramChange(int program) {
+    // The newest program wins when several arrive before the main thread gets to them.
+    m_pendingProgram.store(program, std::memory_order_relaxed);
+    morv::MainQueue::shared().postRealtime(&m_programTask);
+}
+
+void AppMidiInput::runProgramChange(void* self) {
+    auto* input = static_cast<AppMidiInput*>(self);
+    const int program = input->m_pendingProgram.exchange(-1, std::memory_order_relaxed);
+    if (program >= 0) input->m_engine.library().selectMIDIProgram(program);
+}

@@ -1,0 +1,172 @@
+#include "platform/audio/AudioOutput.h"
+
+#include <RtAudio.h>
+
+#include "platform/core/Log.h"
+
+namespace morv {
+
+namespace {
+
+// RtAudio's error callback carries no user data: the stream it reports about is the one that
+// is open (the program has one).
+std::atomic<AudioOutput*> g_openOutput{nullptr};
+
+RtAudio::Api rtApi(AudioOutput::Api api) {
+    switch (api) {
+        case AudioOutput::Api::Jack: return RtAudio::UNIX_JACK;
+        case AudioOutput::Api::Pulse: return RtAudio::LINUX_PULSE;
+        case AudioOutput::Api::Alsa: return RtAudio::LINUX_ALSA;
+        case AudioOutput::Api::Default: break;
+    }
+    return RtAudio::UNSPECIFIED;
+}
+
+int renderCallback(void* output, void*, unsigned int frames, double, RtAudioStreamStatus status, void* user) {
+    return static_cast<AudioOutput*>(user)->serve(static_cast<float*>(output), frames,
+                                                  (status & RTAUDIO_OUTPUT_UNDERFLOW) != 0);
+}
+
+}  // namespace
+
+AudioOutput::AudioOutput(Callback& callback) : m_callback(callback) {}
+
+AudioOutput::~AudioOutput() { close(); }
+
+std::vector<std::string> AudioOutput::compiledApis() {
+    std::vector<RtAudio::Api> apis;
+    RtAudio::getCompiledApi(apis);
+    std::vector<std::string> names;
+    for (RtAudio::Api api : apis) names.push_back(RtAudio::getApiName(api));
+    return names;
+}
+
+void AudioOutput::errorCallback(int type, const std::string& text) {
+    if (type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING) return;
+    if (AudioOutput* output = g_openOutput.load()) output->noteFailure(text);
+}
+
+void AudioOutput::noteFailure(const std::string& text) {
+    {
+        std::lock_guard<std::mutex> lock(m_errorMutex);
+        m_lastError = text;
+    }
+    m_failed = true;
+}
+
+bool AudioOutput::open(const Config& config) {
+    close();
+    m_config = config;
+    m_failed = false;
+    try {
+        m_audio = std::make_unique<RtAudio>(rtApi(config.api));
+        m_audio->showWarnings(false);
+        if (m_audio->getDeviceCount() == 0) {
+            noteFailure("no audio output device (" + apiName() + ")");
+            m_audio.reset();
+            return false;
+        }
+        RtAudio::StreamParameters parameters;
+        parameters.deviceId = m_audio->getDefaultOutputDevice();
+        parameters.nChannels = 2;
+        const RtAudio::DeviceInfo info = m_audio->getDeviceInfo(parameters.deviceId);
+        unsigned rate = config.sampleRate != 0 ? config.sampleRate : info.preferredSampleRate;
+        if (rate == 0) rate = 48000;
+        RtAudio::StreamOptions options;
+        options.flags = RTAUDIO_NONINTERLEAVED | RTAUDIO_SCHEDULE_REALTIME;
+        if (!config.connectToSystemOutput) options.flags |= RTAUDIO_JACK_DONT_CONNECT;
+        options.streamName = config.streamName;
+        unsigned frames = config.periodFrames;
+        g_openOutput = this;
+        m_audio->openStream(&parameters, nullptr, RTAUDIO_FLOAT32, rate, &frames, &renderCallback, this, &options,
+                            [](RtAudioError::Type type, const std::string& text) { errorCallback(type, text); });
+        // The device may have given another rate than asked for: that rate is the truth.
+        m_sampleRate = m_audio->getStreamSampleRate();
+        m_periodFrames = frames;
+        return true;
+    } catch (const RtAudioError& error) {
+        noteFailure(error.getMessage());
+        m_audio.reset();
+        g_openOutput = nullptr;
+        return false;
+    }
+}
+
+bool AudioOutput::start() {
+    if (!isOpen()) return false;
+    try {
+        if (!m_audio->isStreamRunning()) m_audio->startStream();
+        m_shouldRun = true;
+        return true;
+    } catch (const RtAudioError& error) {
+        noteFailure(error.getMessage());
+        return false;
+    }
+}
+
+void AudioOutput::stop() {
+    m_shouldRun = false;
+    if (!isOpen()) return;
+    try {
+        if (m_audio->isStreamRunning()) m_audio->stopStream();
+    } catch (const RtAudioError& error) {
+        noteFailure(error.getMessage());
+    }
+}
+
+void AudioOutput::close() {
+    stop();
+    if (m_audio) {
+        try {
+            if (m_audio->isStreamOpen()) m_audio->closeStream();
+        } catch (const RtAudioError& error) {
+            noteFailure(error.getMessage());
+        }
+        m_audio.reset();
+    }
+    AudioOutput* self = this;
+    g_openOutput.compare_exchange_strong(self, nullptr);
+}
+
+bool AudioOutput::reopen() {
+    const Config config = m_config;
+    const bool wasRunning = m_shouldRun;
+    if (!open(config)) return false;
+    return !wasRunning || start();
+}
+
+bool AudioOutput::isOpen() const { return m_audio && m_audio->isStreamOpen(); }
+
+bool AudioOutput::isRunning() const { return isOpen() && m_audio->isStreamRunning(); }
+
+bool AudioOutput::failed() const {
+    // A stream that was started and is no longer running has stopped by itself.
+    return m_failed || (m_shouldRun && !isRunning());
+}
+
+std::string AudioOutput::lastError() const {
+    std::lock_guard<std::mutex> lock(m_errorMutex);
+    if (m_lastError.empty() && m_shouldRun && !isRunning()) return "the audio stream stopped";
+    return m_lastError;
+}
+
+double AudioOutput::latencySeconds() const {
+    if (!isOpen() || m_sampleRate == 0) return 0.0;
+    try {
+        return static_cast<double>(m_audio->getStreamLatency()) / m_sampleRate;
+    } catch (const RtAudioError&) {
+        return 0.0;
+    }
+}
+
+std::string AudioOutput::apiName() const {
+    return m_audio ? RtAudio::getApiName(m_audio->getCurrentApi()) : std::string();
+}
+
+int AudioOutput::serve(float* output, unsigned frames, bool underflow) {
+    if (underflow) m_underflows.fetch_add(1, std::memory_order_relaxed);
+    m_callback.renderAudio(output, output + frames, frames);  // non-interleaved: left, then right
+    return 0;
+}
+
+}  // namespace morv

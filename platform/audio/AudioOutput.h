@@ -1,0 +1,85 @@
+#pragma once
+// The device's audio output over RtAudio (JACK, PulseAudio/PipeWire, ALSA): a float stereo
+// stream named "Morvaline" on the default output device.
+//
+// The stream's real rate and latency are reported after opening; the caller runs its engine at
+// that rate and nothing else. A device that fails or disappears (a JACK server that quits, a
+// USB interface pulled out) is reported through `failed()` and the error text, never hidden;
+// `reopen()` tries again with the same settings.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class RtAudio;
+
+namespace morv {
+
+class AudioOutput {
+public:
+    // Called on the device's audio thread for every period.
+    class Callback {
+    public:
+        virtual ~Callback() = default;
+        virtual void renderAudio(float* left, float* right, uint32_t frames) = 0;
+    };
+
+    enum class Api { Default, Jack, Pulse, Alsa };
+    struct Config {
+        Api api = Api::Default;
+        unsigned sampleRate = 0;      // 0: the device's preferred rate
+        unsigned periodFrames = 256;  // a wish; the device decides
+        std::string streamName = "Morvaline";
+        bool connectToSystemOutput = true;  // JACK: connect to the playback ports
+    };
+
+    explicit AudioOutput(Callback& callback);
+    ~AudioOutput();
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
+
+    // Opens the stream (stopped). False with the reason in lastError().
+    bool open(const Config& config);
+    bool start();
+    void stop();
+    void close();
+    // Closes and opens again with the last settings (after a failure, or for a new rate).
+    bool reopen();
+
+    bool isOpen() const;
+    bool isRunning() const;
+    // A device error since the stream was opened, or a stream that stopped by itself.
+    bool failed() const;
+    std::string lastError() const;
+
+    const Config& config() const { return m_config; }
+    unsigned sampleRate() const { return m_sampleRate; }
+    unsigned periodFrames() const { return m_periodFrames; }
+    double latencySeconds() const;
+    std::string apiName() const;
+
+    // The APIs this build of RtAudio offers, by name ("jack", "pulse", "alsa").
+    static std::vector<std::string> compiledApis();
+
+    // RtAudio's audio thread enters here.
+    int serve(float* output, unsigned frames, bool underflow);
+
+private:
+    void noteFailure(const std::string& text);
+    static void errorCallback(int type, const std::string& text);
+
+    Callback& m_callback;
+    Config m_config;
+    std::unique_ptr<RtAudio> m_audio;
+    unsigned m_sampleRate = 0;
+    unsigned m_periodFrames = 0;
+    std::atomic<bool> m_failed{false};
+    std::atomic<bool> m_shouldRun{false};
+    std::atomic<uint64_t> m_underflows{0};
+    mutable std::mutex m_errorMutex;
+    std::string m_lastError;
+};
+
+}  // namespace morv

@@ -1,0 +1,37 @@
+#pragma once
+// Zip bundles over minizip: a folder zipped into an archive, and an archive unpacked into a
+// folder under rules that keep every entry inside it.
+//
+// Archives come from other people. Unpacking therefore refuses, entry by entry: absolute
+// names, "." or ".." components, backslashes, control characters, over-long components,
+// symbolic links and other special files, entries outside the required prefix, and paths that
+// would pass through a link or a file already on disk. Each accepted file is written aside and
+// renamed into place, so a broken entry never leaves half a file behind.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace morv {
+
+struct UnzipReport {
+    bool opened = false;                // the archive could be read at all
+    int filesWritten = 0;
+    std::vector<std::string> refused;   // entry names refused by the rules
+    std::vector<std::string> failed;    // accepted entries that could not be written
+    bool complete() const { return opened && refused.empty() && failed.empty(); }
+};
+
+// Unpacks `archive` into `destination` (created when missing). With a `requiredPrefix` (for
+// example "instruments/"), only entries below it are taken.
+UnzipReport unzipArchive(const std::filesystem::path& archive, const std::filesystem::path& destination,
+                         const std::string& requiredPrefix = {});
+
+// Zips the contents of `folder` into `archive` (written aside and renamed), entry names
+// relative to the folder. Links are not followed (they are left out). False on failure.
+bool zipFolder(const std::filesystem::path& folder, const std::filesystem::path& archive);
+
+// Whether an entry name is a safe relative path ("a/b.morv"; a trailing "/" marks a folder).
+bool isSafeEntryName(const std::string& name);
+
+}  // namespace morv

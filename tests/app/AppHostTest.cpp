@@ -1,0 +1,110 @@
+// The app without a window and without an audio device: its start with the shared settings,
+// the render step, the settings menus and saving the state on the way out.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "app/AppHost.h"
+#include "engine/iEngine.h"
+#include "platform/core/MainQueue.h"
+#include "platform/core/SettingsSuite.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class AppHostStart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // No device answers: the app starts silent, everything else as usual.
+        setenv("JACK_DEFAULT_SERVER", "morv-no-such-server", 1);
+        morv::MainQueue::shared().clear();
+    }
+    void launch() {
+        AppHost::Options options;
+        options.audio.api = morv::AudioOutput::Api::Jack;
+        options.startMidi = false;
+        options.settings = &settings;
+        host = std::make_unique<AppHost>();
+        EXPECT_FALSE(host->launch(options));
+    }
+    TempDir dir;
+    morv::SettingsSuite settings{dir.path() / "settings.json"};
+    std::unique_ptr<AppHost> host;
+};
+
+TEST_F(AppHostStart, FirstStartPlaysWith128VoicesAndStoresTheFirstStartSet) {
+    launch();
+    EXPECT_EQ(host->getEngine().m_MORV.m_iMaxNumVoices, 128);
+    EXPECT_EQ(host->max_polyphony, 128);
+    EXPECT_EQ(host->midi_pitchbendrange, 48);
+    EXPECT_EQ(host->pitchstandard, 440);
+    EXPECT_EQ(settings.integer("max_polyphony"), 128);
+    EXPECT_TRUE(settings.boolean("keyboard-show"));
+    EXPECT_FALSE(host->getEngine().m_MIDIClockSync);
+}
+
+TEST_F(AppHostStart, StoredSettingsAreReadAndRepaired) {
+    settings.setInteger("max_polyphony", 32);
+    settings.setInteger("MIDIClockSync", 1);
+    settings.setInteger("backgroundaudio", 1);
+    settings.setInteger("midi_input_channel", 3);
+    settings.setInteger("pitchstandard", 451);
+    launch();
+    CEngine& engine = host->getEngine();
+    EXPECT_EQ(engine.m_MORV.m_iMaxNumVoices, 32);
+    EXPECT_TRUE(engine.m_MIDIClockSync);
+    EXPECT_TRUE(engine.m_BackgroundAudio);
+    EXPECT_EQ(host->midiInput().midi_input_channel, 3);
+    EXPECT_EQ(host->pitchstandard, 440);
+    EXPECT_EQ(settings.integer("pitchstandard"), 440);
+}
+
+TEST_F(AppHostStart, RenderStepFollowsTempoSyncOnlyWhileItIsOnAndAddsTheQuietConstant) {
+    launch();
+    CEngine& engine = host->getEngine();
+    std::vector<float> left(64), right(64);
+    engine.m_Clock.setTempo(100.0f);
+    host->processBuffer(left.data(), right.data(), 64, 133.0, 8.0, false);
+    EXPECT_FLOAT_EQ(engine.m_Clock.m_fTempo, 100.0f);  // tempo sync off: the clock keeps its own
+    for (float v : left) EXPECT_FLOAT_EQ(v, AppHost::kOutputOffset);  // nothing plays
+
+    host->setLinkEnabled(true);
+    host->processBuffer(left.data(), right.data(), 64, 133.0, 8.0, false);
+    EXPECT_FLOAT_EQ(engine.m_Clock.m_fTempo, 133.0f);
+    EXPECT_TRUE(engine.m_Clock.m_bLinkEnabled);
+    host->processBuffer(left.data(), right.data(), 64, 0.0, 8.0, false);  // no session tempo
+    EXPECT_FALSE(engine.m_Clock.m_bLinkEnabled);
+    host->setLinkEnabled(false);
+}
+
+TEST_F(AppHostStart, SettingsMenus) {
+    launch();
+    struct Case {
+        int menu, value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {9010, 0, "OMNI"}, {9010, 16, "MIDI channel 16"}, {9010, 20, "MPE Master 1"}, {9010, 21, "MPE Master 16"},
+        {9012, 64, "#voices 64"}, {9013, 12, "12"}, {8012, 432, "432 Hz"}, {8010, 1, "C#"}, {8011, 44, "Harmonic minor"},
+    };
+    for (const Case& c : cases) {
+        host->menuItemSelected(c.value, c.menu);
+        EXPECT_EQ(host->getSelectedItemStringFromMenu(c.menu), c.text) << c.menu << " " << c.value;
+        EXPECT_TRUE(host->isMenuItemSelected(c.value, c.menu)) << c.menu;
+    }
+    EXPECT_EQ(settings.integer("midi_input_channel"), 21);
+    EXPECT_EQ(settings.integer("max_polyphony"), 64);
+    const std::pair<int, unsigned> rates[] = {{0, 96000}, {1, 88200}, {2, 48000}, {3, 44100}, {4, 44100}, {-1, 44100}};
+    for (const auto& [row, rate] : rates) EXPECT_EQ(AppHost::sampleRateForMenuRow(row), rate) << row;
+}
+
+TEST_F(AppHostStart, TerminateSavesTheStateAndTheMidiMap) {
+    launch();
+    EXPECT_TRUE(host->terminate());
+    EXPECT_TRUE(std::filesystem::exists(CEngine::lastStatePath("morvaline")));
+}
+
+}  // namespace

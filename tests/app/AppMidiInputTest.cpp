@@ -1,0 +1,201 @@
+// The app's MIDI input: the packet walker with running status, the decoder's effects on the
+// engine, and the MIDI clock's tempo.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "app/AppMidiInput.h"
+#include "engine/iEngine.h"
+#include "platform/core/MainQueue.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using Message = std::tuple<int, int, int>;
+
+// Records the messages the walker cuts instead of decoding them.
+class RecordingInput : public AppMidiInput {
+public:
+    using AppMidiInput::AppMidiInput;
+    void midiDecodeStatus(uint8_t status, uint8_t data1, uint8_t data2) override {
+        messages.emplace_back(status, data1, data2);
+    }
+    std::vector<Message> messages;
+};
+
+class AppMidi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        morv::MainQueue::shared().clear();
+        engine = std::make_unique<CEngine>();
+    }
+    // One packet per call, stamped `micros` microseconds after start.
+    template <typename Input>
+    static void send(Input& input, std::vector<uint8_t> bytes, uint64_t micros = 0) {
+        const morv::MidiPacket packet{micros * 1000, bytes.data(), bytes.size()};
+        input.midiReceived({&packet, 1});
+    }
+    TempDir dir;
+    std::unique_ptr<CEngine> engine;
+};
+
+TEST_F(AppMidi, WalkerCutsMessagesWithRunningStatus) {
+    struct Case {
+        std::vector<uint8_t> bytes;
+        std::vector<Message> messages;
+    };
+    const Case cases[] = {
+        // Running status of a three-byte type; velocity 0 stays a note-on for the decoder.
+        {{0x90, 0x3C, 0x64, 0x40, 0x00}, {{0x90, 0x3C, 0x64}, {0x90, 0x40, 0x00}}},
+        {{0xC5, 0x07, 0x90, 0x3C, 0x40}, {{0xC5, 0x07, 0}, {0x90, 0x3C, 0x40}}},
+        // Running status of a two-byte type.
+        {{0xD0, 0x40, 0x41}, {{0xD0, 0x40, 0}, {0xD0, 0x41, 0}}},
+        // A system common message ends the running status: the lone data byte is skipped.
+        {{0xF2, 0x00, 0x00, 0x05}, {{0xF2, 0x00, 0x00}}},
+        // Realtime bytes leave the running status alone.
+        {{0x90, 0x3C, 0x64, 0xF8, 0x40, 0x00}, {{0x90, 0x3C, 0x64}, {0xF8, 0, 0}, {0x90, 0x40, 0x00}}},
+        // A message cut short reads its missing data byte as 0.
+        {{0xB0, 0x07}, {{0xB0, 0x07, 0}}},
+        // System exclusive takes the rest of its packet with it.
+        {{0xF0, 0x7E, 0x90, 0x3C, 0x64, 0xF7}, {}},
+    };
+    for (const Case& c : cases) {
+        RecordingInput input(*engine);
+        send(input, c.bytes);
+        EXPECT_EQ(input.messages, c.messages) << ::testing::PrintToString(c.bytes);
+    }
+}
+
+TEST_F(AppMidi, RunningStatusCarriesAcrossPacketsUntilSystemCommonOrExclusive) {
+    RecordingInput input(*engine);
+    send(input, {0x91, 0x3C, 0x64});
+    send(input, {0x3E, 0x50});
+    EXPECT_EQ(input.messages.back(), Message(0x91, 0x3E, 0x50));
+    send(input, {0xF0, 0x01, 0xF7});
+    send(input, {0x3E, 0x50});
+    EXPECT_EQ(input.messages.size(), 2u);
+    EXPECT_EQ(input.runningStatus, 0);
+}
+
+TEST_F(AppMidi, NotesReachTheEngineAndVelocityZeroEndsThem) {
+    AppMidiInput input(*engine);
+    send(input, {0x90, 0x3C, 0x64, 0x40, 0x64});
+    EXPECT_TRUE(engine->isNoteOn(0, 60));
+    EXPECT_TRUE(engine->isNoteOn(0, 64));
+    EXPECT_TRUE(engine->m_bMIDINoteReceived);
+    send(input, {0x90, 0x3C, 0x00, 0x80, 0x40, 0x00});
+    EXPECT_FALSE(engine->isNoteOn(0, 60));
+    EXPECT_FALSE(engine->isNoteOn(0, 64));
+}
+
+TEST_F(AppMidi, ChannelSettingFiltersUnlessMPE) {
+    AppMidiInput input(*engine);
+    input.midi_input_channel = 3;
+    send(input, {0x90, 0x3C, 0x64, 0x91, 0x3D, 0x64, 0x92, 0x3E, 0x64});
+    EXPECT_FALSE(engine->isNoteOn(-1, 60));
+    EXPECT_FALSE(engine->isNoteOn(-1, 61));
+    EXPECT_TRUE(engine->isNoteOn(-1, 62));
+    input.midi_input_channel = AppMidiInput::kMPEMasterHigh;
+    send(input, {0x95, 0x40, 0x64});
+    EXPECT_TRUE(engine->isNoteOn(-1, 64));
+}
+
+TEST_F(AppMidi, BendOutsideMPEUsesTheSoundsRangeOnEveryChannel) {
+    constexpr float kSemitone = 0.00520833f;  // the synth's pitch unit
+    AppMidiInput input(*engine);
+    CEngineMORV& synth = engine->m_MORV;
+    for (int t = 0; t < 2; ++t) synth.p[synth.rrprog + t].cPBEND_AMOUNT = 12 * kSemitone;
+    send(input, {0xE4, 0x7F, 0x7F});  // full bend up on channel 5
+    const float bend = 16383.0f / 8192.0f - 1.0f;
+    for (int channel : {0, 4, 15}) {
+        EXPECT_NEAR(synth.m_pPITCHBEND[channel].m_fSetting, bend * 12 * kSemitone, 1e-6f) << channel;
+    }
+    // In MPE a member channel bends on its own, by the MPE range.
+    input.midi_input_channel = AppMidiInput::kMPEMasterLow;
+    send(input, {0xE6, 0x00, 0x60});
+    const float mpeBend = (0x60 * 128) / 8192.0f - 1.0f;
+    EXPECT_NEAR(synth.m_pPITCHBEND[6].m_fSetting, mpeBend * 48 * kSemitone, 1e-6f);
+    EXPECT_NEAR(synth.m_pPITCHBEND[4].m_fSetting, bend * 12 * kSemitone, 1e-6f);
+}
+
+TEST_F(AppMidi, ProgramChangeIsLoadedOnTheMainQueue) {
+    AppMidiInput input(*engine);
+    const int before = engine->lastMIDIProgramChange;
+    send(input, {0xC0, 0x05, 0xC0, 0x07});
+    EXPECT_EQ(engine->lastMIDIProgramChange, before);  // nothing loaded on the MIDI thread
+    morv::MainQueue::shared().pump();
+    EXPECT_EQ(engine->lastMIDIProgramChange, 7);  // the newest program wins
+}
+
+TEST_F(AppMidi, ControllersDriveTheSynthAndThePedal) {
+    AppMidiInput input(*engine);
+    send(input, {0x90, 0x3C, 0x64, 0xB0, 0x40, 0x41, 0x80, 0x3C, 0x00});
+    EXPECT_FALSE(engine->isNoteOn(0, 60));
+    send(input, {0xB0, 0x40, 0x40});  // 64 releases the pedal again
+    send(input, {0xB0, 0x00, 0x0B});  // bank select: category = bank mod 8
+    EXPECT_EQ(engine->presetCategory, 3);
+}
+
+class AppMidiClock : public AppMidi {
+protected:
+    void pulses(AppMidiInput& input, int count, uint64_t intervalMicros) {
+        for (int i = 0; i < count; ++i) {
+            now += intervalMicros;
+            send(input, {0xF8}, now);
+        }
+    }
+    uint64_t now = 1000000;
+};
+
+TEST_F(AppMidiClock, PulsesEvery20833MicrosecondsGive120BPM) {
+    AppMidiInput input(*engine);
+    engine->m_MIDIClockSync = true;
+    pulses(input, 40, 20833);
+    EXPECT_NEAR(engine->m_Clock.m_fTempo, 120.002f, 5e-4f);
+}
+
+TEST_F(AppMidiClock, TempoChangesOnlyWithin30To300BPM) {
+    AppMidiInput input(*engine);
+    engine->m_MIDIClockSync = true;
+    pulses(input, 40, 41667);  // 60 BPM
+    EXPECT_NEAR(engine->m_Clock.m_fTempo, 60.0f, 0.01f);
+    pulses(input, 40, 100000);  // 25 BPM: ignored
+    EXPECT_NEAR(engine->m_Clock.m_fTempo, 60.0f, 0.01f);
+    pulses(input, 40, 7000);  // about 357 BPM: ignored
+    EXPECT_NEAR(engine->m_Clock.m_fTempo, 60.0f, 0.01f);
+    pulses(input, 40, 8681);  // about 288 BPM
+    EXPECT_NEAR(engine->m_Clock.m_fTempo, 288.0f, 0.1f);
+}
+
+TEST_F(AppMidiClock, JitterWithinTenPercentAveragesAndDoubledPulsesAreLeftOut) {
+    AppMidiInput input(*engine);
+    engine->m_MIDIClockSync = true;
+    for (int i = 0; i < 40; ++i) {
+        now += i % 2 ? 20500 : 21500;  // within 10 % of the median (mean 21000 µs: 119.05 BPM)
+        send(input, {0xF8}, now);
+        if (i % 8 == 0) send(input, {0xF8}, now);  // a doubled pulse: an interval of 0
+    }
+    EXPECT_NEAR(engine->m_Clock.m_fTempo, 1e6f / 21000.0f / 24.0f * 60.0f, 0.3f);
+}
+
+TEST_F(AppMidiClock, NetworkSyncIgnoresClockStartAndStopButStillTimesPulses) {
+    AppMidiInput input(*engine);
+    engine->m_MIDIClockSync = true;
+    input.abletonLinkEnabled = true;
+    const float tempo = engine->m_Clock.m_fTempo;
+    pulses(input, 40, 41667);
+    send(input, {0xFA});
+    EXPECT_EQ(engine->m_Clock.m_fTempo, tempo);
+    EXPECT_EQ(input.clockBuffer.numentries, 40);
+}
+
+TEST_F(AppMidiClock, ClockSyncOffKeepsTheTempo) {
+    AppMidiInput input(*engine);
+    const float tempo = engine->m_Clock.m_fTempo;
+    pulses(input, 40, 41667);
+    EXPECT_EQ(engine->m_Clock.m_fTempo, tempo);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The zip layer: a folder round trip, and archives that try to write outside their folder.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/zip/ZipArchive.h"
+#include "support/TempDir.h"
+#include "support/ZipWriter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const fs::path& file, const std::string& content) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+TEST(ZipArchive, FolderRoundTripKeepsFilesAndLeavesLinksOut) {
+    TempDir dir;
+    const fs::path source = dir.path() / "source";
+    writeFile(source / "instruments/Factory/Bass/Deep #001.morv", std::string("mMRV\0\1\2", 7));
+    writeFile(source / "instruments/Factory/Lead.morv", "lead");
+    fs::create_symlink("/etc/passwd", source / "instruments/passwd.morv");
+    const fs::path archive = dir.path() / "library.morv.zip";
+    ASSERT_TRUE(morv::zipFolder(source, archive));
+
+    const morv::UnzipReport report = morv::unzipArchive(archive, dir.path() / "out");
+    EXPECT_TRUE(report.complete());
+    EXPECT_EQ(report.filesWritten, 2);
+    EXPECT_EQ(readFile(dir.path() / "out/instruments/Factory/Bass/Deep #001.morv"), std::string("mMRV\0\1\2", 7));
+    EXPECT_EQ(readFile(dir.path() / "out/instruments/Factory/Lead.morv"), "lead");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "out/instruments/passwd.morv")));
+}
+
+TEST(ZipArchive, EntryNameRules) {
+    for (const char* safe : {"a.morv", "Factory/Bass/Deep #001.morv", "folder/", "über/ñ.morv", "a..b/c"}) {
+        EXPECT_TRUE(morv::isSafeEntryName(safe)) << safe;
+    }
+    for (const char* unsafe : {"", "/etc/passwd", "../x.morv", "a/../../x", "a/./b", "a//b", "a\\..\\b",
+                               "C:/x", "a/\x01.morv", "./a"}) {
+        EXPECT_FALSE(morv::isSafeEntryName(unsafe)) << unsafe;
+    }
+    EXPECT_FALSE(morv::isSafeEntryName(std::string(256, 'a')));
+}
+
+TEST(ZipArchive, HostileEntriesAreRefusedAndTheRestUnpacks) {
+    TempDir dir;
+    const fs::path archive = dir.path() / "hostile.zip";
+    {
+        ZipWriter zip(archive.string());
+        ASSERT_TRUE(zip.ok());
+        EXPECT_TRUE(zip.add("good.morv", "good"));
+        EXPECT_TRUE(zip.add("../escaped.morv", "x"));
+        EXPECT_TRUE(zip.add("/tmp/absolute.morv", "x"));
+        EXPECT_TRUE(zip.add("deep/../../escaped2.morv", "x"));
+        EXPECT_TRUE(zip.add("link", "/etc", S_IFLNK | 0777));
+        EXPECT_TRUE(zip.add("link/passwd", "x"));  // would write through the link had it been made
+        EXPECT_TRUE(zip.add("fifo", "", S_IFIFO | 0644));
+    }
+    const fs::path out = dir.path() / "box/out";
+    const morv::UnzipReport report = morv::unzipArchive(archive, out);
+    EXPECT_TRUE(report.opened);
+    EXPECT_FALSE(report.complete());
+    EXPECT_EQ(report.filesWritten, 2);  // good.morv, and link/passwd as a plain file in a real folder
+    EXPECT_EQ(report.refused.size(), 5u);
+    EXPECT_EQ(readFile(out / "good.morv"), "good");
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(out / "link")));
+    EXPECT_FALSE(fs::exists(dir.path() / "box/escaped.morv"));
+    EXPECT_FALSE(fs::exists(dir.path() / "escaped2.morv"));
+    EXPECT_FALSE(fs::exists("/tmp/absolute.morv"));
+}
+
+TEST(ZipArchive, ExistingLinksOnDiskAreNotWrittenThrough) {
+    TempDir dir;
+    const fs::path outside = dir.path() / "outside";
+    fs::create_directories(outside);
+    const fs::path out = dir.path() / "out";
+    fs::create_directories(out);
+    fs::create_directory_symlink(outside, out / "Factory");
+    const fs::path archive = dir.path() / "a.zip";
+    {
+        ZipWriter zip(archive.string());
+        EXPECT_TRUE(zip.add("Factory/x.morv", "x"));
+    }
+    const morv::UnzipReport report = morv::unzipArchive(archive, out);
+    EXPECT_EQ(report.refused, std::vector<std::string>{"Factory/x.morv"});
+    EXPECT_TRUE(fs::is_empty(outside));
+}
+
+TEST(ZipArchive, ReplacesFilesWholeAndKeepsThemWhenAnEntryIsBroken) {
+    TempDir dir;
+    const fs::path out = dir.path() / "out";
+    writeFile(out / "a.morv", "old");
+    const fs::path archive = dir.path() / "a.zip";
+    {
+        ZipWriter zip(archive.string());
+        EXPECT_TRUE(zip.add("a.morv", std::string(5000, 'n')));
+    }
+    EXPECT_TRUE(morv::unzipArchive(archive, out).complete());
+    EXPECT_EQ(readFile(out / "a.morv"), std::string(5000, 'n'));
+
+    // Damage the stored data: the CRC check fails and the file stays as it was.
+    std::string bytes = readFile(archive);
+    const size_t data = bytes.find("a.morv") + 6;
+    for (size_t i = data; i < data + 8; ++i) bytes[i] ^= 0x5A;
+    std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+    const morv::UnzipReport broken = morv::unzipArchive(archive, out);
+    EXPECT_EQ(broken.failed.size(), 1u);
+    EXPECT_EQ(readFile(out / "a.morv"), std::string(5000, 'n'));
+    for (const auto& entry : fs::directory_iterator(out)) EXPECT_EQ(entry.path().filename(), "a.morv");
+}
+
+TEST(ZipArchive, NotAnArchiveIsReportedAsSuch) {
+    TempDir dir;
+    writeFile(dir.path() / "x.zip", "this is not a zip archive");
+    EXPECT_FALSE(morv::unzipArchive(dir.path() / "x.zip", dir.path() / "out").opened);
+    EXPECT_FALSE(morv::unzipArchive(dir.path() / "missing.zip", dir.path() / "out").opened);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#pragma once
+// A JACK server on the dummy driver for one test: started under a name of its own (so it never
+// meets a server of the machine or of another test run) and stopped again by the destructor.
+// Clients of this process find it through JACK_DEFAULT_SERVER.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <jack/jack.h>
+
+extern char** environ;
+
+class JackServer {
+public:
+    explicit JackServer(unsigned rate = 48000, unsigned period = 256) {
+        m_name = "morv-test-" + std::to_string(getpid());
+        setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
+        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        const std::string jackd = findJackd();
+        if (jackd.empty()) {
+            m_problem = "jackd is not installed";
+            return;
+        }
+        std::vector<std::string> args = {jackd, "-n", m_name, "--no-realtime", "-d", "dummy", "-r",
+                                         std::to_string(rate), "-p", std::to_string(period)};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawn(&m_pid, jackd.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            m_pid = 0;
+            m_problem = "jackd could not be started";
+            return;
+        }
+        if (!waitUntilUp()) m_problem = "the JACK server on the dummy driver did not come up";
+    }
+    ~JackServer() { stop(); }
+    JackServer(const JackServer&) = delete;
+    JackServer& operator=(const JackServer&) = delete;
+
+    bool running() const { return m_problem.empty() && m_pid != 0; }
+    // Why the server is not there (empty while it runs).
+    const std::string& problem() const { return m_problem; }
+    const std::string& name() const { return m_name; }
+
+    void stop() {
+        if (m_pid == 0) return;
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 100 && waitpid(m_pid, &status, WNOHANG) == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (waitpid(m_pid, &status, WNOHANG) == 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &status, 0);
+        }
+        m_pid = 0;
+    }
+
+private:
+    static std::string findJackd() {
+        for (const char* path : {"/usr/bin/jackd", "/usr/local/bin/jackd"}) {
+            if (access(path, X_OK) == 0) return path;
+        }
+        return {};
+    }
+
+    bool waitUntilUp() {
+        jack_set_error_function([](const char*) {});  // "cannot connect" while it starts is expected
+        jack_set_info_function([](const char*) {});
+        for (int i = 0; i < 100; ++i) {
+            jack_status_t status{};
+            if (jack_client_t* client = jack_client_open("morv-probe-up", JackNoStartServer, &status)) {
+                // The server takes clients a moment before its driver's ports are there.
+                const char** ports = jack_get_ports(client, "^system:playback_", nullptr, 0);
+                const bool ready = ports && ports[0] && ports[1];
+                jack_free(ports);
+                jack_client_close(client);
+                if (ready) return true;
+            }
+            int exitStatus = 0;
+            if (waitpid(m_pid, &exitStatus, WNOHANG) == m_pid) {
+                m_pid = 0;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    std::string m_name;
+    std::string m_problem;
+    pid_t m_pid = 0;
+};
