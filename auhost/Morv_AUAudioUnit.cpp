@@ -58,14 +58,13 @@ Morv_AUAudioUnit::Morv_AUAudioUnit(const Options& options) : m_engine(std::make_
     AUAudioUnit::shouldChangeToFormat(format);
     m_iSamplePos = 0;
 
-    morv::ensureFolder(morv::sharedContainer());  // a first start on this account
+    m_engine->m_DocumentsProgram = kProgramName;
     m_engine->loadState(CEngine::lastStatePath(kProgramName), &m_engine->library(), options.contentFolder);
     m_engine->setViewController(nullptr);
 
     readSettings(options.settings ? *options.settings : morv::SettingsSuite::shared());
     m_engine->setMaxVoices(static_cast<int>(max_polyphony));
-    m_engine->m_MORV.masterConcertPitchDeviation =
-        std::log(static_cast<float>(pitchstandard) / 440.0f) * 0.062499963f / 0.6931472f;
+    m_engine->setConcertPitch(static_cast<int>(pitchstandard));
 
     buildParameterTree();
     _currentFactoryPresetIndex = 0;
@@ -149,7 +148,7 @@ bool Morv_AUAudioUnit::shouldChangeToFormat(const AVAudioFormat& format) {
 bool Morv_AUAudioUnit::allocateRenderResources() {
     if (!AUAudioUnit::allocateRenderResources()) return false;
     const float rate = static_cast<float>(outputFormat().sampleRate);
-    if (setGlobalSampleRate(rate)) m_engine->m_MORV.updateSamplerate();
+    m_engine->setSampleRate(rate);
     _musicalContext = musicalContextBlock();
     return true;
 }

@@ -37,7 +37,7 @@ class Morv_AUAudioUnit : public AUAudioUnit {
         float sampleRate = 44100.0f;
     };
     // The Documents folder of the plugin: where "last.state" is looked for at start.
-    static constexpr const char* kProgramName = "Morvaline-AU";
+    static constexpr const char* kProgramName = "morvaline-plugin";
     // Events of calls that render nothing wait here for the next block.
     static constexpr size_t kHeldEventCapacity = 1024;
 

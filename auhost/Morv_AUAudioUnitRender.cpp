@@ -90,10 +90,10 @@ void Morv_AUAudioUnit::applyEvent(const AURenderEvent& event) {
 void Morv_AUAudioUnit::holdEvent(const AURenderEvent& event) {
     if (event.eventType == AURenderEventType::MIDISysEx) return;  // never applied anyway
     if (m_heldCount == kHeldEventCapacity) {
-        // A full ring: apply now rather than lose it. No block renders before the next one
-        // anyway, so the event still comes before the block that follows its frame.
-        applyEvent(event);
-        return;
+        // A full ring: apply what waits now rather than lose anything. No block renders before
+        // the next call anyway, so every event still comes before the block that follows its
+        // frame, in order.
+        applyHeldEvents();
     }
     AURenderEvent& slot = m_held[(m_heldStart + m_heldCount) % kHeldEventCapacity];
     slot = event;

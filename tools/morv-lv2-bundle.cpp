@@ -177,7 +177,6 @@ std::string labelOf(const std::string& name) {
 std::vector<Preset> factoryPresets(const fs::path& content) {
     auto engine = std::make_unique<CEngine>();
     CInstrumentLibrary& library = engine->library();
-    morv::ensureFolder(morv::sharedContainer());
     library.initAfterFirstStart(content);
     library.loadAllPresets();
     std::vector<Preset> presets;

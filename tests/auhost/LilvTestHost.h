@@ -214,7 +214,9 @@ class PluginInstance {
     // the run scheduled.
     void runOnce(uint32_t n) {
         fillSequence(n);
+        if (aroundRun) aroundRun(true);
         lilv_instance_run(m_instance, n);
+        if (aroundRun) aroundRun(false);
         // The engine gives fewer voices to notes while it measures a high load; renders that
         // are compared must not depend on how busy the machine was.
         if (steadyLoad) engine().m_MORV.cpu_load = 0.0f;
@@ -322,6 +324,8 @@ class PluginInstance {
 
     float controls[kAUExposedParamCount] = {};
     bool steadyLoad = true;
+    // Called right before (true) and after (false) each lilv_instance_run.
+    void (*aroundRun)(bool starting) = nullptr;
 
   private:
     struct Queued {
