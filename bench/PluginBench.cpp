@@ -43,10 +43,11 @@ void BM_PluginRun(benchmark::State& state) {
     for (auto _ : state) {
         p.runOnce(kRun);
     }
-    const double samples = static_cast<double>(state.iterations()) * kRun;
-    state.counters["ns/note/sample"] = benchmark::Counter(
-        samples * notes * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime x"] = benchmark::Counter(samples / kRate, benchmark::Counter::kIsRate);
+    // Seconds of CPU per note and sample (shown in ns), and seconds of audio per second of CPU.
+    const double perRun = static_cast<double>(kRun);
+    state.counters["ns_per_note_sample"] = benchmark::Counter(
+        perRun * notes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["rt_factor"] = benchmark::Counter(perRun / kRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_PluginRun)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
 
