@@ -72,7 +72,8 @@ TEST(PluginBundle, LilvFindsThePluginWithThePortsOfTheParameterTable) {
     lilv_nodes_free(required);
     lilv_node_free(mapFeature);
 
-    std::vector<float> mins(kAUExposedParamCount), maxs(kAUExposedParamCount), defs(kAUExposedParamCount);
+    // lilv fills one value per port.
+    std::vector<float> mins(morv::lv2::kPortCount), maxs(mins.size()), defs(mins.size());
     lilv_plugin_get_port_ranges_float(plugin, mins.data(), maxs.data(), defs.data());
     for (uint32_t i = 0; i < kAUExposedParamCount; ++i) {
         const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
