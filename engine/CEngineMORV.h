@@ -107,6 +107,8 @@ public:
     void setPolyAftertouch(int note, float value);
     // bend -1..1: channel 0 by each timbre's bend range, channels 1..15 by 48 semitones.
     void setPitchbendFromMIDI(int channel, float bend);
+    // Outside MPE every channel bends by the sound's own range.
+    void setPitchbendFromMIDIInSoundRange(int channel, float bend);
     void setPitchbend(int timbre, int channel, float semitones);
     void setPitchbendMod(int timbre, int channel, float bend);
     void setPitchbend(int channel, float semitones);
@@ -242,6 +244,9 @@ public:
     int setValue(int id, float value) override;
     float getValue(int id) override;
     const char* getValueText(int id) override;
+    // The edited part's value text formatted into the caller's buffer (host threads ask for
+    // texts while the editor uses the shared one).
+    void writeValueText(int id, char* buf, size_t capacity);
     const char* getLabelText(int id) override;
     void setDefault(int id) override;
     int incrValue(int id) override;

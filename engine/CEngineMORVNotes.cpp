@@ -441,6 +441,15 @@ void CEngineMORV::setPitchbendFromMIDI(int channel, float bend) {
     }
 }
 
+void CEngineMORV::setPitchbendFromMIDIInSoundRange(int channel, float bend) {
+    if (!std::isfinite(bend) || channel < 0 || channel >= kMidiChannels) return;
+    bend = std::clamp(bend, -1.0f, 1.0f);
+    for (int t = 0; t < kTimbres; ++t) {
+        setPitchbend(t, channel, bend * p[rrprog + t].cPBEND_AMOUNT / kSemitone);
+        setPitchbendMod(t, channel, bend);
+    }
+}
+
 void CEngineMORV::_setChannelTarget(CParam* perTimbre, int timbre, int channel, float target) {
     if ((timbre != 0 && timbre != 1) || channel >= kMidiChannels) return;
     CParam* channels = perTimbre + timbre * kMidiChannels;

@@ -901,6 +901,16 @@ const char* CEngineMORV::getTimbreValueText(int timbre, int id) {
     return _getValueText(timbreSlots(timbre), id);
 }
 
+void CEngineMORV::writeValueText(int id, char* buf, size_t capacity) {
+    if (!buf || capacity == 0) return;
+    buf[0] = 0;
+    if (subOf(id) == kArpSub) return;  // the arpeggiators format into their own buffers only
+    char text[kTextSize] = {};
+    writeText(editedSlots(), id & kKeyMask, text);
+    text[kTextSize - 1] = 0;
+    std::snprintf(buf, capacity, "%s", text);
+}
+
 const char* CEngineMORV::_getValueText(Slots s, int id) {
     if (subOf(id) == kArpSub) {
         CIModule* arp = _arpeggiator(s.part);

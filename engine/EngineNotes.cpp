@@ -392,6 +392,9 @@ unsigned short CEngine::getNoteFromScaled(unsigned short note) const {
 void CEngine::setPitchbendFromMIDI(int channel, float bend) {
     m_MORV.setPitchbendFromMIDI(channel, bend);
 }
+void CEngine::setPitchbendFromMIDIInSoundRange(int channel, float bend) {
+    m_MORV.setPitchbendFromMIDIInSoundRange(channel, bend);
+}
 void CEngine::setPitchbend(int channel, float semitones) {
     m_MORV.setPitchbend(channel, semitones);
 }

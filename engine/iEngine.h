@@ -176,6 +176,8 @@ public:
     unsigned short getNoteFromScaled(unsigned short note) const;
     // Controllers go straight to the synth.
     void setPitchbendFromMIDI(int channel, float bend);
+    // A bend on one channel by the sound's bend range (MIDI input outside MPE).
+    void setPitchbendFromMIDIInSoundRange(int channel, float bend);
     void setPitchbend(int channel, float semitones);
     void setController(int channel, int controller, float value, bool immediate);
     void setChannelAftertouch(int channel, float value);
@@ -199,7 +201,10 @@ public:
     bool saveState(const std::filesystem::path& file);
     // Start-up: the state file when there is one; with a library, the shared container is
     // prepared first and, without a state file, the library's first sound loaded.
-    bool loadState(const std::filesystem::path& file, CInstrumentLibrary* library = nullptr);
+    // `content` is the factory content to copy (empty: the program's bundle content folder;
+    // a plugin passes the one beside its own bundle).
+    bool loadState(const std::filesystem::path& file, CInstrumentLibrary* library = nullptr,
+                   const std::filesystem::path& content = {});
     // The blob: the version and the sound's container; empty when it could not be written.
     std::vector<unsigned char> savePresetToNSData();
     bool loadPresetFromNSData(const void* data, size_t length, const std::string& name);

@@ -90,13 +90,14 @@ bool CEngine::saveLastState() {
     return state && map;
 }
 
-bool CEngine::loadState(const std::filesystem::path& file, CInstrumentLibrary* library) {
+bool CEngine::loadState(const std::filesystem::path& file, CInstrumentLibrary* library,
+                        const std::filesystem::path& content) {
     const auto loadFile = [&] {
         CUFile stream;
         return stream.open4read(file.c_str()) && load(&stream) == 1;
     };
     bool loaded = false;
-    if (library) library->initAfterFirstStart(morv::bundleContentFolder());
+    if (library) library->initAfterFirstStart(content.empty() ? morv::bundleContentFolder() : content);
     if (std::filesystem::exists(file)) {
         loaded = loadFile();
         if (library) library->loadAllPresets();

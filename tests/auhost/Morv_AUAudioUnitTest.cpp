@@ -1,0 +1,243 @@
+// The plugin's audio unit on its own, without LV2: settings, parameter tree, presets, full
+// state and the render call's event handling.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "auhost/Morv_AUAudioUnit.h"
+#include "library/CInstrumentLibrary.h"
+#include "platform/core/Log.h"
+#include "platform/core/SettingsSuite.h"
+#include "support/TempDir.h"
+
+namespace {
+
+struct UnitFixture {
+    TempDir dir;
+    morv::SettingsSuite settings{dir.path() / "settings.json"};
+    std::unique_ptr<Morv_AUAudioUnit> make(const std::filesystem::path& content = MORV_CONTENT_DIR) {
+        Morv_AUAudioUnit::Options options;
+        options.contentFolder = content;
+        options.settings = &settings;
+        options.sampleRate = 48000.0f;
+        auto unit = std::make_unique<Morv_AUAudioUnit>(options);
+        unit->allocateRenderResources();
+        return unit;
+    }
+};
+
+AURenderEvent parameterEvent(int64_t time, uint64_t address, float value) {
+    AURenderEvent e;
+    e.eventSampleTime = time;
+    e.eventType = AURenderEventType::Parameter;
+    e.parameter = {address, value, 0};
+    return e;
+}
+
+// Renders one call of `frames` at the unit's position with the events linked in order.
+void renderCall(Morv_AUAudioUnit& unit, uint32_t frames, std::vector<AURenderEvent> events = {}) {
+    for (size_t i = 0; i + 1 < events.size(); ++i) events[i].next = &events[i + 1];
+    std::vector<float> left(frames), right(frames);
+    AudioTimeStamp stamp;
+    stamp.sampleTime = static_cast<double>(unit.samplePosition());
+    unit.render(stamp, frames, left.data(), right.data(), events.empty() ? nullptr : &events[0]);
+}
+
+}  // namespace
+
+TEST(AudioUnitSettings, ConcertPitchOutsideItsRangeBecomes440AndIsWrittenBack) {
+    struct Case {
+        int stored;
+        int used;
+    };
+    for (const Case c : {Case{414, 440}, Case{415, 415}, Case{450, 450}, Case{451, 440}, Case{0, 440}}) {
+        UnitFixture f;
+        f.settings.setInteger("max_polyphony", 64);
+        f.settings.setInteger("pitchstandard", c.stored);
+        auto unit = f.make();
+        EXPECT_EQ(unit->pitchStandard(), c.used) << c.stored;
+        EXPECT_EQ(f.settings.integer("pitchstandard"), c.used) << c.stored;
+        EXPECT_EQ(unit->maxPolyphony(), 64);
+    }
+}
+
+TEST(AudioUnitSettings, AFirstStartWritesItsValuesAndPlaysWith128Voices) {
+    UnitFixture f;
+    auto unit = f.make();
+    EXPECT_EQ(unit->maxPolyphony(), 128);
+    EXPECT_EQ(unit->getEngine()->m_MORV.m_iMaxNumVoices, 128);
+    EXPECT_EQ(f.settings.integer("max_polyphony"), 128);
+    EXPECT_EQ(f.settings.integer("midi_pitchbendrange"), 48);
+    EXPECT_TRUE(f.settings.has("midi_channel"));
+    EXPECT_TRUE(f.settings.has("backgroundaudio"));
+    EXPECT_TRUE(f.settings.has("MIDIClockSync"));
+    EXPECT_EQ(f.settings.number("star-background-alpha"), 1.0);
+    EXPECT_TRUE(f.settings.boolean("keyboard-show"));
+}
+
+TEST(AudioUnitParameters, TreeAnswersOnlyItsElevenAddresses) {
+    UnitFixture f;
+    auto unit = f.make();
+    AUParameterTree& tree = unit->parameterTree();
+    ASSERT_EQ(tree.allParameters().size(), 11u);
+    EXPECT_EQ(tree.allParameters()[10].displayName, "Master pitch");
+    tree.setValue(0, 0.3f);
+    EXPECT_FLOAT_EQ(unit->getEngine()->getValue(0x200010), 0.3f);
+    EXPECT_FLOAT_EQ(tree.value(0), 0.3f);
+    tree.setValue(11, 0.5f);  // nothing there
+    EXPECT_EQ(tree.value(11), 0.0f);
+    char text[16];
+    tree.stringFromValue(11, nullptr, text, sizeof text);
+    EXPECT_STREQ(text, "?");
+}
+
+TEST(AudioUnitParameters, TextShowsTheEngineValueInTheCallersBuffer) {
+    UnitFixture f;
+    auto unit = f.make();
+    AUParameterTree& tree = unit->parameterTree();
+    CEngine& engine = *unit->getEngine();
+    engine.setValue(0x94, 0.75f, false);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%s", engine.getValueText(0x94));
+    ASSERT_NE(expected[0], 0);
+    const float asked = 0.1f;  // not what the text shows
+    char text[64];
+    std::memset(text, 'x', sizeof text);
+    tree.stringFromValue(10, &asked, text, sizeof text);
+    EXPECT_STREQ(text, expected);
+    char shortText[3];
+    tree.stringFromValue(10, &asked, shortText, sizeof shortText);
+    EXPECT_EQ(std::strlen(shortText), 2u);
+}
+
+TEST(AudioUnitState, NameKeepsEveryUtf8ByteAndAStateWithoutBinaryChangesNothing) {
+    UnitFixture f;
+    auto unit = f.make();
+    AUFullState state = unit->fullState();
+    ASSERT_FALSE(state["Binary"].empty());
+    const std::string name = "Klang \xC3\xBC\xE2\x82\xAC";  // ü and €
+    state["Name"].assign(name.begin(), name.end());
+
+    auto other = f.make();
+    other->setFullState(state);
+    EXPECT_EQ(other->fullState()["Name"], state["Name"]);
+    EXPECT_EQ(other->fullState()["Binary"], state["Binary"]);
+
+    other->setFullState({{"Name", {'x'}}});
+    EXPECT_EQ(other->getEngine()->presetName, name);
+
+    AUFullState nameless = state;
+    nameless.erase("Name");
+    other->setFullState(nameless);
+    EXPECT_EQ(other->getEngine()->presetName, "");
+    AUFullState broken = state;
+    broken["Name"] = {'a', 0xC3};  // cut inside a character: no name
+    other->setFullState(broken);
+    EXPECT_EQ(other->getEngine()->presetName, "");
+}
+
+TEST(AudioUnitPresets, FactoryPresetsAreTheLibrarysSoundsInOrder) {
+    UnitFixture f;
+    auto unit = f.make();
+    const auto& presets = unit->factoryPresets();
+    const auto& names = unit->getEngine()->library().presetsContentAll;
+    ASSERT_EQ(presets.size(), names.size());
+    ASSERT_GT(presets.size(), 2u);
+    for (size_t i = 0; i < presets.size(); ++i) {
+        EXPECT_EQ(presets[i].number, static_cast<int64_t>(i));
+        EXPECT_EQ(presets[i].name, names[i]);
+    }
+    unit->setCurrentPreset(presets[2]);
+    EXPECT_EQ(unit->currentPreset()->number, 2);
+    EXPECT_EQ(unit->getEngine()->presetName, names[2].substr(names[2].find_last_of('/') + 1));
+}
+
+TEST(AudioUnitPresets, UnknownOrUnloadableFactoryPresetsChangeNothing) {
+    morv::setLogQuiet(true);
+    UnitFixture f;
+    auto unit = f.make();
+    const auto presets = unit->factoryPresets();
+    unit->setCurrentPreset(presets[1]);
+    unit->setCurrentPreset(AUAudioUnitPreset{static_cast<int64_t>(presets.size()) + 5, "none"});
+    EXPECT_EQ(unit->currentPreset()->number, 1);
+    // A listed sound whose file has gone since does not become the current preset.
+    std::filesystem::remove(CInstrumentLibrary::instrumentsFolder() / (presets[3].name + ".morv"));
+    unit->setCurrentPreset(presets[3]);
+    EXPECT_EQ(unit->currentPreset()->number, 1);
+    unit->setCurrentPreset(std::nullopt);
+    EXPECT_EQ(unit->currentPreset()->number, 1);
+    morv::setLogQuiet(false);
+}
+
+TEST(AudioUnitPresets, AnEmptyLibraryHasNoCurrentPreset) {
+    morv::setLogQuiet(true);
+    UnitFixture f;
+    auto unit = f.make(f.dir.path() / "no-content");
+    EXPECT_TRUE(unit->factoryPresets().empty());
+    EXPECT_FALSE(unit->currentPreset().has_value());
+    morv::setLogQuiet(false);
+}
+
+// Two writes of one parameter in a call that renders nothing: both wait and are applied in
+// order before the next block, so the later one wins.
+TEST(AudioUnitRender, EventsOfACarryOnlyCallAreAppliedInOrderBeforeTheNextBlock) {
+    UnitFixture f;
+    auto unit = f.make();
+    CEngine& engine = *unit->getEngine();
+    const float before = engine.getValue(0x200010);
+    renderCall(*unit, 16);
+    renderCall(*unit, 16, {parameterEvent(16, 0, 0.2f), parameterEvent(20, 0, 0.7f)});
+    EXPECT_EQ(engine.getValue(0x200010), before);
+    renderCall(*unit, 16);
+    EXPECT_FLOAT_EQ(engine.getValue(0x200010), 0.7f);
+}
+
+TEST(AudioUnitRender, AFullRingOfHeldEventsStillLosesNone) {
+    UnitFixture f;
+    auto unit = f.make();
+    renderCall(*unit, 16);
+    std::vector<AURenderEvent> events;
+    for (size_t i = 0; i < Morv_AUAudioUnit::kHeldEventCapacity + 100; ++i)
+        events.push_back(parameterEvent(16, 2, static_cast<float>(i % 100) / 100.0f));
+    events.push_back(parameterEvent(17, 2, 0.42f));
+    renderCall(*unit, 16, events);
+    renderCall(*unit, 32);
+    EXPECT_FLOAT_EQ(unit->getEngine()->getValue(0x200011), 0.42f);
+}
+
+// Outside MPE a bend on any channel spans the sound's own bend range.
+TEST(AudioUnitMIDI, PitchBendOnChannelsTwoToSixteenUsesTheSoundsRange) {
+    UnitFixture f;
+    auto unit = f.make();
+    CEngineMORV& synth = unit->getEngine()->m_MORV;
+    const float range = synth.p[synth.rrprog].cPBEND_AMOUNT;
+    ASSERT_GT(range, 0.0f);
+    const float bend = 16383.0f / 8192.0f - 1.0f;
+    unit->handleMIDIEvent({3, 0, {0xE5, 0x7F, 0x7F}});  // channel 6
+    EXPECT_FLOAT_EQ(synth.m_pPITCHBEND[5].m_fSetting, bend * range);
+    unit->handleMIDIEvent({3, 0, {0xE5, 0x00, 0x40}});
+    EXPECT_EQ(synth.m_pPITCHBEND[5].m_fSetting, 0.0f);
+
+    unit->setMIDIChannel(20);  // MPE: each channel bends by the MPE range
+    unit->handleMIDIEvent({3, 0, {0xE5, 0x7F, 0x7F}});
+    EXPECT_NEAR(synth.m_pPITCHBEND[5].m_fSetting, bend * 48.0f / 192.0f, 1e-5f);
+}
+
+TEST(AudioUnitMIDI, ChannelFilterAndControllers) {
+    UnitFixture f;
+    auto unit = f.make();
+    CEngine& engine = *unit->getEngine();
+    unit->setMIDIChannel(3);
+    unit->handleMIDIEvent({3, 0, {0x91, 60, 100}});  // channel index 1: ignored
+    EXPECT_FALSE(engine.isNoteOn(-1, 60));
+    unit->handleMIDIEvent({3, 0, {0x92, 60, 100}});  // channel index 2: taken
+    EXPECT_TRUE(engine.isNoteOn(-1, 60));
+    unit->handleMIDIEvent({3, 0, {0x92, 60, 0}});  // velocity 0 ends it
+    EXPECT_FALSE(engine.isNoteOn(-1, 60));
+    unit->handleMIDIEvent({3, 0, {0xB2, 0, 11}});  // bank select
+    EXPECT_EQ(engine.presetCategory, 3);
+}
