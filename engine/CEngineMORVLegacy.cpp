@@ -433,6 +433,8 @@ void CEngineMORV::setFXParameter(Slots s) {
     set(kDelay, 1, raw[285] == 2.0f ? 2.0f : 1.0f);
     set(kDelay, 8, 0.0f);
     set(kDelay, 7, raw[291] / 127.0f);
+    // The old dry/wet is halved in place and then scaled like every other 0..127 value, as
+    // the chorus and phaser dry/wet below: the old maximum is an even mix.
     raw[289] /= 2.0f;
     set(kDelay, 2, raw[289] / 127.0f);
     const auto freeTime = [](float v) { return std::sqrt((v * 0.99f / 127.0f) * (v * 0.99f / 127.0f) / 11.92f); };
