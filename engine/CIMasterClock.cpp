@@ -60,6 +60,12 @@ void CIMasterClock::setTempo(float bpm) {
         if (slave) slave->setTempo(bpm);
 }
 
+void CIMasterClock::setExternalSync(bool external) {
+    for (CIMasterClock* slave : m_SubClock)
+        if (slave) slave->setExternalSync(external);
+    m_bLinkEnabled = external;
+}
+
 int CIMasterClock::setShuffle(float shuffle) {
     if (std::isnan(shuffle)) return 0;
     // Beyond 1 the off-beat would never end (1 / (1 - s/2) grows without bound at 2).

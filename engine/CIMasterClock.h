@@ -35,6 +35,9 @@ public:
     // Moves the song position (quarter notes) of this clock and its slaves.
     void setPPQ(double ppq);
     void setTempoFromTap(float bpm);
+    // Marks this clock and its slaves as driven by an outside source (network tempo sync or a
+    // host's transport) while the flag is set. Render thread.
+    void setExternalSync(bool external);
 
     // Rewinds the position. The next run() continues from zero, whatever the engine's frame
     // counter says by then.
@@ -65,7 +68,7 @@ public:
 
     CIMasterClock* m_SubClock[kSlaveSlots] = {};
     bool m_bTick = false;
-    bool m_bLinkEnabled = false;
+    bool m_bLinkEnabled = false;  // an outside clock drives the position
     // The frame counter at the last run. 64 bits like the engine's counter: it never wraps.
     uint64_t m_iSampleTick = 0;
     // Length of a shuffled note in 96ths of a quarter: a sixteenth.

@@ -10,6 +10,10 @@ extern float SAMPLERATE;
 extern float MODRATE;
 extern int BITDEPTH;
 
-// Sets SAMPLERATE and MODRATE together. Rates that are not finite and positive are refused
-// (returns false, nothing changes): every table divides by them.
+// Whether a rate can be taken: finite and within 1000..768000 Hz (every table divides by it,
+// and the effects' delay lines are sized for the highest).
+bool isSupportedSampleRate(float rate);
+
+// Sets SAMPLERATE and MODRATE together. Unsupported rates are refused (returns false,
+// nothing changes). A running engine changes its rate through CEngine::setSampleRate.
 bool setGlobalSampleRate(float rate);

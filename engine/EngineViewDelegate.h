@@ -20,4 +20,17 @@ public:
     virtual bool isMenuItemSelected(int /*row*/, int /*menu*/) { return false; }
     virtual void menuItemSelected(int /*value*/, int /*parameterId*/) {}
     virtual std::string getSelectedItemStringFromMenu(int /*menu*/) { return {}; }
+    // The whole current view again (the engine changed much, or a dialog closed).
+    virtual void updateCurrentView() {}
+    // A nudge to redraw at the next display tick; the argument is not used.
+    virtual void updateViewFromEngine(int /*what*/) {}
+    // The delay's tap tempo proposes a tempo to the network session (the app only).
+    virtual void proposeLinkTempo(double /*bpm*/) {}
+    // The load text the views show.
+    virtual std::string GetCPULoad() { return "-.-"; }
+    // Notes played on the on-screen keys, passed on to a MIDI output where a program has one.
+    virtual void sendMIDINoteOn(int /*note*/, int /*velocity*/) {}
+    virtual void sendMIDINoteOff(int /*note*/, int /*velocity*/) {}
+    // Whether MIDI comes in as MPE (every channel a voice of its own).
+    virtual bool activeMPE() { return false; }
 };

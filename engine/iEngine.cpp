@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "editor/MIDILearn.h"
 #include "library/CArpeggioLibrary.h"
@@ -43,6 +44,10 @@ constexpr int kDefaultedAtConstruction[] = {0, 1, 2, 3, 4, 6, 7};
 constexpr float kSemitone = 0.00520833f;
 constexpr float kCentSquareStep = 5.20833e-5f;
 constexpr float kPitchOf440Hz = 0.6470571f;
+
+constexpr int kLowestConcertPitch = 415;
+constexpr int kHighestConcertPitch = 450;
+constexpr int kStandardConcertPitch = 440;
 
 float clampUnit(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 int coarseSemitones(float v) { return static_cast<int>(clampUnit(v) * 48.0f) - 24; }
@@ -148,6 +153,49 @@ void CEngine::renderParts(float* left, float* right, unsigned count) {
         left[i] = l[i];
         right[i] = r[i];
     }
+}
+
+void CEngine::renderBuffer(const float* const* /*inputs*/, float* left, float* right, uint32_t frames) {
+    if (!enterRender()) {
+        std::fill(left, left + frames, 0.0f);
+        std::fill(right, right + frames, 0.0f);
+        return;
+    }
+    // The load is measured inside the gate: it reads the rate.
+    setDSPTimer();
+    auto noEvents = [](uint32_t) {};
+    renderBlocks(left, right, frames, noEvents);
+    sampleDSPTimer(static_cast<int>(frames));
+    leaveRender();
+}
+
+// ---------------------------------------------------------------- sample rate
+
+bool CEngine::enterRender() {
+    m_bRendering.store(true);
+    if (!m_bRenderGateClosed.load()) return true;
+    m_bRendering.store(false);
+    return false;
+}
+
+bool CEngine::setSampleRate(float rate) {
+    if (!isSupportedSampleRate(rate)) return false;
+    m_bRenderGateClosed.store(true);
+    // A render call that entered before the gate closed finishes its buffer first.
+    while (m_bRendering.load()) std::this_thread::yield();
+    setGlobalSampleRate(rate);
+    m_MORV.updateSamplerate();
+    m_Clock.setTempo(m_Clock.m_fTempo);  // frames per quarter follow the rate
+    m_bRenderGateClosed.store(false);
+    return true;
+}
+
+int CEngine::setConcertPitch(int hz) {
+    if (hz < kLowestConcertPitch || hz > kHighestConcertPitch) hz = kStandardConcertPitch;
+    // log2(hz / 440) / 16, in single precision as the pitch arithmetic of the voices.
+    m_MORV.masterConcertPitchDeviation =
+        std::log(static_cast<float>(hz) / 440.0f) * 0.062499963f / 0.6931472f;
+    return hz;
 }
 
 // ---------------------------------------------------------------- DSP load

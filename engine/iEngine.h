@@ -64,12 +64,28 @@ public:
 
     // Serves a host buffer of any length through the carry buffer. `beforeBlock(offset)` is
     // called before each block's control tick with the frame offset in the host buffer where
-    // the block's first frame lands (hosts apply their timed events there).
+    // the block's first frame lands (hosts apply their timed events there). While the sample
+    // rate changes the call hands out silence instead of waiting.
     template <typename BeforeBlock>
     void renderHostBuffer(float* left, float* right, uint32_t frames, BeforeBlock&& beforeBlock);
     void renderHostBuffer(float* left, float* right, uint32_t frames) {
         renderHostBuffer(left, right, frames, [](uint32_t) {});
     }
+    // The app's render step: a host buffer of any length (inputs are not used), with the DSP
+    // load of the call measured.
+    void renderBuffer(const float* const* inputs, float* left, float* right, uint32_t frames);
+
+    // --- sample rate ---
+    // Changes the rate of everything that sounds (1000..768000 Hz; anything else, NaN
+    // included, is refused). Callable from any thread but from inside a render call: it
+    // closes the render gate, waits for a render call in progress to end (one host buffer
+    // at most) and rebuilds the rate's tables; render calls meanwhile give silence. So a
+    // host never has to stop its audio thread, and the render thread never waits or
+    // allocates for a rate change.
+    bool setSampleRate(float rate);
+    float sampleRate() const { return SAMPLERATE; }
+    // The synth's concert pitch (415..450 Hz; anything else is taken as 440). The Hz used.
+    int setConcertPitch(int hz);
 
     // --- DSP load ---
     void setDSPTimer();
@@ -105,8 +121,9 @@ public:
 
     // --- recordings (engine/EngineRecordings.cpp, main thread) ---
     // Drains the recorder into its file; when a recording of bars has passed its end, stops
-    // it and returns true (the recording then waits for a name). The engine polls by itself
-    // from the main queue while a recording is armed or running; programs may poll as well.
+    // it and returns true (the recording then waits for a name). The engine is the one
+    // poller: it polls by itself from the main queue every 20 ms while a recording is armed
+    // or running, in both programs and with no window open. Views only read inAutoRecord().
     bool pollRecorder();
     // Keeps the name and moves the finished recording into "recordings" under it, or under
     // the first free "name N" when it is taken; the name it got, nothing when it failed.
@@ -178,6 +195,13 @@ public:
     int save(CUFile* file) override;
     int load(CUFile* file) override;
     static std::filesystem::path lastStatePath(const std::string& program);
+    // The program whose Documents folder keeps "last.state" (the app's unless a host says).
+    static constexpr const char* kAppProgram = "morvaline";
+    std::string m_DocumentsProgram = kAppProgram;
+    // Saves "last.state" of m_DocumentsProgram and the MIDI learn map "midictrl", each
+    // written aside and renamed; the map is saved even when the state cannot be. True when
+    // both were written.
+    bool saveLastState();
     // Written aside and renamed, so a failed save keeps the previous file.
     bool saveState(const std::filesystem::path& file);
     // Start-up: the state file when there is one; with a library, the shared container is
@@ -287,6 +311,17 @@ protected:
 private:
     void setEngineSetting(int index, float value);
 
+    // --- the render gate (iEngine.cpp) ---
+    // A render call enters unless a rate change holds the gate; the rate change waits until
+    // no call is inside. Both flags are sequentially consistent: each side stores its own
+    // flag before it reads the other's, so they can never both go ahead.
+    bool enterRender();
+    void leaveRender() { m_bRendering.store(false); }
+    template <typename BeforeBlock>
+    void renderBlocks(float* left, float* right, uint32_t frames, BeforeBlock& beforeBlock);
+    std::atomic<bool> m_bRendering{false};
+    std::atomic<bool> m_bRenderGateClosed{false};
+
     // --- voice allocation (EngineNotes.cpp) ---
     int _soundingVoices() const;
     int _voicesWanted(int note) const;
@@ -352,6 +387,17 @@ private:
 
 template <typename BeforeBlock>
 void CEngine::renderHostBuffer(float* left, float* right, uint32_t frames, BeforeBlock&& beforeBlock) {
+    if (!enterRender()) {
+        std::fill(left, left + frames, 0.0f);
+        std::fill(right, right + frames, 0.0f);
+        return;
+    }
+    renderBlocks(left, right, frames, beforeBlock);
+    leaveRender();
+}
+
+template <typename BeforeBlock>
+void CEngine::renderBlocks(float* left, float* right, uint32_t frames, BeforeBlock& beforeBlock) {
     // Frames of the block already rendered into the carry buffer go out first.
     const uint32_t inBlock = static_cast<uint32_t>(m_iSamplePos % kBlockFrames);
     uint32_t done = 0;

@@ -110,9 +110,11 @@ void CInstrumentLibrary::setEmbeddedArpeggioName(int timbre) {
 
 // ---------------------------------------------------------------- start-up
 
-void CInstrumentLibrary::initAfterFirstStart(const fs::path& content) {
+bool CInstrumentLibrary::initAfterFirstStart(const fs::path& content) {
+    if (!morv::ensureSharedContainer()) return false;
     morv::createLibraryFolders(morv::sharedContainer());
     copyFactoryContent(content);
+    return true;
 }
 
 void CInstrumentLibrary::copyFactoryContent(const fs::path& content) {

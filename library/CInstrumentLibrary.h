@@ -38,8 +38,10 @@ class CInstrumentLibrary {
     explicit CInstrumentLibrary(InstrumentLibraryHost& host, CArpeggioLibrary* arpeggios = nullptr);
 
     // --- start-up ---
-    // Creates the five library folders and copies the factory content (copyFactoryContent).
-    void initAfterFirstStart(const std::filesystem::path& content);
+    // Creates the shared container (with its parents) and the five library folders, and
+    // copies the factory content (copyFactoryContent). When the container cannot be made,
+    // nothing is copied or loaded: the engine keeps playing the sound it has. False then.
+    bool initAfterFirstStart(const std::filesystem::path& content);
     // Copies what the library lacks of the factory content, rebuilds the lists and, when
     // there was no list before, loads the first preset: only after all content (the
     // wavetables too) is in place, so that sound finds what it needs.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "editor/MIDILearn.h"
 #include "engine/iEngine.h"
 #include "library/CInstrumentLibrary.h"
 #include "library/CUFile.h"
@@ -81,6 +82,12 @@ std::filesystem::path CEngine::lastStatePath(const std::string& program) {
 bool CEngine::saveState(const std::filesystem::path& file) {
     if (file.has_parent_path() && !morv::ensureFolder(file.parent_path())) return false;
     return morv::saveTaggedFile(file, [this](CUFile& stream) { return save(&stream) == 1; });
+}
+
+bool CEngine::saveLastState() {
+    const bool state = saveState(lastStatePath(m_DocumentsProgram));
+    const bool map = midiLearn && midiLearn->saveState();
+    return state && map;
 }
 
 bool CEngine::loadState(const std::filesystem::path& file, CInstrumentLibrary* library) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <system_error>
 
 #include "platform/core/Log.h"
@@ -12,27 +13,43 @@ namespace morv {
 
 namespace fs = std::filesystem;
 
-void createSingleFolder(const fs::path& folder) {
-    std::error_code ec;
+namespace {
+
+// What one factory folder's copy went through: a machine where copying fails tends to fail
+// for every file, so the reason is told once per folder, with the first path it hit.
+struct CopyReport {
+    int copied = 0;
+    int failed = 0;
+    int unmarked = 0;
+    int unmarkedErrno = 0;
+    fs::path firstFailure;
+    std::string reason;
+
+    void fail(const fs::path& path, const std::error_code& ec) {
+        if (failed++ == 0) {
+            firstFailure = path;
+            reason = ec.message();
+        }
+    }
+};
+
+bool createSingleFolder(const fs::path& folder, std::error_code& ec) {
     fs::create_directory(folder, ec);  // the parent must exist: never builds a chain of folders
-}
-
-void createLibraryFolders(const fs::path& container) {
-    for (const char* name : kLibraryFolders) createSingleFolder(container / name);
-}
-
-bool addSkipBackupAttributeToItemAtURL(const fs::path& item) {
-    static const char kValue[] = "false";
-    if (::setxattr(item.c_str(), "user.xdg.robots.backup", kValue, sizeof kValue - 1, 0) == 0) return true;
-    logLine("Error excluding %s from backup %s\n", item.filename().c_str(), std::strerror(errno));
+    std::error_code statError;
+    if (fs::is_directory(folder, statError)) return true;
+    if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
     return false;
 }
 
-int copyDirectoryRecursive(const fs::path& source, const fs::path& destination) {
+bool markSkipBackup(const fs::path& item) {
+    static const char kValue[] = "false";
+    return ::setxattr(item.c_str(), "user.xdg.robots.backup", kValue, sizeof kValue - 1, 0) == 0;
+}
+
+void copyTree(const fs::path& source, const fs::path& destination, CopyReport& report) {
     std::error_code ec;
     fs::directory_iterator it(source, ec);
-    if (ec) return 0;
-    int copied = 0;
+    if (ec) return;
     for (const fs::directory_entry& entry : it) {
         const fs::path target = destination / entry.path().filename();
         std::error_code typeError;
@@ -41,25 +58,71 @@ int copyDirectoryRecursive(const fs::path& source, const fs::path& destination) 
         if (entry.is_symlink(typeError)) {
             if (!entry.is_regular_file(typeError)) continue;
         } else if (entry.is_directory(typeError)) {
-            createSingleFolder(target);
-            copied += copyDirectoryRecursive(entry.path(), target);
+            std::error_code folderError;
+            if (createSingleFolder(target, folderError)) {
+                copyTree(entry.path(), target, report);
+            } else {
+                report.fail(target, folderError);
+            }
             continue;
         }
         if (!entry.is_regular_file(typeError) || fs::exists(fs::symlink_status(target, typeError))) continue;
         std::error_code copyError;
         if (fs::copy_file(entry.path(), target, fs::copy_options::skip_existing, copyError) && !copyError) {
-            addSkipBackupAttributeToItemAtURL(target);
-            ++copied;
+            if (!markSkipBackup(target) && report.unmarked++ == 0) report.unmarkedErrno = errno;
+            ++report.copied;
         } else if (copyError) {
-            logLine("%s\n", copyError.message().c_str());
+            report.fail(target, copyError);
         }
     }
-    return copied;
+}
+
+void logReport(const fs::path& destination, const CopyReport& report) {
+    if (report.failed > 0)
+        logLine("cannot copy the factory content into %s: %s: %s (%d item%s not copied)\n", destination.c_str(),
+                report.firstFailure.c_str(), report.reason.c_str(), report.failed, report.failed == 1 ? "" : "s");
+    // File systems without user attributes refuse the mark for every file: one line says so.
+    if (report.unmarked > 0)
+        logLine("Error excluding %d file%s in %s from backup %s\n", report.unmarked, report.unmarked == 1 ? "" : "s",
+                destination.c_str(), std::strerror(report.unmarkedErrno));
+}
+
+}  // namespace
+
+void createSingleFolder(const fs::path& folder) {
+    std::error_code ec;
+    createSingleFolder(folder, ec);
+}
+
+void createLibraryFolders(const fs::path& container) {
+    for (const char* name : kLibraryFolders) createSingleFolder(container / name);
+}
+
+bool addSkipBackupAttributeToItemAtURL(const fs::path& item) {
+    if (markSkipBackup(item)) return true;
+    logLine("Error excluding %s from backup %s\n", item.filename().c_str(), std::strerror(errno));
+    return false;
+}
+
+int copyDirectoryRecursive(const fs::path& source, const fs::path& destination) {
+    CopyReport report;
+    copyTree(source, destination, report);
+    logReport(destination, report);
+    return report.copied;
 }
 
 int copyFactoryFolder(const fs::path& content, const fs::path& container, const std::string& name) {
-    createSingleFolder(container / name);
-    return copyDirectoryRecursive(content / name, container / name);
+    std::error_code ec;
+    if (!fs::is_directory(content / name, ec)) return 0;  // nothing of this kind ships
+    CopyReport report;
+    const fs::path destination = container / name;
+    if (createSingleFolder(destination, ec)) {
+        copyTree(content / name, destination, report);
+    } else {
+        report.fail(destination, ec);
+    }
+    logReport(destination, report);
+    return report.copied;
 }
 
 }  // namespace morv

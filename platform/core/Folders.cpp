@@ -1,7 +1,10 @@
 #include "platform/core/Folders.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
+
+#include "platform/core/Log.h"
 
 namespace morv {
 
@@ -47,6 +50,24 @@ bool ensureFolder(const fs::path& folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     return fs::is_directory(folder, ec);
+}
+
+bool ensureSharedContainer() {
+    const fs::path container = sharedContainer();
+    std::error_code ec;
+    fs::create_directories(container, ec);
+    std::error_code statError;
+    if (fs::is_directory(container, statError)) return true;
+    if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+    // Every start asks again; the reason is told once for each place it fails at.
+    static std::mutex mutex;
+    static fs::path reported;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (reported != container)
+        logLine("cannot create the shared folder %s: %s; sounds cannot be loaded or saved\n", container.c_str(),
+                ec.message().c_str());
+    reported = container;
+    return false;
 }
 
 }  // namespace morv

@@ -20,4 +20,9 @@ std::filesystem::path bundleContentFolder();
 // Creates the folder (and its parents) when missing; false when that failed.
 bool ensureFolder(const std::filesystem::path& folder);
 
+// Creates the shared container with all its parents when it is missing: nothing else makes
+// it on a new machine. A failure (a file in its place, no permission) is logged once per
+// process with the path and the system's reason; the programs then go on without a library.
+bool ensureSharedContainer();
+
 }  // namespace morv

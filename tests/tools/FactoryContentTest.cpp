@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -228,17 +229,29 @@ TEST(FactoryWavetables, EveryTableLoadsWithItsWaves) {
     EXPECT_EQ(fallback->numWT(), 1u);
 }
 
+// A new machine: not even the folders above the shared container exist yet.
+struct FreshMachine {
+    FreshMachine() { setenv("MORVALINE_HOME", container.c_str(), 1); }
+    TempDir temp;  // restores MORVALINE_HOME when it goes
+    fs::path container = temp.path() / "no-such-folder" / "share" / "morvaline";
+};
+
 TEST(FactoryLibrary, FirstStartCopiesItAllAndLoadsTheFirstSoundSecondCopiesNothing) {
-    FirstStart start;
-    const TempDir& temp = start.temp;
+    FreshMachine machine;
+    const fs::path& container = machine.container;
     EngineWithLibrary e;
-    e.library.initAfterFirstStart(content());
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(e.library.initAfterFirstStart(content()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     const auto count = [](const fs::path& folder) {
         return recipeFiles(folder, ".morv").size() + recipeFiles(folder, ".arp").size() +
                recipeFiles(folder, ".wav").size();
     };
-    for (const char* folder : {"instruments", "arpeggios", "wavetables"})
-        EXPECT_EQ(count(temp.container() / folder), count(content() / folder)) << folder;
+    for (const char* folder : morv::kLibraryFolders) EXPECT_TRUE(fs::is_directory(container / folder)) << folder;
+    for (const char* folder : {"instruments", "arpeggios", "wavetables"}) {
+        EXPECT_GT(count(content() / folder), 0u) << folder;
+        EXPECT_EQ(count(container / folder), count(content() / folder)) << folder;
+    }
 
     ASSERT_FALSE(e.library.presetsContentAll.empty());
     EXPECT_EQ(e.library.presetFolder + e.library.presetName, e.library.presetsContentAll.front());
@@ -247,10 +260,29 @@ TEST(FactoryLibrary, FirstStartCopiesItAllAndLoadsTheFirstSoundSecondCopiesNothi
 
     // A second start finds everything in place and copies nothing.
     for (const char* folder : morv::kLibraryFolders)
-        EXPECT_EQ(morv::copyFactoryFolder(content(), temp.container(), folder), 0) << folder;
+        EXPECT_EQ(morv::copyFactoryFolder(content(), container, folder), 0) << folder;
     EngineWithLibrary again;
     again.library.copyFactoryContent(content());
     EXPECT_EQ(again.library.presetsContentAll, e.library.presetsContentAll);
+}
+
+TEST(FactoryLibrary, AContainerThatCannotBeMadeIsReportedOnceAndTheDefaultSoundPlays) {
+    FreshMachine machine;
+    fs::create_directories(machine.container.parent_path());
+    std::ofstream(machine.container) << "a file where the folder should be";
+    EngineWithLibrary e;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(e.library.initAfterFirstStart(content()));
+    EXPECT_FALSE(e.library.initAfterFirstStart(content()));  // a second try says nothing new
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(machine.container.string()), std::string::npos) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_TRUE(e.library.presetsContentAll.empty());
+
+    e.engine->noteOn(0, 60, 100);
+    std::vector<float> left(4096), right(4096);
+    e.engine->renderHostBuffer(left.data(), right.data(), 4096);
+    EXPECT_GT(*std::max_element(left.begin(), left.end()), 0.01f);
 }
 
 TEST(FactoryLibrary, ProgramChangesFindTheNumberedSounds) {
