@@ -410,4 +410,20 @@ TEST_F(SynthChunkTest, FirstLayoutReadsTheSameWhateverWasLoadedBefore) {
     EXPECT_EQ(firstDifference(fromNew, again), fromNew.size());
 }
 
+TEST_F(SynthChunkTest, FirstLayoutOfHostileWordsLoadsWithinRange) {
+    // Every word the same: not-a-number floats and -1 ints; huge floats and ints; infinities.
+    for (uint32_t word : {0xFFFFFFFFu, 0x7F7FFFFFu, 0x7F800000u, 0x80000000u}) {
+        legacytest::FirstLayout v;
+        for (uint32_t& w : v.words) w = word;
+        ASSERT_EQ(load(v.bytes()), 1) << std::hex << word;
+        for (int id = 0; id < 4096; ++id) ASSERT_TRUE(std::isfinite(synth().getValue(id))) << id;
+        const sPart& part = edited();
+        EXPECT_GE(part.cENV_SEGMENTS, 1);
+        EXPECT_LE(part.cENV_SEGMENTS, 64);
+        EXPECT_LE(part.cENV3_LEVEL[7], 1.0f);
+        EXPECT_LE(part.cOSC1_CUSTOM[7], 1.0f);
+        EXPECT_EQ(synth().getValue(19), 0.0f);
+    }
+}
+
 }  // namespace
