@@ -46,6 +46,8 @@ class CUFile;
 class WavetableLoader;
 namespace morv {
 struct SynthChunk;
+struct StoredWavetable;
+struct LegacyProgram;
 }
 struct sSegment;
 struct sControlTables;
@@ -323,6 +325,18 @@ public:
                    const std::function<void()>& beforeSwitch = {});
     // Reads a container's first timbre into timbre 0 (A) or 1 (B) of the current pair.
     bool loadTimbre(CUFile& file, int version, int timbre);
+    // Programs of the desktop predecessor (CEngineMORVLegacy.cpp). loadOrgPreset takes a
+    // legacy preset file from its start (the version argument is not used) and makes its
+    // program the whole sound: timbre A, and timbre B as a copy, in the other buffer pair,
+    // timbral mode single; `beforeSwitch` runs right before the pairs switch. A file that is
+    // not such a preset, or is cut short, changes nothing and returns false.
+    bool loadOrgPreset(CUFile* file, int version, const std::function<void()>& beforeSwitch = {});
+    // The same program into timbre 0 (A) or 1 (B) of the current pair only.
+    bool loadOrgPresetIntoTimbre(CUFile& file, int timbre);
+    // One program from the stream's position (a preset's, or the next of a bank), made the
+    // whole sound as above; `program` numbers it in the log. 0 when the stream holds less than
+    // a whole program (nothing changed), else 1.
+    int _loadLegacyPreset(CUFile* file, int program, const std::function<void()>& beforeSwitch = {});
     // The arpeggio file items ("ARP " and "ARPG") of the edited part's arpeggiator.
     bool saveArpeggio(CUFile* file);
     bool loadArpeggio(CUFile* file, int version);
@@ -691,6 +705,21 @@ private:
     void applyTimbre(Slots s, TimbreRead& timbre);
     bool writeTimbre(Slots s, CUFile& file);
     void applySynthChunk(Slots s, const morv::SynthChunk& chunk);
+    // Filters 1 and 2 of a ladder type (6 and on) lose a shift that older sounds stored.
+    void _unshiftLadderFilters(Slots s);
+    // A stored wavetable reference of slot 0 or 1: the path becomes the sound's, the file is
+    // loaded when there is a loader, the options are set.
+    void _applyStoredWavetable(Slots s, int slot, const morv::StoredWavetable& stored);
+    // The part's three custom oscillator waves and its custom shaper curve from its fields.
+    void _rebuildPartTables(Slots s);
+    // --- programs of the desktop predecessor (CEngineMORVLegacy.cpp), working on rawprogram ---
+    void _takeLegacyName(const morv::LegacyProgram& program, int number);
+    void _importLegacyProgram(Slots s, const morv::LegacyProgram& program);
+    void _legacyVoices(Slots s);
+    void _legacyRows(Slots s);
+    void _legacyWavetables(Slots s);
+    int convertMatrix(Slots s);
+    void setFXParameter(Slots s);
     bool writeSynthChunk(Slots s, CUFile& file);
     // setMXValue on a given part.
     int _setMXValue(Slots s, int id, float amount, unsigned source, unsigned destination);

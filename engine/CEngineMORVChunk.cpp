@@ -77,6 +77,10 @@ bool CEngineMORV::writeSynthChunk(Slots s, CUFile& file) {
 }
 
 void CEngineMORV::applySynthChunk(Slots s, const morv::SynthChunk& chunk) {
+    // The first layout lacks much of today's part (wavetable oscillators, ring modulator mode,
+    // macro-oscillator patch, spectra, shaper curve, matrix slots 80 on): those start from the
+    // initial sound, so that a file always reads the same whatever was loaded before.
+    if (chunk.firstLayout) _initPreset(s);
     _initMatrixDestinations(s);
     for (int i = 0; i <= chunk.writeCount; ++i) {
         if (i == chunk.wavetableOscDefaultsAt) {
@@ -85,27 +89,44 @@ void CEngineMORV::applySynthChunk(Slots s, const morv::SynthChunk& chunk) {
         }
         if (i < chunk.writeCount) _setValue(s, chunk.writes[i].id, chunk.writes[i].value);
     }
-    for (int i = 0; i < kMatrixSlots; ++i) {
+    for (int i = 0; i < chunk.matrixSlots && i < kMatrixSlots; ++i) {
         const morv::SynthChunk::MatrixSlot& slot = chunk.matrix[i];
         _setMXValue(s, kMatrixAmountId + i, slot.amount, slot.source, slot.destination);
     }
     for (int slot = 0; slot < 2; ++slot) {
-        const morv::SynthChunk::Wavetable& stored = chunk.wavetable[slot];
-        if (!stored.present) continue;
-        // The path stays the sound's own, so saving it again keeps its wavetable even when the
-        // file is not here (yet). A file that is missing or refused leaves the table as it was
-        // and does not fail the sound.
-        if (m_pEngine) m_pEngine->wavetablePath[slot][s.timbre] = stored.path;
-        if (m_pWavetableLoader && !stored.path.empty())
-            m_pWavetableLoader->loadPartWavetable(slot, s.part, stored.path);
-        CWavetable& table = wavetable[slot][s.part];
-        table.antialias = stored.antialias;
-        table.interpolate = stored.interpolate;
-        table.quval = stored.quval;
+        if (chunk.wavetable[slot].present) _applyStoredWavetable(s, slot, chunk.wavetable[slot]);
     }
 
     sPart& part = p[s.part];
-    morv::copySynthChunkRows(chunk.rows, part);
+    if (chunk.firstLayout) {
+        morv::copyFirstLayoutRows(chunk.rows, part);
+    } else {
+        morv::copySynthChunkRows(chunk.rows, part);
+    }
+    _rebuildPartTables(s);
+    if (chunk.firstLayout) {
+        _unshiftLadderFilters(s);
+        _initModDefaults(s);
+    }
+    _updateSpectralTables(s);
+    setAllImmediate();
+    _initMatrixDestinations(s);
+}
+
+void CEngineMORV::_applyStoredWavetable(Slots s, int slot, const morv::StoredWavetable& stored) {
+    // The path stays the sound's own, so saving it again keeps its wavetable even when the
+    // file is not here (yet). A file that is missing or refused leaves the table as it was
+    // and does not fail the sound.
+    if (m_pEngine) m_pEngine->wavetablePath[slot][s.timbre] = stored.path;
+    if (m_pWavetableLoader && !stored.path.empty()) m_pWavetableLoader->loadPartWavetable(slot, s.part, stored.path);
+    CWavetable& table = wavetable[slot][s.part];
+    table.antialias = stored.antialias;
+    table.interpolate = stored.interpolate;
+    table.quval = stored.quval;
+}
+
+void CEngineMORV::_rebuildPartTables(Slots s) {
+    sPart& part = p[s.part];
     CTLWaves& waves = partTables[s.part].TLWaves;
     waves.RecalcWave(part.cOSC1_CUSTOM, CTLWaves::kOsc1WaveId);
     waves.RecalcWave(part.cOSC2_CUSTOM, CTLWaves::kOsc2WaveId);
@@ -116,8 +137,12 @@ void CEngineMORV::applySynthChunk(Slots s, const morv::SynthChunk& chunk) {
     } else {
         shapes.RecalcShape(part.cSHAPE_CUSTOM, part.cWS_MODE);
     }
+}
 
-    _updateSpectralTables(s);
-    setAllImmediate();
-    _initMatrixDestinations(s);
+void CEngineMORV::_unshiftLadderFilters(Slots s) {
+    // Older sounds stored a shift for filter types that have none since; it is dropped.
+    constexpr int kFirstLadderType = 6;
+    sPart& part = p[s.part];
+    if (part.cFLT_TYP >= kFirstLadderType) part.cFLT_SHIFT = 0.0f;
+    if (part.cFLT2_TYP >= kFirstLadderType) part.cFLT2_SHIFT = 0.0f;
 }

@@ -195,7 +195,7 @@ float unitRange(float v) {
 
 // The fields that the envelopes, spectral tables and custom curves index or raise to a
 // power with, brought into the range their readers are built for.
-void sanitizeRows(sPart& rows) {
+void clampRows(sPart& rows) {
     constexpr float kLastBreakpoint = sPart::kEnvelopePoints - 1;
     for (const EnvelopeFields& e : kEnvelopes) {
         // The last level is read at segments - 1, and a loop or a release continues at the
@@ -221,16 +221,6 @@ void sanitizeRows(sPart& rows) {
 void readRows(CUFile& file, sPart& rows) {
     forEachRowField(
         rows, [&](int32_t& v) { v = file.readInt(); }, [&](float& v) { v = file.readFloat(); });
-}
-
-bool skipBytes(CUFile& file, uint64_t n) {
-    unsigned char sink[256];
-    while (n > 0) {
-        const unsigned step = static_cast<unsigned>(std::min<uint64_t>(n, sizeof sink));
-        if (!file.readStream(sink, step)) return false;
-        n -= step;
-    }
-    return true;
 }
 
 // A stored wavetable path: the text up to its first zero, kept only when it stays below
@@ -347,6 +337,124 @@ void readTail(CUFile& file, int outer, SynthChunk& chunk) {
     }
 }
 
+// ---- the first layout (version 100) ----
+
+// How a value of the first layout's list reaches its id.
+enum class FirstKind : uint8_t {
+    kInt,
+    kFloat,
+    kFine,    // an oscillator's fine tune of the older, narrower law
+    kZeroed,  // the id is set to 0 before the value, which is read over
+};
+struct FirstLayoutValue {
+    int16_t id;
+    FirstKind kind;
+};
+
+constexpr FirstLayoutValue FI(int id) {
+    return {static_cast<int16_t>(id), FirstKind::kInt};
+}
+constexpr FirstLayoutValue FF(int id) {
+    return {static_cast<int16_t>(id), FirstKind::kFloat};
+}
+constexpr FirstLayoutValue FT(int id) {
+    return {static_cast<int16_t>(id), FirstKind::kFine};
+}
+constexpr FirstLayoutValue FZ(int id) {
+    return {static_cast<int16_t>(id), FirstKind::kZeroed};
+}
+
+// clang-format off
+constexpr FirstLayoutValue kFirstLayoutList[kFirstLayoutValues] = {
+    FI(152), FI(160), FI(169), FI(178), FF(151), FF(159), FF(168), FF(153), FF(161), FF(170),
+    FT(154), FT(162), FT(171), FF(261), FF(263), FF(265), FF(262), FF(264), FF(266),
+    FF(1), FF(3), FF(2), FF(4), FF(6),
+    FI(156), FI(164), FI(173), FI(155), FI(163), FI(172), FI(166), FI(175), FI(356),
+    FF(357), FF(59), FF(177), FF(12), FF(14), FF(13), FF(179), FF(180), FF(181), FF(7), FF(8), FF(9),
+    FF(10), FF(11), FF(15), FF(230), FF(16), FF(17), FF(18), FZ(19), FF(234), FF(32), FF(33), FF(34), FZ(35),
+    FF(22), FF(23), FF(24), FF(25), FF(26), FF(27), FF(28), FF(29), FF(30), FF(31), FF(60), FF(20), FF(21),
+    FF(62), FF(338), FI(355), FI(182), FI(272), FI(271), FI(260), FF(146), FF(145),
+    FI(268), FI(344), FI(191), FI(198), FI(205), FI(212), FI(318), FI(319), FI(320), FI(321),
+    FF(185), FF(192), FF(199), FF(206), FF(186), FF(193), FF(200), FF(207), FF(187), FF(194), FF(201),
+    FF(208), FF(188), FF(195), FF(202), FF(209), FF(189), FF(196), FF(203), FF(210), FF(214), FF(218),
+    FF(222), FF(226), FF(215), FF(219), FF(223), FF(227),
+    FI(213), FI(217), FI(221), FI(225), FI(216), FI(220), FI(224), FI(228), FI(229), FI(233), FI(327),
+    FI(237), FI(238), FI(239), FI(240), FI(241), FI(242), FI(243), FI(244), FI(245), FI(246), FI(247),
+    FI(248), FI(249), FI(250), FI(253), FI(254), FI(255), FI(385), FI(384), FI(256), FI(257), FI(339),
+};
+// clang-format on
+
+// The fine tune of the first layout spans a narrower range around the centre.
+float firstLayoutFine(float v) {
+    return (v - 0.5f) / 2.6457512f + 0.5f;
+}
+
+void readFirstLayoutValue(CUFile& file, const FirstLayoutValue& entry, SynthChunk& chunk) {
+    switch (entry.kind) {
+        case FirstKind::kInt:
+            chunk.add(entry.id, static_cast<float>(file.readInt()));
+            return;
+        case FirstKind::kZeroed:
+            chunk.add(entry.id, 0.0f);
+            file.readFloat();
+            return;
+        case FirstKind::kFloat:
+        case FirstKind::kFine: {
+            float v = file.readFloat();
+            if (!std::isfinite(v)) return;
+            if (entry.kind == FirstKind::kFine) v = firstLayoutFine(v);
+            chunk.add(entry.id, std::clamp(v, 0.0f, 1.0f));
+            return;
+        }
+    }
+}
+
+// Slots 0 to 79 as source, destination, amount; the source number 15 of that time is 21 now.
+void readFirstLayoutMatrix(CUFile& file, SynthChunk& chunk) {
+    constexpr int kOldSource = 15, kNewSource = 21;
+    for (int i = 0; i < kFirstLayoutMatrixSlots; ++i) {
+        int source = file.readInt();
+        const int destination = file.readInt();
+        const float amount = file.readFloat();
+        if (source == kOldSource) source = kNewSource;
+        chunk.matrix[i] = {std::clamp(finiteOr(amount, 0.5f), 0.0f, 1.0f), static_cast<unsigned>(std::max(source, 0)),
+                           static_cast<unsigned>(std::max(destination, 0))};
+    }
+    chunk.matrixSlots = kFirstLayoutMatrixSlots;
+}
+
+// Envelopes as rows 9 and 10 of the current layout, then 80 harmonics of oscillators 1 to 3.
+void readFirstLayoutRows(CUFile& file, sPart& rows) {
+    for (const EnvelopeFields& e : kEnvelopes) {
+        for (int32_t sPart::*field : {e.free, e.fix, e.segments, e.sync}) rows.*field = file.readInt();
+        for (float sPart::*field : {e.loop, e.end, e.loopSlope}) rows.*field = file.readFloat();
+    }
+    for (int k = 0; k < sPart::kEnvelopePoints; ++k) {
+        for (const EnvelopeFields& e : kEnvelopes) {
+            (rows.*e.time)[k] = file.readFloat();
+            (rows.*e.level)[k] = file.readFloat();
+            (rows.*e.slope)[k] = file.readFloat();
+        }
+    }
+    for (int k = 0; k < sPart::kCustomValues; ++k)
+        for (int w = 0; w < 3; ++w) (rows.*kCustomWaves[w])[k] = file.readFloat();
+}
+
+void readFirstLayout(CUFile& file, SynthChunk& chunk) {
+    chunk.firstLayout = true;
+    for (const FirstLayoutValue& entry : kFirstLayoutList) readFirstLayoutValue(file, entry, chunk);
+    readFirstLayoutMatrix(file, chunk);
+    readFirstLayoutRows(file, chunk.rows);
+    // The closing values of the layout: tuning centred, one mono voice, no spread, and the
+    // settings that came later off.
+    for (IdValue d : {IdValue{2311, 0.0f}, {2301, 0.0f}, {2300, 0.0f}, {148, 0.5f}, {149, 0.5f}, {340, 1.0f},
+                      {341, 0.0f}})
+        chunk.add(d.id, d.value);
+    // Sounds of that time had no user wavetables: they get the one older sounds get.
+    setDefaultWavetable(chunk.wavetable[0]);
+    setDefaultWavetable(chunk.wavetable[1]);
+}
+
 }  // namespace
 
 unsigned synthChunkBodyBytes(int version, int outer) {
@@ -362,21 +470,24 @@ ChunkRead readSynthChunk(CUFile& file, int outer, SynthChunk& chunk) {
     if (!file.takeItem("SYNT")) return ChunkRead::kMissing;
     if (file.remaining() < 4) return ChunkRead::kBroken;
     const int version = file.readInt();
+    chunk.version = version;
+    chunk.firstLayout = false;
+    chunk.matrixSlots = SynthChunk::kMatrixSlots;
+    chunk.writeCount = 0;
+    chunk.wavetableOscDefaultsAt = -1;
     if (version == kLegacySynthChunkVersion) {
-        // Its reader is still to come: step over the chunk so nothing after it is misread.
-        skipBytes(file, std::min<uint64_t>(file.remaining(), kLegacySynthChunkBodyBytes));
-        return ChunkRead::kBroken;
+        if (file.remaining() < kLegacySynthChunkBodyBytes) return ChunkRead::kBroken;
+        readFirstLayout(file, chunk);
+        clampRows(chunk.rows);
+        return ChunkRead::kRead;
     }
     if (file.remaining() < synthChunkBodyBytes(version, outer)) return ChunkRead::kBroken;
 
-    chunk.version = version;
-    chunk.writeCount = 0;
-    chunk.wavetableOscDefaultsAt = -1;
     readHeader(file, outer, chunk);
     readEntries(file, 5, 170, outer, chunk);
     readTail(file, outer, chunk);
     readRows(file, chunk.rows);
-    sanitizeRows(chunk.rows);
+    clampRows(chunk.rows);
     return ChunkRead::kRead;
 }
 
@@ -388,19 +499,38 @@ bool writeSynthChunkRows(CUFile& file, const sPart& part) {
     return ok;
 }
 
-void copySynthChunkRows(const sPart& from, sPart& to) {
-    auto copyRow = [&](auto row) {
-        std::copy(std::begin(from.*row), std::end(from.*row), std::begin(to.*row));
-    };
+namespace {
+
+template <typename Row>
+void copyRow(const sPart& from, sPart& to, Row row) {
+    std::copy(std::begin(from.*row), std::end(from.*row), std::begin(to.*row));
+}
+
+void copyEnvelopes(const sPart& from, sPart& to) {
     for (const EnvelopeFields& e : kEnvelopes) {
         for (int32_t sPart::*field : {e.free, e.fix, e.segments, e.sync}) to.*field = from.*field;
         for (float sPart::*field : {e.loop, e.end, e.loopSlope}) to.*field = from.*field;
-        for (FloatRow64 row : {e.time, e.level, e.slope}) copyRow(row);
+        for (FloatRow64 row : {e.time, e.level, e.slope}) copyRow(from, to, row);
     }
-    for (FloatRow128 row : kSpectra) copyRow(row);
-    for (FloatRow80 row : kCustomWaves) copyRow(row);
+}
+
+}  // namespace
+
+void copySynthChunkRows(const sPart& from, sPart& to) {
+    copyEnvelopes(from, to);
+    for (FloatRow128 row : kSpectra) copyRow(from, to, row);
+    for (FloatRow80 row : kCustomWaves) copyRow(from, to, row);
     for (int32_t sPart::*field : kSpectralInts) to.*field = from.*field;
-    copyRow(&sPart::cSHAPE_CUSTOM);
+    copyRow(from, to, &sPart::cSHAPE_CUSTOM);
+}
+
+void sanitizeSynthChunkRows(sPart& rows) {
+    clampRows(rows);
+}
+
+void copyFirstLayoutRows(const sPart& from, sPart& to) {
+    copyEnvelopes(from, to);
+    for (int w = 0; w < 3; ++w) copyRow(from, to, kCustomWaves[w]);
 }
 
 }  // namespace morv

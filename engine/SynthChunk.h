@@ -18,9 +18,12 @@ namespace morv {
 inline constexpr int kSynthChunkVersion = 302;
 // A version-302 chunk with its tag.
 inline constexpr unsigned kSynthChunkBytes = 8820;
-// The first layout, which a later reader will take; until then it is refused.
+// The first layout: a positional list of 1427 four-byte values of its own (readFirstLayout).
 inline constexpr int kLegacySynthChunkVersion = 100;
 inline constexpr unsigned kLegacySynthChunkBodyBytes = 1427 * 4;
+// The part values the first layout holds, before its matrix.
+inline constexpr int kFirstLayoutValues = 151;
+inline constexpr int kFirstLayoutMatrixSlots = 80;
 // The wavetable that sounds stored before the user wavetables existed get.
 inline constexpr const char* kDefaultWavetable = "Analog/ARP 2600 saw.wav";
 
@@ -52,6 +55,15 @@ inline constexpr int kReservedFloats = 7;
 // The list position before which the reader sets id 343 (never stored).
 inline constexpr int kPmSyncBeforeEntry = 142;
 
+// A wavetable reference of a stored part: its path and the table's options.
+struct StoredWavetable {
+    bool present = false;  // a path was stored or a default applies
+    std::string path;      // relative below "wavetables"; empty when unset or refused
+    bool antialias = false;
+    bool interpolate = false;
+    float quval = 0.0f;
+};
+
 struct SynthChunk {
     static constexpr int kMatrixSlots = sPart::kMatrixSlots;
     static constexpr int kMaxWrites = kSynthChunkEntries + 32;
@@ -65,15 +77,15 @@ struct SynthChunk {
         unsigned source;
         unsigned destination;
     };
-    struct Wavetable {
-        bool present = false;  // a path was stored or a default applies
-        std::string path;      // relative below "wavetables"; empty when unset or refused
-        bool antialias = false;
-        bool interpolate = false;
-        float quval = 0.0f;
-    };
+    using Wavetable = StoredWavetable;
 
     int version = 0;
+    // A chunk of the first layout: the part starts from the initial sound (which gives what
+    // the layout lacks), takes the stored values, envelopes and oscillator waves, and ends
+    // with the layout's closing steps (ladder filters unshifted, empty matrix slots filled).
+    bool firstLayout = false;
+    // Matrix slots to apply from `matrix`, from slot 0.
+    int matrixSlots = kMatrixSlots;
     // Parameter writes in the order the synth is to receive them.
     Write writes[kMaxWrites] = {};
     int writeCount = 0;
@@ -107,9 +119,13 @@ unsigned synthChunkBodyBytes(int version, int outer);
 // in step for whatever follows.
 ChunkRead readSynthChunk(CUFile& file, int outer, SynthChunk& chunk);
 
-// Rows 9 to 14: written from a part record, and copied from a chunk into one.
+// Rows 9 to 14: written from a part record, and copied from a chunk into one. A chunk of the
+// first layout has only the envelopes and the waves of oscillators 1 to 3.
 bool writeSynthChunkRows(CUFile& file, const sPart& part);
 void copySynthChunkRows(const sPart& from, sPart& to);
+void copyFirstLayoutRows(const sPart& from, sPart& to);
+// Brings the fields of rows 9 to 14 into the ranges their readers index with.
+void sanitizeSynthChunkRows(sPart& rows);
 
 // The default matrix slots of chunks that lack them: 92 and on, amount 0.5.
 struct DefaultMatrixSlot {

@@ -135,6 +135,13 @@ public:
     void loadRecordings();
     const std::vector<std::string>& getRecordings();
 
+    // --- banks of the desktop predecessor (engine/EngineLegacyBank.cpp, main thread) ---
+    // Loads each program of a ".vsb" bank as the sound and saves it as "NNN <program>" (numbered
+    // from 001 over the programs saved) in "instruments/Legacy Banks/<bank>/". Programs named
+    // "new program" and records that do not load or save are left out. Returns the number of
+    // files saved; 0 is a failure (unreadable, cut short, or a bank name that names no folder).
+    int importLegacyBank(const std::filesystem::path& file);
+
     // --- user wavetables (engine/EngineWavetables.cpp, main thread) ---
     CWavetableLibrary& wavetables() { return m_Wavetables; }
     const std::vector<std::filesystem::path>& loadWavetables(const std::string& folder);

@@ -1,26 +1,47 @@
 // libFuzzer target: random and mutated bytes into every loader of stored sounds. Each input
-// is offered as an instrument file (".morv", to the whole sound or one timbre), as an engine
-// state record ("last.state"), as a host's state blob and as an arpeggio file (".arp"). A sound
-// that loads is saved again, so the writers also see whatever the readers let through.
+// is offered as an instrument file (".morv", to the whole sound or one timbre; its synth
+// chunks may be of the first layout, version 100), as an engine state record ("last.state"),
+// as a host's state blob, as an arpeggio file (".arp"), as a legacy preset of the desktop
+// predecessor (".fxp") and as a legacy bank (".vsb", imported into the library of
+// $MORVALINE_HOME, or of a scratch folder when that is not set). A sound that loads is saved
+// again, so the writers also see whatever the readers let through.
 //
 // Run it on the seed corpus the tests write (FuzzSeedCorpus): valid files of each kind.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "engine/iEngine.h"
 #include "library/ArpeggioFile.h"
 #include "library/CUFile.h"
 #include "library/EngineLibraryHost.h"
+#include "library/LegacyPreset.h"
 #include "platform/core/Log.h"
 
 namespace {
 
+// The bank import writes instrument files: never into a real user's library.
+std::filesystem::path scratchHome() {
+    if (const char* home = std::getenv("MORVALINE_HOME"); home && *home) return home;
+    std::string pattern = (std::filesystem::temp_directory_path() / "morv-fuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    setenv("MORVALINE_HOME", pattern.c_str(), 1);
+    return pattern;
+}
+
 struct Harness {
     Harness() {
         morv::setLogQuiet(true);
+        home = scratchHome();
         engine->m_MORV.newInstrument();
     }
+    std::filesystem::path home;
     // One engine for the whole run: building it costs far more than a load.
     CEngine* engine = new CEngine();
     CEngineLibraryHost host{*engine};
@@ -68,6 +89,26 @@ void asArpeggio(std::vector<unsigned char>& bytes) {
     }
 }
 
+void asLegacyPreset(Harness& h, std::vector<unsigned char>& bytes) {
+    CUFile f;
+    f.setMemory(bytes.data(), static_cast<unsigned>(bytes.size()));
+    const bool read = bytes.size() % 2 == 0 ? h.engine->m_MORV.loadOrgPreset(&f, 0)
+                                             : h.engine->m_MORV.loadOrgPresetIntoTimbre(f, bytes.size() % 4 == 1);
+    if (read) saveAgain(h);
+}
+
+void asLegacyBank(Harness& h, const uint8_t* data, size_t size) {
+    // Anything shorter is refused before a program is read.
+    if (size < morv::kLegacyBankHeaderBytes + morv::kLegacyProgramBytes) return;
+    const std::filesystem::path file = h.home / "fuzz.vsb";
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    h.engine->importLegacyBank(file);
+    saveAgain(h);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -81,5 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (h.engine->loadPresetFromNSData(data, size, "fuzz")) saveAgain(h);
     bytes.assign(data, data + size);
     asArpeggio(bytes);
+    bytes.assign(data, data + size);
+    asLegacyPreset(h, bytes);
+    asLegacyBank(h, data, size);
     return 0;
 }

@@ -179,10 +179,22 @@ const std::vector<fs::path>& CInstrumentLibrary::loadInstruments(const std::stri
 // ---------------------------------------------------------------- loading
 
 bool CInstrumentLibrary::readFile(const fs::path& url, Target target) {
-    if (morv::isMORVOrgPreset(url)) {
-        morv::logLine(">>>>>> load original desktop MORV preset: %s <<<<<<<<\n", url.filename().c_str());
-        morv::logLine("legacy presets cannot be imported yet: nothing loaded\n");
-        return false;
+    std::string why;
+    switch (morv::classifyLegacyPreset(url, &why)) {
+        case morv::LegacyPresetKind::kPreset: {
+            morv::logLine(">>>>>> load original desktop MORV preset: %s <<<<<<<<\n", url.filename().c_str());
+            CUFile file;
+            if (!file.open4read(url.c_str())) return false;
+            const bool read = m_host.readLegacyPreset(file, target);
+            file.close();
+            if (!read) morv::logLine("no sound read from %s\n", url.c_str());
+            return read;
+        }
+        case morv::LegacyPresetKind::kRefused:
+            morv::logLine("not a preset of the desktop synth (%s): %s\n", why.c_str(), url.c_str());
+            return false;
+        case morv::LegacyPresetKind::kOther:
+            break;
     }
     CUFile file;
     if (!file.open4read(url.c_str())) return false;

@@ -32,6 +32,23 @@ bool CEngineLibraryHost::readInstrument(CUFile& file, int version, Target target
     return true;
 }
 
+bool CEngineLibraryHost::readLegacyPreset(CUFile& file, Target target) {
+    CEngineMORV& synth = m_engine.m_MORV;
+    if (target == Target::TimbreA) return synth.loadOrgPresetIntoTimbre(file, 0);
+    if (target == Target::TimbreB) return synth.loadOrgPresetIntoTimbre(file, 1);
+    if (!synth.loadOrgPreset(&file, 0, [this] { m_engine.allRRNotesOff(m_engine.m_MORV.rrprog); })) return false;
+    // A legacy preset has one program: timbre B is a copy and takes timbre A's names.
+    if (m_pLibrary) {
+        CInstrumentLibrary& lib = *m_pLibrary;
+        lib.presetNameB = lib.presetPrintNameB = lib.presetName;
+        lib.presetFolderB = lib.presetFolder;
+    } else {
+        m_engine.presetNameB = m_engine.presetPrintNameB = m_engine.presetName;
+        m_engine.presetFolderB = m_engine.presetFolder;
+    }
+    return true;
+}
+
 bool CEngineLibraryHost::writeInstrument(CUFile& file) {
     const std::string& nameB = m_pLibrary ? m_pLibrary->presetNameB : m_engine.presetNameB;
     const std::string& folderB = m_pLibrary ? m_pLibrary->presetFolderB : m_engine.presetFolderB;

@@ -18,6 +18,7 @@ class CEngineLibraryHost : public InstrumentLibraryHost, public ArpeggioLibraryH
     void setInstrumentLibrary(CInstrumentLibrary* library) { m_pLibrary = library; }
 
     bool readInstrument(CUFile& file, int version, Target target) override;
+    bool readLegacyPreset(CUFile& file, Target target) override;
     bool writeInstrument(CUFile& file) override;
     void resetToInitialSound() override;
 

@@ -21,6 +21,11 @@ class InstrumentLibraryHost {
     // rrprog) once the new sound is read and before the pairs switch, and may set the
     // library's names and folder of timbre B (taking timbre A's for its fallback).
     virtual bool readInstrument(CUFile& file, int version, Target target) = 0;
+    // Reads a legacy preset of the desktop predecessor (the stream stands at the file's
+    // start) into the same target: its one program becomes the whole sound (both timbres,
+    // through the other buffer pair, with the notes ended as above, and timbre B's names
+    // those of A), or that timbre alone. True only when it was read; on false nothing changed.
+    virtual bool readLegacyPreset(CUFile& file, Target target) = 0;
     // Writes the current sound's container (CEngineMORV::save) after the header the library
     // wrote. True when the container was written.
     virtual bool writeInstrument(CUFile& file) = 0;

@@ -37,6 +37,7 @@ class FakeEngine : public InstrumentLibraryHost, public ArpeggioLibraryHost {
         if (target != Target::TimbreA) soundB = text;
         return true;
     }
+    bool readLegacyPreset(CUFile&, Target) override { return false; }
     bool writeInstrument(CUFile& file) override { return file.writeItem("MORV") && file.writeString(soundA); }
     void resetToInitialSound() override { soundA = soundB = "initial"; }
     int currentTimbre() const override { return timbre; }
@@ -285,7 +286,7 @@ TEST_F(InstrumentLibrary, LoadingByNameStaysInTheLibrary) {
         EXPECT_FALSE(lib.loadInstrument(name)) << name;
     EXPECT_EQ(engine.soundA, "lead");
 
-    // The legacy twin is tried when there is no ".morv", and refused for now.
+    // The legacy twin is tried when there is no ".morv"; one cut short is refused.
     putRaw("User/Old.fxp", kLegacyBytes);
     EXPECT_FALSE(lib._loadInstrument("User/Old"));
     EXPECT_EQ(lib.presetName, "Lead");

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "LegacyFixtures.h"
 #include "engine/SynthChunk.h"
 #include "engine/iEngine.h"
 #include "library/CUFile.h"
@@ -299,13 +300,13 @@ TEST_F(SynthChunkTest, DamagedChunksAreRefusedWithoutTouchingThePart) {
         const char* what;
         std::string bytes;
     };
-    std::string legacy = zeroChunk(100, morv::kLegacySynthChunkBodyBytes);
-    legacy += "ARPG";
+    const std::string firstLayout = zeroChunk(100, morv::kLegacySynthChunkBodyBytes);
     const Case cases[] = {
         {"cut inside the values", good.substr(0, 400)},
         {"cut inside the shaper curve", good.substr(0, good.size() - 1)},
         {"version only", good.substr(0, 8)},
-        {"first layout", legacy},
+        {"first layout cut in its matrix", firstLayout.substr(0, 8 + 4 * 200)},
+        {"first layout one byte short", firstLayout.substr(0, firstLayout.size() - 1)},
     };
     for (const Case& c : cases) {
         std::string bytes = c.bytes;
@@ -313,10 +314,6 @@ TEST_F(SynthChunkTest, DamagedChunksAreRefusedWithoutTouchingThePart) {
         f.setMemory(bytes.data(), static_cast<unsigned>(bytes.size()));
         EXPECT_EQ(synth().loadMORV(0, &f, 302), 0) << c.what;
         EXPECT_EQ(synth().getValue(16), 0.66f) << c.what;
-        if (std::string(c.what) == "first layout") {
-            // Skipped whole: the next reader finds its own tag.
-            EXPECT_TRUE(f.takeItem("ARPG"));
-        }
     }
 }
 
@@ -326,6 +323,107 @@ TEST_F(SynthChunkTest, ForeignTagStaysPending) {
     f.setMemory(bytes.data(), static_cast<unsigned>(bytes.size()));
     EXPECT_EQ(synth().loadMORV(0, &f, 302), 0);
     EXPECT_TRUE(f.takeItem("ARPG"));
+}
+
+// ---------------------------------------------------------------- the first layout (version 100)
+
+TEST_F(SynthChunkTest, FirstLayoutPutsEachPositionOnItsId) {
+    legacytest::FirstLayout v;
+    v.setInt(0, 2);          // 152, oscillator 1 pitch mode
+    v.setFloat(4, 0.3f);     // 151
+    v.setFloat(10, 0.9f);    // 154, fine tune of the older law
+    v.setFloat(19, 0.25f);   // 1
+    v.setInt(27, 3);         // 155, oscillator 1 wave
+    v.setFloat(49, 0.4f);    // 16, filter cutoff
+    v.setFloat(52, 0.8f);    // read over: 19 is 0
+    v.setFloat(57, 0.7f);    // read over: 35 is 0
+    v.setFloat(72, 0.6f);    // 338
+    v.setInt(73, 2);         // 355
+    v.setFloat(78, 0.125f);  // 146
+    v.setInt(81, 5);         // 344
+    v.setFloat(117, 0.75f);  // 227
+    v.setInt(118, 3);        // 213
+    v.setInt(126, 6);        // 229: a ladder filter
+    v.setInt(150, 2);        // 339
+    // Matrix slot 3: source 15 of that time is 21 now.
+    v.setInt(151 + 3 * 3, 15);
+    v.setInt(151 + 3 * 3 + 1, 7);
+    v.setFloat(151 + 3 * 3 + 2, 0.75f);
+    // Envelope 2's segments, the time of step 2 and envelope 2's level of step 1, a harmonic.
+    v.setInt(398 + 2, 5);
+    v.setFloat(419 + 2 * 12, 0.5f);
+    v.setFloat(419 + 1 * 12 + 4, 0.25f);
+    v.setFloat(1187 + 4 * 3 + 1, 0.5f);
+    CEngineMORV& s = synth();
+    // Whatever they were, these end as the layout's closing steps set them.
+    s.setValue(148, 0.2f);
+    s.setValue(340, 3.0f);
+    s.setValue(2311, 0.7f);
+    ASSERT_EQ(load(v.bytes()), 1);
+
+    struct Expect {
+        int id;
+        float value;
+    };
+    const Expect expected[] = {
+        {152, 2.0f}, {151, 0.3f}, {154, (0.9f - 0.5f) / 2.6457512f + 0.5f}, {1, 0.25f}, {155, 3.0f},
+        {16, 0.4f}, {19, 0.0f}, {35, 0.0f}, {338, 0.6f}, {355, 2.0f}, {146, 0.125f}, {344, 5.0f},
+        {227, 0.75f}, {213, 3.0f}, {229, 6.0f}, {339, 2.0f}, {2703, 21.0f}, {2503, 0.75f},
+        {148, 0.5f}, {149, 0.5f}, {340, 1.0f}, {341, 0.0f}, {2311, 0.0f}, {2301, 0.0f}, {2300, 0.0f},
+    };
+    for (const Expect& e : expected) EXPECT_FLOAT_EQ(s.getValue(e.id), e.value) << "id " << e.id;
+    const sPart& part = edited();
+    EXPECT_EQ(part.cFLT_SHIFT, 0.0f);
+    EXPECT_EQ(part.cENV2_SEGMENTS, 5);
+    EXPECT_EQ(part.cENV_TIME[2], 0.5f);
+    EXPECT_EQ(part.cENV2_LEVEL[1], 0.25f);
+    EXPECT_EQ(part.cOSC2_CUSTOM[4], 0.5f);
+}
+
+TEST_F(SynthChunkTest, FirstLayoutReadsTheSameWhateverWasLoadedBefore) {
+    legacytest::FirstLayout v;
+    v.setFloat(49, 0.4f);
+    v.setInt(151, 9);
+    v.setFloat(153, 0.6f);
+
+    ASSERT_EQ(load(v.bytes()), 1);
+    const std::string fromNew = save();
+
+    // Another sound first: ids and slots the first layout lacks all hold other values.
+    auto other = std::make_unique<CEngine>();
+    CEngineMORV& o = other->m_MORV;
+    o.newInstrument();
+    for (int id : {345, 2400, 2410, 2417, 2422, 2442}) o.setValue(id, 1.0f);
+    for (int i = 80; i < 104; ++i) o.setMXValue(2500 + i, 0.9f, 3, o.getValue(2900 + i));
+    o.p[0].cAFSPARAM_A[7] = 0.3f;
+    o.p[0].cSHAPE_CUSTOM[2] = 0.5f;
+    o.p[0].cOSC808_PRASTER = 4;
+    std::string bytes = v.bytes();
+    CUFile in;
+    in.setMemory(bytes.data(), static_cast<unsigned>(bytes.size()));
+    ASSERT_EQ(o.loadMORV(0, &in, 302), 1);
+    std::string again(16384, '\0');
+    CUFile out;
+    out.setMemory(again.data(), static_cast<unsigned>(again.size()));
+    ASSERT_EQ(o.saveMORV(0, &out), 1);
+    again.resize(out.position());
+    EXPECT_EQ(firstDifference(fromNew, again), fromNew.size());
+}
+
+TEST_F(SynthChunkTest, FirstLayoutOfHostileWordsLoadsWithinRange) {
+    // Every word the same: not-a-number floats and -1 ints; huge floats and ints; infinities.
+    for (uint32_t word : {0xFFFFFFFFu, 0x7F7FFFFFu, 0x7F800000u, 0x80000000u}) {
+        legacytest::FirstLayout v;
+        for (uint32_t& w : v.words) w = word;
+        ASSERT_EQ(load(v.bytes()), 1) << std::hex << word;
+        for (int id = 0; id < 4096; ++id) ASSERT_TRUE(std::isfinite(synth().getValue(id))) << id;
+        const sPart& part = edited();
+        EXPECT_GE(part.cENV_SEGMENTS, 1);
+        EXPECT_LE(part.cENV_SEGMENTS, 64);
+        EXPECT_LE(part.cENV3_LEVEL[7], 1.0f);
+        EXPECT_LE(part.cOSC1_CUSTOM[7], 1.0f);
+        EXPECT_EQ(synth().getValue(19), 0.0f);
+    }
 }
 
 }  // namespace
