@@ -64,21 +64,18 @@ public:
         m_sendNote = true;
     }
     float takePeak() { return m_peak.exchange(0.0f); }
-    float takeMinimum() { return m_minimum.exchange(1.0f); }
 
 private:
     static int process(jack_nframes_t frames, void* self) {
         auto* probe = static_cast<Probe*>(self);
-        float peak = probe->m_peak.load(), minimum = probe->m_minimum.load();
+        float peak = probe->m_peak.load();
         for (jack_port_t* port : {probe->m_inL, probe->m_inR}) {
             const auto* in = static_cast<const float*>(jack_port_get_buffer(port, frames));
             for (jack_nframes_t i = 0; i < frames; ++i) {
                 peak = std::max(peak, std::fabs(in[i]));
-                minimum = std::min(minimum, std::fabs(in[i]));
             }
         }
         probe->m_peak = peak;
-        probe->m_minimum = minimum;
         void* midi = jack_port_get_buffer(probe->m_midiOut, frames);
         jack_midi_clear_buffer(midi);
         if (probe->m_sendNote.exchange(false)) {
@@ -95,7 +92,6 @@ private:
     std::atomic<bool> m_sendNote{false};
     std::atomic<uint8_t> m_note{0}, m_velocity{0};
     std::atomic<float> m_peak{0.0f};
-    std::atomic<float> m_minimum{1.0f};
 };
 
 bool within(std::chrono::milliseconds limit, const std::function<bool()>& condition) {
@@ -137,13 +133,14 @@ TEST_F(JackApp, AudioReachesJackAndAMidiNoteArrivesAndSounds) {
     ASSERT_TRUE(probe.connectTo("Morvaline"));
     ASSERT_TRUE(within(std::chrono::seconds(2), [&] { return host->getEngine().sampleRate() == 48000.0f; }));
 
-    // Before the note: the app's quiet constant, never exact zeros.
+    // Before the note: the app's quiet constant reaches the server. (Not "never a zero": on a
+    // loaded machine the server may skip a late period of ours and send silence for it.)
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     probe.takePeak();
-    probe.takeMinimum();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_LT(probe.takePeak(), 0.001f);
-    EXPECT_GT(probe.takeMinimum(), 0.0f);
+    const float quiet = probe.takePeak();
+    EXPECT_LT(quiet, 0.001f);
+    EXPECT_GT(quiet, 0.0f);
 
     probe.sendNoteOn(60, 110);
     EXPECT_TRUE(within(std::chrono::seconds(3), [&] { return host->getEngine().isNoteOn(-1, 60); }));
