@@ -70,9 +70,14 @@ OpenedFileOutcome openFile(CEngine& engine, const fs::path& file, const fs::path
             outcome.message = zip.message;
             break;
         }
-        case OpenedFileKind::LegacyBank:
-            outcome.message = "Legacy banks cannot be imported yet: " + file.filename().string();
+        case OpenedFileKind::LegacyBank: {
+            const int saved = engine.importLegacyBank(file);
+            outcome.handled = saved > 0;
+            outcome.message = saved > 0 ? "Imported " + std::to_string(saved) + (saved == 1 ? " sound" : " sounds") +
+                                              " of " + file.filename().string() + " into \"Legacy Banks\""
+                                        : "Could not import the bank " + file.filename().string();
             break;
+        }
         case OpenedFileKind::Unknown:
             outcome.message = "Not a file Morvaline opens: " + file.filename().string();
             break;

@@ -1,10 +1,14 @@
-// Zip bundles given to the program unpack only into the library's instruments folder, and the
-// message says what happened.
+// Files given to the program: zip bundles unpack only into the library's instruments folder,
+// legacy banks become instruments of "Legacy Banks", and the message says what happened.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 
 #include "app/OpenedFiles.h"
+#include "engine/iEngine.h"
+#include "library/LegacyFixtures.h"
+#include "platform/core/MainQueue.h"
 #include "support/TempDir.h"
 #include "support/ZipWriter.h"
 
@@ -56,6 +60,22 @@ TEST(ZipImport, UnreadableArchiveSaysNothingWasImported) {
     const ZipImportOutcome outcome = importInstrumentZip(dir.path() / "broken.zip", dir.container());
     EXPECT_FALSE(outcome.successful);
     EXPECT_EQ(outcome.message, "The archive could not be read: nothing was imported.");
+}
+
+TEST(OpenedFiles, ALegacyBankIsImportedIntoTheLibrary) {
+    TempDir dir;
+    auto engine = std::make_unique<CEngine>();
+    const fs::path bank = dir.path() / "Old Sounds.vsb";
+    std::ofstream(bank, std::ios::binary)
+        << legacytest::bankFile("Old Sounds", {legacytest::playingProgram("Lead"), legacytest::playingProgram("Bass")});
+    const OpenedFileOutcome outcome = openFile(*engine, bank, dir.container());
+    EXPECT_TRUE(outcome.handled);
+    EXPECT_EQ(outcome.message, "Imported 2 sounds of Old Sounds.vsb into \"Legacy Banks\"");
+    EXPECT_TRUE(fs::exists(dir.container() / "instruments/Legacy Banks/Old Sounds/002 Bass.morv"));
+
+    std::ofstream(dir.path() / "cut.vsb") << "too short";
+    EXPECT_FALSE(openFile(*engine, dir.path() / "cut.vsb", dir.container()).handled);
+    morv::MainQueue::shared().clear();
 }
 
 TEST(OpenedFiles, KindsByEnding) {
