@@ -1,5 +1,5 @@
 #pragma once
-// dspkit::BufferAllocator: hands out pieces of a fixed block of work memory (a voice's row),
+// dspkit::BufferAllocator: hands out segments of a fixed block of work memory (a voice's row),
 // front to back. Engines take their delay lines and scratch buffers from it in Init, so no
 // engine allocates at render time.
 #include <cstddef>

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "dsp/mosc/DspUtil.h"
-#include "dsp/mosc/TwoPieceWave.h"
+#include "dsp/mosc/TwoSegmentWave.h"
 
 namespace mosc {
 
@@ -33,8 +33,8 @@ public:
             wave.width = width.Next();
             float this_sample = next_sample;
             next_sample = 0.0f;
-            AdvanceTwoPieceWave(wave, phase_, freq, -1.0f, this_sample, next_sample);
-            next_sample += TwoPieceValue(wave, phase_);
+            AdvanceTwoSegmentWave(wave, phase_, freq, -1.0f, this_sample, next_sample);
+            next_sample += TwoSegmentValue(wave, phase_);
             out[i] = 2.0f * this_sample - 1.0f;
         }
         next_sample_ = next_sample;
@@ -43,8 +43,8 @@ public:
 private:
     struct Wave {
         float width;
-        float Value(float p, int piece) const { return piece ? 1.0f - (p - width) / (1.0f - width) : p / width; }
-        float Slope(int piece) const { return piece ? -1.0f / (1.0f - width) : 1.0f / width; }
+        float Value(float p, int segment) const { return segment ? 1.0f - (p - width) / (1.0f - width) : p / width; }
+        float Slope(int segment) const { return segment ? -1.0f / (1.0f - width) : 1.0f / width; }
     };
 
     float phase_ = 0.5f;

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "dsp/mosc/DspUtil.h"
-#include "dsp/mosc/TwoPieceWave.h"
+#include "dsp/mosc/TwoSegmentWave.h"
 
 namespace mosc {
 
@@ -33,8 +33,8 @@ public:
             wave.shape = shape.Next();
             float this_sample = next_sample;
             next_sample = 0.0f;
-            AdvanceTwoPieceWave(wave, phase_, freq, -1.0f, this_sample, next_sample);
-            next_sample += TwoPieceValue(wave, phase_);
+            AdvanceTwoSegmentWave(wave, phase_, freq, -1.0f, this_sample, next_sample);
+            next_sample += TwoSegmentValue(wave, phase_);
             out[i] = (2.0f * this_sample - 1.0f) * (1.0f / 1.2f);
         }
         next_sample_ = next_sample;
@@ -45,14 +45,14 @@ private:
     static constexpr float kPlateau = 1.2f;
     struct Wave {
         float width, shape;
-        float Value(float p, int piece) const {
-            const float saw = piece ? kPlateau : p;
-            const float tri = piece ? 1.0f - (p - width) / (1.0f - width) : p / width;
+        float Value(float p, int segment) const {
+            const float saw = segment ? kPlateau : p;
+            const float tri = segment ? 1.0f - (p - width) / (1.0f - width) : p / width;
             return (1.0f - shape) * saw + shape * tri;
         }
-        float Slope(int piece) const {
-            const float saw = piece ? 0.0f : 1.0f;
-            const float tri = piece ? -1.0f / (1.0f - width) : 1.0f / width;
+        float Slope(int segment) const {
+            const float saw = segment ? 0.0f : 1.0f;
+            const float tri = segment ? -1.0f / (1.0f - width) : 1.0f / width;
             return (1.0f - shape) * saw + shape * tri;
         }
     };

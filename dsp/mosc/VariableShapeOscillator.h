@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "dsp/mosc/DspUtil.h"
-#include "dsp/mosc/TwoPieceWave.h"
+#include "dsp/mosc/TwoSegmentWave.h"
 
 namespace mosc {
 
@@ -47,8 +47,8 @@ public:
                 master_phase_ -= 1.0f;
                 sync_ago = mf > 0.0f ? std::min(master_phase_ / mf, 0.999999f) : 0.0f;
             }
-            AdvanceTwoPieceWave(wave, slave_phase_, sf, sync_ago, this_sample, next_sample);
-            next_sample += TwoPieceValue(wave, slave_phase_);
+            AdvanceTwoSegmentWave(wave, slave_phase_, sf, sync_ago, this_sample, next_sample);
+            next_sample += TwoSegmentValue(wave, slave_phase_);
             out[i] = 2.0f * this_sample - 1.0f;
         }
         next_sample_ = next_sample;
@@ -59,13 +59,13 @@ private:
     // ramp a = p + (square - p) * L; triangle t; value a + (t - a) * G.
     struct Wave {
         float width, square, triangle;
-        float Value(float p, int piece) const {
-            const float ramp = p + ((piece ? 1.0f : 0.0f) - p) * square;
-            const float tri = piece ? 1.0f - (p - width) / (1.0f - width) : p / width;
+        float Value(float p, int segment) const {
+            const float ramp = p + ((segment ? 1.0f : 0.0f) - p) * square;
+            const float tri = segment ? 1.0f - (p - width) / (1.0f - width) : p / width;
             return ramp + (tri - ramp) * triangle;
         }
-        float Slope(int piece) const {
-            const float tri = piece ? -1.0f / (1.0f - width) : 1.0f / width;
+        float Slope(int segment) const {
+            const float tri = segment ? -1.0f / (1.0f - width) : 1.0f / width;
             return (1.0f - square) * (1.0f - triangle) + tri * triangle;
         }
     };

@@ -1,7 +1,7 @@
 #pragma once
-// Band-limited stepping of waves made of two pieces over the phase: piece 0 below the width w,
-// piece 1 from w to the wrap. A wave type gives the value and the slope (per cycle) of each
-// piece; the stepper finds every jump and kink inside a sample (the width crossing, the wrap
+// Band-limited stepping of waves made of two segments over the phase: segment 0 below the width w,
+// segment 1 from w to the wrap. A wave type gives the value and the slope (per cycle) of each
+// segment; the stepper finds every jump and kink inside a sample (the width crossing, the wrap
 // and an optional hard-sync reset), in time order, and corrects each with the band-limited
 // step or ramp.
 #include "dsp/mosc/DspUtil.h"
@@ -11,7 +11,7 @@ namespace mosc {
 // Advances `phase` by one sample of `frequency` and applies the corrections to the held pair
 // of samples. sync_ago >= 0 asks for a restart from phase 0 that many samples ago.
 template <class Wave>
-inline void AdvanceTwoPieceWave(const Wave& wave, float& phase, float frequency, float sync_ago,
+inline void AdvanceTwoSegmentWave(const Wave& wave, float& phase, float frequency, float sync_ago,
                                 float& this_sample, float& next_sample) {
     const float w = wave.width;
     auto correct = [&](float jump, float slope_change, float ago) {
@@ -41,8 +41,8 @@ inline void AdvanceTwoPieceWave(const Wave& wave, float& phase, float frequency,
     };
     if (sync_ago >= 0.0f) {
         run_until(1.0f - sync_ago);
-        const int piece = p < w ? 0 : 1;
-        correct(wave.Value(0.0f, 0) - wave.Value(p, piece), (wave.Slope(0) - wave.Slope(piece)) * frequency, sync_ago);
+        const int segment = p < w ? 0 : 1;
+        correct(wave.Value(0.0f, 0) - wave.Value(p, segment), (wave.Slope(0) - wave.Slope(segment)) * frequency, sync_ago);
         p = 0.0f;
     }
     run_until(1.0f);
@@ -51,11 +51,11 @@ inline void AdvanceTwoPieceWave(const Wave& wave, float& phase, float frequency,
 }
 
 template <class Wave>
-inline float TwoPieceValue(const Wave& wave, float phase) {
+inline float TwoSegmentValue(const Wave& wave, float phase) {
     return wave.Value(phase, phase < wave.width ? 0 : 1);
 }
 
-// Limits a pulse width so that neither piece is shorter than two samples.
+// Limits a pulse width so that neither segment is shorter than two samples.
 inline float LimitPulseWidth(float pw, float frequency) {
     if (frequency >= 0.25f) return 0.5f;
     return Clamp(pw, 2.0f * frequency, 1.0f - 2.0f * frequency);
