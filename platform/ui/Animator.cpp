@@ -12,6 +12,7 @@ namespace {
 double ease(Curve curve, double x) {
     x = std::clamp(x, 0.0, 1.0);
     if (curve == Curve::Linear) return x;
+    if (curve == Curve::EaseIn) return 1.0 - std::cos(x * M_PI / 2);
     return 0.5 - 0.5 * std::cos(x * M_PI);
 }
 

@@ -15,7 +15,7 @@ namespace morv::ui {
 class RunLoop;
 class View;
 
-enum class Curve { Linear, EaseInOut };
+enum class Curve { Linear, EaseInOut, EaseIn };
 
 struct AnimationTarget {
     std::optional<QRectF> frame;

@@ -1,0 +1,141 @@
+// The help overlay and the about panel: what they draw, where a touch opens the manual or
+// the link (through a recording opener, so nothing is launched), and where it leaves.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "editor/ViewAbout.h"
+#include "editor/ViewHelp.h"
+#include "engine/iEngine.h"
+#include "platform/ui/ExternalOpener.h"
+#include "platform/ui/TouchDispatcher.h"
+#include "platform/ui/ViewPainting.h"
+#include "ui/UiTestSupport.h"
+
+using namespace morv::ui;
+
+namespace {
+class RecordingOpener : public ExternalOpener {
+  public:
+    QStringList opened;
+    bool open(const QString& target) override {
+        opened << target;
+        return true;
+    }
+};
+
+// The page container's part: it hides the help and takes the about panel's commands.
+class Container : public RootView, public HelpHost {
+  public:
+    using RootView::RootView;
+    int hidden = 0;
+    std::vector<std::pair<int, bool>> commands;
+    void hideHelp() override { ++hidden; }
+    void setStateFor(int command, bool state) override { commands.emplace_back(command, state); }
+    bool isStateOnFor(int command) override { return command == 66; }
+};
+
+struct Overlay {
+    Overlay() : window(1024) {
+        RootView::setUiheight(768);
+        help = root.addSubview(std::make_unique<ViewHelp>());
+    }
+    test::ManualClock clock;
+    test::EditorWindow window;
+    RecordingOpener opener;
+    ExternalOpener::Replacement replacement{opener};
+    Container root{QRectF(0, 0, 1024, 768)};
+    ViewHelp* help = nullptr;
+    TouchDispatcher touches{root};
+};
+}  // namespace
+
+TEST(ViewHelp, AnIdWithoutAPictureDrawsOnlyTheButton) {
+    Overlay o;
+    o.help->setHelpID(3);
+    const QImage image = renderViewToImage(*o.help);
+    const QRectF button = o.help->buttonRect();
+    EXPECT_EQ(button, QRectF(51.2, 660.48, 307.2, 76.8));
+    int outside = 0;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            if (!button.adjusted(-1, -1, 1, 1).contains(x, y) && qAlpha(image.pixel(x, y)) != 0) ++outside;
+    EXPECT_EQ(outside, 0);
+    const QColor inButton = image.pixelColor(60, 670);
+    EXPECT_GT(inButton.red(), 200);
+    EXPECT_LT(inButton.green(), 30);
+
+    o.help->setHelpID(0);
+    const QImage picture = renderViewToImage(*o.help);
+    EXPECT_NE(qAlpha(picture.pixel(700, 300)), 0) << "the performance page has its picture";
+}
+
+TEST(ViewHelp, TheButtonOpensTheManualAndAnyOtherTouchHidesTheHelp) {
+    Overlay o;
+    o.touches.tap({200, 700});
+    ASSERT_EQ(o.opener.opened.size(), 1);
+    EXPECT_EQ(o.opener.opened[0].toStdString(), ViewHelp::manualPath().string());
+    EXPECT_TRUE(o.opener.opened[0].endsWith("/help/Morvaline UM.pdf"));
+    EXPECT_EQ(o.root.hidden, 0);
+
+    // Right of the button, where a touch once opened the manual too.
+    o.touches.tap({0.42 * 1024, 0.9 * 768});
+    o.touches.tap({500, 100});
+    EXPECT_EQ(o.opener.opened.size(), 1);
+    EXPECT_EQ(o.root.hidden, 2);
+}
+
+TEST(ViewAbout, ATouchOnThePictureLeavesThePanelAndATapOnTheAddressOpensIt) {
+    test::ManualClock clock;
+    test::EditorWindow window(1024);
+    RootView::setUiheight(768);
+    RecordingOpener opener;
+    ExternalOpener::Replacement replacement(opener);
+    Container root(QRectF(0, 0, 1024, 768));
+    auto* about = root.addSubview(std::make_unique<ViewAbout>());
+    TouchDispatcher touches(root);
+    EXPECT_TRUE(about->isStateOnFor(66)) << "asks the container";
+
+    touches.tap({100, 100});
+    ASSERT_EQ(root.commands.size(), 1u);
+    EXPECT_EQ(root.commands[0], std::make_pair(66, false));
+
+    EXPECT_EQ(about->homePage()->frame(), QRectF(419, 660, 255, 30));
+    touches.tap({540, 675});
+    EXPECT_EQ(opener.opened, QStringList{ViewAbout::kHomePage});
+    EXPECT_EQ(root.commands.size(), 1u);
+}
+
+TEST(ViewAbout, OnAPhoneTheLinkCarriesTheCopyrightLine) {
+    test::EditorWindow window(568, Idiom::Phone);
+    RootView::setUiheight(320);
+    ViewAbout about;
+    EXPECT_EQ(about.homePage()->frame(), QRectF(40, 0.45 * 320, 568, 50));
+    EXPECT_EQ(about.homePage()->text(),
+              QString(ViewAbout::kHomePage) + "\n" + QString::fromUtf8(ViewAbout::kCopyright));
+}
+
+TEST(ExternalOpener, OnlyExistingAbsoluteFilesAndWebAddressesAreHandedOn) {
+    struct Case {
+        const char* target;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"https://morvaline.org", true},
+        {"http://example.org/a?b=c", true},
+        {"mailto:someone@example.org", true},
+        {"/etc/passwd", true},
+        {"/no/such/file.pdf", false},
+        {"/etc", false},
+        {"manual.pdf", false},
+        {"--help", false},
+        {"-a", false},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"https://x.org/$(reboot)", true},  // one argument of the list: no shell reads it
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ExternalOpener::acceptable(c.target), c.accepted) << c.target;
+    XdgOpener xdg;
+    EXPECT_FALSE(xdg.open("--version")) << "refused before any process starts";
+}
