@@ -2,7 +2,9 @@
 // the link (through a recording opener, so nothing is launched), and where it leaves.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "editor/ViewAbout.h"
 #include "editor/ViewHelp.h"
@@ -84,6 +86,16 @@ TEST(ViewHelp, TheButtonOpensTheManualAndAnyOtherTouchHidesTheHelp) {
     EXPECT_EQ(o.opener.opened.size(), 1);
     EXPECT_EQ(o.root.hidden, 2);
 }
+
+#ifdef MORV_MANUAL_BUILT
+TEST(ViewHelp, TheManualLiesWhereTheOverlayLooksForIt) {
+    std::ifstream manual(ViewHelp::manualPath(), std::ios::binary);
+    ASSERT_TRUE(manual) << ViewHelp::manualPath();
+    std::string head(5, '\0');
+    manual.read(head.data(), 5);
+    EXPECT_EQ(head, "%PDF-");
+}
+#endif
 
 TEST(ViewAbout, ATouchOnThePictureLeavesThePanelAndATapOnTheAddressOpensIt) {
     test::ManualClock clock;
