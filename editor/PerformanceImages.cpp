@@ -236,3 +236,26 @@ QString helpImageName(int helpId) {
         if (page.id == helpId) return QString::fromUtf8(page.name);
     return {};
 }
+
+bool paintHelpPicture(QPainter& painter, int helpId, QSizeF size, double scale) {
+    if (scale <= 0) return false;
+    const HelpPage* page = nullptr;
+    for (const HelpPage& candidate : kHelpPages)
+        if (candidate.id == helpId) page = &candidate;
+    if (helpId != 0 && !page) return false;
+    // Laid out for a width of 1024 points: the menu bar's controls sit where the bar puts
+    // them at this scale, the keyboard where the page puts it at this height.
+    painter.save();
+    painter.scale(scale, scale);
+    const QSizeF laidOut(size.width() / scale, size.height() / scale);
+    if (page)
+        drawHelpPage(painter, laidOut, *page);
+    else
+        drawHelpPerformance(painter, laidOut);
+    painter.restore();
+    return true;
+}
+
+void paintAboutPicture(QPainter& painter, QSizeF size) {
+    drawAbout(painter, size);
+}

@@ -43,8 +43,7 @@ ViewAbout::ViewAbout() : RootView(QRectF(0, 0, uiwidth(), uiheight())) {
 }
 
 void ViewAbout::drawRect(QPainter& painter, const QRectF&) {
-    const QImage picture = loadImage(QStringLiteral("about"));
-    if (!picture.isNull()) painter.drawImage(QPointF(0, 0), picture);
+    paintAboutPicture(painter, frame().size());
 }
 
 void ViewAbout::touchesBegan(const morv::ui::Touches&) {

@@ -28,11 +28,7 @@ bool ViewHelp::openManual() {
 }
 
 void ViewHelp::drawRect(QPainter& painter, const QRectF&) {
-    const QString picture = helpImageName(m_hid);
-    if (!picture.isEmpty()) {
-        const QImage image = loadImage(picture);
-        if (!image.isNull()) painter.drawImage(QPointF(0, 0), image);
-    }
+    paintHelpPicture(painter, m_hid, frame().size(), uiscale());
     const QRectF button = buttonRect();
     QPainterPath path;
     path.addRoundedRect(button, 5, 5);

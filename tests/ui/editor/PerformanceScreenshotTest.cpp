@@ -98,16 +98,23 @@ INSTANTIATE_TEST_SUITE_P(Pages, PerformanceScreenshot,
                                     std::to_string(int(info.param.width));
                          });
 
-TEST(HelpScreenshot, TheOverlayOverThePerformancePageMatchesItsReference) {
+class HelpScreenshot : public ::testing::TestWithParam<QSize> {};
+
+TEST_P(HelpScreenshot, TheOverlayOverThePerformancePageMatchesItsReference) {
+    const QSize size = GetParam();
     test::ManualClock clock;
-    test::EditorWindow window(1024);
+    test::EditorWindow window(float(size.width()));
     auto engine = std::make_unique<CEngine>();
     engine->m_iKeyboardOffset[0] = 48;
     play(*engine, kSingle);
-    auto screen = buildScreen(*engine, 1024, 768);
+    auto screen = buildScreen(*engine, float(size.width()), float(size.height()));
     screen->addSubview(std::make_unique<ViewHelp>())->setHelpID(0);
-    test::expectMatchesReference(renderViewToImage(*screen), "help-overlay-1024x768.png");
+    test::expectMatchesReference(renderViewToImage(*screen),
+                                 QString("help-overlay-%1x%2.png").arg(size.width()).arg(size.height()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HelpScreenshot, ::testing::Values(QSize(1024, 768), QSize(768, 1024)),
+                         [](const auto& info) { return std::to_string(info.param.width()); });
 
 TEST(AboutScreenshot, ThePanelMatchesItsReference) {
     test::ManualClock clock;
