@@ -117,6 +117,7 @@ QLabel* alertLabel(const QString& text, const QString& font, double size, QWidge
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: black;"));
+    label->setContentsMargins(16, 0, 16, 0);
     return label;
 }
 }  // namespace
@@ -255,7 +256,7 @@ void WidgetPresenter::presentAlert(Alert alert) {
     auto* dim = new DimLayer(&window());
     auto* box = new AlertBox(dim);
     auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(16, 20, 16, 0);
+    layout->setContentsMargins(0, 20, 0, 0);
     layout->setSpacing(4);
     if (!alert.title.isEmpty()) layout->addWidget(alertLabel(alert.title, QStringLiteral("Helvetica-Bold"), 17, box));
     if (!alert.message.isEmpty()) layout->addWidget(alertLabel(alert.message, QStringLiteral("Helvetica"), 13, box));
@@ -265,17 +266,21 @@ void WidgetPresenter::presentAlert(Alert alert) {
     // Two actions sit side by side, more stack up.
     QBoxLayout* row = alert.actions.size() == 2 ? static_cast<QBoxLayout*>(new QHBoxLayout(buttons))
                                                 : static_cast<QBoxLayout*>(new QVBoxLayout(buttons));
-    row->setContentsMargins(-16, 0, -16, 0);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    const bool sideBySide = alert.actions.size() == 2;
     for (AlertAction& action : alert.actions) {
+        const bool second = sideBySide && &action != &alert.actions.front();
         auto* b = new QPushButton(action.title, buttons);
         b->setFlat(true);
         b->setFixedHeight(44);
         const bool cancel = action.style == AlertActionStyle::Cancel;
         b->setFont(widgetFont(cancel ? QStringLiteral("Helvetica-Bold") : QStringLiteral("Helvetica"), 17));
         const QColor colour = action.style == AlertActionStyle::Destructive ? destructive() : tint();
-        b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; border-top: 1px solid %2; }")
-                             .arg(colour.name(), separator().name()));
+        b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; border-top: 1px solid %2; %3 }")
+                             .arg(colour.name(), separator().name(),
+                                  second ? QStringLiteral("border-left: 1px solid %1;").arg(separator().name())
+                                         : QString()));
         QObject::connect(b, &QPushButton::clicked, b, [this, handler = action.handler] {
             dismiss();
             if (handler) handler();
