@@ -109,6 +109,7 @@ void NavigationStack::showTop() {
     m_stackWidget->setCurrentWidget(top());
     updateBar();
     top()->pageWillAppear();
+    if (m_resize) m_resize(preferredSize());
 }
 
 void NavigationStack::updateBar() {

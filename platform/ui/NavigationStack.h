@@ -77,6 +77,8 @@ class NavigationStack : public QWidget {
     // What requestDismiss does: set by whoever presents the stack.
     void setDismissHandler(std::function<void()> handler) { m_dismiss = std::move(handler); }
     void requestDismiss();
+    // Called after a push or pop with the new preferred size (a popover follows it).
+    void setResizeHandler(std::function<void(QSize)> handler) { m_resize = std::move(handler); }
 
     // The bar's parts, for pages and tests.
     QString barTitle() const;
@@ -97,6 +99,7 @@ class NavigationStack : public QWidget {
     QWidget* m_toolbar;
     bool m_toolbarHidden = true;
     std::function<void()> m_dismiss;
+    std::function<void(QSize)> m_resize;
 };
 
 }  // namespace morv::ui

@@ -24,26 +24,31 @@ namespace {
 // box whatever geometry the content had before.
 class PopoverFrame : public QWidget {
   public:
-    PopoverFrame(QWidget* parent, const WidgetPresenter::Placement& place, QWidget* content) : QWidget(parent) {
+    PopoverFrame(QWidget* parent, const WidgetPresenter::Placement& where, QWidget* content) : QWidget(parent) {
+        m_layout = new QVBoxLayout(this);
+        m_layout->setSpacing(0);
+        content->setParent(this);
+        content->setMinimumSize(0, 0);
+        m_layout->addWidget(content);
+        setAttribute(Qt::WA_TranslucentBackground);
+        place(where);
+    }
+
+    void place(const WidgetPresenter::Placement& where) {
         const int a = WidgetPresenter::kArrowSize;
-        QRect frame = place.content;
+        QRect frame = where.content;
         QMargins margins;
-        switch (place.arrow) {
+        switch (where.arrow) {
             case kArrowUp: frame.setTop(frame.top() - a); margins.setTop(a); break;
             case kArrowDown: frame.setBottom(frame.bottom() + a); margins.setBottom(a); break;
             case kArrowLeft: frame.setLeft(frame.left() - a); margins.setLeft(a); break;
             default: frame.setRight(frame.right() + a); margins.setRight(a); break;
         }
+        m_layout->setContentsMargins(margins);
         setGeometry(frame);
-        m_arrow = place.arrow;
-        m_tip = place.tip - frame.topLeft();
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(margins);
-        layout->setSpacing(0);
-        content->setParent(this);
-        content->setMinimumSize(0, 0);
-        layout->addWidget(content);
-        setAttribute(Qt::WA_TranslucentBackground);
+        m_arrow = where.arrow;
+        m_tip = where.tip - frame.topLeft();
+        update();
     }
 
   protected:
@@ -82,6 +87,7 @@ class PopoverFrame : public QWidget {
     }
 
   private:
+    QVBoxLayout* m_layout;
     PopoverArrow m_arrow = kArrowUp;
     QPoint m_tip;
 };
@@ -224,7 +230,12 @@ void WidgetPresenter::presentPopover(std::unique_ptr<NavigationStack> content, P
     }
     const Placement place = placePopover(content->preferredSize(), source, anchor.arrows, window().size());
     content->setDismissHandler([this] { dismiss(); });
+    NavigationStack* stack = content.get();
     auto* frame = new PopoverFrame(&window(), place, content.release());
+    // A page pushed or popped asks for its own size; the popover follows, at the same source.
+    stack->setResizeHandler([this, frame, source, arrows = anchor.arrows](QSize size) {
+        frame->place(placePopover(size, source, arrows, window().size()));
+    });
     Layer layer;
     layer.root = frame;
     layer.panel = frame;

@@ -12,6 +12,8 @@
 #include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/ViewPainting.h"
 #include "editor/DiceView.h"
+#include <QPainter>
+
 #include "ui/UiTestSupport.h"
 
 using namespace morv::ui;
@@ -200,4 +202,25 @@ TEST(MenuBar, TheDiceSpinsAndAsksForARandomSound) {
     f.clock.advance(0.6);
     renderViewToImage(*f.bar);
     EXPECT_DOUBLE_EQ(f.bar->dice()->rotation(), 3.14);
+}
+
+TEST(MenuBar, TheModeLabelSitsInTheMiddleOfTheBarWhateverPartIsRedrawn) {
+    Fixture f;
+    f.setMode(0, 0);
+    const QRectF bar = f.bar->frame();
+    QImage image(bar.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    f.bar->drawRect(painter, QRectF(0, 0, bar.width(), 4));  // a thin strip at the top
+    painter.end();
+    const QRectF label = f.bar->timbralModeRect();
+    int top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = int(label.left()); x < int(label.right()); ++x)
+            if (qBlue(image.pixel(x, y)) > 120) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(bottom, 0) << "the label is drawn";
+    EXPECT_NEAR((top + bottom) / 2.0, bar.height() / 2, 4);
 }

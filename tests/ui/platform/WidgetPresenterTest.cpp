@@ -105,8 +105,17 @@ TEST(WidgetPresenter, PassThroughViewsKeepTheirTouchesAndThePopoverOpen) {
     w.press({60, 520});
     EXPECT_EQ(w.other->touches, 1);
     EXPECT_TRUE(w.presenter->isPresenting());
+    // A pushed page of another size resizes the popover at the same place.
+    NavigationStack* stack = w.presenter->topPanel()->findChild<NavigationStack*>();
+    const QRect before = w.presenter->topPanel()->geometry();
+    auto next = std::make_unique<NavigationPage>();
+    next->setPreferredContentSize(QSize(320, 100));
+    stack->push(std::move(next));
+    const QRect after = w.presenter->topPanel()->geometry();
+    EXPECT_EQ(after.top(), before.top());
+    EXPECT_EQ(after.height(), before.height() - 100);
     // The stack's own request closes it.
-    static_cast<NavigationStack*>(w.presenter->topPanel()->findChild<NavigationStack*>())->requestDismiss();
+    stack->requestDismiss();
     EXPECT_FALSE(w.presenter->isPresenting());
 }
 
