@@ -12,6 +12,7 @@
 #include "editor/SettingsTableController.h"
 #include "editor/ViewMenu.h"
 #include "engine/iEngine.h"
+#include "platform/core/SettingsSuite.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/ViewPainting.h"
 #include "platform/ui/WidgetPresenter.h"
@@ -123,6 +124,9 @@ TEST(MenuBarScreenshot, TheBarInEachTimbralMode) {
 TEST(MenuBarScreenshot, TheSettingsPopoverOfEachProgram) {
     for (SettingsProgram program : {SettingsProgram::Plugin, SettingsProgram::App}) {
         setSettingsProgram(program);
+        // The rows bound to shared settings show these.
+        morv::SettingsSuite::shared().setNumber("star-background-alpha", 0.6);
+        morv::SettingsSuite::shared().setBoolean("keyboard-show", false);
         auto engine = namedEngine();
         Window w(*engine);
         w.bar->setStateFor(ViewMenu::kSettings, true);
