@@ -120,13 +120,15 @@ struct Builder {
         put(kMenuItem, 0, value, -1, title ? title : text, text);
     }
     constexpr void submenu(int32_t sub, const char* text) { put(kMenuSubmenu, sub, 0, -1, text, text); }
-    constexpr void toggle(int32_t tag, const char* text) { put(kMenuItem, 0, tag, kMenuFlagSwitch, text, text); }
-    constexpr void slider(int32_t tag, const char* text) { put(kMenuItem, 0, tag, kMenuFlagSlider, text, text); }
+    constexpr void toggle(int32_t tag, const char* text) {
+        put(kMenuItem, 0, tag, kMenuFlagSwitch, text, text);
+    }
+    constexpr void slider(int32_t tag, const char* text) {
+        put(kMenuItem, 0, tag, kMenuFlagSlider, text, text);
+    }
     constexpr void sectionBreak() { put(kMenuBreak, 0, 0, -1, "", ""); }
     constexpr void action(int32_t value, const char* text) { put(kMenuAction, 0, value, -1, text, text); }
-    constexpr void end() {
-        rows[count++] = sMenuItem{0, 0, kMenuEnd, 0, 0, 0, {}, "", ""};
-    }
+    constexpr void end() { rows[count++] = sMenuItem{0, 0, kMenuEnd, 0, 0, 0, {}, "", ""}; }
 
     constexpr void keyboardRows() {
         toggle(kKeyQuantize, "Key quantize");
@@ -243,11 +245,16 @@ constexpr auto gaSettingsResourcePlugin = trimmed<kPluginBuilt.count>(kPluginBui
 constexpr auto gaSettingsResourceApp = trimmed<kAppBuilt.count>(kAppBuilt);
 
 constexpr sMenuTitle gaSettingsTitles[] = {
-    {kSettings, "Settings", 480},          {kMidiSources, "MIDI Sources", 480},
-    {kMidiDestinations, "MIDI Destinations", 480}, {8003, "Max. Polyphony", 400},
-    {kVoices, "# Voices", 400},            {kKeyboard, "Keyboard", 300},
-    {kScale, "Scale", 480},                {kBaseNote, "Base note", 480},
-    {kTimbralModes, "Bi-timbral Modes", 300}, {0, "", 0},
+    {kSettings, "Settings", 480},
+    {kMidiSources, "MIDI Sources", 480},
+    {kMidiDestinations, "MIDI Destinations", 480},
+    {8003, "Max. Polyphony", 400},
+    {kVoices, "# Voices", 400},
+    {kKeyboard, "Keyboard", 300},
+    {kScale, "Scale", 480},
+    {kBaseNote, "Base note", 480},
+    {kTimbralModes, "Bi-timbral Modes", 300},
+    {0, "", 0},
 };
 
 SettingsProgram g_program = SettingsProgram::Plugin;

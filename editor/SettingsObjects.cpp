@@ -124,7 +124,8 @@ const sMenuItem* SettingsObjects::getPopupRow4Value(int value, int menuID) const
         const sMenuItem& r = m_table[i];
         if (r.menuID != menuID && r.menuID < kFirstSubmenuID) break;
         if (r.kind == kMenuSubmenu) lastSubmenu = &r;
-        if (r.kind == kMenuItem && r.value == value) return r.menuID < kFirstSubmenuID ? nullptr : lastSubmenu;
+        if (r.kind == kMenuItem && r.value == value)
+            return r.menuID < kFirstSubmenuID ? nullptr : lastSubmenu;
     }
     return nullptr;
 }

@@ -26,7 +26,7 @@ class SettingsObjects {
     void initWith(int menuID, const std::vector<Endpoint>& endpoints = {});
 
     std::string getTitleForMenu(int menuID) const;  // "" when the menu has none
-    float getHeightForMenu(int menuID) const;        // 500 when the menu has none
+    float getHeightForMenu(int menuID) const;       // 500 when the menu has none
     int getNumSectionsForMenu(int menuID) const;
     int getNumRowsForMenu(int menuID, int section) const;
     // The row-th row of a section (breaks not counted); nullptr when there is none.

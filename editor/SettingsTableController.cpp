@@ -110,18 +110,30 @@ int SettingsTableController::rowCount(int section) {
 bool SettingsTableController::shownState(int tag) const {
     CEngine* e = m_engine;
     switch (tag) {
-        case kBackgroundAudio: return e && e->m_BackgroundAudio;
-        case kMidiEdit: return RootView::midiEdit();
-        case kFullAutomation: return m_settings->integer("AUFullAutomation") != 0;
-        case kAutoOpenIn: return m_settings->integer("auto_openin") != 0;
-        case kLocalData: return !m_settings->boolean("localData");
-        case kKeyboardVelocity: return false;
-        case kKeyQuantize: return e && e->getValue(kKeyQuantizeId) > 0;
-        case kKeyHold: return e && e->getValue(kKeyHoldId) > 0;
-        case kShowKeyboard: return m_settings->boolean("keyboard-show");
-        case kMidiClockSync: return e && e->m_MIDIClockSync;
-        case kClockSyncToHost: return e && e->m_ClockSync2Host;
-        default: return false;
+        case kBackgroundAudio:
+            return e && e->m_BackgroundAudio;
+        case kMidiEdit:
+            return RootView::midiEdit();
+        case kFullAutomation:
+            return m_settings->integer("AUFullAutomation") != 0;
+        case kAutoOpenIn:
+            return m_settings->integer("auto_openin") != 0;
+        case kLocalData:
+            return !m_settings->boolean("localData");
+        case kKeyboardVelocity:
+            return false;
+        case kKeyQuantize:
+            return e && e->getValue(kKeyQuantizeId) > 0;
+        case kKeyHold:
+            return e && e->getValue(kKeyHoldId) > 0;
+        case kShowKeyboard:
+            return m_settings->boolean("keyboard-show");
+        case kMidiClockSync:
+            return e && e->m_MIDIClockSync;
+        case kClockSyncToHost:
+            return e && e->m_ClockSync2Host;
+        default:
+            return false;
     }
 }
 
@@ -159,7 +171,8 @@ ListCell SettingsTableController::cell(int section, int row) {
         c.accessory = ListCell::Accessory::Checkmark;
     }
     if (item->kind == kMenuAction && item->value == kLinkAction) {
-        const bool enabled = m_program == SettingsProgram::App && tempoSyncPane().enabled && tempoSyncPane().enabled();
+        const bool enabled =
+            m_program == SettingsProgram::App && tempoSyncPane().enabled && tempoSyncPane().enabled();
         c.detail = enabled ? QStringLiteral("enabled") : QStringLiteral("disabled");
         c.detailColour = enabled ? QColor::fromRgbF(0, 0.7f, 0) : QColor(Qt::red);
     }
@@ -188,8 +201,8 @@ void SettingsTableController::rowSelected(int section, int row) {
         case kMenuSubmenu: {
             NavigationStack* stack = navigationStack();
             if (!stack) break;
-            auto next = std::make_unique<SettingsTableController>(m_View, item->submenuID, m_engine, m_program,
-                                                                  m_settings);
+            auto next = std::make_unique<SettingsTableController>(m_View, item->submenuID, m_engine,
+                                                                  m_program, m_settings);
             next->setTitle(QString::fromUtf8(item->title));
             stack->push(std::move(next));
             break;
@@ -222,18 +235,26 @@ void SettingsTableController::switchChanged(int tag, bool on) {
             RootView::setMidiEdit(on);
             if (EngineViewDelegate* vc = viewController()) vc->updateView();
             break;
-        case kFullAutomation: s.setInteger("AUFullAutomation", on); break;
-        case kAutoOpenIn: s.setInteger("auto_openin", on); break;
+        case kFullAutomation:
+            s.setInteger("AUFullAutomation", on);
+            break;
+        case kAutoOpenIn:
+            s.setInteger("auto_openin", on);
+            break;
         case kLocalData:
             s.setBoolean("localData", !s.boolean("localData"));
             updateData();
             break;
-        case kKeyboardVelocity: s.setInteger("keyboard.velocity", on); break;
+        case kKeyboardVelocity:
+            s.setInteger("keyboard.velocity", on);
+            break;
         case kKeyQuantize:
             writeEngine(kKeyQuantizeId, on);
             s.setInteger("keyquantize", on);
             break;
-        case kKeyHold: writeEngine(kKeyHoldId, on); break;
+        case kKeyHold:
+            writeEngine(kKeyHoldId, on);
+            break;
         case kShowKeyboard:
             s.setBoolean("keyboard-show", on);
             engineUpdateView();

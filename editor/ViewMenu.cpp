@@ -56,7 +56,8 @@ ViewMenu::ViewMenu() {
     m_Info = addSubview(std::make_unique<InfoView>(QPointF(730 * s, 0)));
     m_LevelMeter = addSubview(std::make_unique<LevelMeter>(QRectF(810 * s, h * 0.5f - 4, 50 * s, 8), 14, 15));
     m_Dice = addSubview(std::make_unique<DiceView>(QPointF(860 * s, 0), "dice", kRandomSound));
-    m_Settings = addSubview(std::make_unique<ViewButton>(kSettings, "gear_off", "gear_off", QPointF(910 * s, 0)));
+    m_Settings =
+        addSubview(std::make_unique<ViewButton>(kSettings, "gear_off", "gear_off", QPointF(910 * s, 0)));
     m_Settings->setShowState(true);
     performAfter(kFirstLoop, [this] { loopdisplay(); });
 }
@@ -77,8 +78,12 @@ void ViewMenu::passUp(int command, bool state) {
 void ViewMenu::setStateFor(int command, bool state) {
     CEngine* e = engine();
     switch (command) {
-        case kRecord: record(); break;
-        case kSettings: openSettingsMenu(); break;
+        case kRecord:
+            record();
+            break;
+        case kSettings:
+            openSettingsMenu();
+            break;
         case kBackgroundAudio:
             if (e) e->m_BackgroundAudio = !e->m_BackgroundAudio;
             break;
@@ -86,12 +91,17 @@ void ViewMenu::setStateFor(int command, bool state) {
             if (e) e->library().randomizePreset();
             updateCurrentView();
             break;
-        case kNothing: break;
-        case kPresetsA: openPresets(); break;
+        case kNothing:
+            break;
+        case kPresetsA:
+            openPresets();
+            break;
         case kPresetsB:
             if (e && e->m_MORV.getUITimbralMode() >= 2) openPresetsB();
             break;
-        case kSharing: openSharingsList(); break;
+        case kSharing:
+            openSharingsList();
+            break;
         default:
             passUp(command, state);
             break;
@@ -192,7 +202,8 @@ void ViewMenu::openSettingsMenu() {
 
 void ViewMenu::openTimbralMenu() {
     auto table = std::make_unique<SettingsTableController>(this, settings_menu::kTimbralModes, engine());
-    const QString title = QString::fromStdString(SettingsObjects().getTitleForMenu(settings_menu::kTimbralModes));
+    const QString title =
+        QString::fromStdString(SettingsObjects().getTitleForMenu(settings_menu::kTimbralModes));
     present(SettingsTableController::inNavigationStack(std::move(table)), title, false, morv::ui::kArrowUp,
             m_timbralModeRect);
 }
@@ -215,11 +226,13 @@ void ViewMenu::openArpeggioList() {
 }
 
 void ViewMenu::openFolder() {
-    presentMade(Popover::Folder, QStringLiteral("Preset folder"), false, morv::ui::kArrowUp, m_presetListRectA);
+    presentMade(Popover::Folder, QStringLiteral("Preset folder"), false, morv::ui::kArrowUp,
+                m_presetListRectA);
 }
 
 void ViewMenu::openRecordingList() {
-    presentMade(Popover::Recordings, QStringLiteral("Recordings"), true, morv::ui::kArrowUp, m_recordingListRect);
+    presentMade(Popover::Recordings, QStringLiteral("Recordings"), true, morv::ui::kArrowUp,
+                m_recordingListRect);
 }
 
 void ViewMenu::closeSettings() {
@@ -243,10 +256,17 @@ void ViewMenu::loadInstrumentB(const std::filesystem::path& url) {
 
 QString ViewMenu::timbralModeLabel(unsigned mode) {
     switch (mode) {
-        case 0: case 1: return QStringLiteral("SINGLE");
-        case 2: case 3: return QStringLiteral("A + B");
-        case 6: case 7: return QStringLiteral("A ⥊ B");
-        default: return {};
+        case 0:
+        case 1:
+            return QStringLiteral("SINGLE");
+        case 2:
+        case 3:
+            return QStringLiteral("A + B");
+        case 6:
+        case 7:
+            return QStringLiteral("A ⥊ B");
+        default:
+            return {};
     }
 }
 
@@ -257,19 +277,24 @@ void ViewMenu::drawRect(QPainter& painter, const QRectF&) {
     if (!shadow.isNull()) painter.drawImage(QPointF(0, 0), shadow);
     painter.fillRect(QRectF(0, 0, b.width(), b.height()), QColor::fromRgbF(0, 0, 0, 0.2f));
 
-    const morv::ui::TextStyle title{kLabelFont, 18.0 * s,
-                                    page() == 1 ? QColor::fromRgbF(1, 1, 0.8f, 1) : QColor::fromRgbF(0.5f, 0.5f, 0.5f, 1)};
+    const morv::ui::TextStyle title{
+        kLabelFont, 18.0 * s,
+        page() == 1 ? QColor::fromRgbF(1, 1, 0.8f, 1) : QColor::fromRgbF(0.5f, 0.5f, 0.5f, 1)};
     const QSizeF titleSize = morv::ui::measureText(m_pageTitle, title);
     morv::ui::drawText(painter, m_pageTitle,
-                       {m_pageRect.x() + (m_pageRect.width() - titleSize.width()) / 2, (b.height() - titleSize.height()) / 2},
+                       {m_pageRect.x() + (m_pageRect.width() - titleSize.width()) / 2,
+                        (b.height() - titleSize.height()) / 2},
                        title);
 
     if (CEngine* e = engine()) {
         const unsigned mode = e->m_MORV.getUITimbralMode();
         QColor colour;
-        if (mode <= 1) colour = QColor::fromRgbF(0.4f, 0.7f, 1, 1);
-        else if (mode <= 3) colour = QColor::fromRgbF(0.5f, 1, 0.5f, 1);
-        else if (mode == 6 || mode == 7) colour = QColor::fromRgbF(1, 1, 0.5f, 1);
+        if (mode <= 1)
+            colour = QColor::fromRgbF(0.4f, 0.7f, 1, 1);
+        else if (mode <= 3)
+            colour = QColor::fromRgbF(0.5f, 1, 0.5f, 1);
+        else if (mode == 6 || mode == 7)
+            colour = QColor::fromRgbF(1, 1, 0.5f, 1);
         const QString label = timbralModeLabel(mode);
         if (!label.isEmpty()) {
             const morv::ui::TextStyle style{kLabelFont, 14.0 * s, colour};

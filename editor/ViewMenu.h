@@ -44,7 +44,8 @@ class ViewMenu : public RootView {
     // The popovers whose lists other parts of the editor build; each registers how its
     // content is made. Until one is registered, opening that popover shows nothing.
     enum class Popover { PresetsA, PresetsB, Sharing, Arpeggios, Folder, Recordings };
-    using ContentMaker = std::function<std::unique_ptr<morv::ui::NavigationStack>(ViewMenu& bar, CEngine* engine)>;
+    using ContentMaker =
+        std::function<std::unique_ptr<morv::ui::NavigationStack>(ViewMenu& bar, CEngine* engine)>;
     static void setContentMaker(Popover popover, ContentMaker maker);
 
     ViewMenu();
@@ -98,10 +99,10 @@ class ViewMenu : public RootView {
     int menuPage() const { return m_iMenuPage; }
 
   private:
-    struct PopoverSpec;
     void present(std::unique_ptr<morv::ui::NavigationStack> content, const QString& title, bool toolbar,
                  unsigned arrows, const QRectF& anchor);
-    void presentMade(Popover popover, const QString& title, bool toolbar, unsigned arrows, const QRectF& anchor);
+    void presentMade(Popover popover, const QString& title, bool toolbar, unsigned arrows,
+                     const QRectF& anchor);
     void record();
     void passUp(int command, bool state);
 

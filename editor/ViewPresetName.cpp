@@ -36,7 +36,8 @@ void ViewPresetNameA::drawRect(QPainter& painter, const QRectF&) {
     painter.setPen(orange);
     const QRectF box(30 * s, (h - line) / 2, w - 60 * s, h);
     const QString name = QString::fromStdString(engine()->presetPrintName);
-    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, QFontMetricsF(font).elidedText(name, Qt::ElideRight, box.width()));
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop,
+                     QFontMetricsF(font).elidedText(name, Qt::ElideRight, box.width()));
 }
 
 ViewPresetNameB::ViewPresetNameB(const QRectF& rect) : RootView(rect) {
@@ -53,5 +54,6 @@ void ViewPresetNameB::drawRect(QPainter& painter, const QRectF&) {
         QFontMetricsF(font).boundingRect(QRectF(0, 0, w, 1000), Qt::AlignLeft | Qt::TextWordWrap, name);
     painter.setFont(font);
     painter.setPen(QColor::fromRgbF(0.7f, 1, 0.7f, 1));
-    painter.drawText(QRectF(0, (h - bound.height()) / 2, w, h), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, name);
+    painter.drawText(QRectF(0, (h - bound.height()) / 2, w, h),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, name);
 }

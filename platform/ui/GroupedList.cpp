@@ -70,9 +70,10 @@ class GroupedList::Row : public QWidget {
         addAccessory(cell, *layout);
         if (cell.deletable) {
             m_delete = new QPushButton(QStringLiteral("Delete"), this);
-            m_delete->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; "
-                                                   "padding: 6px 10px; border-radius: 4px; }")
-                                        .arg(destructive().name()));
+            m_delete->setStyleSheet(
+                QStringLiteral("QPushButton { background: %1; color: white; border: none; "
+                               "padding: 6px 10px; border-radius: 4px; }")
+                    .arg(destructive().name()));
             m_delete->setVisible(list.isEditing());
             layout->addWidget(m_delete);
             QObject::connect(m_delete, &QPushButton::clicked, this,
@@ -109,10 +110,13 @@ class GroupedList::Row : public QWidget {
         switch (cell.accessory) {
             case A::Checkmark:
             case A::Disclosure: {
-                auto* mark = new QLabel(cell.accessory == A::Checkmark ? QStringLiteral("✓") : QStringLiteral("›"), this);
-                mark->setFont(widgetFont(QStringLiteral("Helvetica-Bold"), cell.accessory == A::Checkmark ? 16 : 20));
-                mark->setStyleSheet(QStringLiteral("color: %1;")
-                                        .arg(cell.accessory == A::Checkmark ? tint().name() : separator().name()));
+                auto* mark = new QLabel(
+                    cell.accessory == A::Checkmark ? QStringLiteral("✓") : QStringLiteral("›"), this);
+                mark->setFont(
+                    widgetFont(QStringLiteral("Helvetica-Bold"), cell.accessory == A::Checkmark ? 16 : 20));
+                mark->setStyleSheet(
+                    QStringLiteral("color: %1;")
+                        .arg(cell.accessory == A::Checkmark ? tint().name() : separator().name()));
                 layout.addWidget(mark);
                 break;
             }
@@ -190,7 +194,8 @@ void GroupedList::reload() {
         } else {
             auto* label = new QLabel(header.toUpper(), m_content);
             label->setFont(widgetFont(QStringLiteral("Helvetica"), 12));
-            label->setStyleSheet(QStringLiteral("color: %1; padding: 14px 15px 6px 15px;").arg(secondaryText().name()));
+            label->setStyleSheet(
+                QStringLiteral("color: %1; padding: 14px 15px 6px 15px;").arg(secondaryText().name()));
             layout->addWidget(label);
         }
         const int rows = std::max(0, m_source.rowCount(s));

@@ -18,8 +18,8 @@ QPushButton* barButton(QWidget* parent) {
     b->setFlat(true);
     b->setFont(widgetFont(QStringLiteral("Helvetica"), 16));
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 0 8px; }")
-                         .arg(tint().name()));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: none; padding: 0 8px; }").arg(tint().name()));
     return b;
 }
 }  // namespace

@@ -11,7 +11,8 @@ using namespace widget_style;
 
 namespace {
 const QString kFieldStyle = QStringLiteral(
-    "QLineEdit { background: white; border: 1px solid %1; border-radius: 6px; padding: 2px 6px; color: %2; }");
+    "QLineEdit { background: white; border: 1px solid %1; border-radius: 6px; padding: 2px 6px; color: %2; "
+    "}");
 }
 
 SearchField::SearchField(QWidget* parent) : QLineEdit(parent) {
@@ -28,8 +29,10 @@ TextField::TextField(double fontSize, bool numeric, QWidget* parent)
     : QLineEdit(parent), m_size(fontSize), m_current(fontSize) {
     setClearButtonEnabled(true);
     setFont(widgetFont(QStringLiteral("Helvetica"), fontSize));
-    setStyleSheet(kFieldStyle.arg(separator().name(), numeric ? QStringLiteral("black") : QStringLiteral("#202020")));
-    if (numeric) setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
+    setStyleSheet(
+        kFieldStyle.arg(separator().name(), numeric ? QStringLiteral("black") : QStringLiteral("#202020")));
+    if (numeric)
+        setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
     QObject::connect(this, &QLineEdit::textChanged, this, [this] { fitText(); });
     QObject::connect(this, &QLineEdit::returnPressed, this, [this] {
         clearFocus();

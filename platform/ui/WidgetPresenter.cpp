@@ -24,7 +24,8 @@ namespace {
 // box whatever geometry the content had before.
 class PopoverFrame : public QWidget {
   public:
-    PopoverFrame(QWidget* parent, const WidgetPresenter::Placement& where, QWidget* content) : QWidget(parent) {
+    PopoverFrame(QWidget* parent, const WidgetPresenter::Placement& where, QWidget* content)
+        : QWidget(parent) {
         m_layout = new QVBoxLayout(this);
         m_layout->setSpacing(0);
         content->setParent(this);
@@ -39,10 +40,22 @@ class PopoverFrame : public QWidget {
         QRect frame = where.content;
         QMargins margins;
         switch (where.arrow) {
-            case kArrowUp: frame.setTop(frame.top() - a); margins.setTop(a); break;
-            case kArrowDown: frame.setBottom(frame.bottom() + a); margins.setBottom(a); break;
-            case kArrowLeft: frame.setLeft(frame.left() - a); margins.setLeft(a); break;
-            default: frame.setRight(frame.right() + a); margins.setRight(a); break;
+            case kArrowUp:
+                frame.setTop(frame.top() - a);
+                margins.setTop(a);
+                break;
+            case kArrowDown:
+                frame.setBottom(frame.bottom() + a);
+                margins.setBottom(a);
+                break;
+            case kArrowLeft:
+                frame.setLeft(frame.left() - a);
+                margins.setLeft(a);
+                break;
+            default:
+                frame.setRight(frame.right() + a);
+                margins.setRight(a);
+                break;
         }
         m_layout->setContentsMargins(margins);
         setGeometry(frame);
@@ -66,7 +79,8 @@ class PopoverFrame : public QWidget {
                 break;
             case kArrowDown:
                 box.setBottom(height() - a);
-                arrow << QPointF(t.x() - a, box.bottom() - 1) << QPointF(t.x(), height()) << QPointF(t.x() + a, box.bottom() - 1);
+                arrow << QPointF(t.x() - a, box.bottom() - 1) << QPointF(t.x(), height())
+                      << QPointF(t.x() + a, box.bottom() - 1);
                 break;
             case kArrowLeft:
                 box.setLeft(a);
@@ -74,7 +88,8 @@ class PopoverFrame : public QWidget {
                 break;
             default:
                 box.setRight(width() - a);
-                arrow << QPointF(box.right() - 1, t.y() - a) << QPointF(width(), t.y()) << QPointF(box.right() - 1, t.y() + a);
+                arrow << QPointF(box.right() - 1, t.y() - a) << QPointF(width(), t.y())
+                      << QPointF(box.right() - 1, t.y() + a);
                 break;
         }
         QPainterPath path;
@@ -168,7 +183,8 @@ QWidget* WidgetPresenter::topPanel() const {
     return m_layers.empty() ? nullptr : m_layers.back().panel.data();
 }
 
-WidgetPresenter::Placement WidgetPresenter::placePopover(QSize size, QRect anchor, unsigned arrows, QSize window) {
+WidgetPresenter::Placement WidgetPresenter::placePopover(QSize size, QRect anchor, unsigned arrows,
+                                                         QSize window) {
     const int a = kArrowSize, m = kMargin;
     const int below = window.height() - anchor.bottom() - 1 - a - m;
     const int above = anchor.top() - a - m;
@@ -179,8 +195,10 @@ WidgetPresenter::Placement WidgetPresenter::placePopover(QSize size, QRect ancho
         int room;
         bool vertical;
     };
-    const Option options[] = {{kArrowUp, below, true}, {kArrowDown, above, true},
-                              {kArrowLeft, right, false}, {kArrowRight, left, false}};
+    const Option options[] = {{kArrowUp, below, true},
+                              {kArrowDown, above, true},
+                              {kArrowLeft, right, false},
+                              {kArrowRight, left, false}};
     // The first allowed side where the whole content fits, else the allowed side with most room.
     const Option* chosen = nullptr;
     for (const Option& o : options) {
@@ -196,21 +214,25 @@ WidgetPresenter::Placement WidgetPresenter::placePopover(QSize size, QRect ancho
 
     Placement place;
     place.arrow = chosen->arrow;
-    const int w = std::max(1, std::min(size.width(), chosen->vertical ? window.width() - 2 * m : chosen->room));
-    const int h = std::max(1, std::min(size.height(), chosen->vertical ? chosen->room : window.height() - 2 * m));
+    const int w =
+        std::max(1, std::min(size.width(), chosen->vertical ? window.width() - 2 * m : chosen->room));
+    const int h =
+        std::max(1, std::min(size.height(), chosen->vertical ? chosen->room : window.height() - 2 * m));
     const QPoint c = anchor.center();
     if (chosen->vertical) {
         const int x = std::clamp(c.x() - w / 2, m, std::max(m, window.width() - m - w));
         const int y = chosen->arrow == kArrowUp ? anchor.bottom() + 1 + a : anchor.top() - a - h;
         place.content = QRect(x, std::max(m, y), w, h);
         const int tipX = std::clamp(c.x(), x + kCornerRadius + a, x + w - kCornerRadius - a);
-        place.tip = QPoint(tipX, chosen->arrow == kArrowUp ? place.content.top() - a : place.content.bottom() + 1 + a);
+        place.tip = QPoint(
+            tipX, chosen->arrow == kArrowUp ? place.content.top() - a : place.content.bottom() + 1 + a);
     } else {
         const int y = std::clamp(c.y() - h / 2, m, std::max(m, window.height() - m - h));
         const int x = chosen->arrow == kArrowLeft ? anchor.right() + 1 + a : anchor.left() - a - w;
         place.content = QRect(std::max(m, x), y, w, h);
         const int tipY = std::clamp(c.y(), y + kCornerRadius + a, y + h - kCornerRadius - a);
-        place.tip = QPoint(chosen->arrow == kArrowLeft ? place.content.left() - a : place.content.right() + 1 + a, tipY);
+        place.tip = QPoint(
+            chosen->arrow == kArrowLeft ? place.content.left() - a : place.content.right() + 1 + a, tipY);
     }
     return place;
 }
@@ -246,7 +268,8 @@ void WidgetPresenter::presentPopover(std::unique_ptr<NavigationStack> content, P
     push(std::move(layer));
 }
 
-void WidgetPresenter::presentFormSheet(std::unique_ptr<NavigationStack> content, std::function<void()> dismissed) {
+void WidgetPresenter::presentFormSheet(std::unique_ptr<NavigationStack> content,
+                                       std::function<void()> dismissed) {
     if (!content) return;
     auto* dim = new DimLayer(&window());
     const QSize room = window().size() - QSize(2 * kMargin, 2 * kMargin);
@@ -255,7 +278,8 @@ void WidgetPresenter::presentFormSheet(std::unique_ptr<NavigationStack> content,
     NavigationStack* sheet = content.release();
     sheet->setParent(dim);
     sheet->setMinimumSize(0, 0);
-    sheet->setGeometry(QRect(QPoint((dim->width() - size.width()) / 2, (dim->height() - size.height()) / 2), size));
+    sheet->setGeometry(
+        QRect(QPoint((dim->width() - size.width()) / 2, (dim->height() - size.height()) / 2), size));
     Layer layer;
     layer.root = dim;
     layer.panel = sheet;
@@ -269,8 +293,10 @@ void WidgetPresenter::presentAlert(Alert alert) {
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 20, 0, 0);
     layout->setSpacing(4);
-    if (!alert.title.isEmpty()) layout->addWidget(alertLabel(alert.title, QStringLiteral("Helvetica-Bold"), 17, box));
-    if (!alert.message.isEmpty()) layout->addWidget(alertLabel(alert.message, QStringLiteral("Helvetica"), 13, box));
+    if (!alert.title.isEmpty())
+        layout->addWidget(alertLabel(alert.title, QStringLiteral("Helvetica-Bold"), 17, box));
+    if (!alert.message.isEmpty())
+        layout->addWidget(alertLabel(alert.message, QStringLiteral("Helvetica"), 13, box));
     layout->addSpacing(16);
 
     auto* buttons = new QWidget(box);
@@ -288,10 +314,11 @@ void WidgetPresenter::presentAlert(Alert alert) {
         const bool cancel = action.style == AlertActionStyle::Cancel;
         b->setFont(widgetFont(cancel ? QStringLiteral("Helvetica-Bold") : QStringLiteral("Helvetica"), 17));
         const QColor colour = action.style == AlertActionStyle::Destructive ? destructive() : tint();
-        b->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; border-top: 1px solid %2; %3 }")
-                             .arg(colour.name(), separator().name(),
-                                  second ? QStringLiteral("border-left: 1px solid %1;").arg(separator().name())
-                                         : QString()));
+        b->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; border: none; border-top: 1px solid %2; %3 }")
+                .arg(colour.name(), separator().name(),
+                     second ? QStringLiteral("border-left: 1px solid %1;").arg(separator().name())
+                            : QString()));
         QObject::connect(b, &QPushButton::clicked, b, [this, handler = action.handler] {
             dismiss();
             if (handler) handler();

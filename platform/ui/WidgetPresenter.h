@@ -38,7 +38,8 @@ class WidgetPresenter : public Presenter {
     WidgetPresenter& operator=(const WidgetPresenter&) = delete;
 
     void presentPopover(std::unique_ptr<NavigationStack> content, PopoverAnchor anchor) override;
-    void presentFormSheet(std::unique_ptr<NavigationStack> content, std::function<void()> dismissed = {}) override;
+    void presentFormSheet(std::unique_ptr<NavigationStack> content,
+                          std::function<void()> dismissed = {}) override;
     void presentAlert(Alert alert) override;
     void dismiss() override;
     bool isPresenting() const override { return !m_layers.empty(); }

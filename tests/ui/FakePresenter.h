@@ -21,7 +21,9 @@ class FakeViewController : public EngineViewDelegate, public Presenter {
 
     // --- EngineViewDelegate ---
     void updateView() override { ++updateViews; }
-    bool isMenuItemSelected(int value, int menu) override { return menu == selectedMenu && value == selectedValue; }
+    bool isMenuItemSelected(int value, int menu) override {
+        return menu == selectedMenu && value == selectedValue;
+    }
     void menuItemSelected(int value, int menu) override { picks.emplace_back(value, menu); }
     std::string getSelectedItemStringFromMenu(int menu) override { return "current " + std::to_string(menu); }
 

@@ -28,7 +28,7 @@ class ShotController : public EngineViewDelegate, public Presenter {
     explicit ShotController(Canvas& canvas) : presenter(canvas) {}
     std::string getSelectedItemStringFromMenu(int menu) override {
         static const std::map<int, std::string> values = {
-            {8010, "C"},  {8011, "Harmonic minor"}, {8012, "440 Hz"},    {9010, "OMNI"},
+            {8010, "C"},  {8011, "Harmonic minor"}, {8012, "440 Hz"},   {9010, "OMNI"},
             {9013, "48"}, {9012, "#voices 32"},     {9007, "44.1 kHz"},
         };
         auto it = values.find(menu);
@@ -71,7 +71,8 @@ void compareWithReference(const QImage& shot, const QString& name) {
                                     << " (run with MORV_UPDATE_REFERENCES=1 to make it)";
     const QImage got = shot.convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(got.size(), expected.size()) << name.toStdString();
-    EXPECT_LT(differingShare(got, expected, 48), 0.002) << name.toStdString() << ": see " << actual.toStdString();
+    EXPECT_LT(differingShare(got, expected, 48), 0.002)
+        << name.toStdString() << ": see " << actual.toStdString();
 }
 
 // A window of the editor's width with the menu bar on a dark page.
@@ -133,8 +134,8 @@ TEST(MenuBarScreenshot, TheSettingsPopoverOfEachProgram) {
         QWidget* panel = w.controller->presenter.topPanel();
         ASSERT_NE(panel, nullptr);
         QApplication::processEvents();
-        compareWithReference(panel->grab().toImage(), program == SettingsProgram::App ? "settings-app.png"
-                                                                                        : "settings-plugin.png");
+        compareWithReference(panel->grab().toImage(),
+                             program == SettingsProgram::App ? "settings-app.png" : "settings-plugin.png");
         engine->setViewController(nullptr);
     }
     setSettingsProgram(SettingsProgram::Plugin);

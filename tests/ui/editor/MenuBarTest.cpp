@@ -1,19 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <filesystem>
 
+#include "editor/DiceView.h"
 #include "editor/SettingsTableController.h"
 #include "editor/ViewButton.h"
 #include "editor/ViewMenu.h"
 #include "engine/iEngine.h"
 #include "library/CInstrumentLibrary.h"
 #include "platform/core/MainQueue.h"
-#include "ui/FakePresenter.h"
 #include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/ViewPainting.h"
-#include "editor/DiceView.h"
-#include <QPainter>
-
+#include "ui/FakePresenter.h"
 #include "ui/UiTestSupport.h"
 
 using namespace morv::ui;
@@ -73,7 +72,8 @@ TEST(MenuBar, TheLogoCornerSendsCommand66ByIdiom) {
         Fixture f(c.idiom == Idiom::Phone ? 568 : 1024, c.idiom);
         EXPECT_EQ(f.bar->frame().height(), (c.idiom == Idiom::Phone ? 40 : 50) * RootView::uiscale());
         f.bar->touchAt(c.at);
-        EXPECT_EQ(f.page.commands, c.sends ? std::vector<int>{66} : std::vector<int>{}) << c.at.x() << "," << c.at.y();
+        EXPECT_EQ(f.page.commands, c.sends ? std::vector<int>{66} : std::vector<int>{})
+            << c.at.x() << "," << c.at.y();
     }
 }
 
@@ -93,7 +93,8 @@ TEST(MenuBar, TheArrowsBesideTimbreAsNameStepThroughTheLibrary) {
         const char* name;
     };
     // [200, 250) steps back, [420, 470) forward; in between is the browser's area.
-    for (const Case& c : {Case{200, "a"}, Case{249.9, "a"}, Case{420, "c"}, Case{469.9, "c"}, Case{250, "b"}}) {
+    for (const Case& c :
+         {Case{200, "a"}, Case{249.9, "a"}, Case{420, "c"}, Case{469.9, "c"}, Case{250, "b"}}) {
         ASSERT_TRUE(library.loadInstrument(folder + "b"));
         f.bar->touchAt({c.x, 25});
         EXPECT_EQ(library.presetName, c.name) << c.x;

@@ -9,7 +9,8 @@
 namespace {
 std::vector<int> rowsPerSection(SettingsObjects& menus, int menu) {
     std::vector<int> rows;
-    for (int s = 0; s < menus.getNumSectionsForMenu(menu); ++s) rows.push_back(menus.getNumRowsForMenu(menu, s));
+    for (int s = 0; s < menus.getNumSectionsForMenu(menu); ++s)
+        rows.push_back(menus.getNumRowsForMenu(menu, s));
     return rows;
 }
 
@@ -33,8 +34,12 @@ TEST(SettingsMenus, EachProgramsSettingsMenuHasItsSections) {
         std::vector<std::string> firstOfSections;
     };
     const Case cases[] = {
-        {SettingsProgram::Plugin, {5, 0, 2, 2, 1}, {"Key quantize", "", "Universe", "MIDI Input", "Max. Polyphony"}},
-        {SettingsProgram::App, {5, 4, 3, 1}, {"Key quantize", "Background audio", "Universe", "Max. Polyphony"}},
+        {SettingsProgram::Plugin,
+         {5, 0, 2, 2, 1},
+         {"Key quantize", "", "Universe", "MIDI Input", "Max. Polyphony"}},
+        {SettingsProgram::App,
+         {5, 4, 3, 1},
+         {"Key quantize", "Background audio", "Universe", "Max. Polyphony"}},
     };
     for (const Case& c : cases) {
         SettingsObjects menus(c.program);
@@ -79,7 +84,8 @@ TEST(SettingsMenus, PitchStandardsRunFrom415To450WithFourNamedOnes) {
     std::set<std::string> named;
     for (const sMenuItem* r : rows)
         if (std::string(r->longTitle) != std::to_string(r->value) + " Hz") named.insert(r->longTitle);
-    EXPECT_EQ(named, (std::set<std::string>{"415 Hz Baroque", "432 Hz Pythagoras", "435 Hz Paris", "440 Hz Norm"}));
+    EXPECT_EQ(named,
+              (std::set<std::string>{"415 Hz Baroque", "432 Hz Pythagoras", "435 Hz Paris", "440 Hz Norm"}));
     EXPECT_STREQ(rows[25]->title, "440 Norm");
     EXPECT_STREQ(rows[8]->title, "423");
     EXPECT_EQ(menus.getNext(), nullptr) << "the walk stops at the menu's end";

@@ -33,8 +33,8 @@ struct Window {
         presenter = std::make_unique<WidgetPresenter>(*canvas);
     }
     void press(QPointF at) {
-        QMouseEvent down(QEvent::MouseButtonPress, at, canvas->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                         Qt::NoModifier);
+        QMouseEvent down(QEvent::MouseButtonPress, at, canvas->mapToGlobal(at), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(canvas, &down);
         QMouseEvent up(QEvent::MouseButtonRelease, at, canvas->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                        Qt::NoModifier);
@@ -137,7 +137,8 @@ TEST(WidgetPresenter, AnAlertClosesBeforeItsHandlerRunsAndFormSheetsStack) {
     Window w;
     bool presentingInHandler = true;
     Alert alert{"Title", "Message", {}};
-    alert.actions.push_back({"OK", AlertActionStyle::Default, [&] { presentingInHandler = w.presenter->isPresenting(); }});
+    alert.actions.push_back(
+        {"OK", AlertActionStyle::Default, [&] { presentingInHandler = w.presenter->isPresenting(); }});
     alert.actions.push_back({"Cancel", AlertActionStyle::Cancel, {}});
     int sheetClosed = 0;
     w.presenter->presentFormSheet(w.stack(QSize(320, 200)), [&] { ++sheetClosed; });
