@@ -36,18 +36,19 @@ void drawGear(QPainter& p, QSizeF size) {
     p.fillPath(gear, QColor::fromRgbF(1, 1, 0.7, 0.85));
 }
 
-// The logo: the name under an orbit.
+// The logo: a planet with a moon on its orbit. It carries no lettering because the menu
+// bar writes the product's name right beside it.
 void drawLogo(QPainter& p, QSizeF size) {
-    QPen pen(QColor::fromRgbF(1, 0.4, 0.2, 0.9), 1.5);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(10, size.height() * 0.18, size.width() - 20, size.height() * 0.42));
-    p.setBrush(kCream);
+    const QPointF c(size.width() / 2, size.height() / 2);
     p.setPen(Qt::NoPen);
-    p.drawEllipse(QPointF(size.width() * 0.74, size.height() * 0.2), 2.5, 2.5);
-    morv::ui::drawTextCentred(p, QStringLiteral("MORVALINE"),
-                              QRectF(0, size.height() * 0.52, size.width(), size.height() * 0.44),
-                              {QStringLiteral("Helvetica-Bold"), 11.0, kCream});
+    p.setBrush(kCream);
+    p.drawEllipse(c, 7.0, 7.0);
+    p.setPen(QPen(QColor::fromRgbF(1, 0.4, 0.2, 0.9), 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(8, c.y() - 10, size.width() - 16, 20));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kCream);
+    p.drawEllipse(QPointF(size.width() * 0.78, c.y() - 8), 2.5, 2.5);
 }
 // The dice: a rounded die showing five.
 void drawDice(QPainter& p, QSizeF size) {
@@ -77,7 +78,7 @@ void registerEditorImages() {
     static std::once_flag once;
     std::call_once(once, [] {
         morv::ui::registerImage(QStringLiteral("gear_off"), {50, 50}, drawGear);
-        morv::ui::registerImage(QStringLiteral("ombrix"), {96, 50}, drawLogo);
+        morv::ui::registerImage(QStringLiteral("ombrix"), {72, 50}, drawLogo);
         morv::ui::registerImage(QStringLiteral("dice"), {50, 50}, drawDice);
         morv::ui::registerImage(QStringLiteral("menu_shadow"), {1024, 50}, drawMenuShadow);
     });
