@@ -20,6 +20,7 @@ public:
                 bool* already_enveloped) override;
 
     const LPCSpeechSynthWordBank& word_bank() const { return lpc_speech_synth_word_bank_; }
+    const LPCSpeechSynthController& lpc_controller() const { return lpc_speech_synth_controller_; }
     // 0: vowels through the controller; 1..5: word bank 0..4.
     int word_bank_step() const { return word_bank_quantizer_.quantized_value(); }
 

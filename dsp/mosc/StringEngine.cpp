@@ -78,18 +78,22 @@ void String::Process(float f0, float non_linearity, float brightness, float damp
         src_ratio = 1.0f;
         src_phase_ = 1.0f;
     }
-    float cutoff = std::min(12.0f + 60.0f * damping * damping + 24.0f * brightness, 84.0f);
+    const float cutoff = std::min(12.0f + 60.0f * damping * damping + 24.0f * brightness, 84.0f);
     float damping_f = std::min(f0 * dspkit::SemitonesToRatio(cutoff), 0.499f);
     if (damping >= 0.95f) {
         // The last stretch of damping opens the loop filter fully: an almost endless ring.
         const float x = 20.0f * (damping - 0.95f);
         damping_f += x * (0.4999f - damping_f);
-        cutoff += x * (128.0f - cutoff);
         if (non_linearity > 0.0f) brightness += x * (1.0f - brightness);
     }
-    iir_damping_filter_.set_g_r(ThreeTermTangent(damping_f), 2.0f);
-    // The damping filter delays the loop too; the table takes that share off.
-    const float target = delay * InterpolateLinear(lut_svf_shift(), Clamp(cutoff, 0.0f, 127.999f));
+    const float g = ThreeTermTangent(damping_f);
+    iir_damping_filter_.set_g_r(g, 2.0f);
+    // The damping filter delays the loop too; the table takes that share off. It is read at
+    // the filter's interval above the note as the filter's frequency warping makes it, not at
+    // the nominal one: with a cut-off far up the band the nominal interval would leave high
+    // notes several cents sharp.
+    const float warped_interval = 12.0f * std::log2(g / ThreeTermTangent(std::min(f0, 0.25f)));
+    const float target = delay * InterpolateLinear(lut_svf_shift(), Clamp(warped_interval, 0.0f, 127.999f));
     BlockRamp loop_delay(&delay_, target, size);
     for (size_t i = 0; i < size; ++i) {
         loop_delay.Next();
