@@ -4,11 +4,14 @@
 // (out) sums six detuned square waves into a resonant band-pass and an asymmetric VCA; the
 // second (aux) ring-modulates three pairs of oscillators into a gentle band-pass and a linear
 // VCA. Both sustain as steady noise when no trigger source is connected.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "dsp/mosc/Engine.h"
 #include "dsp/mosc/Filters.h"
 #include "dsp/mosc/Oscillator.h"
+#include "dsp/mosc/PitchTables.h"
 
 namespace mosc {
 
@@ -84,7 +87,43 @@ private:
     float fallback_buffer_[2][kMaxBlockSize] = {};
 };
 
-extern template class HiHat<SquareNoise, SwingVCA, true>;
-extern template class HiHat<RingModNoise, LinearVCA, false>;
+template <class MetallicNoise, class VCA, bool kResonantColour>
+inline void HiHat<MetallicNoise, VCA, kResonantColour>::Render(bool sustain, bool trigger, float accent, float f0, float tone,
+                                                        float decay, float noisiness, float* temp_1, float* temp_2,
+                                                        float* out, size_t size, dspkit::Random& random) {
+    const float envelope_decay = decay > 0.5f ? 1.0f - 0.003f * dspkit::SemitonesToRatio(-84.0f * decay)
+                                              : 1.0f - 0.0025f * dspkit::SemitonesToRatio(-36.0f * decay);
+    if (trigger) envelope_ = (0.3f + 0.7f * accent) * (1.5f + 0.5f * (1.0f - decay));
+
+    metallic_noise_.Render(2.0f * f0, temp_1, temp_2, out, size);
+
+    const float colour = std::min(dspkit::SemitonesToRatio(72.0f * tone) * 0.003125f, 0.33333334f);
+    const float g = AccurateTangent(colour);
+    noise_coloration_svf_.set_g_r(g, kResonantColour ? 1.0f / (3.0f + 6.0f * tone) : 1.0f);
+    for (size_t i = 0; i < size; ++i) out[i] = noise_coloration_svf_.BandPass(out[i]);
+
+    const float n2 = noisiness * noisiness;
+    const float clock = std::min((16.0f + 16.0f * (1.0f - n2)) * f0, 0.5f);
+    for (size_t i = 0; i < size; ++i) {
+        noise_clock_ += clock;
+        if (noise_clock_ >= 1.0f) {
+            noise_clock_ -= 1.0f;
+            noise_sample_ = random.GetFloat() - 0.5f;
+        }
+        out[i] += n2 * (noise_sample_ - out[i]);
+    }
+
+    BlockRamp sustain_gain(&sustain_gain_, accent * decay, size);
+    const VCA vca;
+    for (size_t i = 0; i < size; ++i) {
+        envelope_ *= envelope_decay;
+        const float gain = sustain_gain.Next();
+        out[i] = vca(sustain ? gain : envelope_, out[i]);
+    }
+
+    hpf_.set_g_r(g, 2.0f);
+    for (size_t i = 0; i < size; ++i) out[i] = hpf_.HighPass(out[i]);
+}
+
 
 }  // namespace mosc
