@@ -162,10 +162,7 @@ TEST(MoscString, ThreeStrikesRingOnThreeStrings) {
 }
 
 TEST(MoscString, AShortPeriodIsHeldAtFourSamples) {
-    Standalone<mosc::StringEngine> strings;
-    std::vector<float> out(32), aux(32);
-    strings.Render(Params(136.0f, 0.25f, 0.5f, 0.5f, mosc::kTriggerRisingEdge), out.data(), aux.data(), 32);
-    for (int b = 0; b < 10; ++b) strings.Render(Params(136.0f, 0.25f, 0.5f, 0.5f, 0), out.data(), aux.data(), 32);
+    std::vector<float> out(32);
     mosc::String string;
     alignas(16) static unsigned char memory[8192];
     dspkit::BufferAllocator allocator(memory, sizeof memory);
