@@ -35,6 +35,6 @@ void BM_MoscEngine(benchmark::State& state) {
     state.counters["ns_per_sample"] = benchmark::Counter(
         mosc::kMaxBlockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_MoscEngine)->DenseRange(0, 6)->DenseRange(8, 10);
+BENCHMARK(BM_MoscEngine)->DenseRange(0, 15);
 
 }  // namespace

@@ -4,6 +4,7 @@
 // engine allocates at render time.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace dspkit {
 
@@ -40,6 +41,11 @@ public:
         ptr_ += bytes;
         free_ -= bytes;
         return result;
+    }
+
+    // Zeroes the whole block, so that an engine never finds another engine's bytes in it.
+    void ClearMemory() {
+        if (start_) std::memset(start_, 0, size_);
     }
 
     size_t free() const { return free_; }

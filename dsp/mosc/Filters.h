@@ -8,6 +8,13 @@ namespace mosc {
 // tan(pi f), approximated: good to a few per mille below f = 0.25, cheap.
 inline float FastTangent(float f) { return f * (3.1415927f + 11.583945f * f * f); }
 
+// tan(pi f) with a third term: close enough for resonators tuned up to about f = 0.3, whose
+// pitch has to be right.
+inline float ThreeTermTangent(float f) {
+    const float x = f * f;
+    return f * (3.1415927f + x * (10.108047f + 55.787388f * x));
+}
+
 // tan(pi f) to within a fraction of a per mille up to f = 0.5 (the noise engine's filters
 // sweep that high).
 inline float AccurateTangent(float f) {

@@ -5,6 +5,8 @@
 
 #include "dsp/mosc/IntegratedWaves.h"
 #include "dsp/mosc/PitchTables.h"
+#include "dsp/mosc/ResonatorTables.h"
+#include "dsp/mosc/LpcSpeechSynth.h"
 #include "dsp/mosc/ShapingTables.h"
 #include "dsp/mosc/SineTable.h"
 
@@ -26,6 +28,9 @@ void BuildTables() {
     lut_fold();
     lut_fm_frequency_quantizer();
     wav_integrated_waves();
+    lut_stiffness();
+    lut_svf_shift();
+    lut_lpc_excitation_pulse();
 }
 
 }  // namespace
@@ -35,6 +40,7 @@ const char* EngineName(int index) { return kEngineNames[std::clamp(index, 0, kNu
 void Voice::Init(dspkit::BufferAllocator* allocator, uint32_t seed) {
     BuildTables();
     random_.Seed(seed);
+    work_memory_ = *allocator;
     engines_.Init();
     // Index order, with each engine's output gains (a negative gain marks an engine whose
     // level the voice's limiter is meant to handle) and whether it shapes its own envelope.
@@ -80,6 +86,7 @@ void Voice::RenderEngine(int index, const EngineParameters& parameters, float* o
     Engine* e = engines_.get(index);
     if (!e) return;
     if (index != previous_engine_index_) {
+        work_memory_.ClearMemory();
         e->Reset();
         previous_engine_index_ = index;
     }

@@ -10,15 +10,20 @@
 #include <cstdint>
 
 #include "dsp/mosc/AdditiveEngine.h"
+#include "dsp/mosc/BassDrumEngine.h"
 #include "dsp/mosc/ChordEngine.h"
 #include "dsp/mosc/Engine.h"
 #include "dsp/mosc/FMEngine.h"
 #include "dsp/mosc/Filters.h"
 #include "dsp/mosc/GrainEngine.h"
+#include "dsp/mosc/HiHatEngine.h"
 #include "dsp/mosc/HysteresisQuantizer.h"
 #include "dsp/mosc/NoiseEngine.h"
 #include "dsp/mosc/ParticleEngine.h"
-#include "dsp/mosc/PendingEngines.h"
+#include "dsp/mosc/ModalEngine.h"
+#include "dsp/mosc/SnareDrumEngine.h"
+#include "dsp/mosc/SpeechEngine.h"
+#include "dsp/mosc/StringEngine.h"
 #include "dsp/mosc/SwarmEngine.h"
 #include "dsp/mosc/VirtualAnalogEngine.h"
 #include "dsp/mosc/WaveshapingEngine.h"
@@ -112,8 +117,8 @@ public:
     int previous_engine_index() const { return previous_engine_index_; }
 
     // Renders engine `index` into out and aux (any length, in blocks of kMaxBlockSize). When the
-    // engine differs from the last one rendered it is Reset first, since the engine that played
-    // before may have used the shared work memory. Parameters are made safe first: NaN becomes
+    // engine differs from the last one rendered, the work memory is cleared and the engine
+    // Reset first: the engine that played before has left its own bytes there. Parameters are made safe first: NaN becomes
     // 0, the macros and accent are limited to 0..1.
     void RenderEngine(int index, const EngineParameters& parameters, float* out, float* aux, size_t size);
 
@@ -147,6 +152,7 @@ private:
     ChannelPostProcessor out_post_processor_;
     ChannelPostProcessor aux_post_processor_;
     EngineRegistry<kNumEngines> engines_;
+    dspkit::BufferAllocator work_memory_;
     dspkit::Random random_;
     float out_buffer_[kMaxBlockSize] = {};
     float aux_buffer_[kMaxBlockSize] = {};

@@ -23,6 +23,7 @@ namespace {
 
 using mosc::EngineParameters;
 using mosc_test::Render;
+using mosc_test::Standalone;
 using mosc_test::VoiceFixture;
 
 EngineParameters Params(float note, float timbre, float morph, float harmonics, int trigger = mosc::kTriggerUnpatched) {
@@ -34,25 +35,6 @@ EngineParameters Params(float note, float timbre, float morph, float harmonics, 
     p.trigger = trigger;
     return p;
 }
-
-// A standalone engine over its own work memory and generator.
-template <class E>
-struct Standalone {
-    alignas(16) unsigned char buffer[mosc::kVoiceBufferBytes] = {};
-    dspkit::Random random;
-    E engine;
-    Standalone() {
-        random.Seed(7);
-        engine.set_random(&random);
-        dspkit::BufferAllocator allocator(buffer, sizeof buffer);
-        engine.Init(&allocator);
-        engine.Reset();
-    }
-    void Render(const EngineParameters& p, float* out, float* aux, size_t size) {
-        bool enveloped = false;
-        engine.Render(p, out, aux, size, &enveloped);
-    }
-};
 
 double Rms(const std::vector<float>& x) {
     double s = 0.0;

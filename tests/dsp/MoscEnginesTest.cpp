@@ -1,6 +1,7 @@
-// The built macro-oscillator engines as a whole: every engine over the range of notes, macros,
+// The macro-oscillator engines as a whole: every engine over the range of notes, macros,
 // trigger states and accents stays finite and bounded and repeats itself exactly from a seed;
-// the tonal engines sound at their note, tuned for 48 kHz whatever the host rate is.
+// the pitched engines sound at their note at their steady settings, tuned for 48 kHz whatever
+// the host rate is.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,7 +21,7 @@ using mosc::EngineParameters;
 using mosc_test::Render;
 using mosc_test::VoiceFixture;
 
-constexpr int kBuiltEngines[] = {0, 1, 2, 3, 4, 5, 6, 8, 9, 10};
+constexpr int kEngines[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 constexpr float kNotes[] = {0.0f, 24.0f, 69.0f, 96.0f, 127.0f};
 constexpr float kMacros[] = {0.0f, 0.5f, 1.0f};
 constexpr int kTriggers[] = {0, mosc::kTriggerRisingEdge, mosc::kTriggerUnpatched,
@@ -67,7 +68,7 @@ Sweep SweepEngine(int engine, uint32_t seed) {
 }
 
 TEST(MoscEngines, EveryEngineStaysFiniteBoundedAndRepeatsFromItsSeed) {
-    for (int engine : kBuiltEngines) {
+    for (int engine : kEngines) {
         SCOPED_TRACE(mosc::EngineName(engine));
         const Sweep first = SweepEngine(engine, 1234);
         EXPECT_TRUE(first.finite);
@@ -80,18 +81,6 @@ TEST(MoscEngines, EveryEngineStaysFiniteBoundedAndRepeatsFromItsSeed) {
         ASSERT_EQ(first.samples.size(), second.samples.size());
         EXPECT_EQ(0, std::memcmp(first.samples.data(), second.samples.data(), first.samples.size() * sizeof(float)))
             << "two runs from the same seed differ";
-    }
-}
-
-TEST(MoscEngines, EnginesNotYetBuiltRenderSilence) {
-    auto fixture = std::make_unique<VoiceFixture>();
-    EngineParameters p;
-    p.note = 60.0f;
-    p.timbre = p.morph = p.harmonics = 0.5f;
-    p.trigger = mosc::kTriggerRisingEdge;
-    for (int engine : {7, 11, 12, 13, 14, 15}) {
-        const auto r = Render(fixture->voice, engine, p, 256);
-        for (size_t i = 0; i < r.out.size(); ++i) ASSERT_TRUE(r.out[i] == 0.0f && r.aux[i] == 0.0f) << engine;
     }
 }
 
@@ -109,6 +98,11 @@ constexpr TonalCase kTonal[] = {
     {4, 0.1f, 0.3f, 0.2f, false},           // ADD
     {5, 0.0f, 0.0f, 0.0f, false},           // WT: the first wave
     {8, 0.5f, 1.0f, 0.0f, false},           // SWARM without spread or grains
+    {7, 0.5f, 0.3f, 0.0f, false},           // SPEAK: the formant-filter synth
+    {7, 0.5f, 0.3f, 1.0f / 6.0f, false},    // SPEAK: the locked-formant synth
+    {7, 0.5f, 0.3f, 2.0f / 6.0f, false},    // SPEAK: the vowel lattice
+    {13, 0.5f, 0.8f, 0.0f, false},          // BD: the analog drum's sustained sine
+    {14, 0.3f, 0.8f, 0.0f, false},          // SNARE: the analog drum's two lower modes, no noise
 };
 
 std::vector<float> RenderSteady(int engine, const EngineParameters& p, bool use_aux) {
@@ -130,6 +124,7 @@ TEST(MoscEngines, TonalEnginesPlayNote69At440HzWhenTheRateIs48kHzAnd40425HzAt441
         p.morph = c.morph;
         p.harmonics = c.harmonics;
         p.trigger = mosc::kTriggerUnpatched;
+        p.accent = 1.0f;  // the drums sustain at accent x decay
         for (float rate : {48000.0f, 44100.0f}) {
             SAMPLERATE = rate;  // the engines must not follow it
             const std::vector<float> x = RenderSteady(c.engine, p, c.use_aux);

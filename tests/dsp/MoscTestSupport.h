@@ -20,6 +20,25 @@ struct VoiceFixture {
     }
 };
 
+// A standalone engine over its own work memory and generator.
+template <class E>
+struct Standalone {
+    alignas(16) unsigned char buffer[mosc::kVoiceBufferBytes] = {};
+    dspkit::Random random;
+    E engine;
+    Standalone() {
+        random.Seed(7);
+        engine.set_random(&random);
+        dspkit::BufferAllocator allocator(buffer, sizeof buffer);
+        engine.Init(&allocator);
+        engine.Reset();
+    }
+    bool enveloped = false;  // what the engine last reported, when it reports
+    void Render(const mosc::EngineParameters& p, float* out, float* aux, size_t size) {
+        engine.Render(p, out, aux, size, &enveloped);
+    }
+};
+
 struct Rendered {
     std::vector<float> out, aux;
 };

@@ -2,7 +2,9 @@
 // sets up one voice per synth voice without rendering any.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -95,6 +97,20 @@ TEST(MoscVoice, EnginesShareTheWholeBufferAndReclaimItWhenTheyPlayAgain) {
         energy += x * x;
     }
     EXPECT_GT(energy, 1.0);
+}
+
+TEST(MoscVoice, ChangingTheEngineClearsTheWorkMemory) {
+    auto f = std::make_unique<mosc_test::VoiceFixture>();
+    auto p = mosc::EngineParameters{};
+    p.note = 60.0f;
+    p.timbre = 1.0f;
+    p.trigger = mosc::kTriggerUnpatched;
+    mosc_test::Render(f->voice, 10, p, 4096);  // the particle engine's echoes fill the row
+    const auto used = std::count(std::begin(f->buffer), std::end(f->buffer), 0);
+    EXPECT_LT(used, static_cast<long>(mosc::kVoiceBufferBytes / 2));
+    // The bass drum takes no work memory: after the change nothing of the echoes is left.
+    mosc_test::Render(f->voice, 13, p, 32);
+    EXPECT_EQ(std::count(std::begin(f->buffer), std::end(f->buffer), 0), static_cast<long>(mosc::kVoiceBufferBytes));
 }
 
 TEST(MoscVoice, EachVoiceDrawsFromItsOwnGenerator) {
