@@ -146,10 +146,8 @@ void CEngineMORV::resetVoice(int i) {
     iRandomValue2[i] = randomNumber();
     iRandomValue3[i] = randomNumber();
 
-    std::memset(WGInputDelay[i], 0, sizeof WGInputDelay[i]);
-    std::memset(WG1DelayLine[i], 0, sizeof WG1DelayLine[i]);
-    std::memset(WG2DelayLine[i], 0, sizeof WG2DelayLine[i]);
-    std::memset(WG3DelayLine[i], 0, sizeof WG3DelayLine[i]);
+    m_bWaveguideRan[i] = true;  // whatever the lines hold now, a reset leaves them silent
+    _clearWaveguideLines(i);
 
     vi[i] = sVoiceI{};
     vii[i] = sVoiceII{};

@@ -469,6 +469,9 @@ public:
     float WG2DelayLine[kVoices][kWaveguideLength] = {};
     float WG3DelayLine[kVoices][kWaveguideLength] = {};
     float WGInputDelay[kVoices][kWaveguideInputLength] = {};
+    // Whether a voice's strings have run since their delay lines were last cleared: lines that
+    // never ran are still silent, and clearing them again would cost 97 KB of writes per note.
+    bool m_bWaveguideRan[kVoices] = {};
     bool sustainPedal = false;
     bool m_bKeyAlt[kParts] = {};
     CModMatrix mmx;
@@ -525,6 +528,7 @@ private:
     void _startFreshVoice(int v, int timbre, const sPart& part, int channel, bool keysync);
     void _setWaveguideCoefficients(int v, int note);
     void _clearWaveguide(int v);
+    void _clearWaveguideLines(int v);
     void _followNoteInScope(int note);
     void _releaseEnvelopes(int v);
     void _MIDIPartSustainOff();

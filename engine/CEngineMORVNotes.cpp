@@ -328,10 +328,16 @@ void CEngineMORV::_setWaveguideCoefficients(int v, int note) {
 
 void CEngineMORV::_clearWaveguide(int v) {
     for (auto state : kWaveguideStates) vii[v].*state = 0.0f;
+    _clearWaveguideLines(v);
+}
+
+void CEngineMORV::_clearWaveguideLines(int v) {
+    if (!m_bWaveguideRan[v]) return;
     std::memset(WGInputDelay[v], 0, sizeof WGInputDelay[v]);
     std::memset(WG1DelayLine[v], 0, sizeof WG1DelayLine[v]);
     std::memset(WG2DelayLine[v], 0, sizeof WG2DelayLine[v]);
     std::memset(WG3DelayLine[v], 0, sizeof WG3DelayLine[v]);
+    m_bWaveguideRan[v] = false;
 }
 
 // The oscilloscope shows four periods of the newest note.

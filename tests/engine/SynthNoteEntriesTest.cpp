@@ -200,7 +200,8 @@ TEST_F(SynthNotes, WaveguideCoefficientsOfTheNote) {
         EXPECT_NEAR(vi(0).cWG_DC_B, z, 1e-6) << note;
         EXPECT_NEAR(vi(0).cWG_DC_A, (z + 1.0f) * 0.5f, 1e-6) << note;
     }
-    synth->WG2DelayLine[0][100] = 0.3f;
+    synth->WG2DelayLine[0][100] = 0.3f;  // as a string that ran leaves it
+    synth->m_bWaveguideRan[0] = true;
     vii(0).cWG_OUT1 = 0.2f;
     synth->noteChannelOn(0, 0, 0, 60, 100, false);
     EXPECT_EQ(synth->WG2DelayLine[0][100], 0.0f);

@@ -3,6 +3,7 @@
 // Like the mixer's levels, the level is multiplied by the envelope times the slot's depth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -60,3 +61,30 @@ TEST(WaveguideLevel, AnEnvelopeShapesTheExcitation) {
 }
 
 }  // namespace
+
+// A note start silences the strings of the voice's last note, however many notes ago its
+// strings last ran; lines the strings never reached stay silent as they are.
+TEST(WaveguideLevel, ANoteStartSilencesTheStringsThatRan) {
+    auto engine = std::make_unique<CEngine>();
+    CEngineMORV& synth = engine->m_MORV;
+    engine->setValue(kTimbreA | kWaveguideInput, 4.0f, false);  // noise
+    engine->setValue(kTimbreA | kAmpInput, kKarplus, false);
+    const auto silent = [&](int v) {
+        for (const float* line : {synth.WG1DelayLine[v], synth.WG2DelayLine[v], synth.WG3DelayLine[v]}) {
+            if (!std::all_of(line, line + CEngineMORV::kWaveguideLength, [](float x) { return x == 0.0f; }))
+                return false;
+        }
+        const float* input = synth.WGInputDelay[v];
+        return std::all_of(input, input + CEngineMORV::kWaveguideInputLength, [](float x) { return x == 0.0f; });
+    };
+    float l[kBlockFrames], r[kBlockFrames];
+    const int v = 3 % synth.voiceCount();
+    for (int note = 0; note < 3; ++note) {
+        SCOPED_TRACE(note);
+        synth.noteChannelOn(0, 0, v, 60 + note, 100, false);
+        EXPECT_TRUE(silent(v));
+        for (int b = 0; b < 20; ++b) engine->renderHostBuffer(l, r, kBlockFrames);
+        EXPECT_FALSE(silent(v));
+    }
+    if (v + 1 < synth.voiceCount()) EXPECT_TRUE(silent(v + 1));
+}
