@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,7 @@ constexpr int kAdsr2Attack = 193, kAdsr2Decay = 194, kAdsr2Sustain = 195;
 
 // Levels of ten successive stretches of 0.1 s of a held note.
 std::vector<double> levels(float excitation, float amount, float sustain) {
+    std::srand(5);  // the voices' random sources start alike for every setting compared
     auto engine = std::make_unique<CEngine>();
     const auto set = [&](int id, float v) { engine->setValue(kTimbreA | id, v, false); };
     set(kWaveguideInput, excitation);
@@ -86,5 +88,7 @@ TEST(WaveguideLevel, ANoteStartSilencesTheStringsThatRan) {
         for (int b = 0; b < 20; ++b) engine->renderHostBuffer(l, r, kBlockFrames);
         EXPECT_FALSE(silent(v));
     }
-    if (v + 1 < synth.voiceCount()) EXPECT_TRUE(silent(v + 1));
+    if (v + 1 < synth.voiceCount()) {
+        EXPECT_TRUE(silent(v + 1));
+    }
 }
