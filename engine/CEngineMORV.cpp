@@ -30,7 +30,8 @@ const CEngineMORV::SmootherPair CEngineMORV::kSmoothedControls[50] = {
 
 namespace {
 
-// A random number of the C library, as the synth has always drawn them.
+// A random number of the C library: only the construction draws from it (the seeds of the
+// voices' own generators among them), never the render thread.
 uint32_t randomNumber() { return static_cast<uint32_t>(std::rand()); }
 
 constexpr double kRandScale = 1.0 / 2147483648.0;  // 2^-31
@@ -77,9 +78,10 @@ void CEngineMORV::init() {
     }
     std::memset(modSourceProbe, 0, sizeof modSourceProbe);
 
+    seedRandomDraws(randomNumber());
     for (int i = 0; i < kVoices; ++i) {
         iVSVoiceMuteCounter[i] = kVoiceSilent;
-        iRandomValue[i] = randomNumber();
+        iRandomValue[i] = m_voiceRandom[i].next();
         configureLimiter(limiter[i], -0.5f, 1.0f, 100.0f);
         configureLimiter(filter1Limiter[i], -0.5f, 0.5f, 25.0f);
         configureLimiter(filter2Limiter[i], -0.5f, 0.5f, 25.0f);
@@ -139,17 +141,23 @@ void CEngineMORV::setEngine(CEngine* engine) {
 
 // ---------------------------------------------------------------- voices
 
+void CEngineMORV::seedRandomDraws(uint32_t seed) {
+    morv::RandomDraws seeds;
+    seeds.seed(seed);
+    for (morv::RandomDraws& r : m_partRandom) r.seed(seeds.next());
+    for (morv::RandomDraws& r : m_voiceRandom) r.seed(seeds.next());
+}
+
 void CEngineMORV::resetVoice(int i) {
     iVSVoiceMuteCounter[i] = kVoiceSilent;
-    iRandomValue[i] = randomNumber();
-    iRandomValue1[i] = randomNumber();
-    iRandomValue2[i] = randomNumber();
-    iRandomValue3[i] = randomNumber();
+    morv::RandomDraws& random = m_voiceRandom[i];
+    iRandomValue[i] = random.next();
+    iRandomValue1[i] = random.next();
+    iRandomValue2[i] = random.next();
+    iRandomValue3[i] = random.next();
 
-    std::memset(WGInputDelay[i], 0, sizeof WGInputDelay[i]);
-    std::memset(WG1DelayLine[i], 0, sizeof WG1DelayLine[i]);
-    std::memset(WG2DelayLine[i], 0, sizeof WG2DelayLine[i]);
-    std::memset(WG3DelayLine[i], 0, sizeof WG3DelayLine[i]);
+    m_bWaveguideRan[i] = true;  // whatever the lines hold now, a reset leaves them silent
+    _clearWaveguideLines(i);
 
     vi[i] = sVoiceI{};
     vii[i] = sVoiceII{};
@@ -159,9 +167,9 @@ void CEngineMORV::resetVoice(int i) {
     for (int32_t* phase :
          {&w.cOSC1_PHASE, &w.cOSC2_PHASE, &w.cOSC3_PHASE, &w.cWT1_PHASE, &w.cWT2_PHASE, &w.cOSC1_PHASE1,
           &w.cOSC1_PHASE2, &w.cOSC1_PHASE3, &w.cOSC1_PHASE4, &w.cOSC1_PHASE5, &w.cOSC1_PHASE6}) {
-        *phase = static_cast<int32_t>(randomNumber() & kPhaseMask);
+        *phase = static_cast<int32_t>(random.next() & kPhaseMask);
     }
-    for (int32_t& phase : w.cOSC808_PHASE) phase = static_cast<int32_t>(randomNumber() & kPhaseMask);
+    for (int32_t& phase : w.cOSC808_PHASE) phase = static_cast<int32_t>(random.next() & kPhaseMask);
 
     _clearPressureOfCurrentPair();
 }

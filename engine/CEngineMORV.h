@@ -36,6 +36,7 @@
 #include "engine/CTerrainFilter.h"
 #include "engine/CVCM.h"
 #include "engine/FO_HPF.h"
+#include "engine/RandomDraws.h"
 #include "engine/sPart.h"
 #include "engine/sVoiceI.h"
 #include "engine/sVoiceII.h"
@@ -131,6 +132,9 @@ public:
     void updateAFSTableB();
     // The voices in use, always within 1..128.
     int voiceCount() const;
+    // Seeds every voice's and part's generator from one number, so that a phrase played from
+    // here sounds the same each time. Not while the synth renders.
+    void seedRandomDraws(uint32_t seed);
 
     // --- voice path (render thread) ---
     // One 32-frame block into out[0] (left) and out[1] (right): the control tick, every
@@ -461,6 +465,10 @@ public:
     uint32_t iRandomValue1[kVoices] = {};
     uint32_t iRandomValue2[kVoices] = {};
     uint32_t iRandomValue3[kVoices] = {};
+    // Each voice's random draws (start phases, spreads, random LFOs, noise seeds), and each
+    // part's for its shared LFOs; seeded once at construction.
+    morv::RandomDraws m_voiceRandom[kVoices];
+    morv::RandomDraws m_partRandom[kParts];
     float fPinkBuf1[kVoices] = {}, fPinkBuf2[kVoices] = {}, fPinkBuf3[kVoices] = {};
     float fPinkBuf4[kVoices] = {}, fPinkBuf5[kVoices] = {}, fPinkBuf6[kVoices] = {};
     float faLROut[kParts][2][32] = {};
@@ -469,6 +477,9 @@ public:
     float WG2DelayLine[kVoices][kWaveguideLength] = {};
     float WG3DelayLine[kVoices][kWaveguideLength] = {};
     float WGInputDelay[kVoices][kWaveguideInputLength] = {};
+    // Whether a voice's strings have run since their delay lines were last cleared: lines that
+    // never ran are still silent, and clearing them again would cost 97 KB of writes per note.
+    bool m_bWaveguideRan[kVoices] = {};
     bool sustainPedal = false;
     bool m_bKeyAlt[kParts] = {};
     CModMatrix mmx;
@@ -525,6 +536,7 @@ private:
     void _startFreshVoice(int v, int timbre, const sPart& part, int channel, bool keysync);
     void _setWaveguideCoefficients(int v, int note);
     void _clearWaveguide(int v);
+    void _clearWaveguideLines(int v);
     void _followNoteInScope(int note);
     void _releaseEnvelopes(int v);
     void _MIDIPartSustainOff();

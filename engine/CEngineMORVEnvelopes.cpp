@@ -4,7 +4,8 @@
 // their delay, punch and loop, evaluates the curves of its multi-segment envelopes (scheduled
 // in CEngineMORVSegments.cpp) and forms the product sources of the matrix.
 //
-// Phases are 24-bit and advance once per tick. Random values come from the C library's rand().
+// Phases are 24-bit and advance once per tick. Random values come from the generator of the
+// voice, or of the part for its shared LFOs.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -56,7 +57,8 @@ int restartingLfo(int trigger) {
 
 // One tick of LFO n (0..3) of record r; returns whether its phase wrapped. A standing LFO
 // (increment 0 or less) does not cycle, so it neither resamples nor restarts envelopes.
-bool stepLfo(sVoiceI& r, int n, int wave, bool tempoRate, float tempoMultiplier, const sControlTables& t) {
+bool stepLfo(sVoiceI& r, int n, int wave, bool tempoRate, float tempoMultiplier, const sControlTables& t,
+             morv::RandomDraws& random) {
     const LfoFields& f = kLfo[n];
     const float rate = r.*f.rateI;
     const int32_t inc = tempoRate ? morv::truncToInt(rate * tempoMultiplier)
@@ -70,7 +72,7 @@ bool stepLfo(sVoiceI& r, int n, int wave, bool tempoRate, float tempoMultiplier,
     if (wave == kRandomWave) {
         if (wrapped) {
             // A line to a new random target in -1..1, reached at the end of the cycle.
-            const double target = 2.0 * (std::rand() * kRandUnit - 0.5);
+            const double target = 2.0 * (random.next() * kRandUnit - 0.5);
             r.*f.delta = static_cast<float>(inc * kLfoPhaseUnit * (target - raw));
         }
         raw += r.*f.delta;
@@ -145,7 +147,8 @@ void CEngineMORV::_GlobalLFO() {
         bool wrapped[4];
         for (int n = 0; n < 4; ++n) {
             wrapped[n] =
-                stepLfo(g, n, part.*kLfo[n].wave, part.*kLfo[n].sync == kTempoSync, m_fLFOMultiplier, tables);
+                stepLfo(g, n, part.*kLfo[n].wave, part.*kLfo[n].sync == kTempoSync, m_fLFOMultiplier, tables,
+                        m_partRandom[q]);
         }
         for (int m = 0; m < 4; ++m) {
             const int k = restartingLfo(part.*kAdsr[m].trigger);
@@ -191,7 +194,7 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
             v.*f.raw = g.*f.raw;
         } else {
             const bool tempo = part.*f.sync == kVoiceTempoSync;
-            wrapped[k] = stepLfo(v, k, part.*f.wave, tempo, m_fLFOMultiplier, tables);
+            wrapped[k] = stepLfo(v, k, part.*f.wave, tempo, m_fLFOMultiplier, tables, m_voiceRandom[n]);
         }
     }
     for (const LfoFields& f : kLfo) v.*f.out += kLfoOutputSmoothing * (v.*f.levelI * v.*f.raw - v.*f.out);
@@ -265,7 +268,7 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
             v.*f.punchLeft = kPunchTicks;
             v.*f.target = kAttackTarget;
             v.*f.countdown = settings.delay[m];
-            v.cKB_KEYRAND_I = static_cast<float>((std::rand() - 1073741823.0) / 1073741824.0);
+            v.cKB_KEYRAND_I = static_cast<float>((m_voiceRandom[n].next() - 1073741823.0) / 1073741824.0);
             stage = kStageDelay;
         }
         v.*f.stage = stage;

@@ -193,6 +193,7 @@ void CEngineMORV::_WGMorv3(int v) {
 void CEngineMORV::_waveguideStep(int v, float x, bool damper, bool ownOutput, float selected,
                                  bool threeStrings) {
     sVoiceII& w = vii[v];
+    m_bWaveguideRan[v] = true;
     const sVoiceI& c = vi[v];
     const float level = (w.cWG_LEVEL_II += w.cWG_LEVEL_D);
     const float damping = (w.cWG_CUTOFF_II += w.cWG_CUTOFF_D);

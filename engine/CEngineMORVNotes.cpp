@@ -34,12 +34,9 @@ constexpr float kPunchTicks = 10.0f;
 constexpr int32_t kLfoPeakPhase = 0x1000000;
 constexpr uint32_t kPhaseMask = 0x1FFFFFF;  // 25-bit oscillator phases
 
-uint32_t randomNumber() {
-    return static_cast<uint32_t>(std::rand());
-}
 // A random value of about -1..1 (scale 2^-30) or -0.5..0.5 (2^-31), centred on 2^30 - 1.
-float centredRandom(double scale) {
-    return static_cast<float>((randomNumber() - 1073741823.0) * scale);
+float centredRandom(morv::RandomDraws& random, double scale) {
+    return static_cast<float>((random.next() - 1073741823.0) * scale);
 }
 constexpr double k2PowMinus30 = 1.0 / 1073741824.0;
 constexpr double k2PowMinus31 = 1.0 / 2147483648.0;
@@ -219,7 +216,7 @@ void CEngineMORV::_syncLfoPhases(int v, const sPart& part) {
             vi[v].*f.phase = kLfoPeakPhase;
         } else if (mode == 2) {
             // The same bits as "random shifted left by 8", without a signed overflow.
-            vi[v].*f.phase = static_cast<int32_t>(randomNumber() << 8);
+            vi[v].*f.phase = static_cast<int32_t>(m_voiceRandom[v].next() << 8);
         }
     }
 }
@@ -258,7 +255,7 @@ void CEngineMORV::_setKeyValues(int v, int slot, int channel, int note, int velo
     const sPart& part = p[slot];
     sVoiceI& w = vi[v];
     const bool mono = part.cPROG_VOICES < 2 || m_iMaxNumVoices < 2;
-    w.cKB_KEYRAND_I = mono ? centredRandom(k2PowMinus30) : polyVariationValue[v % 16];
+    w.cKB_KEYRAND_I = mono ? centredRandom(m_voiceRandom[v], k2PowMinus30) : polyVariationValue[v % 16];
     // Successive voices of a part alternate between +1 and -1.
     w.cKB_KEYALT_I = m_bKeyAlt[slot] ? 1.0f : -1.0f;
     m_bKeyAlt[slot] = !m_bKeyAlt[slot];
@@ -276,7 +273,7 @@ void CEngineMORV::_setKeyValues(int v, int slot, int channel, int note, int velo
     w.cKB_VELOCITY_N = 1.0f - velocity01;
     w.cKB_VELOCITY_E = 1.0f - std::pow(10.0f, static_cast<float>(velocity) * 3.0f / 127.0f - 3.0f);
     // Unison voices of one note spread around its pitch.
-    if (part.cMONOPHONIC != 0) w.cKB_TRACK_I += part.cMONOSPREAD * centredRandom(k2PowMinus31);
+    if (part.cMONOPHONIC != 0) w.cKB_TRACK_I += part.cMONOSPREAD * centredRandom(m_voiceRandom[v], k2PowMinus31);
 }
 
 // A voice that was silent: the glide starts from its last pitch, the smoothers and filters
@@ -297,7 +294,7 @@ void CEngineMORV::_startFreshVoice(int v, int timbre, const sPart& part, int cha
     w.cAMP_PAN_SMOOTHED = part.cAMP_PAN;
     _markFiltersStale(v);
     if (!keysync) {
-        for (auto phase : kOscPhases) a.*phase = static_cast<int32_t>(randomNumber() & kPhaseMask);
+        for (auto phase : kOscPhases) a.*phase = static_cast<int32_t>(m_voiceRandom[v].next() & kPhaseMask);
     }
     for (const AdsrFields& f : kAdsr) w.*f.out = 0.0f;
 }
@@ -328,10 +325,16 @@ void CEngineMORV::_setWaveguideCoefficients(int v, int note) {
 
 void CEngineMORV::_clearWaveguide(int v) {
     for (auto state : kWaveguideStates) vii[v].*state = 0.0f;
+    _clearWaveguideLines(v);
+}
+
+void CEngineMORV::_clearWaveguideLines(int v) {
+    if (!m_bWaveguideRan[v]) return;
     std::memset(WGInputDelay[v], 0, sizeof WGInputDelay[v]);
     std::memset(WG1DelayLine[v], 0, sizeof WG1DelayLine[v]);
     std::memset(WG2DelayLine[v], 0, sizeof WG2DelayLine[v]);
     std::memset(WG3DelayLine[v], 0, sizeof WG3DelayLine[v]);
+    m_bWaveguideRan[v] = false;
 }
 
 // The oscilloscope shows four periods of the newest note.

@@ -86,7 +86,7 @@ class Morph : public ::testing::Test {
         reset(mode, CEngineMORV::kVoices);
         clearMatrices();
         wheel(w);
-        std::srand(7);
+        synth().seedRandomDraws(7);
         engine->noteOn(0, 60, 100);
         return render(40);
     }

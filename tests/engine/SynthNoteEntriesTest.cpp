@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 #include "engine/CEngineMORV.h"
 #include "engine/EngineGlobals.h"
@@ -200,11 +201,41 @@ TEST_F(SynthNotes, WaveguideCoefficientsOfTheNote) {
         EXPECT_NEAR(vi(0).cWG_DC_B, z, 1e-6) << note;
         EXPECT_NEAR(vi(0).cWG_DC_A, (z + 1.0f) * 0.5f, 1e-6) << note;
     }
-    synth->WG2DelayLine[0][100] = 0.3f;
+    synth->WG2DelayLine[0][100] = 0.3f;  // as a string that ran leaves it
+    synth->m_bWaveguideRan[0] = true;
     vii(0).cWG_OUT1 = 0.2f;
     synth->noteChannelOn(0, 0, 0, 60, 100, false);
     EXPECT_EQ(synth->WG2DelayLine[0][100], 0.0f);
     EXPECT_EQ(vii(0).cWG_OUT1, 0.0f);
+}
+
+// Voices draw their start phases, spreads and random LFO steps from generators of their own:
+// the render thread leaves the C library's generator (and the lock around it) alone, and the
+// voices of a chord still start apart.
+TEST_F(SynthNotes, VoicesDrawFromGeneratorsOfTheirOwn) {
+    sPart& a = synth->p[0];
+    a.cOSC_KEYSYNC = 0;
+    a.cLFO1_WAVE = 6;  // random steps, one LFO per voice starting at a random phase
+    a.cLFO1_SYNC = 2;
+    a.cLFO2_WAVE = 6;  // random steps, one LFO for the part
+    a.cLFO2_SYNC = 0;
+    std::srand(99);
+    const int expected = std::rand();
+    std::srand(99);
+    float left[32], right[32];
+    float* out[2] = {left, right};
+    for (int k = 0; k < 8; ++k) synth->noteChannelOn(0, 0, k, 60, 100, false);
+    for (int b = 0; b < 400; ++b) synth->process(out);
+    EXPECT_EQ(std::rand(), expected);
+
+    std::set<int32_t> phases, lfoPhases;
+    for (int k = 8; k < 16; ++k) {
+        synth->noteChannelOn(0, 0, k, 60, 100, false);
+        phases.insert(vii(k).cOSC1_PHASE);
+        lfoPhases.insert(vi(k).cLFO1_PHASE_I);
+    }
+    EXPECT_EQ(phases.size(), 8u);
+    EXPECT_EQ(lfoPhases.size(), 8u);
 }
 
 // The window shows four periods of the note, with the semitone ratio 2^(1/12).

@@ -3,7 +3,9 @@
 // Like the mixer's levels, the level is multiplied by the envelope times the slot's depth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -20,6 +22,7 @@ constexpr int kAdsr2Attack = 193, kAdsr2Decay = 194, kAdsr2Sustain = 195;
 
 // Levels of ten successive stretches of 0.1 s of a held note.
 std::vector<double> levels(float excitation, float amount, float sustain) {
+    std::srand(5);  // the voices' random sources start alike for every setting compared
     auto engine = std::make_unique<CEngine>();
     const auto set = [&](int id, float v) { engine->setValue(kTimbreA | id, v, false); };
     set(kWaveguideInput, excitation);
@@ -60,3 +63,32 @@ TEST(WaveguideLevel, AnEnvelopeShapesTheExcitation) {
 }
 
 }  // namespace
+
+// A note start silences the strings of the voice's last note, however many notes ago its
+// strings last ran; lines the strings never reached stay silent as they are.
+TEST(WaveguideLevel, ANoteStartSilencesTheStringsThatRan) {
+    auto engine = std::make_unique<CEngine>();
+    CEngineMORV& synth = engine->m_MORV;
+    engine->setValue(kTimbreA | kWaveguideInput, 4.0f, false);  // noise
+    engine->setValue(kTimbreA | kAmpInput, kKarplus, false);
+    const auto silent = [&](int v) {
+        for (const float* line : {synth.WG1DelayLine[v], synth.WG2DelayLine[v], synth.WG3DelayLine[v]}) {
+            if (!std::all_of(line, line + CEngineMORV::kWaveguideLength, [](float x) { return x == 0.0f; }))
+                return false;
+        }
+        const float* input = synth.WGInputDelay[v];
+        return std::all_of(input, input + CEngineMORV::kWaveguideInputLength, [](float x) { return x == 0.0f; });
+    };
+    float l[kBlockFrames], r[kBlockFrames];
+    const int v = 3 % synth.voiceCount();
+    for (int note = 0; note < 3; ++note) {
+        SCOPED_TRACE(note);
+        synth.noteChannelOn(0, 0, v, 60 + note, 100, false);
+        EXPECT_TRUE(silent(v));
+        for (int b = 0; b < 20; ++b) engine->renderHostBuffer(l, r, kBlockFrames);
+        EXPECT_FALSE(silent(v));
+    }
+    if (v + 1 < synth.voiceCount()) {
+        EXPECT_TRUE(silent(v + 1));
+    }
+}

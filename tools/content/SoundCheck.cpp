@@ -102,9 +102,11 @@ SoundCheck renderSound(CEngine& engine, const NotePlan& plan) {
     std::vector<float> left(kHostBuffer), right(kHostBuffer);
     SoundCheck check;
 
-    // Oscillator phases, noise and random modulation draw from rand(): the same seed for every
-    // render makes a sound's numbers repeatable, so only the sound itself tells two apart.
+    // Oscillator phases, noise and random modulation draw from the voices' generators, effects
+    // from rand(): the same seed for every render makes a sound's numbers repeatable, so only
+    // the sound itself tells two apart.
     std::srand(kSeed);
+    engine.m_MORV.seedRandomDraws(kSeed);
     // A sound starts at full level, as after a load.
     engine.masterEnvelope = 1.0f;
     engine.masterDecay = 1.0f;
