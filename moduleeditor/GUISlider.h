@@ -31,6 +31,7 @@ class GUISlider : public ParameterControl {
     void touchesBegan(const morv::ui::Touches& touches) override;
     void touchesMoved(const morv::ui::Touches& touches) override;
     void touchesEnded(const morv::ui::Touches& touches) override;
+    void touchesCancelled(const morv::ui::Touches& touches) override;
 
   protected:
     // Sliders write a learned controller as "<channel>.<controller>".

@@ -248,6 +248,15 @@ void ParameterKnob::touchesEnded(const Touches& touches) {
     }
 }
 
+void ParameterKnob::touchesCancelled(const Touches& touches) {
+    const bool wasDragging = inTouch;
+    ParameterControl::touchesCancelled(touches);
+    // The view knob closes the gesture it opened with the host, as after a lift.
+    if (m_kind != KnobKind::View || !wasDragging || touches.empty()) return;
+    notifyGesture(kGestureEnd, touches.front()->windowLocation);
+    reportGesture(float(startvalue * valuerange), kGestureEnd);
+}
+
 // ---------------------------------------------------------------- recognisers
 
 void ParameterKnob::panning(GestureState state, double translationY, double velocityY, QPointF location) {

@@ -69,6 +69,7 @@ class ParameterKnob : public ParameterControl {
     void touchesBegan(const morv::ui::Touches& touches) override;
     void touchesMoved(const morv::ui::Touches& touches) override;
     void touchesEnded(const morv::ui::Touches& touches) override;
+    void touchesCancelled(const morv::ui::Touches& touches) override;
 
     // What a container's recognisers would call on the knob: a pan with its translation and
     // velocity in the knob's points, a single tap and a double tap.

@@ -87,6 +87,15 @@ void ViewSlider::touchesBegan(const Touches& touches) {
     notifyGesture(kGestureBegin, reported);
 }
 
+void ViewSlider::touchesCancelled(const Touches& touches) {
+    const bool wasDragging = inTouch;
+    ParameterControl::touchesCancelled(touches);
+    if (!wasDragging || midiEdit()) return;
+    // The host and the page hear the gesture end, as after a lift.
+    reportGesture(engineValue(), kGestureEnd);
+    notifyGesture(kGestureEnd, QPointF(0, 0));
+}
+
 void ViewSlider::touchesMoved(const Touches& touches) {
     if (touches.empty() || midiEdit()) return;
     const QPointF p = touches.front()->locationIn(this);
@@ -100,9 +109,10 @@ void ViewSlider::touchesMoved(const Touches& touches) {
 }
 
 void ViewSlider::touchesEnded(const Touches& touches) {
+    // A touch that only started learning must not leave the drag claimed either.
+    inTouch = false;
     if (touches.empty() || midiEdit()) return;
     noteTouchEnd(*touches.front());
-    inTouch = false;
     setNeedsDisplay();
     reportGesture(engineValue(), kGestureEnd);
     notifyGesture(kGestureEnd, QPointF(0, 0));

@@ -178,12 +178,21 @@ TEST_F(Knobs, TheAppReportsNoGestures) {
     EXPECT_EQ(page.gestures.size(), 3u) << "the page still hears begin, move and end";
 }
 
-TEST_F(Knobs, CancelledTouchGivesTheDragBack) {
+TEST_F(Knobs, CancelledTouchGivesTheDragBackAndEndsTheGesture) {
+    ParameterControl::setHostGestureReports(true);
     ViewKnob* knob = viewKnob();
     touches.begin(1, {200, 200});
     ASSERT_TRUE(knob->inDragging());
     touches.cancel(1);
     EXPECT_FALSE(knob->inDragging());
+    ASSERT_EQ(host.reports.size(), 2u);
+    EXPECT_EQ(std::get<2>(host.reports.back()), int(kGestureEnd));
+
+    GUIKnob* panelKnob = guiKnob();
+    touches.begin(1, {450, 160});
+    ASSERT_TRUE(panelKnob->inDragging());
+    touches.cancel(1);
+    EXPECT_FALSE(panelKnob->inDragging());
 }
 
 TEST_F(Knobs, LearnedControllerMovesTheWholeRangeAndFollowsTheParameter) {
