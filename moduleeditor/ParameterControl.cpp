@@ -14,16 +14,32 @@ namespace {
 std::atomic<bool> g_hostGestureReports{false};
 }  // namespace
 
-ParameterControl::ParameterControl(int parameter, const QRectF& frame) : RootView(frame), m_iParameter(parameter) {
-    m_redrawTask.run = &ParameterControl::redrawFromMIDI;
-    m_redrawTask.context = this;
+ParameterControl::MIDIBinding::MIDIBinding(ParameterControl& owner, int id) : parameter(id) {
+    m_redrawTask.run = &MIDIBinding::redraw;
+    m_redrawTask.context = &owner;
 }
 
-ParameterControl::~ParameterControl() {
-    // No MIDI call may run into the control once its members start to go, and no redraw it
-    // handed to the main queue may run after it.
+void ParameterControl::MIDIBinding::setValueFromMIDI(float value) {
+    CEngine* target = engine.load();
+    if (!target) return;
+    const double scale = range.load(std::memory_order_relaxed);
+    target->setValue(processIndex(parameter.load(std::memory_order_relaxed)), float(value * scale), false);
+    morv::MainQueue::shared().postRealtime(&m_redrawTask);
+}
+
+void ParameterControl::MIDIBinding::leave() {
     leaveMIDILearn();
     morv::MainQueue::shared().cancelRealtime(&m_redrawTask);
+}
+
+void ParameterControl::MIDIBinding::redraw(void* control) { static_cast<ParameterControl*>(control)->setNeedsDisplay(); }
+
+ParameterControl::ParameterControl(int parameter, const QRectF& frame) : RootView(frame), m_midi(*this, parameter) {}
+
+ParameterControl::~ParameterControl() {
+    // No MIDI call may reach the binding once it starts to go, and no redraw it handed to
+    // the main queue may run after the control.
+    m_midi.leave();
 }
 
 void ParameterControl::setHostGestureReports(bool on) { g_hostGestureReports.store(on); }
@@ -32,9 +48,9 @@ bool ParameterControl::hostGestureReports() { return g_hostGestureReports.load()
 void ParameterControl::setParameter(int id) {
     // The control may hold slots of the old id from learning even before it registered.
     MIDILearn* map = midiMap();
-    if (map) map->removeControllerObject(this, parameter());
-    m_iParameter.store(id, std::memory_order_relaxed);
-    if (map && !initMIDILearn) map->setControllerObject(this, id);
+    if (map) map->removeControllerObject(&m_midi, parameter());
+    m_midi.parameter.store(id, std::memory_order_relaxed);
+    if (map && !initMIDILearn) map->setControllerObject(&m_midi, id);
 }
 
 // ---------------------------------------------------------------- engine
@@ -67,37 +83,27 @@ void ParameterControl::registerMIDILearn() {
     MIDILearn* map = midiMap();
     if (!map) return;
     // The MIDI thread reaches the engine through this copy, published before the slots are.
-    m_midiEngine.store(engine());
-    map->setControllerObject(this, parameter());
+    m_midi.engine.store(engine());
+    map->setControllerObject(&m_midi, parameter());
     initMIDILearn = false;
 }
-
-void ParameterControl::setValueFromMIDI(float value) {
-    CEngine* target = m_midiEngine.load();
-    if (!target) return;
-    const double range = m_midiRange.load(std::memory_order_relaxed);
-    target->setValue(processIndex(parameter()), float(value * range), false);
-    morv::MainQueue::shared().postRealtime(&m_redrawTask);
-}
-
-void ParameterControl::redrawFromMIDI(void* control) { static_cast<ParameterControl*>(control)->setNeedsDisplay(); }
 
 void ParameterControl::startLearning() {
     MIDILearn* map = midiMap();
     if (!map) return;
-    m_midiEngine.store(engine());
-    map->learnControllerForObject(this, parameter());
+    m_midi.engine.store(engine());
+    map->learnControllerForObject(&m_midi, parameter());
     setNeedsDisplay();
 }
 
 bool ParameterControl::isLearning() const {
     const MIDILearn* map = midiMap();
-    return map && map->getLearningObject() == this;
+    return map && map->getLearningObject() == &m_midi;
 }
 
 int ParameterControl::learnedController() const {
     const MIDILearn* map = midiMap();
-    return map ? map->getMIDIControllerForObject(this) : -1;
+    return map ? map->getMIDIControllerForObject(&m_midi) : -1;
 }
 
 QString ParameterControl::midiControllerText(int code) const {

@@ -8,9 +8,11 @@
 // only) and keeps a drag apart from a scroll of the page.
 //
 // MIDI reaches a control on the thread that decodes MIDI (the render thread in the plugin):
-// setValueFromMIDI writes the engine with plain stores and hands the redraw to the main
-// queue without allocating or locking. A control that goes away first unbinds itself from
-// the map, which waits until no MIDI call into it is running, so it is never called after.
+// the control's binding writes the engine with plain stores and hands the redraw to the main
+// queue without allocating or locking. The map holds the binding, a member of its own, not
+// the control: a control that goes away unbinds it (the map waits until no MIDI call into
+// it is running) before the binding goes, so no MIDI call ever meets a control or a binding
+// part-way through its destruction.
 #include <QPointF>
 #include <QString>
 #include <atomic>
@@ -36,12 +38,12 @@ class ParameterDelegate {
 // The gesture states controls send their superview and the event types reported to the host.
 enum GestureReport { kGestureChange = 0, kGestureBegin = 1, kGestureEnd = 2 };
 
-class ParameterControl : public RootView, public MIDILearnControl {
+class ParameterControl : public RootView {
   public:
     ParameterControl(int parameter, const QRectF& frame);
     ~ParameterControl() override;
 
-    int parameter() const { return m_iParameter.load(std::memory_order_relaxed); }
+    int parameter() const { return m_midi.parameter.load(std::memory_order_relaxed); }
     // Binds the control to another id. A control already registered with the MIDI learn map
     // gives up its own slots of the old id and takes the slots of the new one, so the old
     // id's controller no longer moves it.
@@ -60,9 +62,8 @@ class ParameterControl : public RootView, public MIDILearnControl {
     // drawing with an engine).
     void registerMIDILearn();
     bool midiLearnPending() const { return initMIDILearn; }
-    // A learned controller moved (MIDI thread): the value 0..1 is scaled to the control's
-    // engine range and written; the redraw follows on the main thread.
-    void setValueFromMIDI(float value) override;
+    // What the MIDI learn map binds for this control.
+    MIDILearnControl* midiLearnControl() { return &m_midi; }
 
     // The learned controller as the MIDI-learn overlay writes it; empty when none is learned.
     QString midiOverlayText() const;
@@ -79,7 +80,7 @@ class ParameterControl : public RootView, public MIDILearnControl {
 
   protected:
     // The engine value a MIDI controller's full travel stands for (1 unless set).
-    void setMIDIRange(double range) { m_midiRange.store(range, std::memory_order_relaxed); }
+    void setMIDIRange(double range) { m_midi.range.store(range, std::memory_order_relaxed); }
 
     // Engine access through the id (C1-C3). Without an engine: 0 and empty texts.
     float engineValue() const;
@@ -123,14 +124,29 @@ class ParameterControl : public RootView, public MIDILearnControl {
     QPointF startLocation;
 
   private:
-    static void redrawFromMIDI(void* control);
+    // The control as the MIDI thread sees it: everything a controller move needs, readable
+    // from that thread.
+    class MIDIBinding final : public MIDILearnControl {
+      public:
+        MIDIBinding(ParameterControl& owner, int id);
+        // A learned controller moved (MIDI thread): the value 0..1 is scaled to the control's
+        // engine range and written; the redraw follows on the main thread.
+        void setValueFromMIDI(float value) override;
+        // Unbinds from the map and drops a redraw still waiting (main thread).
+        void leave();
 
-    std::atomic<int> m_iParameter;
-    std::atomic<double> m_midiRange{1.0};
-    std::atomic<CEngine*> m_midiEngine{nullptr};
+        std::atomic<int> parameter;
+        std::atomic<double> range{1.0};
+        std::atomic<CEngine*> engine{nullptr};
+
+      private:
+        static void redraw(void* control);
+        morv::RealtimeTask m_redrawTask;
+    };
+
+    MIDIBinding m_midi;
     bool initMIDILearn = true;
     ParameterDelegate* m_delegate = nullptr;
-    morv::RealtimeTask m_redrawTask;
     // The last tap: when it ended and where it landed (window points).
     double m_lastTapEnd = -1.0;
     QPointF m_lastTapLocation;

@@ -34,9 +34,9 @@ TEST_F(Buttons, SwitchesToggleOnReleaseAndLearnInMIDIEditMode) {
 
     RootView::setMidiEdit(true);
     tapAt({20, 20});
-    EXPECT_EQ(map().getLearningObject(), power);
+    EXPECT_EQ(map().getLearningObject(), power->midiLearnControl());
     tapAt({130, 20});
-    EXPECT_EQ(map().getLearningObject(), pbutton);
+    EXPECT_EQ(map().getLearningObject(), pbutton->midiLearnControl());
     EXPECT_EQ(stored(), 0.0f) << "learning toggles nothing";
     map().setValue(0.0f, 5, 15);
     EXPECT_EQ(pbutton->midiOverlayText(), "ch16:cc05");

@@ -182,18 +182,18 @@ TEST_F(ControlScreenshot, ControlsInMIDILearnMode) {
     // Knob 20 learns controller 74 of channel 2; the first power switch is learning now.
     for (const auto& child : sheet.subviews()) {
         auto* control = dynamic_cast<ParameterControl*>(child.get());
-        if (control && control->parameter() == 20) map().learnControllerForObject(control, 20);
+        if (control && control->parameter() == 20) map().learnControllerForObject(control->midiLearnControl(), 20);
     }
     map().setValue(0.5f, 74, 1);
     for (const auto& child : sheet.subviews()) {
         auto* control = dynamic_cast<ParameterControl*>(child.get());
-        if (control && control->parameter() == 2500) map().learnControllerForObject(control, 2500);
+        if (control && control->parameter() == 2500) map().learnControllerForObject(control->midiLearnControl(), 2500);
     }
     map().setValue(0.5f, 9, 0);
     for (const auto& child : sheet.subviews()) {
         auto* control = dynamic_cast<ViewPowerButton*>(child.get());
         if (control) {
-            map().learnControllerForObject(control, control->parameter());
+            map().learnControllerForObject(control->midiLearnControl(), control->parameter());
             break;
         }
     }

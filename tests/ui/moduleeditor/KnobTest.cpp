@@ -201,7 +201,7 @@ TEST_F(Knobs, LearnedControllerMovesTheWholeRangeAndFollowsTheParameter) {
     RootView::setMidiEdit(true);
     touches.begin(1, {450, 160});  // in MIDI-edit mode a touch learns and changes nothing
     touches.end(1, {450, 160});
-    EXPECT_EQ(map().getLearningObject(), knob);
+    EXPECT_EQ(map().getLearningObject(), knob->midiLearnControl());
     map().setValue(0.3f, 7, 2);  // controller 7 on the third channel is learned
     EXPECT_EQ(knob->midiOverlayText(), "ch3::cc07");
     morv::MainQueue::shared().pump();  // the map's save of what it learned
@@ -228,8 +228,8 @@ TEST_F(Knobs, RebindingOrGoingAwayUnbindsOnlyItsOwnSlots) {
     ViewKnob* second = viewKnob(kStored);
     first->registerMIDILearn();
     second->registerMIDILearn();
-    ASSERT_EQ(map().objectAt(0, 20), second);
+    ASSERT_EQ(map().objectAt(0, 20), second->midiLearnControl());
     first->setParameter(kPitch);
     first->removeFromSuperview();
-    EXPECT_EQ(map().objectAt(0, 20), second) << "the other knob of the id keeps its controller";
+    EXPECT_EQ(map().objectAt(0, 20), second->midiLearnControl()) << "the other knob of the id keeps its controller";
 }

@@ -107,7 +107,7 @@ TEST_F(Sliders, LearnedControllerTextOfSliders) {
     RootView::setMidiEdit(true);
     touches.begin(1, {136, 150});
     touches.end(1, {136, 150});
-    EXPECT_EQ(map().getLearningObject(), s);
+    EXPECT_EQ(map().getLearningObject(), s->midiLearnControl());
     EXPECT_FALSE(s->inDragging()) << "a touch that only learns leaves the page free to scroll";
     map().setValue(0.0f, 74, 1);
     EXPECT_EQ(s->midiOverlayText(), "02.074");
