@@ -7,7 +7,9 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Folders.h"
 
-MIDILearnControl::~MIDILearnControl() {
+MIDILearnControl::~MIDILearnControl() { leaveMIDILearn(); }
+
+void MIDILearnControl::leaveMIDILearn() {
     // Going away is not unlearning: the assignments stay for the next control of the parameter.
     if (MIDILearn* map = m_boundMap.load()) map->forgetControl(this);
 }
@@ -165,10 +167,12 @@ void MIDILearn::setControllerObject(MIDILearnControl* control, int parameter) {
     }
 }
 
-void MIDILearn::removeControllerObject(MIDILearnControl* /*control*/, int parameter) {
+void MIDILearn::removeControllerObject(MIDILearnControl* control, int parameter) {
     for (int ch = 0; ch < kChannels; ++ch) {
         for (int cc = 0; cc < kControllers; ++cc) {
-            if (m_controlledParameter[ch][cc].load() == parameter) m_controlledObject[ch][cc].store(nullptr);
+            if (m_controlledParameter[ch][cc].load() != parameter) continue;
+            MIDILearnControl* expected = control;
+            m_controlledObject[ch][cc].compare_exchange_strong(expected, nullptr);
         }
     }
     waitForReaders();

@@ -28,6 +28,12 @@ public:
     // Called on the MIDI thread with the controller's value scaled to 0..1.
     virtual void setValueFromMIDI(float value) = 0;
 
+protected:
+    // Unbinds the control from the map it is bound to (its slots keep their parameters) and
+    // returns once no MIDI call into it is still running. A control whose destructor must
+    // stop MIDI calls before its own members go calls this first.
+    void leaveMIDILearn();
+
 private:
     friend class MIDILearn;
     std::atomic<MIDILearn*> m_boundMap{nullptr};
@@ -63,6 +69,8 @@ public:
     // channel * 128 + controller of the first slot holding the control, or -1.
     int getMIDIControllerForObject(const MIDILearnControl* control) const;
     void setControllerObject(MIDILearnControl* control, int parameter);
+    // Unbinds the control from the slots of the parameter; slots bound to other controls of
+    // the same parameter keep theirs. Returns once no MIDI call into it is still running.
     void removeControllerObject(MIDILearnControl* control, int parameter);
 
     // A controller message (value 0..1). Channels outside 0..15 and controllers outside

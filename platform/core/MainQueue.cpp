@@ -87,10 +87,15 @@ void MainQueue::cancelRealtime(RealtimeTask* task) {
         }
         list = next;
     }
-    while (keep) {  // reversed once more: back to newest first
+    // Reversed once more: back to newest first. The kept tasks stay marked as queued all the
+    // while, so no other thread posts one of them again (and rewrites its link) meanwhile.
+    while (keep) {
         RealtimeTask* next = keep->next;
-        keep->queued.store(false, std::memory_order_relaxed);
-        postRealtime(keep);
+        RealtimeTask* head = m_realtimeHead.load(std::memory_order_relaxed);
+        do {
+            keep->next = head;
+        } while (!m_realtimeHead.compare_exchange_weak(head, keep, std::memory_order_release,
+                                                       std::memory_order_relaxed));
         keep = next;
     }
 }
