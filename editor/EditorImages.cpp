@@ -49,6 +49,28 @@ void drawLogo(QPainter& p, QSizeF size) {
                               QRectF(0, size.height() * 0.52, size.width(), size.height() * 0.44),
                               {QStringLiteral("Helvetica-Bold"), 11.0, kCream});
 }
+// The dice: a rounded die showing five.
+void drawDice(QPainter& p, QSizeF size) {
+    const double side = std::min(size.width(), size.height()) * 0.52;
+    const QRectF die(size.width() / 2 - side / 2, size.height() / 2 - side / 2, side, side);
+    QPainterPath body;
+    body.addRoundedRect(die, side * 0.2, side * 0.2);
+    p.fillPath(body, QColor::fromRgbF(1, 1, 0.7, 0.85));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgbF(0.1, 0.1, 0.2, 1));
+    const double r = side * 0.09, q = side * 0.26;
+    const QPointF c = die.center();
+    for (QPointF d : {QPointF(0, 0), QPointF(-q, -q), QPointF(q, -q), QPointF(-q, q), QPointF(q, q)})
+        p.drawEllipse(c + d, r, r);
+}
+
+// The menu bar's shadow: a dark band fading out towards the bottom.
+void drawMenuShadow(QPainter& p, QSizeF size) {
+    QLinearGradient fade(0, 0, 0, size.height());
+    fade.setColorAt(0, QColor::fromRgbF(0, 0, 0, 0.55));
+    fade.setColorAt(1, QColor::fromRgbF(0, 0, 0, 0.0));
+    p.fillRect(QRectF(QPointF(0, 0), size), fade);
+}
 }  // namespace
 
 void registerEditorImages() {
@@ -56,6 +78,8 @@ void registerEditorImages() {
     std::call_once(once, [] {
         morv::ui::registerImage(QStringLiteral("gear_off"), {50, 50}, drawGear);
         morv::ui::registerImage(QStringLiteral("ombrix"), {96, 50}, drawLogo);
+        morv::ui::registerImage(QStringLiteral("dice"), {50, 50}, drawDice);
+        morv::ui::registerImage(QStringLiteral("menu_shadow"), {1024, 50}, drawMenuShadow);
     });
 }
 
