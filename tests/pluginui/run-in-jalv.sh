@@ -4,7 +4,7 @@
 # usage: run-in-jalv.sh LV2_PATH OUTPUT.png XSHOT    (exit 77: skipped)
 set -u
 lv2path=$1 output=$2 xshot=$3
-for tool in Xvfb jalv.gtk3 jackd; do
+for tool in Xvfb jalv.gtk3 jackd jack_midiseq jack_connect; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "$tool is not installed: the run in a real host is skipped (scripts/install-deps installs it)"
         exit 77
@@ -34,11 +34,18 @@ pids="$pids $!"
 sleep 2
 
 export LV2_PATH="$lv2path"
+# The window draws on the virtual display, whatever platform the caller's Qt programs use.
+unset QT_QPA_PLATFORM
 jalv.gtk3 -x --jack-name "morvaline-$$" urn:morvaline:plugin >"$work/jalv.log" 2>&1 &
 jalv=$!
 pids="$jalv $pids"
-# The window opens and the engine renders for a while.
-sleep 8
+# The window opens; a sequencer then holds a chord, which the keyboard lights up.
+sleep 5
+jack_midiseq "morv-seq-$$" 96000 0 48 90000 0 52 90000 0 55 90000 >"$work/seq.log" 2>&1 &
+pids="$! $pids"
+sleep 1
+jack_connect "morv-seq-$$:out" "morvaline-$$:events" || { echo "cannot connect the sequencer"; cat "$work/jalv.log"; exit 1; }
+sleep 2
 if ! kill -0 "$jalv" 2>/dev/null; then
     echo "jalv.gtk3 ended early:"; cat "$work/jalv.log"
     exit 1
