@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PluginPageFixture.h"
+#include "auhost/ui/UniverseImages.h"
 #include "editor/MainView.h"
 #include "editor/ViewEditWindow.h"
 #include "editor/ViewKeys.h"
@@ -213,4 +214,20 @@ TEST(ViewAU, Screenshot) {
     p.engine()->setValue(kScaleId, 0, false);
     morv::ui::test::expectMatchesReference(p.paint(), QStringLiteral("plugin-page-1024x640.png"));
     fingers.up(1, p.key(4));
+}
+
+TEST(ViewAU, BackgroundPicturesAreTheBundlesStarFields) {
+    EXPECT_EQ(universeImageName(1), "universe-001");
+    EXPECT_EQ(universeImageName(58), "universe-058");
+    const QImage five = makeUniverseImage(5);
+    EXPECT_EQ(five, makeUniverseImage(5)) << "drawn by rule, the same every time";
+    EXPECT_NE(five, makeUniverseImage(6));
+    // The build wrote every picture into the bundle; the page reads them from there.
+    ViewAU::setUniverseFolder(QStringLiteral(MORV_LV2_BUNDLE_DIR "universe"));
+    for (int n : {1, 58}) {
+        const QImage stored = ViewAU::universeImage(n);
+        EXPECT_EQ(stored.size(), kUniverseImageSize) << n;
+        EXPECT_EQ(stored.convertToFormat(QImage::Format_RGB32), makeUniverseImage(n)) << n;
+    }
+    ViewAU::setUniverseFolder({});
 }
