@@ -66,12 +66,16 @@ void OctaveLabel::drawRect(QPainter& painter, const QRectF&) {
 
 // ---------------------------------------------------------------- the page
 
-ViewAU::ViewAU() {
+ViewAU::ViewAU(morv::SettingsSuite* settings) : m_settings(settings) {
     setBackgroundColor(Qt::black);
     setMultipleTouchEnabled(true);
 }
 
 ViewAU::~ViewAU() = default;
+
+morv::SettingsSuite& ViewAU::settings() const {
+    return m_settings ? *m_settings : morv::SettingsSuite::shared();
+}
 
 void ViewAU::setUniverseFolder(const QString& folder) { g_universeFolder = folder; }
 
@@ -145,7 +149,7 @@ void ViewAU::setStateFor(int, bool) {
 }
 
 void ViewAU::buildPage() {
-    const bool keyboard = morv::SettingsSuite::shared().boolean("keyboard-show");
+    const bool keyboard = settings().boolean("keyboard-show");
     randomUniverse();
     const float u = uiscale();
     const double top = 50.0 * u;
@@ -172,7 +176,7 @@ void ViewAU::buildPage() {
 }
 
 void ViewAU::updateCurrentView() {
-    const bool keyboard = morv::SettingsSuite::shared().boolean("keyboard-show");
+    const bool keyboard = settings().boolean("keyboard-show");
     if (engine() && m_MainView && keyboard != (m_Keys != nullptr)) {
         tearDownPage();
         setStateFor(kPageCommand, true);
@@ -224,7 +228,7 @@ void ViewAU::updateParameter(int id, int gestureState, QPointF) {
 }
 
 void ViewAU::drawRect(QPainter&, const QRectF&) {
-    if (m_universe) m_universe->setAlpha(float(morv::SettingsSuite::shared().number("star-background-alpha")));
+    if (m_universe) m_universe->setAlpha(float(settings().number("star-background-alpha")));
 }
 
 // ---------------------------------------------------------------- keyboard

@@ -15,6 +15,9 @@
 
 class MainView;
 class ViewEditWindow;
+namespace morv {
+class SettingsSuite;
+}
 class ViewKeys;
 class ViewMenu;
 
@@ -53,7 +56,9 @@ class ViewAU : public RootView {
     static constexpr double kLoopInterval = 0.02;
     static constexpr int kHighestOffset = 84;
 
-    ViewAU();
+    // `settings`: the suite "keyboard-show" and "star-background-alpha" come from (null: the
+    // shared one).
+    explicit ViewAU(morv::SettingsSuite* settings = nullptr);
     ~ViewAU() override;
 
     // The window's size changed: rebuilds the page when it moved far enough (needs the engine).
@@ -107,7 +112,9 @@ class ViewAU : public RootView {
     int keyboardRange() const;
     int keyboardChannel() const;
     void setLabelColours(const QColor& colour);
+    morv::SettingsSuite& settings() const;
 
+    morv::SettingsSuite* m_settings;
     ViewMenu* m_Menu = nullptr;
     ViewEditWindow* m_EditWindow = nullptr;
     MainView* m_MainView = nullptr;

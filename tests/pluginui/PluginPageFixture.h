@@ -25,16 +25,17 @@ struct HostWrite {
 };
 
 struct PluginPage {
-    explicit PluginPage(double width = 1024, double height = 768) : scope(context) {
+    explicit PluginPage(double width = 1024, double height = 768, bool keyboard = true) : scope(context) {
         Morv_AUAudioUnit::Options options;
         options.contentFolder = MORV_CONTENT_DIR;
         options.settings = &settings;
         options.sampleRate = 48000.0f;
         unit = std::make_unique<Morv_AUAudioUnit>(options);
+        settings.setBoolean("keyboard-show", keyboard);
         engine()->m_MORV.universeIdx = 7;  // a fixed picture for the screenshots
         controller = std::make_unique<AudioUnitViewController>(
             [this](uint32_t port, float value) { writes.push_back({port, value}); }, &settings);
-        page = std::make_unique<ViewAU>();
+        page = std::make_unique<ViewAU>(&settings);
         page->setContext(&context);
         page->setFrame(QRectF(0, 0, width, height));
         controller->viewDidLoad(page.get());

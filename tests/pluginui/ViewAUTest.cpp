@@ -54,19 +54,15 @@ TEST(ViewAU, ASizeChangeOfMoreThanThirtyPointsRebuilds) {
 }
 
 TEST(ViewAU, WithoutTheKeyboardThePageFillsTheHeight) {
-    morv::SettingsSuite::shared().setBoolean("keyboard-show", false);
-    {
-        PluginPage p;
-        EXPECT_EQ(p.page->keys(), nullptr);
-        EXPECT_EQ(countLabels(*p.page), 0);
-        EXPECT_EQ(p.page->mainView()->frame(), QRectF(0, 50, 1024, 768 - 50));
-        // Showing it again rebuilds the page with the keyboard.
-        morv::SettingsSuite::shared().setBoolean("keyboard-show", true);
-        p.page->updateCurrentView();
-        EXPECT_NE(p.page->keys(), nullptr);
-        EXPECT_EQ(countLabels(*p.page), 2);
-    }
-    morv::SettingsSuite::shared().setBoolean("keyboard-show", true);
+    PluginPage p(1024, 768, false);
+    EXPECT_EQ(p.page->keys(), nullptr);
+    EXPECT_EQ(countLabels(*p.page), 0);
+    EXPECT_EQ(p.page->mainView()->frame(), QRectF(0, 50, 1024, 768 - 50));
+    // Showing it again rebuilds the page with the keyboard.
+    p.settings.setBoolean("keyboard-show", true);
+    p.page->updateCurrentView();
+    EXPECT_NE(p.page->keys(), nullptr);
+    EXPECT_EQ(countLabels(*p.page), 2);
 }
 
 TEST(ViewAU, KeysMapToTheNotesOfTheScale) {

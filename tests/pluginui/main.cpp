@@ -10,8 +10,7 @@
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    morv::SettingsSuite::shared().setBoolean("keyboard-show", true);
-    morv::SettingsSuite::shared().setNumber("star-background-alpha", 1.0);
+    morv::SettingsSuite::shared();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
