@@ -38,6 +38,7 @@ constexpr const char* kPrefixes =
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
+    "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
     "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n"
     "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n\n";
@@ -84,6 +85,7 @@ std::string pluginTurtle() {
       << "    lv2:optionalFeature lv2:hardRTCapable , opts:options , log:log , work:schedule ;\n"
       << "    lv2:extensionData state:interface , work:interface ;\n"
       << "    opts:supportedOption param:sampleRate ;\n"
+      << "    ui:ui <" << kUiUri << "> ;\n"
       << "    lv2:port ";
     for (size_t i = 0; i < kAUExposedParamCount; ++i) {
         t << "[\n"
@@ -147,6 +149,13 @@ std::string manifestTurtle(const std::vector<Preset>& presets) {
       << "    a lv2:Plugin ;\n"
       << "    lv2:binary <" << kBinaryFile << "> ;\n"
       << "    rdfs:seeAlso <morvaline.ttl> .\n";
+    // The window: a library of its own (the only one with Qt), embedded in the host's window.
+    t << "\n<" << kUiUri << ">\n"
+      << "    a ui:X11UI ;\n"
+      << "    ui:binary <" << kUiBinaryFile << "> ;\n"
+      << "    lv2:requiredFeature <http://lv2plug.in/ns/ext/instance-access> ;\n"
+      << "    lv2:optionalFeature ui:parent , ui:resize , ui:idleInterface ;\n"
+      << "    lv2:extensionData ui:idleInterface , ui:showInterface , ui:resize .\n";
     for (const Preset& p : presets) {
         t << "\n<" << p.uri << ">\n"
           << "    a pset:Preset ;\n"

@@ -14,6 +14,8 @@ inline constexpr const char* kStateName = "urn:morvaline:state#Name";
 inline constexpr const char* kStateBinary = "urn:morvaline:state#Binary";
 inline constexpr const char* kPresetUriPrefix = "urn:morvaline:preset:";
 inline constexpr const char* kBinaryFile = "morvaline.so";
+inline constexpr const char* kUiUri = "urn:morvaline:ui";
+inline constexpr const char* kUiBinaryFile = "morvaline_ui.so";
 
 // Ports: the exposed parameters first (port index = parameter address), then the event
 // input and the two audio outputs.
