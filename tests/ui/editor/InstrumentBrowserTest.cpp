@@ -11,6 +11,7 @@
 #include "editor/InstrumentDialogs.h"
 #include "editor/InstrumentsFolderController.h"
 #include "editor/InstrumentsTableController.h"
+#include "editor/SettingsMenus.h"
 #include "editor/ViewMenu.h"
 #include "engine/iEngine.h"
 #include "library/CInstrumentLibrary.h"
@@ -33,6 +34,8 @@ class RecordingDelegate : public InstrumentAccessDelegate {
     void loadInstrument(const fs::path& url) override { loads.push_back(url); }
     void loadInstrumentB(const fs::path& url) override { loadsB.push_back(url); }
     void saveInstrumentIntoFolder(const std::string& folder) override { saves.push_back(folder); }
+    void shareInstruments() override { ++shares; }
+    int shares = 0;
     std::vector<fs::path> loads, loadsB;
     std::vector<std::string> saves;
 };
@@ -212,6 +215,33 @@ TEST(InstrumentBrowser, SaveClosesTheBrowserAndOpensTheDialogForItsFolder) {
     lib.top(*stack).rowSelected(0, 2);
     lib.top(*stack).saveInstrument();
     EXPECT_EQ(lib.delegate->saves, std::vector<std::string>{"User/"});
+}
+
+TEST(InstrumentBrowser, OnlyTheAppsToolbarShares) {
+    for (SettingsProgram program : {SettingsProgram::Plugin, SettingsProgram::App}) {
+        setSettingsProgram(program);
+        Library lib;
+        auto stack = InstrumentsTableController::browserFor(lib.engine.get(), lib.delegate);
+        int dismissed = 0;
+        stack->setDismissHandler([&] { ++dismissed; });
+        std::vector<QString> shown;
+        QPushButton* share = nullptr;
+        for (QPushButton* b : stack->toolbar()->findChildren<QPushButton*>()) {
+            if (b->isHidden()) continue;  // a cleared strip's buttons wait for deletion
+            shown.push_back(b->text());
+            if (b->text() == "Share") share = b;
+        }
+        if (program == SettingsProgram::Plugin) {
+            EXPECT_EQ(shown, (Texts{"New Folder", "Save", "Edit"}));
+            continue;
+        }
+        EXPECT_EQ(shown, (Texts{"New Folder", "Save", "Share", "Edit"}));
+        ASSERT_NE(share, nullptr);
+        share->click();
+        EXPECT_EQ(dismissed, 1);
+        EXPECT_EQ(lib.delegate->shares, 1);
+    }
+    setSettingsProgram(SettingsProgram::Plugin);
 }
 
 TEST(FolderPicker, ListsTheTreeIndentedAndNoFiles) {
