@@ -8,6 +8,7 @@
 #include "editor/EnginePresenter.h"
 #include "editor/InfoView.h"
 #include "editor/LevelMeter.h"
+#include "editor/MenuBarInstrumentAccess.h"
 #include "editor/SettingsTableController.h"
 #include "editor/ViewButton.h"
 #include "editor/ViewPresetName.h"
@@ -38,6 +39,7 @@ void ViewMenu::setContentMaker(Popover popover, ContentMaker maker) {
 }
 
 ViewMenu::ViewMenu() {
+    installInstrumentBrowsers();
     const float s = uiscale();
     const float h = (isPhone() ? 40.0f : 50.0f) * s;
     setFrame(QRectF(0, 0, uiwidth(), h));
@@ -176,7 +178,8 @@ void ViewMenu::present(std::unique_ptr<NavigationStack> content, const QString& 
                        unsigned arrows, const QRectF& anchor) {
     morv::ui::Presenter* presenter = enginePresenter(engine());
     if (!presenter || !content) return;
-    content->top()->setTitle(title);
+    // The first page: a browser may have pushed the levels down to the current sound.
+    content->page(0)->setTitle(title);
     content->setToolbarHidden(!toolbar);
     PopoverAnchor where;
     where.sourceView = this;

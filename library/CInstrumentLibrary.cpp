@@ -344,6 +344,66 @@ bool CInstrumentLibrary::removeFileFromURL(const fs::path& url) {
     return fs::remove(url, ec);
 }
 
+CInstrumentLibrary::SaveResult CInstrumentLibrary::copyInstrument(const std::string& folder,
+                                                                  const std::string& name) {
+    const auto targetFolder = morv::normalizeLibraryFolder(folder);
+    if (!targetFolder || !morv::isSafeEntryName(name)) return SaveResult::Failed;
+    std::error_code ec;
+    const fs::path target = withExtension(instrumentsFolder() / *targetFolder / name, kInstrumentExtension);
+    const bool existed = fs::exists(fs::symlink_status(target, ec));
+    const std::string previousFolder = presetFolder;
+    presetFolder = *targetFolder;
+    if (!saveInstrument(name)) {
+        presetFolder = previousFolder;
+        return SaveResult::Failed;
+    }
+    return existed ? SaveResult::Replaced : SaveResult::Created;
+}
+
+namespace {
+// Walks a folder without following links, deepest entries first; stops (false) at the
+// first entry `visit` refuses or when the tree is deeper than any library folder may be.
+bool walkDepthFirst(const fs::path& folder, int depth, const std::function<bool(const fs::path&, bool)>& visit) {
+    if (depth > CInstrumentLibrary::kMaxFolderDepth) return false;
+    std::error_code ec;
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+    if (ec) return false;
+    for (const fs::path& entry : entries) {
+        const bool isFolder = fs::is_directory(fs::symlink_status(entry, ec));
+        if (isFolder && !walkDepthFirst(entry, depth + 1, visit)) return false;
+        if (!visit(entry, isFolder)) return false;
+    }
+    return true;
+}
+}  // namespace
+
+CInstrumentLibrary::FolderContents CInstrumentLibrary::folderContents(const fs::path& folder) {
+    FolderContents contents;
+    walkDepthFirst(folder, 0, [&](const fs::path&, bool isFolder) {
+        ++(isFolder ? contents.folders : contents.files);
+        return true;
+    });
+    return contents;
+}
+
+bool CInstrumentLibrary::removeFolderFromURL(const fs::path& url) {
+    std::error_code ec;
+    const fs::path name = url.filename();
+    const bool plainFolder = fs::is_directory(fs::symlink_status(url, ec));
+    if (!plainFolder || name.empty() || name == "." || name == ".." ||
+        !morv::liesInside(instrumentsFolder(), url)) {
+        morv::logLine("refused to delete the folder %s\n", url.c_str());
+        return false;
+    }
+    // Only what lies in the folder itself goes: a link is removed, never what it points at.
+    const bool emptied = walkDepthFirst(url, 0, [](const fs::path& entry, bool) {
+        std::error_code removeError;
+        return fs::remove(entry, removeError);
+    });
+    return emptied && fs::remove(url, ec);
+}
+
 bool CInstrumentLibrary::createFolder(const std::string& name, const std::string& parent) {
     const auto parentFolder = morv::normalizeLibraryFolder(parent);
     if (!parentFolder || !morv::isSafeEntryName(name)) return false;

@@ -71,8 +71,22 @@ class CInstrumentLibrary {
     // Saves under a new folder and name; a rename or a move deletes the old file, once the
     // new one is safely written. A copy (both differ) or a replaced target keeps it.
     SaveResult moveInstrument(const std::string& folder, const std::string& name);
+    // Saves a copy under a folder and name and keeps the current file whatever the names;
+    // the sound then goes on as the copy.
+    SaveResult copyInstrument(const std::string& folder, const std::string& name);
     // Deletes a file of the library; files elsewhere are never deleted.
     bool removeFileFromURL(const std::filesystem::path& url);
+    // What a folder holds, counted through every sub-folder; links are counted as files and
+    // never followed.
+    struct FolderContents {
+        size_t files = 0;
+        size_t folders = 0;
+    };
+    static FolderContents folderContents(const std::filesystem::path& folder);
+    // Deletes a sub-folder of "instruments" with everything in it. Links inside are removed
+    // as links and never followed; "instruments" itself, a link to a folder and anything
+    // outside the library are refused. True when the folder is gone.
+    static bool removeFolderFromURL(const std::filesystem::path& url);
     // Creates "instruments/" + parent + name (one level).
     bool createFolder(const std::string& name, const std::string& parent);
     // Starts a new sound from the synth's initial sound.

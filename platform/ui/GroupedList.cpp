@@ -51,14 +51,19 @@ class ListSwitch : public QAbstractButton {
 class GroupedList::Row : public QWidget {
   public:
     Row(GroupedList& list, int section, int row, const ListCell& cell, QWidget* parent)
-        : QWidget(parent), m_list(list), m_section(section), m_row(row), m_selectable(cell.selectable) {
+        : QWidget(parent),
+          m_list(list),
+          m_section(section),
+          m_row(row),
+          m_selectable(cell.selectable),
+          m_highlighted(cell.highlighted) {
         setFixedHeight(kRowHeight);
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(15, 0, 12, 0);
         layout->setSpacing(8);
         auto* text = new QLabel(cell.text, this);
         text->setFont(widgetFont(cell.fontName, cell.fontSize));
-        text->setStyleSheet(QStringLiteral("color: black;"));
+        text->setStyleSheet(QStringLiteral("color: %1;").arg(cell.textColour.name()));
         layout->addWidget(text, 1);
         if (!cell.detail.isEmpty()) {
             auto* detail = new QLabel(cell.detail, this);
@@ -88,7 +93,7 @@ class GroupedList::Row : public QWidget {
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), m_pressed ? rowPressed() : rowBackground());
+        p.fillRect(rect(), m_pressed || m_highlighted ? rowPressed() : rowBackground());
         p.setPen(separator());
         p.drawLine(15, height() - 1, width(), height() - 1);
     }
@@ -153,6 +158,7 @@ class GroupedList::Row : public QWidget {
     int m_section;
     int m_row;
     bool m_selectable;
+    bool m_highlighted;
     bool m_pressed = false;
     QPushButton* m_delete = nullptr;
 };

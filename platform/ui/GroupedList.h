@@ -25,6 +25,9 @@ struct ListCell {
     QString text;
     QString fontName = QStringLiteral("Helvetica");
     double fontSize = 14;
+    QColor textColour = Qt::black;
+    // Drawn as the list's selected row.
+    bool highlighted = false;
     // Shown at the right of the row, before the accessory.
     QString detail;
     QColor detailColour = Qt::red;

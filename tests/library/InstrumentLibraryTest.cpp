@@ -683,3 +683,15 @@ TEST_F(InstrumentLibrary, FirstStartLoadsTheFirstPresetOnceEverythingIsInPlace) 
 }
 
 }  // namespace
+
+TEST_F(InstrumentLibrary, CopyKeepsTheOriginalEvenUnderItsOwnName) {
+    const fs::path lead = put("User/Lead.morv", "lead");
+    ASSERT_TRUE(lib.loadInstrumentFromURL(lead, false));
+    engine.soundA = "edited lead";
+    EXPECT_EQ(lib.copyInstrument("setlist/", "Lead"), CInstrumentLibrary::SaveResult::Created);
+    EXPECT_EQ(readBytes(lead), instrumentBytes("lead"));
+    EXPECT_EQ(readBytes(root() / "setlist/Lead.morv"), instrumentBytes("edited lead"));
+    EXPECT_EQ(lib.presetFolder, "setlist/");
+    EXPECT_EQ(lib.copyInstrument("../", "Lead"), CInstrumentLibrary::SaveResult::Failed);
+    EXPECT_EQ(lib.presetFolder, "setlist/");
+}
