@@ -35,6 +35,7 @@ constexpr const char* kPrefixes =
     "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
     "@prefix param: <http://lv2plug.in/ns/ext/parameters#> .\n"
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+    "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
@@ -117,6 +118,16 @@ std::string pluginTurtle() {
       << "        lv2:symbol \"out_right\" ;\n"
       << "        lv2:name \"Right\"\n"
       << "    ] .\n";
+    // The two keys of our saved state, declared so that validators and hosts know them.
+    t << "\n<" << kStateName << ">\n"
+      << "    a rdf:Property ;\n"
+      << "    rdfs:label \"sound name\" ;\n"
+      << "    rdfs:range xsd:string .\n"
+      << "\n<" << kStateBinary << ">\n"
+      << "    a rdf:Property ;\n"
+      << "    rdfs:label \"sound\" ;\n"
+      << "    rdfs:comment \"The whole sound in the program's own binary format.\" ;\n"
+      << "    rdfs:range xsd:base64Binary .\n";
     return t.str();
 }
 
