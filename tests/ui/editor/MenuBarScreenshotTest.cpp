@@ -16,6 +16,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/ViewPainting.h"
 #include "platform/ui/WidgetPresenter.h"
+#include "ui/ScreenshotCompare.h"
 #include "ui/UiTestSupport.h"
 
 using namespace morv::ui;
@@ -45,35 +46,6 @@ class ShotController : public EngineViewDelegate, public Presenter {
     bool isPresenting() const override { return presenter.isPresenting(); }
     WidgetPresenter presenter;
 };
-
-double differingShare(const QImage& a, const QImage& b, int threshold) {
-    long differing = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                    std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-            if (d > threshold) ++differing;
-        }
-    return double(differing) / (double(a.width()) * a.height());
-}
-
-void compareWithReference(const QImage& shot, const QString& name) {
-    QDir().mkpath(MORV_SCREENSHOT_DIR);
-    const QString actual = QString(MORV_SCREENSHOT_DIR) + "/" + name;
-    const QString reference = QString(MORV_REFERENCE_DIR) + "/" + name;
-    ASSERT_TRUE(shot.save(actual)) << actual.toStdString();
-    if (std::getenv("MORV_UPDATE_REFERENCES")) {
-        ASSERT_TRUE(shot.save(reference));
-    }
-    const QImage expected = QImage(reference).convertToFormat(QImage::Format_ARGB32);
-    ASSERT_FALSE(expected.isNull()) << "no reference " << reference.toStdString()
-                                    << " (run with MORV_UPDATE_REFERENCES=1 to make it)";
-    const QImage got = shot.convertToFormat(QImage::Format_ARGB32);
-    ASSERT_EQ(got.size(), expected.size()) << name.toStdString();
-    EXPECT_LT(differingShare(got, expected, 48), 0.002)
-        << name.toStdString() << ": see " << actual.toStdString();
-}
 
 // A window of the editor's width with the menu bar on a dark page.
 struct Window {
@@ -118,7 +90,7 @@ TEST(MenuBarScreenshot, TheBarInEachTimbralMode) {
         painter.drawImage(0, i * h, renderViewToImage(*w.bar));
     }
     painter.end();
-    compareWithReference(shot, "menu-bar-modes.png");
+    morv::ui::test::expectMatchesReference(shot, "menu-bar-modes.png");
     engine->setViewController(nullptr);
 }
 
@@ -134,8 +106,9 @@ TEST(MenuBarScreenshot, TheSettingsPopoverOfEachProgram) {
         QWidget* panel = w.controller->presenter.topPanel();
         ASSERT_NE(panel, nullptr);
         QApplication::processEvents();
-        compareWithReference(panel->grab().toImage(),
-                             program == SettingsProgram::App ? "settings-app.png" : "settings-plugin.png");
+        morv::ui::test::expectMatchesReference(panel->grab().toImage(), program == SettingsProgram::App
+                                                                            ? "settings-app.png"
+                                                                            : "settings-plugin.png");
         engine->setViewController(nullptr);
     }
     setSettingsProgram(SettingsProgram::Plugin);
@@ -148,6 +121,6 @@ TEST(MenuBarScreenshot, TheRecordQuestion) {
     QWidget* box = w.controller->presenter.topPanel();
     ASSERT_NE(box, nullptr);
     QApplication::processEvents();
-    compareWithReference(box->grab().toImage(), "alert-record.png");
+    morv::ui::test::expectMatchesReference(box->grab().toImage(), "alert-record.png");
     engine->setViewController(nullptr);
 }

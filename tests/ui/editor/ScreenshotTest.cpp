@@ -15,6 +15,7 @@
 #include "editor/ViewEditWindow.h"
 #include "engine/iEngine.h"
 #include "platform/ui/ViewPainting.h"
+#include "ui/ScreenshotCompare.h"
 #include "ui/UiTestSupport.h"
 
 using namespace morv::ui;
@@ -80,37 +81,6 @@ std::unique_ptr<Sheet> buildSheet(CEngine& engine, float width) {
     return sheet;
 }
 
-// Share of pixels whose colour differs by more than `threshold` in any channel.
-double differingShare(const QImage& a, const QImage& b, int threshold) {
-    long differing = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                    std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-            if (d > threshold) ++differing;
-        }
-    return double(differing) / (double(a.width()) * a.height());
-}
-
-void compareWithReference(const QImage& shot, const QString& name) {
-    QDir().mkpath(MORV_SCREENSHOT_DIR);
-    const QString actual = QString(MORV_SCREENSHOT_DIR) + "/" + name;
-    const QString reference = QString(MORV_REFERENCE_DIR) + "/" + name;
-    ASSERT_TRUE(shot.save(actual)) << actual.toStdString();
-    if (std::getenv("MORV_UPDATE_REFERENCES")) {
-        QDir().mkpath(MORV_REFERENCE_DIR);
-        ASSERT_TRUE(shot.save(reference));
-    }
-    const QImage expected = QImage(reference).convertToFormat(QImage::Format_ARGB32);
-    ASSERT_FALSE(expected.isNull()) << "no reference " << reference.toStdString()
-                                    << " (run with MORV_UPDATE_REFERENCES=1 to make it)";
-    const QImage got = shot.convertToFormat(QImage::Format_ARGB32);
-    ASSERT_EQ(got.size(), expected.size()) << name.toStdString();
-    // Font rendering may move a few edge pixels; a changed view moves many.
-    EXPECT_LT(differingShare(got, expected, 48), 0.002)
-        << name.toStdString() << ": see " << actual.toStdString();
-}
 }  // namespace
 
 class Screenshot : public ::testing::TestWithParam<int> {};
@@ -133,7 +103,7 @@ TEST_P(Screenshot, DisplayViewsAndButtonsMatchTheirReferences) {
 
     auto sheet = buildSheet(*engine, width);
     const QImage shot = renderViewToImage(*sheet);
-    compareWithReference(shot, QString("editor-views-%1.png").arg(int(width)));
+    morv::ui::test::expectMatchesReference(shot, QString("editor-views-%1.png").arg(int(width)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, Screenshot, ::testing::Values(1024, 768));

@@ -23,6 +23,7 @@
 #include "moduleeditor/cGUIModulBase.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/ViewPainting.h"
+#include "ui/ScreenshotCompare.h"
 #include "ui/moduleeditor/ControlFixture.h"
 
 using namespace morv::ui;
@@ -63,33 +64,6 @@ void registerFieldImages() {
         p.fillRect(QRectF(QPointF(0, 0), s), QColor::fromRgbF(0.2, 0.25, 0.3));
         p.fillRect(QRectF(s.width() / 2, 0, s.width() / 2, s.height()), QColor::fromRgbF(0.4, 0.5, 0.6));
     });
-}
-
-double differingShare(const QImage& a, const QImage& b) {
-    long differing = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                    std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-            if (d > 48) ++differing;
-        }
-    return double(differing) / (double(a.width()) * a.height());
-}
-
-void compareWithReference(const QImage& shot, const QString& name) {
-    QDir().mkpath(MORV_SCREENSHOT_DIR);
-    const QString actual = QString(MORV_SCREENSHOT_DIR) + "/" + name;
-    const QString reference = QString(MORV_REFERENCE_DIR) + "/" + name;
-    ASSERT_TRUE(shot.save(actual));
-    if (std::getenv("MORV_UPDATE_REFERENCES")) {
-        ASSERT_TRUE(shot.save(reference));
-    }
-    const QImage expected = QImage(reference).convertToFormat(QImage::Format_ARGB32);
-    ASSERT_FALSE(expected.isNull()) << "no reference " << reference.toStdString();
-    const QImage got = shot.convertToFormat(QImage::Format_ARGB32);
-    ASSERT_EQ(got.size(), expected.size());
-    EXPECT_LT(differingShare(got, expected), 0.002) << "see " << actual.toStdString();
 }
 
 class ControlScreenshot : public ControlTest {
@@ -172,7 +146,7 @@ class ControlScreenshot : public ControlTest {
 
 TEST_F(ControlScreenshot, ControlsInTheirStates) {
     build();
-    compareWithReference(shot(), "module-controls.png");
+    morv::ui::test::expectMatchesReference(shot(), "module-controls.png");
 }
 
 TEST_F(ControlScreenshot, ControlsInMIDILearnMode) {
@@ -197,5 +171,5 @@ TEST_F(ControlScreenshot, ControlsInMIDILearnMode) {
             break;
         }
     }
-    compareWithReference(shot(), "module-controls-midi.png");
+    morv::ui::test::expectMatchesReference(shot(), "module-controls-midi.png");
 }
