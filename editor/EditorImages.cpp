@@ -36,7 +36,8 @@ void drawGear(QPainter& p, QSizeF size) {
     p.fillPath(gear, QColor::fromRgbF(1, 1, 0.7, 0.85));
 }
 
-// The logo: a planet with a moon on its orbit. It carries no lettering because the menu
+// The logo: a planet with a moon on its orbit, clear of the picture's sides (the plugin's bar
+// places it 10 points left of its edge). It carries no lettering because the menu
 // bar writes the product's name right beside it.
 void drawLogo(QPainter& p, QSizeF size) {
     const QPointF c(size.width() / 2, size.height() / 2);
@@ -45,10 +46,13 @@ void drawLogo(QPainter& p, QSizeF size) {
     p.drawEllipse(c, 7.0, 7.0);
     p.setPen(QPen(QColor::fromRgbF(1, 0.4, 0.2, 0.9), 1.5));
     p.setBrush(Qt::NoBrush);
-    p.drawEllipse(QRectF(8, c.y() - 10, size.width() - 16, 20));
+    const QRectF orbit(12, c.y() - 10, size.width() - 24, 20);
+    p.drawEllipse(orbit);
+    // The moon rides the orbit at 45 degrees.
+    const double t = 0.25 * M_PI;
     p.setPen(Qt::NoPen);
     p.setBrush(kCream);
-    p.drawEllipse(QPointF(size.width() * 0.78, c.y() - 8), 2.5, 2.5);
+    p.drawEllipse(c + QPointF(orbit.width() / 2 * std::cos(t), -orbit.height() / 2 * std::sin(t)), 2.5, 2.5);
 }
 // The dice: a rounded die showing five.
 void drawDice(QPainter& p, QSizeF size) {
