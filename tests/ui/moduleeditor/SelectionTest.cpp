@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QListWidget>
 #include <optional>
+
+#include "editor/ScaleNames.h"
 
 #include "engine/iEngine.h"
 #include "moduleeditor/GUISelection.h"
 #include "moduleeditor/ModSourceTableController.h"
 #include "moduleeditor/OscWaveTableController.h"
+#include "moduleeditor/ScaleTableController.h"
 #include "moduleeditor/ViewSelection.h"
 #include "moduleeditor/ViewSelectionMenu.h"
 #include "moduleeditor/cGUIModulBase.h"
@@ -353,4 +357,25 @@ TEST_F(SelectionTest, PickersNeedAnEngine) {
     ASSERT_NE(other, nullptr) << "another module's parameter gets a picker";
     EXPECT_EQ(other->rowCount(0), 0);
     EXPECT_EQ(other->sectionCount(), 1);
+}
+
+TEST_F(SelectionTest, TheScalePickerOpensOnTheEnginesChoicesAndWritesTurns) {
+    engine->setValue(ScaleTableController::kScaleId, 9.0f, false);
+    engine->setValue(ScaleTableController::kBaseKeyId, 9.0f, false);
+    ScaleTableController picker(&page, QRectF(0, 0, 100, 24), engine.get());
+    EXPECT_EQ(picker.title(), "Scale");
+    EXPECT_EQ(picker.preferredContentSize(), QSize(320, 216));
+    EXPECT_EQ(picker.numberOfRows(ScaleTableController::kScaleWheel), 45);
+    EXPECT_EQ(picker.numberOfRows(ScaleTableController::kKeyWheel), 12);
+    EXPECT_EQ(picker.selectedRow(ScaleTableController::kKeyWheel), 9);
+    EXPECT_EQ(picker.titleForRow(picker.selectedRow(ScaleTableController::kKeyWheel), ScaleTableController::kKeyWheel), "A");
+    EXPECT_EQ(picker.titleForRow(picker.selectedRow(ScaleTableController::kScaleWheel), ScaleTableController::kScaleWheel),
+              kScaleNames[9]);
+
+    picker.wheel(ScaleTableController::kScaleWheel)->setCurrentRow(4);  // as a player's turn
+    EXPECT_EQ(engine->getValue(ScaleTableController::kScaleId), 4.0f);
+    picker.selectRow(11, ScaleTableController::kKeyWheel);
+    EXPECT_EQ(engine->getValue(ScaleTableController::kBaseKeyId), 11.0f);
+    picker.selectRow(12, ScaleTableController::kKeyWheel);  // no such row
+    EXPECT_EQ(engine->getValue(ScaleTableController::kBaseKeyId), 11.0f);
 }
