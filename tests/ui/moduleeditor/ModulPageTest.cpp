@@ -76,6 +76,16 @@ TEST_F(Page, FoldedPanelsStandSideBySideAndMutedOnesCloseTheirGap) {
     EXPECT_EQ(modul->frame().width(), modul->rowWidth());
 }
 
+TEST_F(Page, ARedrawThatChangesNothingAsksForNoOther) {
+    modul->setCommand(ModulPage::kFoldCommand, 1);
+    layout();
+    int redraws = 0;
+    window.setDisplayHandler([&] { ++redraws; });
+    modul->layoutPanels();
+    EXPECT_EQ(redraws, 0);
+    window.setDisplayHandler({});
+}
+
 TEST_F(Page, FoldAndDialogCommandsAddressPanelsByPosition) {
     layout();
     modul->setCommand(ModulPage::kFoldCommand, 2);

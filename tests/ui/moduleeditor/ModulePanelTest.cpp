@@ -72,8 +72,12 @@ TEST_F(Panels, ALayoutWithoutChangesStartsNoAnimation) {
     auto p = osc1();
     p->folded = false;
     settle(*p);
+    int redraws = 0;
+    page.setDisplayHandler([&] { ++redraws; });
     p->place(false, 0, 0);
     EXPECT_FALSE(RunLoop::main().animator().active());
+    EXPECT_EQ(redraws, 0) << "a page that lays out on every redraw would never rest";
+    page.setDisplayHandler({});
     p->place(false, 0, 36);  // a move animates
     EXPECT_TRUE(RunLoop::main().animator().isAnimating(*p->element(0)->view));
 }
