@@ -4,8 +4,7 @@
 #include <QPainterPath>
 #include <algorithm>
 
-#include "engine/iEngine.h"
-#include "moduleeditor/GUIButton.h"
+#include "moduleeditor/GUISelection.h"
 #include "platform/ui/TextDrawing.h"
 
 PendingPanelView::PendingPanelView(const QString& kind, const QRectF& frame) : RootView(frame), m_kind(kind) {
@@ -29,27 +28,8 @@ void PendingPanelView::drawRect(QPainter& painter, const QRectF&) {
     if (style.size >= 4) morv::ui::drawTextCentred(painter, m_kind, box, style);
 }
 
-namespace {
-// STAND-IN until the selection controls land: the parameter's value text in a panel box,
-// without menu or dialog (the panels' dialogs are reached through the panel itself meanwhile).
-class SelectionStandIn : public RootView {
-  public:
-    SelectionStandIn(int parameter, const QRectF& frame) : RootView(frame), m_parameter(parameter) {
-        setOpaque(false);
-    }
-    void drawRect(QPainter& painter, const QRectF&) override {
-        if (!engine()) return;
-        const QString text = QString::fromUtf8(engine()->getValueText(m_parameter));
-        drawPanelBox(painter, panelButtonRect(frame().size()), text, nullptr);
-    }
-
-  private:
-    int m_parameter;
-};
-}  // namespace
-
-std::unique_ptr<RootView> makeSelectionView(int parameter, cGUIModulBase*, const QRectF& frame) {
-    return std::make_unique<SelectionStandIn>(parameter, frame);
+std::unique_ptr<RootView> makeSelectionView(int parameter, cGUIModulBase* panel, const QRectF& frame) {
+    return std::make_unique<GUISelection>(parameter, panel, frame);
 }
 
 std::unique_ptr<RootView> makeWaveView(int, cGUIModulBase*, const QRectF& frame) {

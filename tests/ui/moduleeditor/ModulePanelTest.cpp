@@ -2,6 +2,7 @@
 // controls right of it go, with real panels on a page with an engine.
 #include <QColor>
 
+#include "moduleeditor/GUISelection.h"
 #include "moduleeditor/ModulePanels.h"
 #include "moduleeditor/PanelDecorations.h"
 #include "moduleeditor/cGUIElementBase.h"
@@ -87,7 +88,13 @@ TEST_F(Panels, AnOpenDialogSitsRightOfItsControlAndPushesLaterColumnsAside) {
     p->folded = false;
     settle(*p);
     // LFO 1 from the slot-3 source selector, whose right edge is at 2.5 G + 2 G = 162.
-    ASSERT_TRUE(p->toggleDetailDialog(requestFrom(*p, 2703, kLFO1)));
+    auto* selector = dynamic_cast<GUISelection*>(p->elementForParameter(2703)->view);
+    ASSERT_NE(selector, nullptr);
+    engine->setValue(2703, 9, false);  // the source "LFO 1"
+    ASSERT_EQ(int(engine->getValue(2703)), 9);
+    ASSERT_TRUE(selector->toggleDetailDialog());
+    EXPECT_TRUE(selector->showdetail());
+    EXPECT_TRUE(p->dialogOpen);
     EXPECT_EQ(p->dialogX, 162);
     EXPECT_EQ(p->rowHeight, 36);
     EXPECT_FLOAT_EQ(settle(*p), 612);  // 324 for the dialog, one grid, 7 G for the panel
