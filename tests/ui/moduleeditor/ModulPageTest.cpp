@@ -90,11 +90,16 @@ TEST_F(Page, FoldAndDialogCommandsAddressPanelsByPosition) {
     layout();
     modul->setCommand(ModulPage::kFoldCommand, 2);
     EXPECT_FALSE(modul->panel(2)->folded);
-    modul->setCommand(ModulPage::kFoldCommand, 2);
-    EXPECT_TRUE(modul->panel(2)->folded);
     for (int index : {17, 19, 20, 255, -1}) modul->setCommand(ModulPage::kFoldCommand, index);  // no panel: ignored
     modul->setCommand(ModulPage::kDialogCommand, (1 << 20) | (20 << 12) | 500);
     modul->setCommand(ModulPage::kDialogCommand, (1 << 20) | (18 << 12) | 500);
+    for (int slot = 0; slot < kModulePanels; ++slot) {
+        EXPECT_EQ(modul->panel(slot)->folded, slot != 2) << slot;
+        EXPECT_FALSE(modul->panel(slot)->dialogOpen) << slot;
+    }
+
+    modul->setCommand(ModulPage::kFoldCommand, 2);
+    EXPECT_TRUE(modul->panel(2)->folded);
 
     // Panel 4 (WAVES 1) starts at 108 x 4 = 432 folded; x = 552 is 120 right of it.
     modul->setCommand(ModulPage::kDialogCommand, (5 << 20) | (4 << 12) | 552);
