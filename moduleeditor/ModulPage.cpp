@@ -56,7 +56,9 @@ const StateRow* stateRow(int id) {
 }
 
 // The whole part of a value; values no int can hold count as none.
-int wholePart(float v) { return std::abs(v) < 2.0e9f ? int(v) : 0; }
+int wholePart(float v) {
+    return std::abs(v) < 2.0e9f ? int(v) : 0;
+}
 
 void setDisabled(cGUIElementBase* e, bool disabled) {
     if (e) e->disabled = disabled;
@@ -136,7 +138,8 @@ void ModulPage::setCommand(int command, int parameter) {
         const int type = parameter >> 20;
         cGUIModulBase* p = panel((parameter >> 12) & 0xff);
         if (!p) return;
-        const int firstX = p->elementCount() > 0 && p->element(0)->view ? int(p->element(0)->view->frame().x()) : 0;
+        const int firstX =
+            p->elementCount() > 0 && p->element(0)->view ? int(p->element(0)->view->frame().x()) : 0;
         const int x = std::clamp((parameter & 0xfff) - firstX, 0, cGUIModulBase::kDialogXMask);
         p->createDialog(type);
         p->flipDialog((type << cGUIModulBase::kDialogTypeShift) | x);
@@ -155,9 +158,12 @@ bool ModulPage::isStateOnFor(int id) {
     if (!engine()) return false;
     const float v = engine()->getValue(r->parameter);
     switch (r->kind) {
-        case Switch::Sync: return v == 1;
-        case Switch::WeakSync: return v == 2;
-        case Switch::FMRatio: return v > 0;
+        case Switch::Sync:
+            return v == 1;
+        case Switch::WeakSync:
+            return v == 2;
+        case Switch::FMRatio:
+            return v > 0;
     }
     return false;
 }
@@ -172,9 +178,15 @@ void ModulPage::setStateFor(int id, bool state) {
     const float v = engine()->getValue(r->parameter);
     float next = 0;
     switch (r->kind) {
-        case Switch::Sync: next = wholePart(v) == 1 ? 0.0f : 1.0f; break;
-        case Switch::WeakSync: next = wholePart(v) == 2 ? 0.0f : 2.0f; break;
-        case Switch::FMRatio: next = v > 0 ? 0.0f : 1.0f; break;
+        case Switch::Sync:
+            next = wholePart(v) == 1 ? 0.0f : 1.0f;
+            break;
+        case Switch::WeakSync:
+            next = wholePart(v) == 2 ? 0.0f : 2.0f;
+            break;
+        case Switch::FMRatio:
+            next = v > 0 ? 0.0f : 1.0f;
+            break;
     }
     engine()->setValue(r->parameter, next, false);
     setNeedsDisplay();
@@ -215,7 +227,9 @@ ModulPage* ModulView::setPage(std::unique_ptr<ModulPage> page) {
     return m_ModulPage;
 }
 
-void ModulView::rowWidthChanged(float width) { setContentSize(QSizeF(double(width), frame().height())); }
+void ModulView::rowWidthChanged(float width) {
+    setContentSize(QSizeF(double(width), frame().height()));
+}
 
 bool ModulView::touchesShouldCancelInContentView(View* view) {
     if (const auto* control = dynamic_cast<ParameterControl*>(view)) return !control->inDragging();

@@ -22,7 +22,8 @@ void PendingPanelView::drawRect(QPainter& painter, const QRectF&) {
     painter.strokePath(outline, QPen(QColor::fromRgbF(0.3, 0.3, 0.3, 0.6), 1, Qt::DashLine));
     painter.restore();
     // The name fits the box: at most 12 points, smaller in a narrow box.
-    morv::ui::TextStyle style{QStringLiteral("Helvetica"), std::min(12.0, box.height() / 4), QColor::fromRgbF(0.3, 0.3, 0.3)};
+    morv::ui::TextStyle style{QStringLiteral("Helvetica"), std::min(12.0, box.height() / 4),
+                              QColor::fromRgbF(0.3, 0.3, 0.3)};
     const double wide = morv::ui::measureText(m_kind, style).width();
     if (wide > box.width() - 4 && wide > 0) style.size *= (box.width() - 4) / wide;
     if (style.size >= 4) morv::ui::drawTextCentred(painter, m_kind, box, style);

@@ -2,9 +2,10 @@
 // The control views the panels' elements make, one factory per kind, so each kind's view is
 // chosen in one place.
 //
-// Some of these views are still being built (the wave and shape displays, the wavetable display, the spectrum, harmonics and envelope editors): until they
-// arrive, their factory makes a PendingPanelView of the right frame, which outlines its place
-// and names what will be there. Switching a kind over is a one-line change in its factory.
+// Some of these views are still being built (the wave and shape displays, the wavetable display, the
+// spectrum, harmonics and envelope editors): until they arrive, their factory makes a PendingPanelView of the
+// right frame, which outlines its place and names what will be there. Switching a kind over is a one-line
+// change in its factory.
 #include <QString>
 #include <memory>
 

@@ -82,8 +82,8 @@ void cGUIElementBase::place(bool hidden, bool folded, float x) {
 
 // ---------------------------------------------------------------- kinds
 
-cGUIElementHeader::cGUIElementHeader(View* page, cGUIModulBase* panel, const QString& title, const QRectF& frame,
-                                     int onlyUnfolded)
+cGUIElementHeader::cGUIElementHeader(View* page, cGUIModulBase* panel, const QString& title,
+                                     const QRectF& frame, int onlyUnfolded)
     : cGUIElementBase(page, panel, 0, 0, frame, onlyUnfolded), text(title) {
     adopt(std::make_unique<GUIHeader>(frame, panel, title));
 }
@@ -111,13 +111,15 @@ cGUIElementSlider::cGUIElementSlider(View* page, int id, const QRectF& frame, in
     adopt(std::make_unique<GUISlider>(id, frame));
 }
 
-cGUIElementMenu::cGUIElementMenu(View* page, cGUIModulBase* panel, int id, const QRectF& frame, int onlyUnfolded)
+cGUIElementMenu::cGUIElementMenu(View* page, cGUIModulBase* panel, int id, const QRectF& frame,
+                                 int onlyUnfolded)
     : cGUIElementBase(page, panel, id, 0, frame, onlyUnfolded) {
     adopt(makeSelectionView(id, panel, frame));
 }
 
-cGUIElementDetailBackground::cGUIElementDetailBackground(View* page, cGUIModulBase* panel, const QString& name,
-                                                         const QRectF& frame, int onlyUnfolded)
+cGUIElementDetailBackground::cGUIElementDetailBackground(View* page, cGUIModulBase* panel,
+                                                         const QString& name, const QRectF& frame,
+                                                         int onlyUnfolded)
     : cGUIElementBase(page, panel, 0, 0, frame, onlyUnfolded), text(name) {
     adopt(std::make_unique<GUIDetailBackground>(frame, panel, name), true);
 }
@@ -138,19 +140,20 @@ cGUIElementLine::cGUIElementLine(View* page, const QRectF& frame, int onlyUnfold
     adopt(std::make_unique<GUILine>(frame));
 }
 
-cGUIElementWave::cGUIElementWave(View* page, cGUIModulBase* panel, int id, const QRectF& frame, int onlyUnfolded)
+cGUIElementWave::cGUIElementWave(View* page, cGUIModulBase* panel, int id, const QRectF& frame,
+                                 int onlyUnfolded)
     : cGUIElementBase(page, panel, id, 0, frame, onlyUnfolded) {
     adopt(makeWaveView(id, panel, frame));
 }
 
-cGUIElementButton::cGUIElementButton(View* page, int commandNumber, const QString& buttonLabel, const QRectF& frame,
-                                     int onlyUnfolded)
+cGUIElementButton::cGUIElementButton(View* page, int commandNumber, const QString& buttonLabel,
+                                     const QRectF& frame, int onlyUnfolded)
     : cGUIElementBase(page, nullptr, 0, 0, frame, onlyUnfolded), command(commandNumber), label(buttonLabel) {
     adopt(GUIButton::commandButton(command, frame, label));
 }
 
-cGUIElementWavetable::cGUIElementWavetable(View* page, cGUIModulBase* panel, int oscillator, const QRectF& frame,
-                                           int onlyUnfolded)
+cGUIElementWavetable::cGUIElementWavetable(View* page, cGUIModulBase* panel, int oscillator,
+                                           const QRectF& frame, int onlyUnfolded)
     : cGUIElementBase(page, panel, oscillator, 0, frame, onlyUnfolded) {
     adopt(makeWavetableView(oscillator, panel, frame));
 }
@@ -160,7 +163,8 @@ cGUIElementSpectrum::cGUIElementSpectrum(View* page, int index, const QRectF& fr
     adopt(makeSpectrumView(frame));
 }
 
-cGUIElementShape::cGUIElementShape(View* page, cGUIModulBase* panel, int id, const QRectF& frame, int onlyUnfolded)
+cGUIElementShape::cGUIElementShape(View* page, cGUIModulBase* panel, int id, const QRectF& frame,
+                                   int onlyUnfolded)
     : cGUIElementBase(page, panel, id, 0, frame, onlyUnfolded) {
     adopt(makeShapeView(id, panel, frame));
 }

@@ -46,8 +46,8 @@ class cGUIElementBase {
     bool firstPlacement = true;
 
   protected:
-    cGUIElementBase(morv::ui::View* page, cGUIModulBase* panel, int parameter, int parameter2, const QRectF& frame,
-                    int unfoldedOnly);
+    cGUIElementBase(morv::ui::View* page, cGUIModulBase* panel, int parameter, int parameter2,
+                    const QRectF& frame, int unfoldedOnly);
     // Gives the control view to the page, hidden unless `visible`.
     void adopt(std::unique_ptr<RootView> control, bool visible = false);
     // Moves the view to the target now (first time) or over kPlaceSeconds; nothing when the
@@ -96,15 +96,16 @@ class cGUIElementSlider final : public cGUIElementBase {
 
 class cGUIElementMenu final : public cGUIElementBase {
   public:
-    cGUIElementMenu(morv::ui::View* page, cGUIModulBase* panel, int parameter, const QRectF& frame, int unfoldedOnly);
+    cGUIElementMenu(morv::ui::View* page, cGUIModulBase* panel, int parameter, const QRectF& frame,
+                    int unfoldedOnly);
 };
 
 // The tinted background behind the panel's open dialog; it stays visible and is placed by
 // placeBackground only.
 class cGUIElementDetailBackground final : public cGUIElementBase {
   public:
-    cGUIElementDetailBackground(morv::ui::View* page, cGUIModulBase* panel, const QString& text, const QRectF& frame,
-                                int unfoldedOnly);
+    cGUIElementDetailBackground(morv::ui::View* page, cGUIModulBase* panel, const QString& text,
+                                const QRectF& frame, int unfoldedOnly);
     // Keeps the view's y and height; a width of 2 or less first jumps to x. Collapsing fades
     // to alpha 0, otherwise to 1.
     void placeBackground(bool collapse, float width, float x);
@@ -120,12 +121,14 @@ class cGUIElementLine final : public cGUIElementBase {
 
 class cGUIElementWave final : public cGUIElementBase {
   public:
-    cGUIElementWave(morv::ui::View* page, cGUIModulBase* panel, int parameter, const QRectF& frame, int unfoldedOnly);
+    cGUIElementWave(morv::ui::View* page, cGUIModulBase* panel, int parameter, const QRectF& frame,
+                    int unfoldedOnly);
 };
 
 class cGUIElementButton final : public cGUIElementBase {
   public:
-    cGUIElementButton(morv::ui::View* page, int command, const QString& label, const QRectF& frame, int unfoldedOnly);
+    cGUIElementButton(morv::ui::View* page, int command, const QString& label, const QRectF& frame,
+                      int unfoldedOnly);
     int command;
     QString label;
 };
@@ -143,7 +146,8 @@ class cGUIElementSpectrum final : public cGUIElementBase {
 
 class cGUIElementShape final : public cGUIElementBase {
   public:
-    cGUIElementShape(morv::ui::View* page, cGUIModulBase* panel, int parameter, const QRectF& frame, int unfoldedOnly);
+    cGUIElementShape(morv::ui::View* page, cGUIModulBase* panel, int parameter, const QRectF& frame,
+                     int unfoldedOnly);
 };
 
 // One trace of scope line `parameter`, or two when `parameter2` is above 0.
@@ -156,8 +160,9 @@ class cGUIElementOscilloscope final : public cGUIElementBase {
 // Both frames become the frame the column chose (its height follows its labels).
 class cGUIElementRadioButtons final : public cGUIElementBase {
   public:
-    cGUIElementRadioButtons(morv::ui::View* page, cGUIModulBase* panel, int parameter, const QStringList& labels,
-                            const QString& title, const QRectF& frame, int unfoldedOnly);
+    cGUIElementRadioButtons(morv::ui::View* page, cGUIModulBase* panel, int parameter,
+                            const QStringList& labels, const QString& title, const QRectF& frame,
+                            int unfoldedOnly);
     QStringList labels;
     QString title;
 };
@@ -176,5 +181,6 @@ class cGUIElementText final : public cGUIElementBase {
 // The envelope editor of envelope `parameter` (0 .. 3).
 class cGUIElementMENV final : public cGUIElementBase {
   public:
-    cGUIElementMENV(morv::ui::View* page, cGUIModulBase* panel, int envelope, const QRectF& frame, int unfoldedOnly);
+    cGUIElementMENV(morv::ui::View* page, cGUIModulBase* panel, int envelope, const QRectF& frame,
+                    int unfoldedOnly);
 };

@@ -10,17 +10,22 @@ namespace {
 std::atomic<float> g_yscale{1.0f};
 
 // The tint behind an open dialog deepens with each level of nesting.
-QColor detailTint(int level) { return QColor::fromRgbF(0.1, 0.18, 0.25, 0.2 * (level + 1)); }
+QColor detailTint(int level) {
+    return QColor::fromRgbF(0.1, 0.18, 0.25, 0.2 * (level + 1));
+}
 }  // namespace
 
-float cGUIModulBase::yscale() { return g_yscale.load(); }
+float cGUIModulBase::yscale() {
+    return g_yscale.load();
+}
 
 void cGUIModulBase::setYscaleForPageHeight(float height) {
     const float s = height / 524.0f;
     g_yscale.store(s >= 0.5f ? std::min(s, 1.5f) : 0.5f);  // NaN takes the smallest
 }
 
-cGUIModulBase::cGUIModulBase(morv::ui::View* page, int panelIndex, cGUIModulBase* parent, const QRectF& panelFrame)
+cGUIModulBase::cGUIModulBase(morv::ui::View* page, int panelIndex, cGUIModulBase* parent,
+                             const QRectF& panelFrame)
     : parentPanel(parent), index(panelIndex), frame(panelFrame), parentView(page) {}
 
 cGUIModulBase::~cGUIModulBase() {
@@ -87,7 +92,9 @@ bool cGUIModulBase::requestDialog(int type, int x) {
     return dialogOpen;
 }
 
-void cGUIModulBase::flipDialog(int arg) { requestDialog(arg >> kDialogTypeShift, arg & kDialogXMask); }
+void cGUIModulBase::flipDialog(int arg) {
+    requestDialog(arg >> kDialogTypeShift, arg & kDialogXMask);
+}
 
 bool cGUIModulBase::toggleDetailDialog(int arg) {
     return requestDialog(arg >> kDialogTypeShift, (arg & kDialogXMask) - firstElementX());

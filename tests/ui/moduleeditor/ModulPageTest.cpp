@@ -28,7 +28,9 @@ class Page : public ControlTest {
         view->setEngineAllSubviews(engine.get());
         clock.advance(0.5);
     }
-    void mute(int32_t bits) { engine->m_MORV.p[engine->m_MORV.rrprog + engine->m_MORV.currentTimbre].cMUTEMODUL = bits; }
+    void mute(int32_t bits) {
+        engine->m_MORV.p[engine->m_MORV.rrprog + engine->m_MORV.currentTimbre].cMUTEMODUL = bits;
+    }
     double panelX(int slot) const { return modul->panel(slot)->element(0)->view->frame().x(); }
 
     View window{QRectF(0, 0, 1024, 524)};  // the module view's window
@@ -90,7 +92,8 @@ TEST_F(Page, FoldAndDialogCommandsAddressPanelsByPosition) {
     layout();
     modul->setCommand(ModulPage::kFoldCommand, 2);
     EXPECT_FALSE(modul->panel(2)->folded);
-    for (int index : {17, 19, 20, 255, -1}) modul->setCommand(ModulPage::kFoldCommand, index);  // no panel: ignored
+    for (int index : {17, 19, 20, 255, -1})
+        modul->setCommand(ModulPage::kFoldCommand, index);  // no panel: ignored
     modul->setCommand(ModulPage::kDialogCommand, (1 << 20) | (20 << 12) | 500);
     modul->setCommand(ModulPage::kDialogCommand, (1 << 20) | (18 << 12) | 500);
     for (int slot = 0; slot < kModulePanels; ++slot) {
@@ -128,9 +131,9 @@ TEST_F(Page, CommandButtonsSwitchSyncAndFMRatio) {
         float before, after;
         bool onBefore;
     } cases[] = {
-        {12, 166, 2, 1, false}, {16, 166, 1, 2, false}, {16, 166, 2, 0, true},  {12, 166, 1, 0, true},
-        {13, 175, 0, 1, false}, {17, 175, 0, 2, false}, {14, 2429, 0, 1, false}, {18, 2429, 2, 0, true},
-        {15, 2449, 1, 0, true}, {19, 2449, 1, 2, false}, {94, 152, 0, 1, false}, {94, 152, 1, 0, true},
+        {12, 166, 2, 1, false}, {16, 166, 1, 2, false},  {16, 166, 2, 0, true},   {12, 166, 1, 0, true},
+        {13, 175, 0, 1, false}, {17, 175, 0, 2, false},  {14, 2429, 0, 1, false}, {18, 2429, 2, 0, true},
+        {15, 2449, 1, 0, true}, {19, 2449, 1, 2, false}, {94, 152, 0, 1, false},  {94, 152, 1, 0, true},
         {95, 160, 1, 0, true},  {96, 169, 0, 1, false},
     };
     for (const auto& c : cases) {
@@ -147,8 +150,10 @@ TEST_F(Page, TheFMRatioSwitchShowsPitchOrRatioKnobs) {
         engine->setValue(152, ratio, false);
         layout();
         const bool ratioShown = ratio > 0;
-        for (int id : {153, 154}) EXPECT_EQ(osc1->elementForParameter(id)->view->isHidden(), ratioShown) << id;
-        for (int id : {261, 262}) EXPECT_EQ(osc1->elementForParameter(id)->view->isHidden(), !ratioShown) << id;
+        for (int id : {153, 154})
+            EXPECT_EQ(osc1->elementForParameter(id)->view->isHidden(), ratioShown) << id;
+        for (int id : {261, 262})
+            EXPECT_EQ(osc1->elementForParameter(id)->view->isHidden(), !ratioShown) << id;
     }
 }
 

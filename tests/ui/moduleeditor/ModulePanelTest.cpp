@@ -39,7 +39,9 @@ class Panels : public ControlTest {
         clock.advance(0.5);
         return end;
     }
-    void mute(int32_t bits) { engine->m_MORV.p[engine->m_MORV.rrprog + engine->m_MORV.currentTimbre].cMUTEMODUL = bits; }
+    void mute(int32_t bits) {
+        engine->m_MORV.p[engine->m_MORV.rrprog + engine->m_MORV.currentTimbre].cMUTEMODUL = bits;
+    }
     size_t pageViews() const { return page.subviews().size(); }
 };
 }  // namespace
@@ -123,7 +125,7 @@ TEST_F(Panels, AFoldedParentMakesRoomForTheDialogOnly) {
     auto p = osc1();
     settle(*p);
     ASSERT_TRUE(p->toggleDetailDialog(requestFrom(*p, 2702, kLFO1)));  // right edge 90
-    EXPECT_FLOAT_EQ(settle(*p), 432);                                   // 108 + 324
+    EXPECT_FLOAT_EQ(settle(*p), 432);                                  // 108 + 324
     EXPECT_EQ(p->dialog()->element(0)->view->frame().x(), 108);
 }
 

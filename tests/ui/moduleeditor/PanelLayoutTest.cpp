@@ -17,7 +17,9 @@ class Layouts : public ControlTest {
         ControlTest::SetUp();
         cGUIModulBase::setYscaleForPageHeight(524);  // G = 36, H = 48
     }
-    std::unique_ptr<cGUIModulBase> modulePanel(ModulePanel which) { return makeModulePanel(int(which), &page); }
+    std::unique_ptr<cGUIModulBase> modulePanel(ModulePanel which) {
+        return makeModulePanel(int(which), &page);
+    }
     std::unique_ptr<cGUIModulBase> dialogPanel(int type) { return makeDialogPanel(type, &page, nullptr); }
     static std::vector<int> parameters(const cGUIModulBase& p) {
         std::vector<int> ids;
@@ -34,14 +36,22 @@ TEST_F(Layouts, EachPanelHoldsItsElementsAndWidths) {
         int elements;
         double folded, unfolded;  // G
     } cases[] = {
-        {ModulePanel::Keyboard, 18, 3, 9},      {ModulePanel::OSC1, 19, 3, 7},
-        {ModulePanel::OSC2, 25, 3, 11},         {ModulePanel::OSC3, 21, 3, 9},
-        {ModulePanel::WT1, 31, 3, 13},          {ModulePanel::WT2, 31, 3, 13},
-        {ModulePanel::Spectrum, 17, 3, 26},     {ModulePanel::Waveguide, 21, 3, 9},
-        {ModulePanel::Waveshape, 9, 3, 5},      {ModulePanel::Ringmod, 5, 3, 3},
-        {ModulePanel::Mixer, 23, 3, 11},        {ModulePanel::Filter1, 22, 3, 13},
-        {ModulePanel::Filter2, 22, 3, 13},      {ModulePanel::FormantFilter, 35, 3, 21},
-        {ModulePanel::TerrainFilter, 21, 3, 14}, {ModulePanel::AMP, 24, 3, 15},
+        {ModulePanel::Keyboard, 18, 3, 9},
+        {ModulePanel::OSC1, 19, 3, 7},
+        {ModulePanel::OSC2, 25, 3, 11},
+        {ModulePanel::OSC3, 21, 3, 9},
+        {ModulePanel::WT1, 31, 3, 13},
+        {ModulePanel::WT2, 31, 3, 13},
+        {ModulePanel::Spectrum, 17, 3, 26},
+        {ModulePanel::Waveguide, 21, 3, 9},
+        {ModulePanel::Waveshape, 9, 3, 5},
+        {ModulePanel::Ringmod, 5, 3, 3},
+        {ModulePanel::Mixer, 23, 3, 11},
+        {ModulePanel::Filter1, 22, 3, 13},
+        {ModulePanel::Filter2, 22, 3, 13},
+        {ModulePanel::FormantFilter, 35, 3, 21},
+        {ModulePanel::TerrainFilter, 21, 3, 14},
+        {ModulePanel::AMP, 24, 3, 15},
         {ModulePanel::Last, 1, 1, 1},
     };
     for (const auto& c : cases) {
@@ -56,10 +66,15 @@ TEST_F(Layouts, EachPanelHoldsItsElementsAndWidths) {
         int elements;
         double width;
         const char* title;
-    } dialogs[] = {{1, 9, 9, "LFO 1"},   {4, 9, 9, "LFO 4"},   {5, 19, 16, "ADSR 1"},
-                   {8, 19, 16, "ADSR 4"}, {9, 2, 22, "MULTI SEGMENT ENVELOPE 1"},
-                   {12, 2, 22, "MULTI SEGMENT ENVELOPE 4"}, {13, 2, 18, "CUSTOM WAVE OSC 1"},
-                   {15, 2, 18, "CUSTOM WAVE OSC 3"}, {16, 2, 18, "SHAPE EDITOR"}};
+    } dialogs[] = {{1, 9, 9, "LFO 1"},
+                   {4, 9, 9, "LFO 4"},
+                   {5, 19, 16, "ADSR 1"},
+                   {8, 19, 16, "ADSR 4"},
+                   {9, 2, 22, "MULTI SEGMENT ENVELOPE 1"},
+                   {12, 2, 22, "MULTI SEGMENT ENVELOPE 4"},
+                   {13, 2, 18, "CUSTOM WAVE OSC 1"},
+                   {15, 2, 18, "CUSTOM WAVE OSC 3"},
+                   {16, 2, 18, "SHAPE EDITOR"}};
     for (const auto& d : dialogs) {
         auto p = dialogPanel(d.type);
         EXPECT_EQ(p->index, 128 + d.type);
@@ -101,8 +116,9 @@ TEST_F(Layouts, EveryMatrixSlotAppearsOnceWithItsSourceBelowItsAmount) {
 TEST_F(Layouts, FilterTwoIsFilterOneWithItsOwnIds) {
     auto f1 = modulePanel(ModulePanel::Filter1);
     auto f2 = modulePanel(ModulePanel::Filter2);
-    EXPECT_EQ(parameters(*f2), (std::vector<int>{0,    0,    233, 33,   32,  2529, 2729, 234,  2530, 2730, 2531,
-                                                 2731, 257,  34,  2534, 2734, 2532, 2732, 35,   2533, 2733, 13}));
+    EXPECT_EQ(parameters(*f2),
+              (std::vector<int>{0,    0,   233, 33,   32,   2529, 2729, 234, 2530, 2730, 2531,
+                                2731, 257, 34,  2534, 2734, 2532, 2732, 35,  2533, 2733, 13}));
     for (int i = 0; i < f1->elementCount(); ++i) {
         EXPECT_EQ(f1->element(i)->frameFolded, f2->element(i)->frameFolded) << i;
         EXPECT_EQ(f1->element(i)->frameUnfolded, f2->element(i)->frameUnfolded) << i;
