@@ -74,11 +74,16 @@ GUIShadow::GUIShadow() : RootView(QRectF(0, 0, 4500, 20)) {
     registerModuleEditorImages();
     setOpaque(false);
     setUserInteractionEnabled(false);
+    // The page sets the strip as wide as its row; the picture ends with it.
+    setClipsToBounds(true);
 }
 
 void GUIShadow::drawRect(QPainter& painter, const QRectF&) {
     const QImage image = loadImage(QStringLiteral("kb_shadow_big"));
-    if (!image.isNull()) painter.drawImage(QPointF(-20, 0), image);
+    if (image.isNull()) return;
+    // The picture starts 20 points left of the strip; a strip wider than it stretches it.
+    const double width = std::max(double(image.width()), frame().width() + 20);
+    painter.drawImage(QRectF(-20, 0, width, image.height()), image);
 }
 
 GUIDetailBackground::GUIDetailBackground(const QRectF& frame, cGUIModulBase* panel, const QString& name)

@@ -157,7 +157,7 @@ void PanGestureRecognizer::moved(const Touch& touch) {
     if (touch.finger != m_finger) return;
     m_translation = touch.windowLocation - m_start;
     if (state() == GestureState::Possible) {
-        if (distance(touch.windowLocation, m_start) > kSlop) setState(GestureState::Began);
+        if (distance(touch.windowLocation, m_start) > kSlop && mayBegin(touch)) setState(GestureState::Began);
     } else if (state() == GestureState::Began || state() == GestureState::Changed) {
         setState(GestureState::Changed);
     }

@@ -33,6 +33,10 @@ class GestureRecognizer {
     void setEnabled(bool enabled) { m_enabled = enabled; }
     // True while the gesture holds the view's touches (recognised and not yet over).
     bool hasRecognized() const;
+    // Asked before the gesture begins; while it answers false the gesture waits (and asks
+    // again on the next move), leaving the touch to the view under the finger.
+    void setShouldBegin(std::function<bool(const Touch&)> ask) { m_shouldBegin = std::move(ask); }
+    bool mayBegin(const Touch& touch) const { return !m_shouldBegin || m_shouldBegin(touch); }
     // Where the gesture is, in the view's points (the first finger's position).
     QPointF locationInView() const;
 
@@ -58,6 +62,7 @@ class GestureRecognizer {
     void attach(View* view) { m_view = view; }
     View* m_view = nullptr;
     Action m_action;
+    std::function<bool(const Touch&)> m_shouldBegin;
     GestureState m_state = GestureState::Possible;
     bool m_cancelsTouches = true;
     bool m_enabled = true;

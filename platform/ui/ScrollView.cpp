@@ -10,6 +10,11 @@ ScrollView::ScrollView(const QRectF& frame) : View(frame) {
     setClipsToBounds(true);
     m_pan = static_cast<PanGestureRecognizer*>(addGestureRecognizer(std::make_unique<PanGestureRecognizer>(
         [this](GestureRecognizer& r) { pan(static_cast<PanGestureRecognizer&>(r)); })));
+    m_pan->setShouldBegin([this](const Touch& touch) {
+        View* under = touch.view;
+        if (!under || viewSerial(under) == 0) return true;  // landed on nothing, or it has gone
+        return under == this || !under->isDescendantOf(this) || touchesShouldCancelInContentView(under);
+    });
 }
 
 void ScrollView::setContentSize(QSizeF size) {

@@ -3,7 +3,8 @@
 //
 // The content offset is the point of the content shown at the view's top-left corner; it
 // stays between zero and contentSize - size. A drag that starts on a control inside takes
-// the finger over once it moves past the slop (the control's touch is cancelled).
+// the finger over once it moves past the slop (the control's touch is cancelled), unless
+// touchesShouldCancelInContentView says the control keeps it.
 #include "platform/ui/View.h"
 
 namespace morv::ui {
@@ -23,6 +24,9 @@ class ScrollView : public View {
     bool isScrollEnabled() const { return m_scrollEnabled; }
     void setScrollEnabled(bool enabled);
     bool isDragging() const { return m_dragging; }
+    // Whether a drag that started on `view` inside may scroll (and cancel the view's touch);
+    // asked again on every move until it says yes. Yes by default.
+    virtual bool touchesShouldCancelInContentView(View* /*view*/) { return true; }
 
   private:
     void pan(PanGestureRecognizer& pan);
