@@ -108,38 +108,47 @@ EnvelopeRecord::Content EnvelopeRecord::content() const {
 
 void EnvelopeRecord::setTime(int index, float value) {
     if (inList(index)) (m_part.*kFields[gridPage()].time)[index] = value;
+    stored();
 }
 
 void EnvelopeRecord::setLevel(int index, float value) {
     if (inList(index)) (m_part.*kFields[m_page].level)[index] = value;
+    stored();
 }
 
 void EnvelopeRecord::setSlope(int index, float value) {
     if (inList(index)) (m_part.*kFields[m_page].slope)[index] = value;
+    stored();
 }
 
 void EnvelopeRecord::setLoopSlope(float value) {
     m_part.*kFields[m_page].loopSlope = value;
+    stored();
 }
 
 void EnvelopeRecord::setSegments(int count) {
     m_part.*kFields[gridPage()].segments = std::clamp(count, 0, kPoints);
+    stored();
 }
 
 void EnvelopeRecord::setLoop(int index) {
     m_part.*kFields[gridPage()].loop = static_cast<float>(index);
+    stored();
 }
 
 void EnvelopeRecord::setEnd(int index) {
     m_part.*kFields[gridPage()].end = static_cast<float>(index);
+    stored();
 }
 
 void EnvelopeRecord::setSync(int on) {
     m_part.*kFields[gridPage()].sync = on != 0 ? 1 : 0;
+    stored();
 }
 
 void EnvelopeRecord::setFix(int on) {
     m_part.*kFields[gridPage()].fix = on != 0 ? 1 : 0;
+    stored();
 }
 
 // --- ordered edits ---
@@ -170,7 +179,9 @@ void EnvelopeRecord::copyPoint(int to, int from, const std::array<int, 4>& pages
     for (int i = 0; i < count; ++i) {
         const EnvelopeFields& f = kFields[pages[size_t(i)]];
         (m_part.*f.level)[to] = (m_part.*f.level)[from];
+        stored();
         (m_part.*f.slope)[to] = (m_part.*f.slope)[from];
+        stored();
     }
 }
 

@@ -16,6 +16,7 @@
 // of them already and not yet the other; it still is an envelope of ordered points.)
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "engine/sPart.h"
 
@@ -80,7 +81,13 @@ class EnvelopeRecord {
     // Replaces the whole envelope (a preset or the clipboard).
     void replace(const Content& c);
 
+    // Called after every single store (tests watch each state a block could see).
+    void setStoreWatch(std::function<void()> watch) { m_watch = std::move(watch); }
+
   private:
+    void stored() const {
+        if (m_watch) m_watch();
+    }
     // The level and slope lists that move with the time grid when points come and go: the
     // envelope's own when it runs free, else envelope 1's and every envelope's that follows it.
     int movingPages(std::array<int, 4>& pages) const;
@@ -91,4 +98,5 @@ class EnvelopeRecord {
 
     sPart& m_part;
     int m_page;
+    std::function<void()> m_watch;
 };
