@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "editor/sMenuItem.h"
+#include "moduleeditor/MenuTableController.h"
 #include "ui/moduleeditor/EnvelopeFixture.h"
 
 using namespace morv::ui;
@@ -394,6 +395,28 @@ TEST_F(EnvelopeViewTest, CopyOnOneEnvelopeViewPastesIntoAnother) {
     EXPECT_EQ(b.end, a.end);
     EXPECT_EQ(b.loopSlope, a.loopSlope);
     EXPECT_TRUE(other->firstDrawPending());
+}
+
+TEST_F(EnvelopeViewTest, TheMenuSwitchOpensTheEnvelopeMenuAnchoredToIt) {
+    tap({view->menuSwitchX() + 10, 10});
+    ASSERT_EQ(host.popovers.size(), 1u);
+    const auto& popover = host.popovers.front();
+    EXPECT_EQ(popover.content->page(0)->title(), QString("Envelopes"));
+    EXPECT_TRUE(popover.content->isToolbarHidden());
+    EXPECT_EQ(popover.anchor.sourceView, &page);
+    EXPECT_EQ(popover.anchor.sourceRect,
+              QRectF(view->menuSwitchX(), 0, view->switchWidth(), view->switchHeight()));
+    EXPECT_FALSE(view->insertDeleteMode());
+
+    // Its rows come back to the view, and the menu stays open for the next pick.
+    auto* menu = dynamic_cast<MenuTableController*>(popover.content->page(0));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->menuID(), 108);
+    EXPECT_EQ(menu->view(), view);
+    menu->rowSelected(0, 1);  // "ADR"
+    EXPECT_EQ(env(0).segments(), 4);
+    EXPECT_EQ(env(0).time(3), 4.08134f);
+    EXPECT_EQ(host.dismissals, 0);
 }
 
 TEST_F(EnvelopeViewTest, SoundingVoicesShowWhereTheirEnvelopeIs) {
