@@ -419,6 +419,21 @@ TEST_F(EnvelopeViewTest, TheMenuSwitchOpensTheEnvelopeMenuAnchoredToIt) {
     EXPECT_EQ(host.dismissals, 0);
 }
 
+TEST_F(EnvelopeViewTest, RedrawsEveryFiftiethOfASecondWhileShownFromAFifthOfASecondOn) {
+    const int atStart = view->displayRequests();
+    clock.advance(0.15);
+    EXPECT_EQ(view->displayRequests(), atStart);
+    clock.advance(0.1);  // 0.2 s: the loop starts, then runs every 0.05 s
+    const int running = view->displayRequests();
+    EXPECT_GE(running - atStart, 1);
+    clock.advance(0.5);
+    EXPECT_NEAR(view->displayRequests() - running, 10, 1);
+    view->setHidden(true);
+    const int hidden = view->displayRequests();
+    clock.advance(0.5);
+    EXPECT_EQ(view->displayRequests(), hidden);
+}
+
 TEST_F(EnvelopeViewTest, SoundingVoicesShowWhereTheirEnvelopeIs) {
     setEnvelope(0, {{0, 0, 0}, {1, 1, 0}, {3, 0, 0}}, 2, 1);
     show();
