@@ -822,8 +822,10 @@ void EnvelopeView::dragSlope(QPointF p) {
 
 void EnvelopeView::dragTimeBase(QPointF p) {
     const int x = morv::truncToInt(p.x()), y = morv::truncToInt(p.y());
+    // Differences in double: a touch far outside the window saturates its coordinates.
+    const double dy = double(y) - m_iYAnchorPoint;
     if (!m_bDragTimeBaseX && !m_bDragTimeBaseY) {
-        if (std::abs(y - m_iYAnchorPoint) > std::abs(x - m_iXFirstAnchorPoint))
+        if (std::fabs(dy) > std::fabs(double(x) - m_iXFirstAnchorPoint))
             m_bDragTimeBaseY = true;
         else
             m_bDragTimeBaseX = true;
@@ -833,11 +835,11 @@ void EnvelopeView::dragTimeBase(QPointF p) {
         // Zoom about the time under the finger's first place.
         const float anchorTime = timeAt(float(m_iXFirstAnchorPoint));
         const float scale =
-            std::clamp(float(m_fEditScale * std::exp((y - m_iYAnchorPoint) / 100.0)), kMinEditScale, kMaxEditScale);
+            std::clamp(float(m_fEditScale * std::exp(dy / 100.0)), kMinEditScale, kMaxEditScale);
         m_fEditOffset = float(anchorTime - (m_iXFirstAnchorPoint - m_ActiveRect.x()) * scale / width);
         m_fEditScale = scale;
     } else {
-        const float offset = float(m_fEditOffset + (m_iXAnchorPoint - x) * m_fEditScale / width);
+        const float offset = float(m_fEditOffset + (double(m_iXAnchorPoint) - x) * m_fEditScale / width);
         m_fEditOffset = std::min(offset, kMaxEditScale - m_fEditScale);
     }
     m_iXAnchorPoint = x;

@@ -505,6 +505,7 @@ TEST_F(EnvelopeViewTest, AHostileEnvelopeIsShownAndEditedSafely) {
                 view->setInsertDeleteMode(false);
             }
             drag({300, 410}, {{300, 380}, {300, 500}});
+            drag({300, 410}, {{3e9, 410}, {-3e9, -3e9}});
             view->copy_clipboard();
             view->paste_clipboard();
             show();
