@@ -3,11 +3,13 @@
 // editors do not care which table controller shows a menu.
 //
 // presentMenuPopover shows menu `menuId` with `view` as the calling view (a pick comes back
-// as the view's menuItemSelected(row, menu)); presentWaveMenuPopover shows the waveform or
-// shape menu of a parameter, whose picks go to the engine's view controller. Both go through
-// the engine's presenter; without one nothing shows and they answer false.
+// as the view's menuItemSelected(row, menu), and the menu stays open); presentWaveMenuPopover
+// shows the waveform or shape picker of a parameter, whose picks go to the engine's view
+// controller. Both go through the engine's presenter; without one nothing shows and they
+// answer false.
 #include <QRectF>
 #include <QString>
+#include <vector>
 
 #include "platform/ui/Presenter.h"
 

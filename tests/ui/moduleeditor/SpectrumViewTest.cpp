@@ -8,6 +8,7 @@
 #include "editor/sMenuItem.h"
 #include "engine/SpectrumPresets.h"
 #include "moduleeditor/HarmonicAxis.h"
+#include "moduleeditor/MenuTableController.h"
 #include "moduleeditor/SpectrumView.h"
 #include "ui/moduleeditor/GraphicEditorFixture.h"
 
@@ -246,6 +247,19 @@ TEST_F(SpectrumViewTest, BarsOpenTheirMenusAsPopovers) {
         EXPECT_EQ(vc.popovers[0].anchor.sourceView, view);
         EXPECT_TRUE(vc.popovers[0].content->isToolbarHidden());
     }
+}
+
+TEST_F(SpectrumViewTest, APickInThePresetMenuComesBackToTheViewAndTheMenuStaysOpen) {
+    for (int j = 0; j < 128; ++j) data(0)[j] = 0.3f;
+    touches.tap(view->rectMenu().center());
+    ASSERT_EQ(vc.popovers.size(), 1u);
+    auto* menu = static_cast<MenuTableController*>(vc.popovers[0].content->top());
+    EXPECT_EQ(menu->menuID(), SpectrumView::kPresetMenuFilter);
+    EXPECT_EQ(menu->cell(1, 0).text.toStdString(), "Make peaks");
+    menu->rowSelected(1, 0);
+    EXPECT_FLOAT_EQ(data(0)[0], 1.0f);
+    EXPECT_FLOAT_EQ(data(0)[1], 0.3f);
+    EXPECT_EQ(vc.dismissals, 0);
 }
 
 TEST_F(SpectrumViewTest, ConfigurationAndGeneratorPicksWriteTheirParameters) {
