@@ -2,6 +2,10 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/CTLShapes.h"
 
 #include "engine/iEngine.h"
 #include "moduleeditor/ViewNotifications.h"
@@ -9,15 +13,19 @@
 GUIShape::GUIShape(int parameter, cGUIModulBase* modul, const QRectF& frame)
     : WaveDisplayButton(parameter, modul, frame, ViewNotifications::kShape) {}
 
+unsigned GUIShape::shapeRow(float value) {
+    if (!std::isfinite(value) || value < 0) return 0;
+    return unsigned(std::min(value, float(CTLShapes::kShapes - 1)));
+}
+
 std::vector<QPointF> GUIShape::curvePoints() const {
     std::vector<QPointF> points;
     if (!engine()) return points;
-    const int row = currentValue();
-    if (row < 0) return points;
+    const unsigned row = shapeRow(engine()->getValue(parameter()));
     const QRectF r = m_waveRect.adjusted(-2, -2, 2, 2);
     points.reserve(size_t(std::max(0.0, r.width())) + 1);
     for (int u = 0; u < r.width(); ++u) {
-        const float s = engine()->m_MORV.getShapeValue(unsigned(row), float(-1.0 + u * 2.0 / r.width()));
+        const float s = engine()->m_MORV.getShapeValue(row, float(-1.0 + u * 2.0 / r.width()));
         points.emplace_back(r.x() + u, r.y() + r.height() / 2 * (1 - 0.5 * s));
     }
     return points;

@@ -14,6 +14,10 @@ class GUIShape : public WaveDisplayButton {
 
     GUIShape(int parameter, cGUIModulBase* modul, const QRectF& frame);
 
+    // The curve a shape value draws: its whole part, held to the 16 curves (0 the custom
+    // one); a value that is not finite draws the custom curve.
+    static unsigned shapeRow(float value);
+
     // One point per column of the drawn box (waveRect grown by 2).
     std::vector<QPointF> curvePoints() const;
 

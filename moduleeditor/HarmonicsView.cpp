@@ -9,6 +9,7 @@
 #include "dsp/CFractalSubdivide.h"
 #include "editor/DiceView.h"
 #include "engine/iEngine.h"
+#include "moduleeditor/GUIShape.h"
 #include "moduleeditor/HarmonicAxis.h"
 #include "moduleeditor/ViewNotifications.h"
 #include "platform/ui/TextDrawing.h"
@@ -119,8 +120,7 @@ void HarmonicsView::drawFunction(QPainter& painter, const QRectF& dirty) {
     painter.setPen(QPen(kGridColour, 1));
     painter.drawLine(QPointF(f.left(), f.center().y()), QPointF(f.right(), f.center().y()));
     painter.drawLine(QPointF(f.center().x(), f.top()), QPointF(f.center().x(), f.bottom()));
-    const float value = engine()->getValue(kShaper);
-    const unsigned row = std::isfinite(value) && value >= 0 ? unsigned(value) : 0u;
+    const unsigned row = GUIShape::shapeRow(engine()->getValue(kShaper));
     QPainterPath path;
     for (int u = 0; u < f.width(); ++u) {
         const float s = engine()->m_MORV.getShapeValue(row, float(-1.0 + u * 2.0 / f.width()));

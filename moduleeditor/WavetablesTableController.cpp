@@ -60,7 +60,9 @@ QPushButton* toolbarButton(QHBoxLayout& layout, const QString& text, std::functi
     auto* button = new QPushButton(text);
     button->setFlat(true);
     button->setFont(morv::ui::widget_style::widgetFont(QStringLiteral("Helvetica"), 15));
-    button->setStyleSheet(QStringLiteral("QPushButton { color: rgb(179, 179, 179); border: none; padding: 4px 8px; }"));
+    // The grey the instrument browsers use on this strip (a lighter one would not read on it).
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 8px; }")
+                              .arg(morv::ui::widget_style::secondaryText().name()));
     QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });
     layout.addWidget(button);
     return button;

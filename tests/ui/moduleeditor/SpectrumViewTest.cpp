@@ -125,6 +125,8 @@ TEST_F(SpectrumViewTest, ALineFillsEveryBandBetweenTwoPositionsTheSameEitherWay)
 TEST_F(SpectrumViewTest, PartialStrokesWriteTheGroupsOfTheHarmonicsPassed) {
     view->setPage(2);
     std::fill_n(data(2), 80, 0.0f);
+    const CTLWaves& waves = engine->m_MORV.partTables[engine->m_MORV.rrprog + engine->m_MORV.currentTimbre].TLWaves;
+    const float* published = waves.afsTableA(0);
     const QRectF f = view->spectrumEditFrame();
     auto xOf = [&](double n) { return f.x() + std::log(n) * f.width() / std::log(256.0); };
     // From harmonic 3 at the bottom to harmonic 40 at the top.
@@ -134,6 +136,8 @@ TEST_F(SpectrumViewTest, PartialStrokesWriteTheGroupsOfTheHarmonicsPassed) {
     EXPECT_GT(data(2)[10], 0.0f);
     EXPECT_FLOAT_EQ(data(2)[harmonic_axis::groupOf(40)], 1.0f);
     EXPECT_FLOAT_EQ(data(2)[harmonic_axis::groupOf(41)], 0.0f);
+    // The oscillator's tables were rebuilt aside and published, not rewritten in place.
+    EXPECT_NE(waves.afsTableA(0), published);
     // Harmonic 1's bar stands 10 points in; every later bar to the right of the one before.
     const std::vector<int> offsets = view->barOffsets();
     EXPECT_EQ(offsets[1], 10);

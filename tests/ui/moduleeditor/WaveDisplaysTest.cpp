@@ -1,6 +1,7 @@
 // The wave and shape displays of the module panels: which table row a wave display draws and
 // at which phases, and the tap and long-press rules around the custom wave's detail dialog.
 #include <QImage>
+#include <cmath>
 #include <QPainter>
 
 #include "dsp/CTLWaves.h"
@@ -119,6 +120,14 @@ TEST_F(WaveDisplaysTest, NotificationsReachEveryDisplayUntilItGoes) {
     b->removeFromSuperview().reset();
     EXPECT_EQ(ViewNotifications::defaultCenter().observerCount(ViewNotifications::kWave), observers - 1);
     ViewNotifications::defaultCenter().post(ViewNotifications::kWave, nullptr);  // b is gone: no call into it
+}
+
+TEST(ShapeRow, IsHeldToTheSixteenCurves) {
+    const struct {
+        float value;
+        unsigned row;
+    } cases[] = {{0, 0}, {13.7f, 13}, {15, 15}, {16, 15}, {4000, 15}, {-2, 0}, {NAN, 0}, {INFINITY, 0}};
+    for (const auto& c : cases) EXPECT_EQ(GUIShape::shapeRow(c.value), c.row) << c.value;
 }
 
 TEST_F(WaveDisplaysTest, CustomOscHasNoEditorToShow) {

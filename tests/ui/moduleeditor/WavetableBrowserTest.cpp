@@ -2,6 +2,7 @@
 // files not yet downloaded included), the way down to the current wavetable, picks, deletes,
 // new folders (whose typed names are checked before they become paths) and the import
 // request handed to the display.
+#include <QApplication>
 #include <QPushButton>
 
 #include "editor/InstrumentDialogs.h"
@@ -9,6 +10,7 @@
 #include "moduleeditor/WavetableAccessDelegate.h"
 #include "moduleeditor/WavetablesTableController.h"
 #include "platform/ui/TextFields.h"
+#include "ui/ScreenshotCompare.h"
 #include "ui/moduleeditor/GraphicEditorFixture.h"
 
 using namespace morv::ui;
@@ -73,6 +75,18 @@ TEST_F(WavetableBrowserTest, LevelsAreTitledByTheirFolderAndListNamesWithoutExte
     top(*stack).rowSelected(0, 1);
     ASSERT_EQ(display.loads.size(), 1u);
     EXPECT_EQ(display.loads[0], wavetables() / "Analog/Saws/b.wav");
+}
+
+TEST_F(WavetableBrowserTest, Screenshot) {
+    engine->wavetablePath[0][engine->m_MORV.currentTimbre] = "Analog/Saws/b.wav";
+    auto stack = open();
+    stack->resize(stack->preferredSize());
+    stack->show();
+    QApplication::processEvents();
+    const QImage shot = stack->grab().toImage();
+    stack->hide();
+    EXPECT_EQ(stack->barTitle().toStdString(), "Saws");
+    expectMatchesReference(shot, "wavetable-browser.png");
 }
 
 TEST_F(WavetableBrowserTest, OpensDownToTheCurrentWavetableWithItMarked) {
