@@ -60,6 +60,20 @@ class CWavetableLibrary : public WavetableLoader {
     bool setRandomWavetable();
     // Creates "wavetables/" + parent + name (one level); `parent` is "" or ends in "/".
     bool createWavetableFolder(const std::string& name, const std::string& parent);
+    // Deletes a file, or a folder with everything in it, that lies in "wavetables" (links are
+    // removed, never followed); "wavetables" itself and anything outside it are refused.
+    bool removeEntry(const std::filesystem::path& url);
+
+    // Copies an audio file the wavetable loader reads into "wavetables/" + folder, under its
+    // own name. Refuses a file that is not such audio, a folder that would leave "wavetables",
+    // a name that is not a plain file name, and a name already taken (nothing is replaced).
+    // The copy is written aside and renamed, so no half-copied table is ever listed.
+    struct ImportResult {
+        std::filesystem::path file;  // the copy in the library
+        std::string error;           // why it was refused (empty on success)
+        bool ok() const { return error.empty(); }
+    };
+    ImportResult importAudioFile(const std::filesystem::path& source, const std::string& folder);
 
     // The generator random choices draw from (the C library's rand() unless a test sets one).
     void setRandomSource(std::function<int()> source) { m_random = std::move(source); }
