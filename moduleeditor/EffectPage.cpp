@@ -97,6 +97,7 @@ EffectPage::EffectPage(const QRectF& frame, EditorProgram program, morv::Setting
       TABSIZE_Y(0.7 * frame.height()),
       knobradius(frame.width() / 32) {
     registerEffectPageImages();
+    m_shadow = loadImage(QStringLiteral("inv_shadow_big"));
     setMultipleTouchEnabled(true);
     setOpaque(false);
     createStrip();
@@ -334,8 +335,7 @@ void EffectPage::drawRect(QPainter& painter, const QRectF&) {
     setViewPositions();
     for (int p = 0; p < kSlots; ++p)
         if (p != m_iEffect) drawTab(painter, p, false);
-    const QImage shadow = loadImage(QStringLiteral("inv_shadow_big"));
-    if (!shadow.isNull()) painter.drawImage(QPointF(0, TABSIZE_Y - 21), shadow);
+    if (!m_shadow.isNull()) painter.drawImage(QPointF(0, TABSIZE_Y - 21), m_shadow);
     drawTab(painter, m_iEffect, true);
     showSelectedPanel();
     if (m_bDragModules) drawDraggedTab(painter);

@@ -6,6 +6,7 @@
 // dragging it sideways moves its effect to another place in the chain; the order belongs to
 // the engine, the page only reads it and asks for moves.
 #include <QColor>
+#include <QImage>
 #include <QString>
 #include <array>
 #include <vector>
@@ -65,7 +66,6 @@ class EffectPage : public RootView {
     int getHelpID() override;
     bool isStateOnFor(int command) override;
     void setStateFor(int command, bool state) override;
-    void setPage(int) {}
 
     void drawRect(QPainter& painter, const QRectF& dirty) override;
     void touchesBegan(const morv::ui::Touches& touches) override;
@@ -101,4 +101,5 @@ class EffectPage : public RootView {
     QPointF dragPosition;
     bool m_bWaitForDragModules = false;
     bool m_bDragModules = false;
+    QImage m_shadow;
 };
