@@ -12,6 +12,7 @@
 #include "moduleeditor/EffectViewDelay.h"
 #include "moduleeditor/ViewKnob.h"
 #include "moduleeditor/ViewPowerButton.h"
+#include "moduleeditor/ViewSelectionMenu.h"
 #include "platform/ui/TextDrawing.h"
 
 using morv::ui::Touches;
@@ -57,35 +58,11 @@ int effectOfStripKnob(int id) {
     return -1;
 }
 
-// ---- Stand-in until the editor's selection controls land: the distortion type's menu ----
-// Draws the type's value text in its light yellow box; a touch opens nothing yet. Replace
-// the body of makeTypeMenu with the menu control when it is available.
-class TypeMenuStandIn : public RootView {
-  public:
-    TypeMenuStandIn(int id, const QRectF& frame) : RootView(frame), m_id(id) { setOpaque(false); }
-    void drawRect(QPainter& painter, const QRectF&) override {
-        if (!engine()) return;
-        const double w = frame().width(), h = frame().height();
-        const QColor cream = QColor::fromRgbF(1, 1, 0.7, 1);
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(cream, 1));
-        const double radius = isPhone() ? 2 : 4;
-        painter.drawRoundedRect(QRectF(0.1 * w, 0.375 * h, 0.8 * w, 0.25 * h), radius, radius);
-        painter.restore();
-        morv::ui::drawTextCentred(painter, QString::fromUtf8(engine()->getValueText(m_id)),
-                                  QRectF(0, 0, w, h),
-                                  {QStringLiteral("Helvetica-Light"), isPhone() ? 9.0 : 12.0, cream});
-    }
-
-  private:
-    int m_id;
-};
-
+// The distortion type's menu opens without a calling view: the engine's view controller
+// writes the pick.
 std::unique_ptr<RootView> makeTypeMenu(int id, const QRectF& frame) {
-    return std::make_unique<TypeMenuStandIn>(id, frame);
+    return std::make_unique<ViewSelectionMenu>(id, nullptr, frame);
 }
-// ---- end of stand-in ----
 
 }  // namespace
 

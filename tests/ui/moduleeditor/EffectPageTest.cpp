@@ -185,6 +185,10 @@ TEST_F(EffectPageTest, TouchedControlsShowTheirEffectsPanel) {
     page->setEffect(0);
     touches.tap(page->powerButtons()[3]->frame().center());
     EXPECT_EQ(page->selectedSlot(), 0);
+    // The distortion type's menu opens its menu only.
+    page->setEffect(4);
+    touches.tap(page->typeMenu()->frame().center());
+    EXPECT_EQ(page->selectedSlot(), 4);
 
     // Drawn, the page shows the selected effect's panel only.
     page->setEffect(page->getSlotFor(6));
