@@ -1,11 +1,14 @@
 #include "app/ui/MainViewController.h"
 
+#include <chrono>
+
 #include "app/AppHost.h"
 #include "app/ui/IAATransport.h"
 #include "app/ui/ViewMain.h"
 #include "editor/RootView.h"
 #include "editor/ViewMenu.h"
 #include "engine/iEngine.h"
+#include "library/Recordings.h"
 #include "platform/ui/NavigationStack.h"
 
 namespace {
@@ -90,7 +93,23 @@ void MainViewController::updateViewFromEngine(int) {
     if (m_appView) m_appView->updateViewFromEngine();
 }
 
-void MainViewController::saveRecord() {}
+void MainViewController::saveRecord() {
+    m_awaitingRecordingName = true;
+    m_recordingStopped = std::filesystem::file_time_type::clock::now();
+    presentSaveRecordDialog();
+}
+
+void MainViewController::copyNamedRecording() {
+    if (!m_awaitingRecordingName || !m_appView) return;
+    CEngine* e = getEngine();
+    const auto file = morv::recordingPath(morv::recordingsFolder(), e->recordFileName);
+    std::error_code ec;
+    if (!file || !std::filesystem::exists(*file, ec)) return;  // not saved (yet)
+    // A recording saved before this one stopped is not the one just made.
+    if (std::filesystem::last_write_time(*file, ec) + std::chrono::seconds(2) < m_recordingStopped || ec) return;
+    m_awaitingRecordingName = false;
+    m_appView->copy2clipboard();
+}
 
 void MainViewController::updateXYParam(int id, float, float, uint64_t, int eventType) {
     if (m_appView) m_appView->updateParameter(id, gestureState(eventType), QPointF());
@@ -117,7 +136,15 @@ void MainViewController::presentPopover(std::unique_ptr<morv::ui::NavigationStac
 
 void MainViewController::presentFormSheet(std::unique_ptr<morv::ui::NavigationStack> content,
                                           std::function<void()> dismissed) {
-    if (m_presenter) m_presenter->presentFormSheet(std::move(content), std::move(dismissed));
+    if (!m_presenter) return;
+    if (m_awaitingRecordingName) {
+        // The dialog naming the recording: when it closes, the recording is where it belongs.
+        dismissed = [this, then = std::move(dismissed)] {
+            if (then) then();
+            copyNamedRecording();
+        };
+    }
+    m_presenter->presentFormSheet(std::move(content), std::move(dismissed));
 }
 
 void MainViewController::presentAlert(morv::ui::Alert alert) {
@@ -129,3 +156,5 @@ void MainViewController::dismiss() {
 }
 
 bool MainViewController::isPresenting() const { return m_presenter && m_presenter->isPresenting(); }
+
+void MainViewController::presentSaveRecordDialog() {}

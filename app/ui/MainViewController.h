@@ -4,6 +4,7 @@
 // through the window's presenter, builds the page container and the transport panel, passes
 // the settings menus and the tempo-sync messages to the app's host, and saves the engine's
 // state when the app goes away.
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -80,6 +81,12 @@ class MainViewController : public EngineViewDelegate, public morv::ui::Presenter
     bool isPresenting() const override;
 
   private:
+    // The recording the engine stopped is being named: once a dialog closes with it saved
+    // under its name in the recordings folder, it is copied to the pasteboard.
+    void copyNamedRecording();
+    // The dialog that names a stopped recording.
+    void presentSaveRecordDialog();
+
     AppHost& m_host;
     morv::SettingsSuite* m_settings;
     RecordingPasteboard* m_pasteboard;
@@ -87,4 +94,6 @@ class MainViewController : public EngineViewDelegate, public morv::ui::Presenter
     ViewMain* m_appView = nullptr;
     IAATransport* m_viewIAATransport = nullptr;
     std::unique_ptr<AudioEngineTransport> m_transport;
+    bool m_awaitingRecordingName = false;
+    std::filesystem::file_time_type m_recordingStopped{};
 };

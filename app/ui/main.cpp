@@ -61,7 +61,14 @@ int main(int argc, char** argv) {
     quitPoll.start(100);
     QObject::connect(&app, &QApplication::aboutToQuit, [&delegate] { delegate.applicationWillTerminate(); });
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, [&delegate](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive) delegate.applicationDidBecomeActive();
+        // A hidden (minimised) window is the desktop's counterpart of a program sent to the
+        // background: the state is saved, and the window wakes its page when it comes back.
+        if (state == Qt::ApplicationHidden) {
+            delegate.applicationDidEnterBackground();
+        } else if (state == Qt::ApplicationActive) {
+            delegate.applicationWillEnterForeground();
+            delegate.applicationDidBecomeActive();
+        }
     });
     const int result = QApplication::exec();
     delegate.applicationWillTerminate();

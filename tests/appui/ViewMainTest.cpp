@@ -9,6 +9,9 @@
 #include "editor/ViewMenu.h"
 #include "library/Recordings.h"
 #include "platform/core/Folders.h"
+#include "platform/core/HostClock.h"
+#include "platform/ui/NavigationStack.h"
+#include "platform/ui/WidgetPresenter.h"
 #include "ui/ScreenshotCompare.h"
 
 namespace fs = std::filesystem;
@@ -153,6 +156,46 @@ TEST(ViewMain, CopyReadsTheNamedRecordingFromTheRecordingsFolderOnly) {
     writeRecording("bass line", 64);
     EXPECT_TRUE(app.main()->copy2clipboard());
     EXPECT_EQ(app.pasteboard.items.front(), QByteArray(64, 'r'));
+}
+
+}  // namespace
+
+namespace {
+
+// A recording stopped in the app is named in a dialog; once it closes with the recording
+// saved in the recordings folder, that recording (and no other) is on the pasteboard.
+TEST(ViewMain, NamedRecordingGoesToThePasteboardWhenItsDialogCloses) {
+    AppWindow app;
+    CEngine* e = app.engine();
+    auto pumpEngine = [] { morv::MainQueue::shared().pump(morv::hostClockNow() + 1'000'000'000ull); };
+    e->m_RecordOptions = 0;
+    e->autoRecord();
+    ASSERT_TRUE(e->inAutoRecord());
+    float left[32], right[32];
+    for (int b = 0; b < 200; ++b) {
+        e->modtick();
+        e->sampletick(left, right, 32);
+        if (b % 50 == 49) pumpEngine();
+    }
+    e->recordStop();
+    pumpEngine();  // the engine drains its recorder and asks the app for a name
+
+    // The dialog the app shows for it; the player names the recording and the dialog closes.
+    auto page = std::make_unique<morv::ui::NavigationPage>();
+    app.delegate->viewController().presentFormSheet(std::make_unique<morv::ui::NavigationStack>(std::move(page)), {});
+    ASSERT_TRUE(app.delegate->presenter().isPresenting());
+    ASSERT_TRUE(e->saveRecord("Evening").has_value());
+    EXPECT_EQ(app.pasteboard.copies, 0);
+    app.delegate->presenter().dismiss();
+    ASSERT_EQ(app.pasteboard.copies, 1);
+    EXPECT_EQ(app.pasteboard.file.toStdString(), (morv::recordingsFolder() / "Evening.wav").string());
+    EXPECT_EQ(app.pasteboard.items.front().left(4), QByteArray("RIFF"));
+
+    // Another sheet later copies nothing.
+    app.delegate->viewController().presentFormSheet(
+        std::make_unique<morv::ui::NavigationStack>(std::make_unique<morv::ui::NavigationPage>()), {});
+    app.delegate->presenter().dismiss();
+    EXPECT_EQ(app.pasteboard.copies, 1);
 }
 
 }  // namespace
