@@ -42,6 +42,10 @@ bool within(std::chrono::milliseconds limit, const std::function<bool()>& condit
     return condition();
 }
 
+// The window plays on a live JACK server: its CPU read-out and the glow of a star that a note lit
+// follow the machine's load, so these shots allow one such corner of change (about 1 %).
+constexpr double kLiveWindowShare = 0.01;
+
 QImage shot(MainAppDelegate& app) {
     within(std::chrono::milliseconds(300), [] { return false; });
     return app.canvas().grab().toImage();
@@ -78,14 +82,14 @@ TEST(AppWindowOnJack, PlaysLoadsFromTheBrowserAndSavesOnQuit) {
     probe.sendNoteOn(60, 0);
     engine.panic();
     within(std::chrono::seconds(2), [&] { return probe.takePeak() < 0.001f; });
-    morv::ui::test::expectMatchesReference(shot(*app), "app-window-live.png");
+    morv::ui::test::expectMatchesReference(shot(*app), "app-window-live.png", kLiveWindowShare);
 
     // A factory sound picked in the browser of timbre A.
     ViewMenu* bar = app->viewController().appView()->menu();
     const std::string before = engine.presetName;
     bar->setStateFor(ViewMenu::kPresetsA, true);
     ASSERT_TRUE(app->presenter().isPresenting());
-    morv::ui::test::expectMatchesReference(shot(*app), "app-window-browser.png");
+    morv::ui::test::expectMatchesReference(shot(*app), "app-window-browser.png", kLiveWindowShare);
     auto* stack = app->presenter().topPanel()->findChild<morv::ui::NavigationStack*>();
     ASSERT_NE(stack, nullptr);
     for (int level = 0; level < 6 && engine.presetName == before; ++level) {
@@ -104,7 +108,7 @@ TEST(AppWindowOnJack, PlaysLoadsFromTheBrowserAndSavesOnQuit) {
 
     // The about page.
     app->viewController().appView()->setStateFor(66, true);
-    morv::ui::test::expectMatchesReference(shot(*app), "app-window-about.png");
+    morv::ui::test::expectMatchesReference(shot(*app), "app-window-about.png", kLiveWindowShare);
     app->viewController().appView()->setStateFor(66, false);
 
     // Quitting saves the last state, which a new start reads back.
