@@ -6,6 +6,7 @@
 #include "app/ui/IAATransport.h"
 #include "app/ui/ViewMain.h"
 #include "editor/RootView.h"
+#include "editor/SaveDialogs.h"
 #include "editor/ViewMenu.h"
 #include "engine/iEngine.h"
 #include "library/Recordings.h"
@@ -157,4 +158,6 @@ void MainViewController::dismiss() {
 
 bool MainViewController::isPresenting() const { return m_presenter && m_presenter->isPresenting(); }
 
-void MainViewController::presentSaveRecordDialog() {}
+void MainViewController::presentSaveRecordDialog() {
+    presentFormSheet(SaveRecordController::createWithEngine(getEngine()), {});
+}

@@ -28,6 +28,32 @@ namespace {
 constexpr int kUniverseCount = 58;
 const QColor kHeldFill = QColor::fromRgbF(1, 1, 0.7, 1);
 const QColor kPressedLabel = QColor::fromRgbF(1, 0, 0, 1);
+// Keys of the live strip; in split mode the upper part's keys are red.
+const QColor kKeyFill = QColor::fromRgbF(0.05, 0.1, 0.15, 1);
+const QColor kUpperPartKeyFill = QColor::fromRgbF(0.4, 0.1, 0.1, 1);
+constexpr int kSplitMode = 2;
+// The star fields behind the page are drawn by our own picture generator at build time.
+const QString kPictureCredit = QStringLiteral("Star fields: Morvaline");
+
+// The credit line over the background picture's lower right corner.
+class CreditLabel : public morv::ui::View {
+  public:
+    CreditLabel(const QRectF& frame, double fontSize) : View(frame), m_fontSize(fontSize) {
+        setOpaque(false);
+        setUserInteractionEnabled(false);
+        setAlpha(0.5f);
+    }
+    void drawRect(QPainter& painter, const QRectF&) override {
+        const morv::ui::TextStyle style{QStringLiteral("HelveticaNeue-Light"), m_fontSize,
+                                        QColor::fromRgbF(1, 0.5, 0.5, 1)};
+        const QSizeF size = morv::ui::measureText(kPictureCredit, style);
+        morv::ui::drawText(painter, kPictureCredit,
+                           {bounds().width() - size.width(), (bounds().height() - size.height()) / 2}, style);
+    }
+
+  private:
+    double m_fontSize;
+};
 
 // Touches are known to the touch list by their finger, which stays theirs while they last.
 CTouches::TouchHandle handleOf(const Touch* touch) {
@@ -83,6 +109,7 @@ ViewLive::ViewLive(morv::SettingsSuite* settings) : m_settings(settings) {
     m_pianoRect = QRectF(0, upper, W, lower);
     m_pictureRect = pad ? QRectF(0, 0, W, upper) : QRectF(0, 0, W, H);
 
+    addSubview(std::make_unique<CreditLabel>(QRectF(0, m_pictureRect.height() - 20 * u, W - 10 * u, 10 * u), 9 * u));
     m_MainPage = addSubview(std::make_unique<MainView>(QRectF(0, 50 * u, W, upper - 50 * u), EditorProgram::App));
     m_MainPage->setHidden(true);
     m_Keys = addSubview(std::make_unique<ViewKeys>(m_pianoRect, EditorProgram::App));
@@ -215,7 +242,7 @@ void ViewLive::toggleMIDIEdit() {
 
 // ---------------------------------------------------------------- drawing
 
-void ViewLive::drawRect(QPainter&, const QRectF&) {
+void ViewLive::drawRect(QPainter& painter, const QRectF&) {
     if (m_universe) m_universe->setAlpha(float(settings().number("star-background-alpha")));
     if (page() == 1) {
         if (m_MainPage && m_MainPage->isHidden()) {
@@ -225,8 +252,29 @@ void ViewLive::drawRect(QPainter&, const QRectF&) {
     } else if ((page() == 0 || page() == 2) && m_MainPage) {
         m_MainPage->setHidden(true);
     }
+    if (!isPhone()) drawKeyFills(painter);
     recordKeyPositions();
     if (m_Keys) m_Keys->setNeedsDisplay();
+}
+
+// The keys' fills under the keyboard view, which draws their separators, markers and labels
+// on top: in split mode the keys that play the upper part stand out.
+void ViewLive::drawKeyFills(QPainter& painter) {
+    CEngine* e = engine();
+    if (!m_Keys || !e) return;
+    const KeyboardLayout layout = m_Keys->layout();
+    const double w = layout.width / layout.range;
+    const bool split = e->m_MORV.timbralMode == kSplitMode;
+    painter.save();
+    painter.setClipRect(m_pianoRect, Qt::IntersectClip);
+    for (const KeyboardKey& key : keyboardKeys(layout)) {
+        const bool upper = split && key.active() && key.note >= e->m_MORV.timbralSplitPoint;
+        QPainterPath path;
+        path.addRoundedRect(QRectF(m_pianoRect.left() + key.x, m_pianoRect.top(), 0.95 * w, m_pianoRect.height()), 2,
+                            2);
+        painter.fillPath(path, upper ? kUpperPartKeyFill : kKeyFill);
+    }
+    painter.restore();
 }
 
 // The keyboard view draws the key strip; the page keeps each key's left edge for the note

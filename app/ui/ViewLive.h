@@ -87,6 +87,7 @@ class ViewLive : public RootView {
     int channelFor(int finger) const;
     bool activeMPE() const;
     void recordKeyPositions();
+    void drawKeyFills(QPainter& painter);
     void releaseButtons();
     void stepOctave(int direction);
     morv::SettingsSuite& settings() const;

@@ -4,6 +4,8 @@
 
 #include "app/ui/RecordingPasteboard.h"
 #include "app/ui/ViewLive.h"
+#include "editor/EnginePresenter.h"
+#include "editor/ObjectTableController.h"
 #include "editor/ViewAbout.h"
 #include "editor/ViewEditWindow.h"
 #include "editor/ViewMenu.h"
@@ -163,9 +165,21 @@ bool ViewMain::isMenuOpen() const { return !m_viewMainMenu->isHidden(); }
 
 void ViewMain::openArpeggioList() {
     CEngine* e = engine();
-    if (!e) return;
+    morv::ui::Presenter* presenter = enginePresenter(e);
+    if (!e || !presenter) return;
     e->m_PopupObjectID = 0;
-    m_viewMainMenu->openArpeggioList();
+    e->m_PopupObjectSource = 0;
+    // Picks only: with the strip hidden there is no "Save..." and no editing, so the list
+    // needs no delegate.
+    auto list = std::make_unique<ObjectTableController>(0, this, e);
+    list->updateData();
+    auto stack = ObjectTableController::inNavigationStack(std::move(list));
+    stack->setToolbarHidden(true);
+    morv::ui::PopoverAnchor where;
+    where.sourceView = superview() ? superview() : this;
+    where.sourceRect = QRectF(368, 0, 240, 45);
+    where.arrows = morv::ui::kArrowAny;
+    presenter->presentPopover(std::move(stack), std::move(where));
 }
 
 void ViewMain::showHelpFor(int) {

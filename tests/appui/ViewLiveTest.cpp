@@ -125,6 +125,24 @@ TEST(ViewLive, VelocityFollowsTheHeightOnlyWhenKeyVelocityIsOn) {
     EXPECT_NEAR(live->controlTransform(float(piano.bottom() - 0.5 * piano.height())), 0.5f, 1e-5);
 }
 
+// In split mode the keys that play the upper part are red, the others stay dark blue.
+TEST(ViewLive, SplitModeColoursTheUpperPartsKeys) {
+    AppWindow app;
+    app.engine()->m_iKeyboardOffset[0] = 48;
+    app.engine()->m_Scale.m_Scale = 0;
+    app.engine()->m_MORV.timbralSplitPoint = 60;
+    auto colourAt = [&](int key) {
+        const QImage image = app.paint();
+        return image.pixelColor(app.key(key, 0.1).toPoint());
+    };
+    const QColor blue(13, 26, 38), red(102, 26, 26);
+    for (int mode : {0, 1, 2}) {
+        app.engine()->m_MORV.timbralMode = mode;
+        EXPECT_EQ(colourAt(11), blue) << "note 59, mode " << mode;
+        EXPECT_EQ(colourAt(12), mode == 2 ? red : blue) << "note 60, mode " << mode;
+    }
+}
+
 TEST(ViewLive, Screenshot) {
     AppWindow app;
     app.engine()->m_iKeyboardOffset[0] = 48;

@@ -5,12 +5,15 @@
 #include <fstream>
 
 #include "appui/AppWindowFixture.h"
+#include "editor/ObjectTableController.h"
+#include "editor/SaveDialogs.h"
 #include "editor/ViewAbout.h"
 #include "editor/ViewMenu.h"
 #include "library/Recordings.h"
 #include "platform/core/Folders.h"
 #include "platform/core/HostClock.h"
 #include "platform/ui/NavigationStack.h"
+#include "platform/ui/TextFields.h"
 #include "platform/ui/WidgetPresenter.h"
 #include "ui/ScreenshotCompare.h"
 
@@ -162,6 +165,14 @@ TEST(ViewMain, CopyReadsTheNamedRecordingFromTheRecordingsFolderOnly) {
 
 namespace {
 
+// The page classes carry no meta-object of their own, so findChild cannot tell them apart.
+template <class T>
+T* findPage(QWidget* panel) {
+    for (QWidget* w : panel->findChildren<QWidget*>())
+        if (auto* page = dynamic_cast<T*>(w)) return page;
+    return nullptr;
+}
+
 // A recording stopped in the app is named in a dialog; once it closes with the recording
 // saved in the recordings folder, that recording (and no other) is on the pasteboard.
 TEST(ViewMain, NamedRecordingGoesToThePasteboardWhenItsDialogCloses) {
@@ -180,13 +191,15 @@ TEST(ViewMain, NamedRecordingGoesToThePasteboardWhenItsDialogCloses) {
     e->recordStop();
     pumpEngine();  // the engine drains its recorder and asks the app for a name
 
-    // The dialog the app shows for it; the player names the recording and the dialog closes.
-    auto page = std::make_unique<morv::ui::NavigationPage>();
-    app.delegate->viewController().presentFormSheet(std::make_unique<morv::ui::NavigationStack>(std::move(page)), {});
+    // The app asks for the recording's name; the player names it and the dialog closes.
     ASSERT_TRUE(app.delegate->presenter().isPresenting());
-    ASSERT_TRUE(e->saveRecord("Evening").has_value());
+    QWidget* sheet = app.delegate->presenter().topPanel();
+    ASSERT_NE(sheet, nullptr);
+    auto* dialog = findPage<SaveRecordController>(sheet);
+    ASSERT_NE(dialog, nullptr) << "the stopped recording asks for its name";
     EXPECT_EQ(app.pasteboard.copies, 0);
-    app.delegate->presenter().dismiss();
+    dialog->objectName().setText("Evening");
+    dialog->performAction();
     ASSERT_EQ(app.pasteboard.copies, 1);
     EXPECT_EQ(app.pasteboard.file.toStdString(), (morv::recordingsFolder() / "Evening.wav").string());
     EXPECT_EQ(app.pasteboard.items.front().left(4), QByteArray("RIFF"));
@@ -196,6 +209,25 @@ TEST(ViewMain, NamedRecordingGoesToThePasteboardWhenItsDialogCloses) {
         std::make_unique<morv::ui::NavigationStack>(std::make_unique<morv::ui::NavigationPage>()), {});
     app.delegate->presenter().dismiss();
     EXPECT_EQ(app.pasteboard.copies, 1);
+}
+
+// The arpeggio list from the app's container: picks only (no strip), whatever popup object
+// the engine showed before.
+TEST(ViewMain, ArpeggioListOpensForPicksOnly) {
+    AppWindow app;
+    app.engine()->m_PopupObjectID = 3;
+    app.main()->openArpeggioList();
+    EXPECT_EQ(app.engine()->m_PopupObjectID, 0u);
+    ASSERT_TRUE(app.delegate->presenter().isPresenting());
+    QWidget* panel = app.delegate->presenter().topPanel();
+    ASSERT_NE(panel, nullptr);
+    auto* list = findPage<ObjectTableController>(panel);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->title(), "Arpeggios");
+    EXPECT_GE(list->numEntries(), 1) << "the sound's own arpeggio is always the first row";
+    auto* stack = findPage<morv::ui::NavigationStack>(panel);
+    ASSERT_NE(stack, nullptr);
+    EXPECT_TRUE(stack->isToolbarHidden());
 }
 
 }  // namespace
