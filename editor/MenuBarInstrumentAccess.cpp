@@ -4,6 +4,8 @@
 #include "editor/InstrumentDialogs.h"
 #include "editor/InstrumentsFolderController.h"
 #include "editor/InstrumentsTableController.h"
+#include "editor/ObjectTableController.h"
+#include "editor/SharingsTableController.h"
 #include "editor/ViewMenu.h"
 
 void MenuBarInstrumentAccess::loadInstrument(const std::filesystem::path& url) {
@@ -28,6 +30,10 @@ void MenuBarInstrumentAccess::shareInstruments() {
     m_bar.shareInstruments();
 }
 
+void MenuBarInstrumentAccess::saveObject() {
+    m_bar.saveObject();
+}
+
 void installInstrumentBrowsers() {
     ViewMenu::setContentMaker(ViewMenu::Popover::PresetsA, [](ViewMenu& bar, CEngine* engine) {
         return InstrumentsTableController::browserFor(engine, std::make_shared<MenuBarInstrumentAccess>(bar));
@@ -40,4 +46,9 @@ void installInstrumentBrowsers() {
         return InstrumentsFolderController::inNavigationStack(
             std::make_unique<InstrumentsFolderController>(QRectF(0, 0, 450, 500)));
     });
+    ViewMenu::setContentMaker(ViewMenu::Popover::Arpeggios, [](ViewMenu& bar, CEngine* engine) {
+        return ObjectTableController::listFor(engine, 0, &bar, std::make_shared<MenuBarInstrumentAccess>(bar));
+    });
+    ViewMenu::setContentMaker(ViewMenu::Popover::Sharing,
+                              [](ViewMenu&, CEngine* engine) { return SharingsTableController::listFor(engine); });
 }

@@ -16,11 +16,13 @@ class MenuBarInstrumentAccess : public InstrumentAccessDelegate {
     void addInstrument(const std::string& folder) override;
     void saveInstrumentIntoFolder(const std::string& folder) override;
     void shareInstruments() override;
+    void saveObject() override;
 
   private:
     ViewMenu& m_bar;
 };
 
-// Lets the menu bar open both browsers and the folder picker (every bar installs them, so
+// Lets the menu bar open both browsers, the folder picker, the arpeggio list and the sharing
+// list (every bar installs them, so
 // that a test's stand-in lasts only until the next bar).
 void installInstrumentBrowsers();

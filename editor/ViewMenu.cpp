@@ -9,9 +9,11 @@
 #include "editor/InfoView.h"
 #include "editor/LevelMeter.h"
 #include "editor/MenuBarInstrumentAccess.h"
+#include "editor/SaveDialogs.h"
 #include "editor/SettingsTableController.h"
 #include "editor/ViewButton.h"
 #include "editor/ViewPresetName.h"
+#include "library/CArpeggioLibrary.h"
 #include "library/CInstrumentLibrary.h"
 #include "platform/core/SettingsSuite.h"
 #include "platform/ui/NavigationStack.h"
@@ -220,12 +222,22 @@ void ViewMenu::openPresetsB() {
 }
 
 void ViewMenu::openSharingsList() {
-    presentMade(Popover::Sharing, QStringLiteral("Preset Sharing"), true, morv::ui::kArrowUp, bounds());
+    presentMade(Popover::Sharing, QStringLiteral("Preset sharing"), true, morv::ui::kArrowUp, bounds());
 }
 
 void ViewMenu::openArpeggioList() {
-    const QString title = engine() ? QString::fromStdString(engine()->m_sArpeggioName) : QString();
+    const QString title = engine() ? QString::fromStdString(engine()->arpeggios().getObjectIDName()) : QString();
     presentMade(Popover::Arpeggios, title, true, morv::ui::kArrowAny, QRectF(368, 0, 240, 45));
+}
+
+void ViewMenu::saveObject() {
+    if (morv::ui::Presenter* presenter = enginePresenter(engine()))
+        presenter->presentFormSheet(SaveArpeggioController::createWithEngine(engine()));
+}
+
+void ViewMenu::saveRecord() {
+    if (morv::ui::Presenter* presenter = enginePresenter(engine()))
+        presenter->presentFormSheet(SaveRecordController::createWithEngine(engine()));
 }
 
 void ViewMenu::openFolder() {

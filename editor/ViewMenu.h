@@ -75,6 +75,9 @@ class ViewMenu : public RootView {
     void loadInstrument(const std::filesystem::path& url);
     void loadInstrumentB(const std::filesystem::path& url);
     void shareInstruments() { openSharingsList(); }
+    // The arpeggio and recording save dialogs, presented by the engine's view controller.
+    void saveObject();
+    void saveRecord();
 
     // --- drawing and touches ---
     void drawRect(QPainter& painter, const QRectF& dirty) override;

@@ -52,9 +52,9 @@ void CEngine::runRecorderPoll() {
     if (m_AudioRecorder.m_bActive.load() || m_AudioRecorder.m_bRecording.load()) scheduleRecorderPoll();
 }
 
-std::optional<std::string> CEngine::saveRecord(const std::string& name) {
+std::optional<std::string> CEngine::saveRecord(const std::string& name, bool replace) {
     recordFileName = name;
-    return m_AudioRecorder.autoRename(name);
+    return m_AudioRecorder.autoRename(name, replace);
 }
 
 bool CEngine::recordingExists(const std::string& name) const {

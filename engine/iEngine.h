@@ -127,7 +127,9 @@ public:
     bool pollRecorder();
     // Keeps the name and moves the finished recording into "recordings" under it, or under
     // the first free "name N" when it is taken; the name it got, nothing when it failed.
-    std::optional<std::string> saveRecord(const std::string& name);
+    // With `replace` a recording of that name is replaced in one rename, so a failure keeps
+    // both files.
+    std::optional<std::string> saveRecord(const std::string& name, bool replace = false);
     bool recordingExists(const std::string& name) const;
     // Deletes "recordings/" + name + ".wav"; names that are not plain file names delete nothing.
     bool removeRecording(const std::string& name);

@@ -170,6 +170,27 @@ bool CArpeggioLibrary::renameObject(const std::string& name) {
     return true;
 }
 
+bool CArpeggioLibrary::deleteObject(unsigned n) {
+    if (!showsArpeggios() || n == 0 || n >= m_ArpList.size()) return false;
+    const std::string name = m_ArpList[n];
+    const std::string kept = currentArpeggioName();
+    const int row = static_cast<int>(n);
+    // A file another program took away already leaves the list all the same.
+    std::error_code ec;
+    const bool gone = removeArpeggio(name) || !fs::exists(fs::symlink_status(fileOf(name), ec));
+    if (!gone || m_iArpeggioNo != row) {
+        // Another entry is current (or nothing went): its name stays the timbre's arpeggio name.
+        currentArpeggioName() = kept;
+    }
+    if (!gone) return false;
+    m_ArpList.erase(m_ArpList.begin() + n);
+    if (m_iArpeggioNo == row)
+        m_iArpeggioNo = -1;
+    else if (m_iArpeggioNo > row)
+        --m_iArpeggioNo;
+    return true;
+}
+
 void CArpeggioLibrary::copyObject(unsigned n) {
     if (showsArpeggios()) m_PopupObjectSource = n;
 }

@@ -42,6 +42,11 @@ class CArpeggioLibrary : public CArpeggiatorOwner {
     bool prevObject();
     bool saveObject(unsigned n);
     bool renameObject(const std::string& name);
+    // Deletes the arpeggio file of list entry n (1 and above; the sound's own arpeggio is no
+    // file) and takes the entry off the list. The current number follows its entry: it moves
+    // up by one when an earlier entry went, and points at no entry (-1) when its own entry
+    // went, while the part goes on playing the pattern it holds. False changes nothing.
+    bool deleteObject(unsigned n);
     void copyObject(unsigned n);
     void pasteObject(unsigned /*n*/) {}
     void clearObject(unsigned /*n*/) {}

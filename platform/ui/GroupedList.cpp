@@ -64,7 +64,19 @@ class GroupedList::Row : public QWidget {
         auto* text = new QLabel(cell.text, this);
         text->setFont(widgetFont(cell.fontName, cell.fontSize));
         text->setStyleSheet(QStringLiteral("color: %1;").arg(cell.textColour.name()));
-        layout->addWidget(text, 1);
+        if (cell.subtitle.isEmpty()) {
+            layout->addWidget(text, 1);
+        } else {
+            auto* lines = new QVBoxLayout;
+            lines->setContentsMargins(0, 4, 0, 4);
+            lines->setSpacing(0);
+            lines->addWidget(text);
+            auto* subtitle = new QLabel(cell.subtitle, this);
+            subtitle->setFont(widgetFont(cell.fontName, cell.subtitleFontSize));
+            subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(secondaryText().name()));
+            lines->addWidget(subtitle);
+            layout->addLayout(lines, 1);
+        }
         if (!cell.detail.isEmpty()) {
             auto* detail = new QLabel(cell.detail, this);
             detail->setFont(widgetFont(QStringLiteral("Helvetica"), cell.detailFontSize));

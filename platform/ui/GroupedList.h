@@ -39,6 +39,9 @@ struct ListCell {
     double sliderMinimum = 0, sliderMaximum = 1, sliderValue = 0;
     bool selectable = true;
     bool deletable = false;
+    // A second, smaller line under the text, in the text's font and a grey.
+    QString subtitle;
+    double subtitleFontSize = 10;
 };
 
 class GroupedListSource {

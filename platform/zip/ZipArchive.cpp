@@ -180,27 +180,57 @@ bool addFile(zipFile zip, const fs::path& file, const std::string& entry) {
 
 }  // namespace
 
-bool zipFolder(const fs::path& folder, const fs::path& archive) {
+bool zipFolder(const fs::path& folder, const fs::path& archive, const ZipProgress& progress) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return false;
+    // The files first, so that progress can tell how far along the zip is.
+    std::vector<fs::path> files;
+    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::none, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec) break;
+        if (status.type() == fs::file_type::regular) files.push_back(it->path());  // links and folders are not entries
+    }
+    if (ec) return false;
     const fs::path temporary = temporarySiblingOf(archive);
     zipFile zip = zipOpen64(temporary.c_str(), APPEND_STATUS_CREATE);
     if (!zip) return false;
     bool ok = true;
-    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::none, ec);
-         ok && !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        const fs::file_status status = it->symlink_status(ec);
-        if (ec || status.type() != fs::file_type::regular) continue;  // links and folders are not entries
-        const std::string entry = fs::relative(it->path(), folder, ec).generic_string();
-        if (ec || !addFile(zip, it->path(), entry)) ok = false;
+    for (size_t i = 0; ok && i < files.size(); ++i) {
+        const std::string entry = fs::relative(files[i], folder, ec).generic_string();
+        if (ec || !addFile(zip, files[i], entry)) ok = false;
+        if (ok && progress && !progress(i + 1, files.size())) ok = false;
     }
-    if (ec) ok = false;
     if (zipClose(zip, nullptr) != ZIP_OK) ok = false;
     if (!ok) {
         fs::remove(temporary, ec);
         return false;
     }
     return commitTemporary(temporary, archive);
+}
+
+bool copyFolderWithoutLinks(const fs::path& source, const fs::path& destination) {
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(source, ec))) return false;
+    fs::create_directories(destination, ec);
+    if (ec) return false;
+    bool ok = true;
+    // The iterator does not descend into linked folders; linked files are skipped below.
+    for (auto it = fs::recursive_directory_iterator(source, fs::directory_options::none, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec) break;
+        const fs::path target = destination / fs::relative(it->path(), source, ec);
+        if (ec) break;
+        if (status.type() == fs::file_type::directory) {
+            fs::create_directory(target, ec);
+            if (ec) ok = false;
+        } else if (status.type() == fs::file_type::regular) {
+            if (!fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec)) ok = false;
+        }
+        ec.clear();
+    }
+    return ok && !ec;
 }
 
 }  // namespace morv

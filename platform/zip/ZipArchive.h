@@ -9,6 +9,7 @@
 // renamed into place, so a broken entry never leaves half a file behind.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,19 @@ struct UnzipReport {
 UnzipReport unzipArchive(const std::filesystem::path& archive, const std::filesystem::path& destination,
                          const std::string& requiredPrefix = {});
 
+// Told after each file zipped, with the number of files done and the number in all; answers
+// false to stop the zip (the archive is then not written).
+using ZipProgress = std::function<bool(size_t done, size_t total)>;
+
 // Zips the contents of `folder` into `archive` (written aside and renamed), entry names
 // relative to the folder. Links are not followed (they are left out). False on failure.
-bool zipFolder(const std::filesystem::path& folder, const std::filesystem::path& archive);
+bool zipFolder(const std::filesystem::path& folder, const std::filesystem::path& archive,
+               const ZipProgress& progress = {});
+
+// Copies the folder `source` with everything in it to `destination` (made with its parents),
+// without following links: links and special files are left out, so nothing from outside
+// `source` is copied. False when a folder or file could not be copied.
+bool copyFolderWithoutLinks(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 // Whether an entry name is a safe relative path ("a/b.morv"; a trailing "/" marks a folder).
 bool isSafeEntryName(const std::string& name);

@@ -282,6 +282,51 @@ TEST_F(ArpeggioLibrary, DuplicateSaveObjectAndRemove) {
     EXPECT_EQ(lib.m_sArpeggioName, "Bass Walk");  // saving over entry 1 made it timbre A's
 }
 
+TEST_F(ArpeggioLibrary, DeletingAnEntryKeepsTheListAndTheNumberInStep) {
+    struct Case {
+        const char* what;
+        unsigned deleted;
+        int current;  // before the delete
+        bool done;
+        std::vector<std::string> list;
+        int currentAfter;
+        const char* nameAfter;
+    };
+    const std::string embedded = CArpeggioLibrary::kEmbeddedName;
+    const Case cases[] = {
+        {"the sound's own arpeggio", 0, 2, false, {embedded, "A", "B", "C"}, 2, "B"},
+        {"an entry before the current one", 1, 3, true, {embedded, "B", "C"}, 2, "C"},
+        {"an entry after the current one", 3, 1, true, {embedded, "A", "B"}, 1, "A"},
+        {"the current entry", 2, 2, true, {embedded, "A", "C"}, -1, ""},
+        {"an entry while the sound's own plays", 1, 0, true, {embedded, "B", "C"}, 0, CArpeggioLibrary::kEmbeddedName},
+        {"past the end", 4, 1, false, {embedded, "A", "B", "C"}, 1, "A"},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : {"A", "B", "C"}) store(name, 1);
+        lib.getArpList();
+        ASSERT_TRUE(lib.selectObject(unsigned(c.current))) << c.what;
+        EXPECT_EQ(lib.deleteObject(c.deleted), c.done) << c.what;
+        EXPECT_EQ(lib.m_ArpList, c.list) << c.what;
+        EXPECT_EQ(lib.getObjectNo(), c.currentAfter) << c.what;
+        EXPECT_EQ(lib.m_sArpeggioName, c.nameAfter) << c.what;
+        // The folder agrees with the list, so the next listing changes nothing.
+        const std::vector<std::string> shown = lib.m_ArpList;
+        lib.getArpList();
+        EXPECT_EQ(lib.m_ArpList, shown) << c.what;
+        for (const char* name : {"A", "B", "C"}) fs::remove(fileOf(name));
+    }
+}
+
+TEST_F(ArpeggioLibrary, AFileThatWentElsewhereStillLeavesTheList) {
+    store("A", 1);
+    store("B", 2);
+    lib.getArpList();
+    fs::remove(fileOf("A"));
+    EXPECT_TRUE(lib.deleteObject(1));
+    EXPECT_EQ(lib.m_ArpList, (std::vector<std::string>{CArpeggioLibrary::kEmbeddedName, "B"}));
+    EXPECT_TRUE(fs::exists(fileOf("B")));
+}
+
 TEST_F(ArpeggioLibrary, RenameSavesBeforeItDeletes) {
     store("Old", 2);
     const std::string old = readBytes(fileOf("Old"));

@@ -41,6 +41,46 @@ TEST(ZipArchive, FolderRoundTripKeepsFilesAndLeavesLinksOut) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "out/instruments/passwd.morv")));
 }
 
+TEST(ZipArchive, ProgressCountsEveryFileAndCanStopTheZip) {
+    TempDir dir;
+    const fs::path source = dir.path() / "source";
+    for (const char* name : {"a.morv", "b.morv", "sub/c.morv"}) writeFile(source / name, name);
+    fs::create_symlink(source / "a.morv", source / "link.morv");
+    std::vector<std::pair<size_t, size_t>> told;
+    ASSERT_TRUE(morv::zipFolder(source, dir.path() / "all.zip", [&](size_t done, size_t total) {
+        told.emplace_back(done, total);
+        return true;
+    }));
+    EXPECT_EQ(told, (std::vector<std::pair<size_t, size_t>>{{1, 3}, {2, 3}, {3, 3}}));
+
+    // Stopped after the first file: no archive, and nothing left beside it.
+    EXPECT_FALSE(morv::zipFolder(source, dir.path() / "stopped.zip", [](size_t done, size_t) { return done < 1; }));
+    EXPECT_FALSE(fs::exists(dir.path() / "stopped.zip"));
+    size_t leftovers = 0;
+    for (const auto& entry : fs::directory_iterator(dir.path())) leftovers += entry.path().filename() != "source" &&
+                                                                             entry.path().filename() != "all.zip";
+    EXPECT_EQ(leftovers, 0u);
+}
+
+TEST(ZipArchive, FolderCopiesLeaveLinksOut) {
+    TempDir dir;
+    const fs::path outside = dir.path() / "outside";
+    writeFile(outside / "secret.txt", "secret");
+    const fs::path source = dir.path() / "source";
+    writeFile(source / "Deep.morv", "deep");
+    writeFile(source / "Pads/Glass.morv", "glass");
+    fs::create_directory_symlink(outside, source / "linked folder");
+    fs::create_symlink(outside / "secret.txt", source / "Pads/secret.morv");
+    const fs::path copy = dir.path() / "copy/instruments/Factory";
+    ASSERT_TRUE(morv::copyFolderWithoutLinks(source, copy));
+    EXPECT_EQ(readFile(copy / "Deep.morv"), "deep");
+    EXPECT_EQ(readFile(copy / "Pads/Glass.morv"), "glass");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(copy / "linked folder")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(copy / "Pads/secret.morv")));
+    // A linked folder is never copied as a source either.
+    EXPECT_FALSE(morv::copyFolderWithoutLinks(source / "linked folder", dir.path() / "copy2"));
+}
+
 TEST(ZipArchive, EntryNameRules) {
     for (const char* safe : {"a.morv", "Factory/Bass/Deep #001.morv", "folder/", "über/ñ.morv", "a..b/c"}) {
         EXPECT_TRUE(morv::isSafeEntryName(safe)) << safe;

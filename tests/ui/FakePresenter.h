@@ -26,6 +26,7 @@ class FakeViewController : public EngineViewDelegate, public Presenter {
     }
     void menuItemSelected(int value, int menu) override { picks.emplace_back(value, menu); }
     std::string getSelectedItemStringFromMenu(int menu) override { return "current " + std::to_string(menu); }
+    void updateCurrentView() override { ++currentViewUpdates; }
 
     // --- Presenter ---
     void presentPopover(std::unique_ptr<NavigationStack> content, PopoverAnchor anchor) override {
@@ -54,6 +55,7 @@ class FakeViewController : public EngineViewDelegate, public Presenter {
     }
 
     int updateViews = 0;
+    int currentViewUpdates = 0;
     int selectedMenu = 0;
     int selectedValue = -1;
     std::vector<std::pair<int, int>> picks;
