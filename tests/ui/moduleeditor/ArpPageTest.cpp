@@ -66,7 +66,9 @@ TEST_F(ArpPageTest, MenuPicksSetTheArpeggiatorsIndexAsTheEnginesOwnMenuEntryDoes
     for (const auto& c : cases) {
         page->menuItemSelected(row(c.menu, c.value), c.menu);
         const int fromPage = arp().*c.index;
-        if (c.value < 5) EXPECT_EQ(fromPage, c.value) << c.menu << " " << c.value;
+        if (c.value < 5) {
+            EXPECT_EQ(fromPage, c.value) << c.menu << " " << c.value;
+        }
         arp().setSelectionValue(c.parameter, 0);
         arp().setSelectionValue(c.parameter, c.value);
         EXPECT_EQ(arp().*c.index, fromPage) << c.menu << " " << c.value;

@@ -112,10 +112,11 @@ TEST_F(ArpViewTest, VerticalDragsSetOctaveAndKeyWithinTheirLimitsAndSidewaysDrag
     };
     for (const auto& c : cases) {
         c.values[5] = 0;
+        const int neighbours = c.values[4] + c.values[6];
         const QPointF start = cell(c.lane, 5);
         drag(start, {start + QPointF(1, -c.up / 2), start + QPointF(2, -c.up)});
         EXPECT_EQ(c.values[5], c.expected) << c.lane << " up " << c.up;
-        EXPECT_EQ(c.values[4] + c.values[6], 0) << "only the touched step changes";
+        EXPECT_EQ(c.values[4] + c.values[6], neighbours) << "only the touched step changes";
     }
     arp->iaOctave[9] = -1;
     drag(cell(ArpView::kOctave, 9), {cell(ArpView::kOctave, 10), cell(ArpView::kOctave, 11)});

@@ -32,7 +32,7 @@ struct Arpeggios {
         engine->setViewController(&vc);
         for (const char* name : {"Bounce", "Climb", "Walk"}) EXPECT_TRUE(engine->arpeggios().saveArpeggio(name));
         engine->arpeggios().getObjectList();
-        engine->arpeggios().selectObject(2);
+        engine->arpeggios().selectObject(3);  // after the sound's own arpeggio, entry 0
     }
     ~Arpeggios() {
         RootView::setChannel(0);
@@ -71,6 +71,7 @@ TEST(ObjectSelector, PadZonesStepAndOpenTheListPhoneHalvesOnlyStep) {
         auto* bar = host.addSubview(std::make_unique<ObjectView>(QRectF(20, 10, W, H)));
         host.setEngineAllSubviews(a.engine.get());
         TouchDispatcher touches(host);
+        a.library().selectObject(2);  // in the middle of the list, so both steps are plain
         const int before = a.library().getObjectNo();
         touches.begin(1, QPointF(20 + c.x, 20));
         EXPECT_EQ(a.library().getObjectNo(), before + c.delta) << c.x;
