@@ -45,11 +45,11 @@ struct ArpKnob {
     bool hiRes;
 };
 constexpr ArpKnob kKnobs[] = {
-    {0x800000, 380, false, true},  // master tempo
-    {0xA00000, 455, false, false}, // swing
-    {0xD004, 690, true, false},    // gate time
-    {0xD006, 765, false, false},   // accent
-    {0xD005, 840, false, false},   // velocity
+    {0x800000, 380, false, true},   // master tempo
+    {0xA00000, 455, false, false},  // swing
+    {0xD004, 690, true, false},     // gate time
+    {0xD006, 765, false, false},    // accent
+    {0xD005, 840, false, false},    // velocity
 };
 
 }  // namespace
@@ -75,33 +75,39 @@ ArpPage::ArpPage(const QRectF& frame, EditorProgram program) : RootView(frame) {
 ArpPage::~ArpPage() = default;
 
 void ArpPage::createControls(double s) {
-    m_ButtonArp = addSubview(std::make_unique<ViewPButton>(kArpSwitch, QStringLiteral("arpplay_on"),
-                                                           QStringLiteral("arpplay_off"), QPointF(40 * s, 410 * s)));
+    m_ButtonArp = addSubview(std::make_unique<ViewPButton>(
+        kArpSwitch, QStringLiteral("arpplay_on"), QStringLiteral("arpplay_off"), QPointF(40 * s, 410 * s)));
     ViewSelectionMenu** menus[] = {&m_ArpMode, &m_ArpTrigger, &m_ArpClock};
     for (size_t k = 0; k < std::size(kMenus); ++k)
         *menus[k] = addSubview(std::make_unique<ViewSelectionMenu>(
             kMenus[k].parameter, kMenus[k].menu, this, QRectF(kMenus[k].x * s, 413 * s, 70 * s, 60 * s)));
-    m_ButtonFix = addSubview(std::make_unique<ViewButton>(kLockCommand, QRectF(515 * s, 430 * s, 64 * s, 22 * s),
-                                                          QStringLiteral("Lock"), QStringLiteral("Lock")));
+    m_ButtonFix =
+        addSubview(std::make_unique<ViewButton>(kLockCommand, QRectF(515 * s, 430 * s, 64 * s, 22 * s),
+                                                QStringLiteral("Lock"), QStringLiteral("Lock")));
     m_ButtonFix->setShowState(true);
-    m_DiceArp = addSubview(std::make_unique<DiceView>(QPointF(590 * s, 416 * s), QStringLiteral("dice"), kDiceCommand));
+    m_DiceArp = addSubview(
+        std::make_unique<DiceView>(QPointF(590 * s, 416 * s), QStringLiteral("dice"), kDiceCommand));
     for (const ArpKnob& k : kKnobs) {
         auto* knob = addSubview(
             std::make_unique<ViewKnob>(k.parameter, QPointF(k.x * s, 440 * s), kKnobRadius * s, k.bipolar));
         if (k.hiRes) knob->setHiRes(true);
         m_KnobP.push_back(knob);
     }
-    m_ButtonKeyVelo = addSubview(std::make_unique<ViewButton>(
-        kKeyVeloCommand, QRectF(900 * s, 430 * s, 64 * s, 22 * s), QStringLiteral("Key Velo"),
-        QStringLiteral("Key Velo")));
+    m_ButtonKeyVelo =
+        addSubview(std::make_unique<ViewButton>(kKeyVeloCommand, QRectF(900 * s, 430 * s, 64 * s, 22 * s),
+                                                QStringLiteral("Key Velo"), QStringLiteral("Key Velo")));
 }
 
 ViewSelectionMenu* ArpPage::menu(int menuID) const {
     switch (menuID) {
-        case kModeMenu: return m_ArpMode;
-        case kTriggerMenu: return m_ArpTrigger;
-        case kClockMenu: return m_ArpClock;
-        default: return nullptr;
+        case kModeMenu:
+            return m_ArpMode;
+        case kTriggerMenu:
+            return m_ArpTrigger;
+        case kClockMenu:
+            return m_ArpClock;
+        default:
+            return nullptr;
     }
 }
 
@@ -121,7 +127,8 @@ void ArpPage::menuItemSelected(const sMenuItem& row, int menuID) {
 bool ArpPage::isStateOnFor(int command) {
     CEngine* e = engine();
     switch (command) {
-        case kKeyVeloCommand: return e && e->getValue(kKeyVelocity) > 0;
+        case kKeyVeloCommand:
+            return e && e->getValue(kKeyVelocity) > 0;
         case kLockCommand: {
             const CIPolyArpeggiator* arp = arpeggiator();
             return arp && arp->bFixRunParameter;

@@ -94,23 +94,35 @@ CIPolyArpeggiator* ArpView::arpeggiator() const {
 
 QRectF ArpView::laneFrame(int lane) const {
     switch (lane) {
-        case kTie: return frameTie;
-        case kAccent: return frameAccent;
-        case kTranspose: return frameTranspose;
-        case kOctave: return frameOctave;
-        case kOrder: return frameOrder;
-        default: return {};
+        case kTie:
+            return frameTie;
+        case kAccent:
+            return frameAccent;
+        case kTranspose:
+            return frameTranspose;
+        case kOctave:
+            return frameOctave;
+        case kOrder:
+            return frameOrder;
+        default:
+            return {};
     }
 }
 
 QRectF ArpView::labelFrame(int lane) const {
     switch (lane) {
-        case kTie: return labelTie;
-        case kAccent: return labelAccent;
-        case kTranspose: return labelTranspose;
-        case kOctave: return labelOctave;
-        case kOrder: return labelOrder;
-        default: return {};
+        case kTie:
+            return labelTie;
+        case kAccent:
+            return labelAccent;
+        case kTranspose:
+            return labelTranspose;
+        case kOctave:
+            return labelOctave;
+        case kOrder:
+            return labelOrder;
+        default:
+            return {};
     }
 }
 
@@ -181,26 +193,43 @@ void ArpView::applyLaneMenu(int value, int lane) {
     using Op = void (CIPolyArpeggiator::*)();
     using Rotate = void (CIPolyArpeggiator::*)(bool);
     static constexpr Op kRandom[] = {&CIPolyArpeggiator::randomizeTie, &CIPolyArpeggiator::randomizeAccent,
-                                     &CIPolyArpeggiator::randomizeTranspose, &CIPolyArpeggiator::randomizeOctave,
-                                     &CIPolyArpeggiator::randomizeOrder};
+                                     &CIPolyArpeggiator::randomizeTranspose,
+                                     &CIPolyArpeggiator::randomizeOctave, &CIPolyArpeggiator::randomizeOrder};
     static constexpr Op kReset[] = {&CIPolyArpeggiator::resetTie, &CIPolyArpeggiator::resetAccent,
                                     &CIPolyArpeggiator::resetTranspose, &CIPolyArpeggiator::resetOctave,
                                     &CIPolyArpeggiator::resetOrder};
     static constexpr Rotate kRotate[] = {&CIPolyArpeggiator::rotateTie, &CIPolyArpeggiator::rotateAccent,
-                                         &CIPolyArpeggiator::rotateTranspose, &CIPolyArpeggiator::rotateOctave,
-                                         &CIPolyArpeggiator::rotateOrder};
+                                         &CIPolyArpeggiator::rotateTranspose,
+                                         &CIPolyArpeggiator::rotateOctave, &CIPolyArpeggiator::rotateOrder};
     const bool hasLane = lane >= kTie && lane < kNoLane;
     switch (value) {
-        case kRandomize: if (hasLane) (arp->*kRandom[lane])(); break;
-        case kRotateLeft: if (hasLane) (arp->*kRotate[lane])(true); break;
-        case kRotateRight: if (hasLane) (arp->*kRotate[lane])(false); break;
-        case kRandomizeAll: arp->randomize(); break;
-        case kRotateLeftAll: arp->rotate(true); break;
-        case kRotateRightAll: arp->rotate(false); break;
-        case kResetLane: if (hasLane) (arp->*kReset[lane])(); break;
+        case kRandomize:
+            if (hasLane) (arp->*kRandom[lane])();
+            break;
+        case kRotateLeft:
+            if (hasLane) (arp->*kRotate[lane])(true);
+            break;
+        case kRotateRight:
+            if (hasLane) (arp->*kRotate[lane])(false);
+            break;
+        case kRandomizeAll:
+            arp->randomize();
+            break;
+        case kRotateLeftAll:
+            arp->rotate(true);
+            break;
+        case kRotateRightAll:
+            arp->rotate(false);
+            break;
+        case kResetLane:
+            if (hasLane) (arp->*kReset[lane])();
+            break;
         case kResetAll:
-        case kResetAllTracks: arp->reset(); break;
-        default: break;
+        case kResetAllTracks:
+            arp->reset();
+            break;
+        default:
+            break;
     }
 }
 
@@ -339,7 +368,8 @@ void ArpView::touchesMoved(const Touches& touches) {
 }
 
 void ArpView::touchesEnded(const Touches&) {
-    const bool* labelFlags[] = {&inTieLabel, &inAccentLabel, &inTransposeLabel, &inOctaveLabel, &inOrderLabel};
+    const bool* labelFlags[] = {&inTieLabel, &inAccentLabel, &inTransposeLabel, &inOctaveLabel,
+                                &inOrderLabel};
     for (int lane = kTie; lane < kNoLane; ++lane)
         if (*labelFlags[lane]) {
             menu_base = labelFrame(lane);
@@ -385,9 +415,10 @@ void ArpView::drawAccents(QPainter& painter, const CIPolyArpeggiator& arp) const
     drawLaneLabel(painter, "accent", frameAccent.y() + 4);
     for (int k = 0; k < kSteps; ++k)
         if (arp.baAccent[k])
-            fillRounded(painter,
-                        QRectF(QPointF(frameAccent.x() + 1 + k * columnPitch(), frameAccent.y() + 3), stepSize), 2,
-                        QColor::fromRgbF(1, 0.4f, 0.4f, 1));
+            fillRounded(
+                painter,
+                QRectF(QPointF(frameAccent.x() + 1 + k * columnPitch(), frameAccent.y() + 3), stepSize), 2,
+                QColor::fromRgbF(1, 0.4f, 0.4f, 1));
 }
 
 void ArpView::drawTransposes(QPainter& painter, const CIPolyArpeggiator& arp) const {
@@ -397,10 +428,12 @@ void ArpView::drawTransposes(QPainter& painter, const CIPolyArpeggiator& arp) co
         const int t = arp.iaTranspose[k];
         if (t <= -100) continue;
         const int row = kTopRow - std::clamp(t, kBottomRow, kTopRow);
-        const QRectF cell(QPointF(frameTranspose.x() + 1 + k * columnPitch(), frameTranspose.y() + row * rowHeight()),
-                          stepSize);
+        const QRectF cell(
+            QPointF(frameTranspose.x() + 1 + k * columnPitch(), frameTranspose.y() + row * rowHeight()),
+            stepSize);
         const bool recording = arp.inAutoRecord && k == arp.recordStep;
-        fillRounded(painter, cell, 2, recording ? QColor::fromRgbF(1, 0, 0, 0.8f) : QColor::fromRgbF(0.8f, 1, 0.5f, 1));
+        fillRounded(painter, cell, 2,
+                    recording ? QColor::fromRgbF(1, 0, 0, 0.8f) : QColor::fromRgbF(0.8f, 1, 0.5f, 1));
         const int shown = t + 12 * arp.iaOctave[k];
         if (shown != 0) morv::ui::drawTextCentred(painter, QString::asprintf("%+d", shown), cell, style);
     }
@@ -415,15 +448,16 @@ void ArpView::drawValues(QPainter& painter, const CIPolyArpeggiator& arp, int la
     const double cellY = f.y() + (octave ? 3 : 2);
     if (editing) {
         if (int s = stepAt(f, startLocation.x()); s >= 0)
-            painter.fillRect(QRectF(QPointF(f.x() + 1 + s * columnPitch(), cellY), stepSize),
-                             moveUpDown ? QColor::fromRgbF(0.2f, 0.2f, 0.5f, 1) : QColor::fromRgbF(0.2f, 0.5f, 0.2f, 1));
+            painter.fillRect(
+                QRectF(QPointF(f.x() + 1 + s * columnPitch(), cellY), stepSize),
+                moveUpDown ? QColor::fromRgbF(0.2f, 0.2f, 0.5f, 1) : QColor::fromRgbF(0.2f, 0.5f, 0.2f, 1));
     }
     const TextStyle style{QStringLiteral("Helvetica"), 12 * scale(), QColor::fromRgbF(0.7f, 0.7f, 0.7f, 1)};
     for (int k = 0; k < kSteps; ++k) {
         const int v = octave ? arp.iaOctave[k] : arp.iaOrder[k];
         const QString text = !octave && v == 0 ? QStringLiteral("all") : QString::number(v);
-        morv::ui::drawTextCentred(painter, text, QRectF(QPointF(f.x() + 1 + k * columnPitch(), cellY), stepSize),
-                                  style);
+        morv::ui::drawTextCentred(painter, text,
+                                  QRectF(QPointF(f.x() + 1 + k * columnPitch(), cellY), stepSize), style);
     }
 }
 
@@ -433,9 +467,11 @@ void ArpView::drawEnds(QPainter& painter, const CIPolyArpeggiator& arp) const {
     const int n = arp.activeSteps();
     const double endX = 70 * s + p * n;
     painter.fillRect(QRectF(endX, 0, p * (33 - n), height), kShade);
-    fillTriangle(painter, QRectF(endX, 6 * s, p, frameTie.height()).adjusted(inset, inset, -inset, -inset), true);
+    fillTriangle(painter, QRectF(endX, 6 * s, p, frameTie.height()).adjusted(inset, inset, -inset, -inset),
+                 true);
     painter.fillRect(QRectF(0, 0, 70 * s, height), kShade);
-    fillTriangle(painter, QRectF(70 * s - p, 6 * s, p, frameTie.height()).adjusted(inset, inset, -inset, -inset),
+    fillTriangle(painter,
+                 QRectF(70 * s - p, 6 * s, p, frameTie.height()).adjusted(inset, inset, -inset, -inset),
                  false);
 }
 

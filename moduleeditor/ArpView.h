@@ -24,8 +24,15 @@ class ArpView : public RootView {
     enum Lane { kTie = 0, kAccent, kTranspose, kOctave, kOrder, kNoLane };
     // Lane menu values.
     enum LaneMenu {
-        kRandomize = 0, kRotateLeft, kRotateRight, kRandomizeAll, kRotateLeftAll, kRotateRightAll,
-        kResetLane, kResetAll, kResetAllTracks
+        kRandomize = 0,
+        kRotateLeft,
+        kRotateRight,
+        kRandomizeAll,
+        kRotateLeftAll,
+        kRotateRightAll,
+        kResetLane,
+        kResetAll,
+        kResetAllTracks
     };
 
     explicit ArpView(const QRectF& frame);

@@ -66,7 +66,8 @@ bool ObjectDetailView::textFieldShouldReturn() {
 
 ObjectDetailController::ObjectDetailController(ObjectView* view, CEngine* engine)
     : m_View(view), m_engine(engine) {
-    m_detail = new ObjectDetailView(QRect(0, 0, ObjectDetailView::kWidth, ObjectDetailView::kHeight), engine, this);
+    m_detail =
+        new ObjectDetailView(QRect(0, 0, ObjectDetailView::kWidth, ObjectDetailView::kHeight), engine, this);
     setPreferredContentSize(QSize(ObjectDetailView::kWidth, ObjectDetailView::kHeight));
 }
 

@@ -67,8 +67,9 @@ void ViewArpeggioName::drawRect(QPainter& painter, const QRectF&) {
     painter.fillPath(box, QColor::fromRgbF(1, 0, 0, 0.3f));
     const QString name = arpeggioName();
     if (!name.isEmpty())
-        morv::ui::drawText(painter, name, QPointF(10, 7),
-                           TextStyle{QStringLiteral("Helvetica-Light"), 14, QColor::fromRgbF(1, 1, 0.75f, 1)});
+        morv::ui::drawText(
+            painter, name, QPointF(10, 7),
+            TextStyle{QStringLiteral("Helvetica-Light"), 14, QColor::fromRgbF(1, 1, 0.75f, 1)});
 }
 
 void ViewArpeggioName::touchesBegan(const Touches&) {
@@ -129,10 +130,12 @@ void ObjectView::drawRect(QPainter& painter, const QRectF&) {
     // The lit arrows: a small white triangle at each end.
     const double h = bounds().height(), mid = h / 2, size = std::min(10.0, h / 3);
     if (m_bLeftOn)
-        fillTriangle(painter, QPointF(9, mid), QPointF(9 + size, mid - size), QPointF(9 + size, mid + size), Qt::white);
+        fillTriangle(painter, QPointF(9, mid), QPointF(9 + size, mid - size), QPointF(9 + size, mid + size),
+                     Qt::white);
     if (m_bRightOn) {
         const double r = selector_frame.width() - 9;
-        fillTriangle(painter, QPointF(r, mid), QPointF(r - size, mid - size), QPointF(r - size, mid + size), Qt::white);
+        fillTriangle(painter, QPointF(r, mid), QPointF(r - size, mid - size), QPointF(r - size, mid + size),
+                     Qt::white);
     }
 }
 
@@ -211,9 +214,10 @@ void ViewPresetName::drawRect(QPainter& painter, const QRectF&) {
     if (!timbreB) {
         const double b = 0.4 * h, t = 0.3 * h;
         const QColor arrow = QColor::fromRgbF(1, 1, 1, 0.5f);
-        fillTriangle(painter, QPointF(w - 1.5 * b, t), QPointF(w - 0.5 * b, t + 0.5 * b), QPointF(w - 1.5 * b, t + b),
+        fillTriangle(painter, QPointF(w - 1.5 * b, t), QPointF(w - 0.5 * b, t + 0.5 * b),
+                     QPointF(w - 1.5 * b, t + b), arrow);
+        fillTriangle(painter, QPointF(0.5 * b, t + 0.5 * b), QPointF(1.5 * b, t), QPointF(1.5 * b, t + b),
                      arrow);
-        fillTriangle(painter, QPointF(0.5 * b, t + 0.5 * b), QPointF(1.5 * b, t), QPointF(1.5 * b, t + b), arrow);
     }
     const QString name = QString::fromStdString(timbreB ? e->presetPrintNameB : e->presetPrintName);
     const QColor colour = timbreB ? QColor::fromRgbF(0.7f, 1, 0.7f, 1) : Qt::white;

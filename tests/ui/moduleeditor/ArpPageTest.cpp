@@ -109,7 +109,8 @@ TEST_F(ArpPageTest, SwitchesAndDiceActOnTheEditedArpeggiator) {
 
 TEST_F(ArpPageTest, TheAppsBackgroundEndsAboveItsBar) {
     const double editor = 346;
-    for (auto [program, bottom] : {std::pair{EditorProgram::Plugin, H}, std::pair{EditorProgram::App, H - 52}}) {
+    for (auto [program, bottom] :
+         {std::pair{EditorProgram::Plugin, H}, std::pair{EditorProgram::App, H - 52}}) {
         if (page) page->removeFromSuperview();
         makePage(program);
         EXPECT_EQ(page->backgroundRect(), QRectF(0, editor, W, bottom - editor));

@@ -74,12 +74,13 @@ TEST_F(ArpViewTest, TappingATransposeCellSetsItsRowThenClearsIt) {
 
 TEST_F(ArpViewTest, DraggingPaintsFromAnEmptyCellAndErasesFromAFilledOne) {
     // Sideways across steps 2..5, rising a row per step.
-    drag(cell(ArpView::kTranspose, 2, 0), {cell(ArpView::kTranspose, 3, 1), cell(ArpView::kTranspose, 4, 2),
-                                           cell(ArpView::kTranspose, 5, 3)});
+    drag(cell(ArpView::kTranspose, 2, 0),
+         {cell(ArpView::kTranspose, 3, 1), cell(ArpView::kTranspose, 4, 2), cell(ArpView::kTranspose, 5, 3)});
     const int16_t painted[] = {0, 1, 2, 3};
     EXPECT_TRUE(std::equal(std::begin(painted), std::end(painted), arp->iaTranspose + 2));
     // Starting on the filled step 3 erases whatever the finger passes.
-    drag(cell(ArpView::kTranspose, 3, 1), {cell(ArpView::kTranspose, 4, 5), cell(ArpView::kTranspose, 5, -2)});
+    drag(cell(ArpView::kTranspose, 3, 1),
+         {cell(ArpView::kTranspose, 4, 5), cell(ArpView::kTranspose, 5, -2)});
     EXPECT_EQ(arp->iaTranspose[2], 0);
     for (int k : {3, 4, 5}) EXPECT_EQ(arp->iaTranspose[k], kRest) << k;
 
@@ -105,9 +106,9 @@ TEST_F(ArpViewTest, VerticalDragsSetOctaveAndKeyWithinTheirLimitsAndSidewaysDrag
         double up;
         int expected;
     } cases[] = {
-        {ArpView::kOctave, arp->iaOctave, 40, 2},    {ArpView::kOctave, arp->iaOctave, 25, 1},
-        {ArpView::kOctave, arp->iaOctave, 100, 2},   {ArpView::kOctave, arp->iaOctave, -41, -2},
-        {ArpView::kOrder, arp->iaOrder, 60, 3},      {ArpView::kOrder, arp->iaOrder, 400, 8},
+        {ArpView::kOctave, arp->iaOctave, 40, 2},  {ArpView::kOctave, arp->iaOctave, 25, 1},
+        {ArpView::kOctave, arp->iaOctave, 100, 2}, {ArpView::kOctave, arp->iaOctave, -41, -2},
+        {ArpView::kOrder, arp->iaOrder, 60, 3},    {ArpView::kOrder, arp->iaOrder, 400, 8},
         {ArpView::kOrder, arp->iaOrder, -60, 0},
     };
     for (const auto& c : cases) {
@@ -170,7 +171,8 @@ TEST_F(ArpViewTest, ALaneLabelTapOpensTheLaneMenuWhoseRowsActOnThatLane) {
     EXPECT_EQ(arp->iaTranspose[0], 4) << "the transpose lane stays";
 
     // A moved touch from a label opens nothing.
-    drag(view->labelFrame(ArpView::kTie).center(), {view->labelFrame(ArpView::kTie).center() + QPointF(0, 3)});
+    drag(view->labelFrame(ArpView::kTie).center(),
+         {view->labelFrame(ArpView::kTie).center() + QPointF(0, 3)});
     EXPECT_EQ(vc.popovers.size(), 1u);
 
     CIPolyArpeggiator fresh;

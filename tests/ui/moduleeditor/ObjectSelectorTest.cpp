@@ -30,7 +30,8 @@ struct Arpeggios {
         morv::setLogQuiet(true);
         fs::create_directories(folder());
         engine->setViewController(&vc);
-        for (const char* name : {"Bounce", "Climb", "Walk"}) EXPECT_TRUE(engine->arpeggios().saveArpeggio(name));
+        for (const char* name : {"Bounce", "Climb", "Walk"})
+            EXPECT_TRUE(engine->arpeggios().saveArpeggio(name));
         engine->arpeggios().getObjectList();
         engine->arpeggios().selectObject(3);  // after the sound's own arpeggio, entry 0
     }
@@ -54,14 +55,14 @@ TEST(ObjectSelector, PadZonesStepAndOpenTheListPhoneHalvesOnlyStep) {
     const struct {
         Idiom idiom;
         double x;
-        int delta;       // change of the current arpeggio
+        int delta;  // change of the current arpeggio
         bool opensList;
         bool left, right;  // lit arrows
     } cases[] = {
-        {Idiom::Pad, 10, -1, false, true, false},   {Idiom::Pad, W - 10, +1, false, false, true},
-        {Idiom::Pad, 44, -1, false, true, false},   {Idiom::Pad, W - 44, +1, false, false, true},
-        {Idiom::Pad, 46, 0, true, false, false},    {Idiom::Pad, W / 2, 0, true, false, false},
-        {Idiom::Phone, 10, -1, false, true, false}, {Idiom::Phone, W / 2 - 1, -1, false, true, false},
+        {Idiom::Pad, 10, -1, false, true, false},          {Idiom::Pad, W - 10, +1, false, false, true},
+        {Idiom::Pad, 44, -1, false, true, false},          {Idiom::Pad, W - 44, +1, false, false, true},
+        {Idiom::Pad, 46, 0, true, false, false},           {Idiom::Pad, W / 2, 0, true, false, false},
+        {Idiom::Phone, 10, -1, false, true, false},        {Idiom::Phone, W / 2 - 1, -1, false, true, false},
         {Idiom::Phone, W / 2 + 1, +1, false, false, true}, {Idiom::Phone, W - 10, +1, false, false, true},
     };
     for (const auto& c : cases) {
