@@ -69,7 +69,7 @@ bool AppHost::launch(const Options& options) {
     m_audioEngine.setDelegate(this);
     m_engine = std::make_unique<CEngine>();
     m_midiInput = std::make_unique<AppMidiInput>(*m_engine);
-    const bool audio = m_audioEngine.setup(options.audio);
+    const bool audio = options.openAudio && m_audioEngine.setup(options.audio);
 
     // 2. The engine's state (content folders, last state or the first sound), this host as
     //    its view controller.
@@ -128,6 +128,7 @@ void AppHost::processBuffer(float* left, float* right, uint32_t count, double te
     }
     m_engine->m_bMuteAudio = muted;
     m_engine->renderBuffer(nullptr, left, right, count);
+    m_player.mix(left, right, count);
     for (uint32_t i = 0; i < count; ++i) {
         left[i] += kOutputOffset;
         right[i] += kOutputOffset;
@@ -156,6 +157,11 @@ unsigned AppHost::sampleRateForMenuRow(int row) {
 }
 
 unsigned AppHost::selectSampleRate(unsigned rate) {
+    // A silent app has no device rate to follow: the engine takes the chosen one.
+    if (!m_audioEngine.output().isOpen()) {
+        setSamplerate(rate);
+        return rate;
+    }
     const unsigned got = m_audioEngine.requestDeviceSampleRate(rate);
     if (got != rate) {
         m_lastMessage = "The audio device cannot run at " + std::to_string(rate) + " Hz; it stays at " +
@@ -167,6 +173,7 @@ unsigned AppHost::selectSampleRate(unsigned rate) {
 void AppHost::poll(uint64_t nowNanos) {
     constexpr uint64_t kRescanNanos = 2'000'000'000;
     m_audioEngine.checkDevice();
+    m_player.collect(m_audioEngine.running());
     if (nowNanos - m_lastRescanNanos < kRescanNanos) return;
     m_lastRescanNanos = nowNanos;
     if (m_midi) m_midi->rescan();

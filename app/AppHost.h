@@ -15,6 +15,7 @@
 #include "app/AppMidiInput.h"
 #include "app/AudioEngine.h"
 #include "app/OpenedFiles.h"
+#include "app/RecordingPlayer.h"
 #include "engine/EngineViewDelegate.h"
 #include "platform/core/MainQueue.h"
 #include "platform/midi/MidiDevices.h"
@@ -33,6 +34,8 @@ public:
         morv::AudioOutput::Config audio;
         morv::MidiDevices::Api midiApi = morv::MidiDevices::Api::Default;
         bool startMidi = true;
+        // False: no audio device is opened (the app runs silent; window tests use it).
+        bool openAudio = true;
         std::string program = "morvaline";  // the Documents folder's name
         morv::SettingsSuite* settings = nullptr;  // the shared suite unless given
     };
@@ -52,6 +55,8 @@ public:
     AudioEngine& audioEngine() { return m_audioEngine; }
     AppMidiInput& midiInput() { return *m_midiInput; }
     morv::MidiDevices* midi() { return m_midi.get(); }
+    // Recordings played back through the app's own output.
+    RecordingPlayer& recordingPlayer() { return m_player; }
 
     // --- AudioEngineDelegate ---
     void processBuffer(float* left, float* right, uint32_t count, double tempo, double ppq, bool muted) override;
@@ -108,6 +113,7 @@ private:
     void applyConcertPitch(int hz);
 
     std::unique_ptr<CEngine> m_engine;
+    RecordingPlayer m_player;
     AudioEngine m_audioEngine;
     std::unique_ptr<AppMidiInput> m_midiInput;
     std::unique_ptr<morv::MidiDevices> m_midi;

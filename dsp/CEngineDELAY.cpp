@@ -261,12 +261,12 @@ void CEngineDELAY::updateSamplerate() {
     init();
 }
 
-void CEngineDELAY::randomize() {
+void CEngineDELAY::randomize(morv::RandomDraws& random) {
     using morv::fx::randomUnit;
-    setValue(0, 0.7f * randomUnit());
-    setValue(7, randomUnit());
-    for (int i = 1; i <= 6; ++i) setValue(i, randomUnit());
-    setValue(8, randomUnit());
+    setValue(0, 0.7f * randomUnit(random));
+    setValue(7, randomUnit(random));
+    for (int i = 1; i <= 6; ++i) setValue(i, randomUnit(random));
+    setValue(8, randomUnit(random));
 }
 
 void CEngineDELAY::modtick() {

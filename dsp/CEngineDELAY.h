@@ -14,6 +14,10 @@
 #include "engine/CParam.h"
 #include "platform/limiter/LookAheadLimiter.h"
 
+namespace morv {
+class RandomDraws;
+}
+
 class CEngineDELAY : public CIModule {
   public:
     static constexpr const char* kTag = "DLAY";
@@ -58,7 +62,7 @@ class CEngineDELAY : public CIModule {
     // runs the effect.
     void init();
     void restoreDefault();
-    void randomize();
+    void randomize(morv::RandomDraws& random);
     // After a change of SAMPLERATE: smoothing times, the tempo scale, both tap distances and
     // the feedback cutoff follow the new rate. The rings are cleared and the distances jump
     // (through init) rather than glide, as the repeats were written at the old rate. The

@@ -2,10 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
+#include "engine/OwnRandomSeeds.h"
+#include "engine/RandomDraws.h"
+
 CFractalSubdivide::CFractalSubdivide(std::function<int()> generator) : m_Generator(std::move(generator)) {
-    if (!m_Generator) m_Generator = [] { return std::rand(); };
+    if (m_Generator) return;
+    // A generator of the object's own: the many draws of a curve do not each take the C
+    // library's lock.
+    morv::RandomDraws draws;
+    draws.seed(morv::nextOwnRandomSeed());
+    m_Generator = [draws]() mutable { return static_cast<int>(draws.next()); };
 }
 
 float CFractalSubdivide::R() {

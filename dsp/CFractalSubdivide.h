@@ -9,8 +9,8 @@ class CFractalSubdivide {
     static constexpr int kMaxValues = 65536;
     static constexpr int kDepths = 16;
 
-    // The generator gives values 0 .. 2^31 - 1 like the C library's rand(), which it is
-    // unless a caller (a test) brings its own.
+    // The generator gives values 0 .. 2^31 - 1 like the C library's rand(). Unless a caller
+    // (a test) brings its own, it is a generator of the object's own.
     explicit CFractalSubdivide(std::function<int()> generator = nullptr);
     virtual ~CFractalSubdivide() = default;
 

@@ -205,9 +205,9 @@ void CIChorus::restoreDefault() {
     for (int i = 0; i < kValueCount; ++i) setDefault(i);
 }
 
-void CIChorus::randomize() {
-    setValue(0, 0.7f * morv::fx::randomUnit());
-    for (int i = 1; i < kValueCount; ++i) setValue(i, morv::fx::randomUnit());
+void CIChorus::randomize(morv::RandomDraws& random) {
+    setValue(0, 0.7f * morv::fx::randomUnit(random));
+    for (int i = 1; i < kValueCount; ++i) setValue(i, morv::fx::randomUnit(random));
 }
 
 int CIChorus::save(CUFile* file) {

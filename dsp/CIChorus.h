@@ -9,6 +9,10 @@
 #include "engine/CILFO.h"
 #include "engine/CIModule.h"
 
+namespace morv {
+class RandomDraws;
+}
+
 class CIChorus : public CIModule {
   public:
     static constexpr const char* kTag = "CHRS";
@@ -38,7 +42,7 @@ class CIChorus : public CIModule {
     // Asks for the lines and the crossfade to be cleared before the render thread next uses them.
     void init();
     void restoreDefault();
-    void randomize();
+    void randomize(morv::RandomDraws& random);
     // Gives each LFO the base rate times its spread factor.
     void setFreq(float rate);
     // After a change of SAMPLERATE: the LFOs keep their rates in Hz (the delays are counted in

@@ -274,13 +274,13 @@ void CIDistortion::restoreDefault() {
     init();
 }
 
-void CIDistortion::randomize() {
+void CIDistortion::randomize(morv::RandomDraws& random) {
     using morv::fx::randomUnit;
-    setValue(0, 0.7f * randomUnit());
-    setValue(1, 4.0f * randomUnit());
-    setValue(4, randomUnit());
-    setValue(3, randomUnit());
-    const float drive = randomUnit();
+    setValue(0, 0.7f * randomUnit(random));
+    setValue(1, 4.0f * randomUnit(random));
+    setValue(4, randomUnit(random));
+    setValue(3, randomUnit(random));
+    const float drive = randomUnit(random);
     setValue(2, drive);
     // Loud drive, lower level: the random sound stays in range.
     setValue(5, 1.0f - drive);

@@ -7,6 +7,10 @@
 #include "engine/CIModule.h"
 #include "engine/CParam.h"
 
+namespace morv {
+class RandomDraws;
+}
+
 class CIDistortion : public CIModule {
   public:
     static constexpr const char* kTag = "DIST";
@@ -36,7 +40,7 @@ class CIDistortion : public CIModule {
     void processBlock(float** channels, unsigned count);
     void init();
     void restoreDefault();
-    void randomize();
+    void randomize(morv::RandomDraws& random);
     void CalculateOverdrive();
     // After a change of SAMPLERATE: smoothing times and the tone filter follow the new rate.
     void updateSamplerate();

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "dsp/FxCommon.h"
+#include "engine/OwnRandomSeeds.h"
 #include "library/CUFile.h"
 
 namespace {
@@ -45,6 +47,7 @@ struct CIEffect::StagedChunk {
 };
 
 CIEffect::CIEffect() {
+    m_random.seed(morv::nextOwnRandomSeed());
     m_pINPUT_LEVEL.setTime(1.0f);
     m_pOUTPUT_GAIN.setTime(0.5f);
     m_pOUTPUT_DRY_WET.setTime(1.0f);
@@ -370,15 +373,15 @@ void CIEffect::restoreDefault() {
 }
 
 void CIEffect::randomize() {
-    m_Distortion.randomize();
-    m_EQ.randomize();
-    m_Phaser.randomize();
-    m_Flanger.randomize();
-    m_Chorus.randomize();
-    m_Delay.randomize();
-    m_Reflect.randomize();
-    const int r1 = std::rand();
-    const int r2 = std::rand();
+    m_Distortion.randomize(m_random);
+    m_EQ.randomize(m_random);
+    m_Phaser.randomize(m_random);
+    m_Flanger.randomize(m_random);
+    m_Chorus.randomize(m_random);
+    m_Delay.randomize(m_random);
+    m_Reflect.randomize(m_random);
+    const int r1 = static_cast<int>(m_random.next());
+    const int r2 = static_cast<int>(m_random.next());
     setFXinSlot(static_cast<unsigned>(r1 % 7 + 1), static_cast<unsigned>(r2 % 7 + 1));
 }
 

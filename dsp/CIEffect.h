@@ -23,6 +23,7 @@
 #include "engine/CIModule.h"
 #include "engine/CParam.h"
 #include "engine/EngineGlobals.h"
+#include "engine/RandomDraws.h"
 
 class CIEffect : public CIModule {
   public:
@@ -92,7 +93,10 @@ class CIEffect : public CIModule {
 
     void initState();
     void restoreDefault();
+    // Draws from the host's own generator, seeded at construction, so that no randomiser takes
+    // the C library's lock.
     void randomize();
+    void seedRandomDraws(uint32_t seed) { m_random.seed(seed); }
 
     // After a change of SAMPLERATE: the host's smoothers and every effect follow the new rate,
     // so that the host behaves as one built at it. Effects keep their switches and crossfades;
@@ -120,6 +124,8 @@ class CIEffect : public CIModule {
 
   private:
     struct StagedChunk;
+
+    morv::RandomDraws m_random;
 
     void processSlice(float** channels, unsigned count);
     void runEffect(unsigned id, float** channels, unsigned count);

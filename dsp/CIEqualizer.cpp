@@ -163,10 +163,10 @@ void CIEqualizer::updateSamplerate() {
     designMid();
 }
 
-void CIEqualizer::randomize() {
+void CIEqualizer::randomize(morv::RandomDraws& random) {
     // On with probability 1/11: a random sound rarely gets the equalizer.
-    setValue(0, 0.55f * morv::fx::randomUnit());
-    for (int i = 1; i < kValueCount; ++i) setValue(i, morv::fx::randomUnit());
+    setValue(0, 0.55f * morv::fx::randomUnit(random));
+    for (int i = 1; i < kValueCount; ++i) setValue(i, morv::fx::randomUnit(random));
 }
 
 void CIEqualizer::processBlock(float** channels, unsigned count) {

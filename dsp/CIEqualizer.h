@@ -4,6 +4,10 @@
 #include "engine/CBiQuad.h"
 #include "engine/CIModule.h"
 
+namespace morv {
+class RandomDraws;
+}
+
 class CIEqualizer : public CIModule {
   public:
     static constexpr const char* kTag = "EQUL";
@@ -30,7 +34,7 @@ class CIEqualizer : public CIModule {
     void processBlock(float** channels, unsigned count);
     void init();
     void restoreDefault();
-    void randomize();
+    void randomize(morv::RandomDraws& random);
     // After a change of SAMPLERATE: the three bands are designed anew at the new rate.
     void updateSamplerate();
 

@@ -178,9 +178,9 @@ void CIFlanger::updateSamplerate() {
     init();
 }
 
-void CIFlanger::randomize() {
-    setValue(0, 0.7f * morv::fx::randomUnit());
-    for (int i = 1; i <= 6; ++i) setValue(i, morv::fx::randomUnit());
+void CIFlanger::randomize(morv::RandomDraws& random) {
+    setValue(0, 0.7f * morv::fx::randomUnit(random));
+    for (int i = 1; i <= 6; ++i) setValue(i, morv::fx::randomUnit(random));
 }
 
 int CIFlanger::save(CUFile* file) {

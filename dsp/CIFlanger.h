@@ -8,6 +8,10 @@
 #include "engine/CIModule.h"
 #include "engine/CParam.h"
 
+namespace morv {
+class RandomDraws;
+}
+
 class CIFlanger : public CIModule {
   public:
     static constexpr const char* kTag = "FLNG";
@@ -40,7 +44,7 @@ class CIFlanger : public CIModule {
     // before it next reads them, so a running flanger never sees a half-cleared line.
     void init();
     void restoreDefault();
-    void randomize();
+    void randomize(morv::RandomDraws& random);
     // After a change of SAMPLERATE: smoothing times and the sweep rate follow the new rate
     // (the sweep's delays are computed in ms every block), and the lines are cleared, as
     // what they hold was written at the old rate.

@@ -142,9 +142,9 @@ void CIPhaser::updateSamplerate() {
     m_LFO.setFreq(fPMOD_FREQUENCY);
 }
 
-void CIPhaser::randomize() {
-    setValue(0, 0.7f * morv::fx::randomUnit());
-    for (int i = 1; i <= 6; ++i) setValue(i, morv::fx::randomUnit());
+void CIPhaser::randomize(morv::RandomDraws& random) {
+    setValue(0, 0.7f * morv::fx::randomUnit(random));
+    for (int i = 1; i <= 6; ++i) setValue(i, morv::fx::randomUnit(random));
 }
 
 int CIPhaser::save(CUFile* file) {

@@ -5,6 +5,10 @@
 #include "engine/CILFO.h"
 #include "engine/CIModule.h"
 
+namespace morv {
+class RandomDraws;
+}
+
 class CIPhaser : public CIModule {
   public:
     static constexpr const char* kTag = "PHSR";
@@ -30,7 +34,7 @@ class CIPhaser : public CIModule {
     void processBlock(float** channels, unsigned count);
     void init();
     void restoreDefault();
-    void randomize();
+    void randomize(morv::RandomDraws& random);
     // After a change of SAMPLERATE: the sweep keeps its rate in Hz.
     void updateSamplerate();
 

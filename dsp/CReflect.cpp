@@ -243,10 +243,10 @@ void CReflect::restoreDefault() {
     for (int index : kRestoreOrder) setValue(index, kRestoreValues[index]);
 }
 
-void CReflect::randomize() {
+void CReflect::randomize(morv::RandomDraws& random) {
     // Starts off (0.2 r never passes 0.5); dry/wet and lock are kept.
-    setValue(0, 0.2f * morv::fx::randomUnit());
-    for (int index : {1, 2, 3, 4, 5, 6, 10, 8, 9, 8, 10}) setValue(index, morv::fx::randomUnit());
+    setValue(0, 0.2f * morv::fx::randomUnit(random));
+    for (int index : {1, 2, 3, 4, 5, 6, 10, 8, 9, 8, 10}) setValue(index, morv::fx::randomUnit(random));
 }
 
 void CReflect::updateSamplerate() {

@@ -19,6 +19,10 @@
 #include "engine/CIModule.h"
 #include "engine/CParam.h"
 
+namespace morv {
+class RandomDraws;
+}
+
 class CReflect : public CIModule {
   public:
     static constexpr const char* kTag = "RFLC";
@@ -56,7 +60,7 @@ class CReflect : public CIModule {
     // Asks the render thread to clear the pre-delay, every line and every diffuser.
     void clear();
     void restoreDefault();
-    void randomize();
+    void randomize(morv::RandomDraws& random);
     // After a change of SAMPLERATE: smoothing times, the pre-delay, the line lengths, decay
     // gains and absorption filters and the diffusers follow the new rate, whatever the lock
     // (it guards against instrument loads only). Everything is cleared, as the tail was

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "engine/CParam.h"
+#include "engine/RandomDraws.h"
 #include "library/CUFile.h"
 
 namespace morv::fx {
@@ -36,9 +37,9 @@ inline bool acceptValue(float in, float& out) {
     return true;
 }
 
-// r = rand() / 2^31, the draw of every randomiser (0 <= r < 1 before rounding to float).
-inline float randomUnit() {
-    return static_cast<float>(static_cast<double>(std::rand()) / 2147483648.0);
+// r = draw / 2^31, the draw of every randomiser (0 <= r < 1 before rounding to float).
+inline float randomUnit(RandomDraws& random) {
+    return static_cast<float>(static_cast<double>(random.next()) / 2147483648.0);
 }
 
 // Stores an on/off value (on above 0.5) and starts the crossfade when the state changes:

@@ -47,31 +47,6 @@ QString titleOf(const std::string& subFolder) {
     return parts.empty() ? QStringLiteral("Presets") : QString::fromStdString(parts.back());
 }
 
-// The strip under the levels belongs to the stack: the level on top fills it.
-QHBoxLayout* clearedToolbar(NavigationStack& stack) {
-    auto* layout = static_cast<QHBoxLayout*>(stack.toolbar()->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();  // it may be the button whose click is being handled
-        }
-        delete item;
-    }
-    return layout;
-}
-
-QPushButton* toolbarButton(QHBoxLayout& layout, const QString& text, std::function<void()> action) {
-    auto* button = new QPushButton(text);
-    button->setFlat(true);
-    button->setFont(morv::ui::widget_style::widgetFont(QStringLiteral("Helvetica"), 15));
-    // A grey that still reads on the light strip.
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 8px; }")
-                              .arg(morv::ui::widget_style::secondaryText().name()));
-    QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });
-    layout.addWidget(button);
-    return button;
-}
-
 std::string normalizedFolder(const std::string& folder) {
     return morv::normalizeLibraryFolder(folder).value_or(std::string());
 }
@@ -243,14 +218,14 @@ void InstrumentsTableController::pickFile(const fs::path& url) {
 void InstrumentsTableController::setUpToolbar() {
     NavigationStack* stack = navigationStack();
     if (!stack) return;
-    QHBoxLayout* bar = clearedToolbar(*stack);
-    toolbarButton(*bar, QStringLiteral("New Folder"), [this] { addFolder(); });
+    QHBoxLayout* bar = stack->clearedToolbar();
+    morv::ui::addToolbarButton(*bar, QStringLiteral("New Folder"), [this] { addFolder(); });
     bar->addStretch(1);
-    toolbarButton(*bar, QStringLiteral("Save"), [this] { saveInstrument(); });
+    morv::ui::addToolbarButton(*bar, QStringLiteral("Save"), [this] { saveInstrument(); });
     bar->addStretch(1);
     if (settingsProgram() == SettingsProgram::App)
-        toolbarButton(*bar, QStringLiteral("Share"), [this] { shareInstruments(); });
-    m_editButton = toolbarButton(*bar, m_list->isEditing() ? QStringLiteral("Done") : QStringLiteral("Edit"),
+        morv::ui::addToolbarButton(*bar, QStringLiteral("Share"), [this] { shareInstruments(); });
+    m_editButton = morv::ui::addToolbarButton(*bar, m_list->isEditing() ? QStringLiteral("Done") : QStringLiteral("Edit"),
                                  [this] { toggleEditing(); });
 }
 
@@ -451,5 +426,5 @@ void InstrumentBTableController::pickFile(const fs::path& url) {
 }
 
 void InstrumentBTableController::setUpToolbar() {
-    if (NavigationStack* stack = navigationStack()) clearedToolbar(*stack);
+    if (NavigationStack* stack = navigationStack()) stack->clearedToolbar();
 }

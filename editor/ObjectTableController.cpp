@@ -15,17 +15,6 @@ namespace {
 
 const std::vector<std::string> kNoEntries;
 
-QPushButton* stripButton(QHBoxLayout& layout, const QString& text, std::function<void()> action) {
-    auto* button = new QPushButton(text);
-    button->setFlat(true);
-    button->setFont(morv::ui::widget_style::widgetFont(QStringLiteral("Helvetica"), 15));
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 8px; }")
-                              .arg(morv::ui::widget_style::secondaryText().name()));
-    QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });
-    layout.addWidget(button);
-    return button;
-}
-
 }  // namespace
 
 ObjectTableController::ObjectTableController(int part, morv::ui::View* fromView, CEngine* engine)
@@ -80,17 +69,10 @@ void ObjectTableController::pageWillAppear() {
 void ObjectTableController::fillStrip() {
     NavigationStack* stack = navigationStack();
     if (!stack) return;
-    auto* layout = static_cast<QHBoxLayout*>(stack->toolbar()->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    stripButton(*layout, QStringLiteral("Save..."), [this] { saveArpeggio(); });
+    QHBoxLayout* layout = stack->clearedToolbar();
+    morv::ui::addToolbarButton(*layout, QStringLiteral("Save..."), [this] { saveArpeggio(); });
     layout->addStretch(1);
-    m_editButton = stripButton(*layout, m_list->isEditing() ? QStringLiteral("Done") : QStringLiteral("Edit"),
+    m_editButton = morv::ui::addToolbarButton(*layout, m_list->isEditing() ? QStringLiteral("Done") : QStringLiteral("Edit"),
                                [this] { toggleEditing(); });
 }
 

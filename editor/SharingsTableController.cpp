@@ -19,21 +19,6 @@ namespace fs = std::filesystem;
 using morv::ui::ListCell;
 using morv::ui::NavigationStack;
 
-namespace {
-
-QPushButton* stripButton(QHBoxLayout& layout, const QString& text, std::function<void()> action) {
-    auto* button = new QPushButton(text);
-    button->setFlat(true);
-    button->setFont(morv::ui::widget_style::widgetFont(QStringLiteral("Helvetica"), 15));
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 8px; }")
-                              .arg(morv::ui::widget_style::secondaryText().name()));
-    QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });
-    layout.addWidget(button);
-    return button;
-}
-
-}  // namespace
-
 // What the worker and the list share. The worker writes the counters and the outcome; the
 // list reads them on the main thread and may ask the worker to stop.
 struct SharingsTableController::FolderZip {
@@ -86,19 +71,12 @@ void SharingsTableController::pageWillAppear() {
 void SharingsTableController::fillStrip() {
     NavigationStack* stack = navigationStack();
     if (!stack) return;
-    auto* layout = static_cast<QHBoxLayout*>(stack->toolbar()->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    stripButton(*layout, QStringLiteral("Open in..."), [this] { openInOtherApp(); });
+    QHBoxLayout* layout = stack->clearedToolbar();
+    morv::ui::addToolbarButton(*layout, QStringLiteral("Open in..."), [this] { openInOtherApp(); });
     layout->addStretch(1);
     // Only the app has a mail program to hand an export to; the plugin shows no such button.
-    if (settingsProgram() == SettingsProgram::App) stripButton(*layout, QStringLiteral("Mail"), [this] { mailTo(); });
-    stripButton(*layout, m_list->isEditing() ? QStringLiteral("Done") : QStringLiteral("Edit"),
+    if (settingsProgram() == SettingsProgram::App) morv::ui::addToolbarButton(*layout, QStringLiteral("Mail"), [this] { mailTo(); });
+    morv::ui::addToolbarButton(*layout, m_list->isEditing() ? QStringLiteral("Done") : QStringLiteral("Edit"),
                 [this] { toggleEditing(); });
 }
 

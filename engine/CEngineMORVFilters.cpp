@@ -1,6 +1,9 @@
 // The voice's processing stages, one sample at a time: the oversampled wave shaper, the
 // plucked-string waveguide, the two multi-mode filters, the formant filter and the terrain
 // filter.
+//
+// The per-sample entry of a module that hands its work to a shared step is flattened (the
+// step inlined into it): a call per module and sample would save and reload its registers.
 #include <cstdint>
 
 #include "engine/CEngineMORV.h"
@@ -150,7 +153,7 @@ struct BlockTables {
 
 // ---------------------------------------------------------------- shaper
 
-void CEngineMORV::_SHAPER(int v) {
+[[gnu::flatten]] void CEngineMORV::_SHAPER(int v) {
     sVoiceII& w = vii[v];
     const int k = vi[v].cTIMBRE & 3;
     const float level = (w.cWS_LEVEL_II += w.cWS_LEVEL_D);
@@ -180,7 +183,7 @@ void CEngineMORV::_shapeOversampled(int v, float x, float tiny, const float* cur
 
 // ---------------------------------------------------------------- waveguide
 
-void CEngineMORV::_WGMorv3(int v) {
+[[gnu::flatten]] void CEngineMORV::_WGMorv3(int v) {
     const sVoiceII& w = vii[v];
     const sPart& part = p[vi[v].cTIMBRE & 3];
     // Each string feeds back its own output when the feedback input is the waveguide's
@@ -237,7 +240,7 @@ void CEngineMORV::_waveguideStep(int v, float x, bool damper, bool ownOutput, fl
 
 // ---------------------------------------------------------------- filters
 
-void CEngineMORV::_FILTER1(int v) {
+[[gnu::flatten]] void CEngineMORV::_FILTER1(int v) {
     const sPart& part = p[vi[v].cTIMBRE & 3];
     _filter1Step(v, part, vii[v].slot(part.cFLT_INP), false);
 }
@@ -261,7 +264,7 @@ void CEngineMORV::_filter1Step(int v, const sPart& part, float input, bool nanGu
     if (v == m_iLastVoice) _scopeCapture(kScopeFilter1, w.cFLT_OUT);
 }
 
-void CEngineMORV::_FILTER2(int v) {
+[[gnu::flatten]] void CEngineMORV::_FILTER2(int v) {
     const sPart& part = p[vi[v].cTIMBRE & 3];
     _filter2Step(v, part, vii[v].slot(part.cFLT2_INP), false);
 }
@@ -287,7 +290,7 @@ void CEngineMORV::_filter2Step(int v, const sPart& part, float input, bool nanGu
 
 // ---------------------------------------------------------------- formant and terrain
 
-void CEngineMORV::_FORMANT(int v) {
+[[gnu::flatten]] void CEngineMORV::_FORMANT(int v) {
     const sPart& part = p[vi[v].cTIMBRE & 3];
     _formantStep(v, part.cFF_TYP, vii[v].slot(part.cFF_INP));
 }

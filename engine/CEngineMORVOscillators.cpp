@@ -7,6 +7,9 @@
 // overflow. Tables are segment tables read against the absolute phase: value = phase * slope
 // + intercept of the segment phase >> 16. The oscillator tables hold their waves with the
 // sign inverted, so the table oscillators negate what they read.
+//
+// The per-sample entry of a module that hands its work to a shared step is flattened (the
+// step inlined into it): a call per module and sample would save and reload its registers.
 #include <algorithm>
 #include <cstdint>
 
@@ -108,10 +111,10 @@ void CEngineMORV::_OSC3(int v) {
 
 // ---------------------------------------------------------------- wavetable oscillators
 
-void CEngineMORV::_WTOSC1(int v) {
+[[gnu::flatten]] void CEngineMORV::_WTOSC1(int v) {
     _wavetableOsc(v, 0);
 }
-void CEngineMORV::_WTOSC2(int v) {
+[[gnu::flatten]] void CEngineMORV::_WTOSC2(int v) {
     _wavetableOsc(v, 1);
 }
 
@@ -254,7 +257,7 @@ void CEngineMORV::_NOISE(int v) {
     w.cPINKNOISE_OUT = b1 + b2 + b3 + b4 + b5 + b6;
 }
 
-void CEngineMORV::_RM(int v) {
+[[gnu::flatten]] void CEngineMORV::_RM(int v) {
     sVoiceII& w = vii[v];
     const sPart& part = p[vi[v].cTIMBRE & 3];
     w.cRM_OUT = _ringModulate(v, w.slot(part.cRM_1_INP), w.slot(part.cRM_2_INP), part.cRM_MODE != 0);
@@ -276,7 +279,7 @@ float CEngineMORV::_ringModulate(int v, float a, float b, bool amplitude) {
     return 16.0f * product[3];
 }
 
-void CEngineMORV::_MIX(int v) {
+[[gnu::flatten]] void CEngineMORV::_MIX(int v) {
     const sVoiceII& w = vii[v];
     const sPart& part = p[vi[v].cTIMBRE & 3];
     const float in[5] = {w.slot(part.cMIX_1_INP), w.slot(part.cMIX_2_INP), w.slot(part.cMIX_3_INP),

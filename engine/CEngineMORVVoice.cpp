@@ -21,6 +21,16 @@ constexpr float kSilence = 1e-8f;
 constexpr int kScopeOutL = 22;
 constexpr int kScopeOutR = 23;
 
+// The amplifier's drive stage: above a drive of 1024 the signal runs through the output
+// limiter's 4096-pair curve, below it passes as it is. Inline in the amplifier's step, which
+// runs every sample of every voice and would otherwise save and restore its registers around
+// a call.
+inline float overdriven(const float* curve, float x, float od) {
+    if (!(od > 1024.0f)) return x;
+    const int pair = morv::truncToIndex(x * od, -2048, 2047) + 2048;
+    return 1.5f * x * od * curve[2 * pair] + curve[2 * pair + 1];
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- block
@@ -89,7 +99,8 @@ void CEngineMORV::_beginBlockTables() {
     }
 }
 
-void CEngineMORV::_renderVoice(int v) {
+// Flattened: the envelope and amplifier steps of this file run inline in the sample loop.
+[[gnu::flatten]] void CEngineMORV::_renderVoice(int v) {
     sVoiceII& w = vii[v];
     const sPart& part = p[vi[v].cTIMBRE & 3];
     const int flags = part.cMUTEMODUL;
@@ -161,7 +172,8 @@ void CEngineMORV::_AMP(int v, int j) {
     const float pr = (w.cAMP_PAN_R_II += w.cAMP_PAN_R_D);
     const float od = (w.cAMP_OVERDRIVE_II += w.cAMP_OVERDRIVE_D);
 
-    const float x = _overdrive((1.0f - xf) * w.slot(part.cAMP_INP) + xf * w.slot(part.cCROSS_INP), od);
+    const float x =
+        overdriven(m_block.outputLimiter, (1.0f - xf) * w.slot(part.cAMP_INP) + xf * w.slot(part.cCROSS_INP), od);
     const float left = pl * vol * x + vol * w.slot(part.cAMP_L_INP);
     const float right = pr * vol * x + vol * w.slot(part.cAMP_R_INP);
     const int i = (j - 1) & (kFrames - 1);
@@ -184,10 +196,7 @@ void CEngineMORV::_AMP(int v, int j) {
 }
 
 float CEngineMORV::_overdrive(float x, float od) const {
-    if (!(od > 1024.0f)) return x;
-    const float* curve = m_block.outputLimiter;
-    const int pair = morv::truncToIndex(x * od, -2048, 2047) + 2048;
-    return 1.5f * x * od * curve[2 * pair] + curve[2 * pair + 1];
+    return overdriven(m_block.outputLimiter, x, od);
 }
 
 // ---------------------------------------------------------------- display taps

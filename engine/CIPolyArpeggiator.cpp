@@ -10,6 +10,7 @@
 #include "engine/CIMasterClock.h"
 #include "engine/CKeyboard.h"
 #include "engine/EngineGlobals.h"
+#include "engine/OwnRandomSeeds.h"
 #include "library/CUFile.h"
 
 namespace {
@@ -55,19 +56,22 @@ int selectionOf(const Selection& s, float value) {
     return std::min(static_cast<int>(v), s.count - 1);
 }
 
-// Draws against the platform generator (0..2^31-1) with the thresholds patterns have always
-// been randomised with.
-bool chance70() {
-    return std::rand() > 644245094;
+// A draw of the arpeggiator's generator, 0..2^31-1 as the platform's rand() gives.
+int draw(morv::RandomDraws& random) {
+    return static_cast<int>(random.next());
 }
-bool chance20() {
-    return std::rand() < 429496730;
+// Draws with the thresholds patterns have always been randomised with.
+bool chance70(morv::RandomDraws& random) {
+    return draw(random) > 644245094;
 }
-bool chance10() {
-    return std::rand() <= 214748364;
+bool chance20(morv::RandomDraws& random) {
+    return draw(random) < 429496730;
 }
-bool chance05() {
-    return std::rand() <= 107374182;
+bool chance10(morv::RandomDraws& random) {
+    return draw(random) <= 214748364;
+}
+bool chance05(morv::RandomDraws& random) {
+    return draw(random) <= 107374182;
 }
 
 template <typename T>
@@ -94,6 +98,7 @@ struct CIPolyArpeggiator::Chunk {
 };
 
 CIPolyArpeggiator::CIPolyArpeggiator() {
+    m_random.seed(morv::nextOwnRandomSeed());
     m_fTempoTicks = SAMPLERATE * 60.0f / (120.0f * 96.0f);
     restoreDefault();
 }
@@ -324,19 +329,19 @@ void CIPolyArpeggiator::rotate(bool toStart) {
 }
 
 void CIPolyArpeggiator::randomizeTie() {
-    for (int i = 0; i < activeSteps(); ++i) baTie[i] = chance20();
+    for (int i = 0; i < activeSteps(); ++i) baTie[i] = chance20(m_random);
 }
 
 void CIPolyArpeggiator::randomizeAccent() {
-    for (int i = 0; i < activeSteps(); ++i) baAccent[i] = chance20();
+    for (int i = 0; i < activeSteps(); ++i) baAccent[i] = chance20(m_random);
 }
 
 void CIPolyArpeggiator::randomizeTranspose() {
     for (int i = 0; i < activeSteps(); ++i) {
-        if (chance20()) {
+        if (chance20(m_random)) {
             iaTranspose[i] = kRest;
-        } else if (chance20()) {
-            iaTranspose[i] = static_cast<int16_t>(std::rand() % 12 - 5);
+        } else if (chance20(m_random)) {
+            iaTranspose[i] = static_cast<int16_t>(draw(m_random) % 12 - 5);
         } else {
             iaTranspose[i] = 0;
         }
@@ -347,27 +352,27 @@ void CIPolyArpeggiator::randomizeOrder() {
     const int steps = activeSteps();
     std::fill(iaOrder, iaOrder + steps, 0);
     // Cleared steps play every held key; otherwise the steps pick among the first c keys.
-    if (chance20()) return;
-    if (!chance20()) {
-        const int c = std::rand() & 7;
+    if (chance20(m_random)) return;
+    if (!chance20(m_random)) {
+        const int c = draw(m_random) & 7;
         if (c > 0)
-            for (int i = 0; i < steps; ++i) iaOrder[i] = static_cast<int16_t>(std::rand() % c + 1);
+            for (int i = 0; i < steps; ++i) iaOrder[i] = static_cast<int16_t>(draw(m_random) % c + 1);
     } else {
-        const int c = std::rand() % 5;
+        const int c = draw(m_random) % 5;
         if (c > 0)
-            for (int i = 0; i < steps; ++i) iaOrder[i] = static_cast<int16_t>(std::rand() % c);
+            for (int i = 0; i < steps; ++i) iaOrder[i] = static_cast<int16_t>(draw(m_random) % c);
     }
 }
 
 void CIPolyArpeggiator::randomizeOctave() {
     for (int i = 0; i < activeSteps(); ++i) {
-        if (chance05()) {
+        if (chance05(m_random)) {
             iaOctave[i] = -2;
-        } else if (chance05()) {
+        } else if (chance05(m_random)) {
             iaOctave[i] = 2;
-        } else if (chance10()) {
+        } else if (chance10(m_random)) {
             iaOctave[i] = -1;
-        } else if (chance10()) {
+        } else if (chance10(m_random)) {
             iaOctave[i] = 1;
         } else {
             iaOctave[i] = 0;
@@ -389,9 +394,9 @@ void CIPolyArpeggiator::randomize() {
         {&CIPolyArpeggiator::randomizeOctave, &CIPolyArpeggiator::resetOctave},
     };
     for (const LaneOps& lane : kLanes) {
-        if (chance70()) {
+        if (chance70(m_random)) {
             (this->*lane.randomise)();
-        } else if (chance70()) {
+        } else if (chance70(m_random)) {
             (this->*lane.reset)();
         }
     }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "engine/CIModule.h"
+#include "engine/RandomDraws.h"
 
 class CIMasterClock;
 class CKeyboard;
@@ -80,6 +81,9 @@ public:
     void rotateTranspose(bool toStart);
     void rotateOrder(bool toStart);
     void rotateOctave(bool toStart);
+    // The randomisers draw from the arpeggiator's own generator, seeded at construction, so
+    // that no draw takes the C library's lock.
+    void seedRandomDraws(uint32_t seed) { m_random.seed(seed); }
     void randomize();
     void randomizeTie();
     void randomizeAccent();
@@ -139,6 +143,8 @@ public:
 
 private:
     struct Chunk;
+
+    morv::RandomDraws m_random;
     static bool readChunk(CUFile& file, Chunk& chunk);
     void writePresetCopy();
     void forgetReleasedKeys();

@@ -5,9 +5,12 @@
 
 #include "editor/sMenuItem.h"
 #include "engine/iEngine.h"
+#include "moduleeditor/EnvelopeView.h"
+#include "moduleeditor/HarmonicsView.h"
 #include "moduleeditor/ModulePanels.h"
 #include "moduleeditor/PanelDecorations.h"
 #include "moduleeditor/ParameterControl.h"
+#include "moduleeditor/SpectrumView.h"
 #include "moduleeditor/cGUIElementBase.h"
 
 using morv::ui::View;
@@ -233,6 +236,9 @@ void ModulView::rowWidthChanged(float width) {
 
 bool ModulView::touchesShouldCancelInContentView(View* view) {
     if (const auto* control = dynamic_cast<ParameterControl*>(view)) return !control->inDragging();
+    // The drawing editors use every drag themselves (points, lines, slopes): the row never takes it.
+    if (dynamic_cast<EnvelopeView*>(view) || dynamic_cast<SpectrumView*>(view) || dynamic_cast<HarmonicsView*>(view))
+        return false;
     return true;
 }
 

@@ -1,28 +1,11 @@
 #pragma once
 // The control views the panels' elements make, one factory per kind, so each kind's view is
 // chosen in one place.
-//
-// Some of these views are still being built (the wave and shape displays, the wavetable display, the
-// spectrum, harmonics and envelope editors): until they arrive, their factory makes a PendingPanelView of the
-// right frame, which outlines its place and names what will be there. Switching a kind over is a one-line
-// change in its factory.
-#include <QString>
 #include <memory>
 
 #include "editor/RootView.h"
 
 class cGUIModulBase;
-
-// The stand-in of a view not built yet: a rounded outline and the view's name, nothing more.
-class PendingPanelView : public RootView {
-  public:
-    PendingPanelView(const QString& kind, const QRectF& frame);
-    const QString& kind() const { return m_kind; }
-    void drawRect(QPainter& painter, const QRectF& dirty) override;
-
-  private:
-    QString m_kind;
-};
 
 // A parameter's choice shown as text; a tap opens its menu.
 std::unique_ptr<RootView> makeSelectionView(int parameter, cGUIModulBase* panel, const QRectF& frame);

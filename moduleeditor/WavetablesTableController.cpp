@@ -43,31 +43,6 @@ QString titleOf(const std::string& subFolder) {
     return parts.empty() ? QStringLiteral("Wavetables") : QString::fromStdString(parts.back());
 }
 
-// The strip belongs to the stack: the level on top fills it.
-QHBoxLayout* clearedToolbar(NavigationStack& stack) {
-    auto* layout = static_cast<QHBoxLayout*>(stack.toolbar()->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();  // it may be the button whose click is being handled
-        }
-        delete item;
-    }
-    return layout;
-}
-
-QPushButton* toolbarButton(QHBoxLayout& layout, const QString& text, std::function<void()> action) {
-    auto* button = new QPushButton(text);
-    button->setFlat(true);
-    button->setFont(morv::ui::widget_style::widgetFont(QStringLiteral("Helvetica"), 15));
-    // The grey the instrument browsers use on this strip (a lighter one would not read on it).
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 8px; }")
-                              .arg(morv::ui::widget_style::secondaryText().name()));
-    QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });
-    layout.addWidget(button);
-    return button;
-}
-
 }  // namespace
 
 WavetablesTableController::WavetablesTableController(QRectF frame, CEngine* engine, std::string startFolder,
@@ -235,11 +210,11 @@ void WavetablesTableController::pageWillAppear() {
 void WavetablesTableController::setUpToolbar() {
     NavigationStack* stack = navigationStack();
     if (!stack) return;
-    QHBoxLayout* bar = clearedToolbar(*stack);
-    toolbarButton(*bar, QStringLiteral("Add"), [this] { addWavetables(); });
+    QHBoxLayout* bar = stack->clearedToolbar();
+    morv::ui::addToolbarButton(*bar, QStringLiteral("Add"), [this] { addWavetables(); });
     bar->addStretch(1);
-    toolbarButton(*bar, QStringLiteral("Edit"), [this] { toggleEditing(); });
-    toolbarButton(*bar, QStringLiteral("New Folder"), [this] { addFolder(); });
+    morv::ui::addToolbarButton(*bar, QStringLiteral("Edit"), [this] { toggleEditing(); });
+    morv::ui::addToolbarButton(*bar, QStringLiteral("New Folder"), [this] { addFolder(); });
 }
 
 void WavetablesTableController::pushLevel(std::unique_ptr<WavetablesTableController> level) {

@@ -140,4 +140,27 @@ void NavigationStack::requestDismiss() {
     if (m_dismiss) m_dismiss();
 }
 
+QHBoxLayout* NavigationStack::clearedToolbar() {
+    auto* layout = static_cast<QHBoxLayout*>(m_toolbar->layout());
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    return layout;
+}
+
+QPushButton* addToolbarButton(QHBoxLayout& layout, const QString& text, std::function<void()> action) {
+    auto* button = new QPushButton(text);
+    button->setFlat(true);
+    button->setFont(widget_style::widgetFont(QStringLiteral("Helvetica"), 15));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 4px 8px; }")
+                              .arg(widget_style::secondaryText().name()));
+    QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });
+    layout.addWidget(button);
+    return button;
+}
+
 }  // namespace morv::ui

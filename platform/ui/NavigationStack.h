@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -70,6 +71,9 @@ class NavigationStack : public QWidget {
     bool isToolbarHidden() const { return m_toolbarHidden; }
     void setToolbarHidden(bool hidden);
     QWidget* toolbar() const { return m_toolbar; }
+    // The strip belongs to the stack: the page on top empties it and fills it with its buttons.
+    // Old buttons are deleted later, since one may be the button whose click is being handled.
+    QHBoxLayout* clearedToolbar();
 
     // The top page's preferred size with the bars added.
     QSize preferredSize() const;
@@ -101,5 +105,8 @@ class NavigationStack : public QWidget {
     std::function<void()> m_dismiss;
     std::function<void(QSize)> m_resize;
 };
+
+// A flat text button in the strip's grey (a lighter one would not read on the light strip).
+QPushButton* addToolbarButton(QHBoxLayout& layout, const QString& text, std::function<void()> action);
 
 }  // namespace morv::ui

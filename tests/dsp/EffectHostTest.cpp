@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FxTestSupport.h"
 #include "dsp/CIEffect.h"
@@ -346,6 +348,25 @@ TEST_F(EffectHost, RandomizeKeepsTheOrderAPermutation) {
         EXPECT_EQ(order, (std::array<unsigned, 8>{0, 1, 2, 3, 4, 5, 6, 7}));
         EXPECT_FALSE(host->m_Reflect.isOn());
     }
+}
+
+TEST(EffectHostRandom, RandomizeDrawsFromTheHostsOwnGenerator) {
+    // Draws of the C library in between change nothing: a new host's values follow the seed alone.
+    const auto valuesAfter = [](uint32_t seed, int libraryDraws) {
+        auto host = std::make_unique<CIEffect>();
+        for (int i = 0; i < libraryDraws; ++i) std::rand();
+        host->seedRandomDraws(seed);
+        host->randomize();
+        std::vector<float> values;
+        for (int sub : {CIEffect::kSubDistortion, CIEffect::kSubEqualizer, CIEffect::kSubPhaser,
+                        CIEffect::kSubFlanger, CIEffect::kSubChorus, CIEffect::kSubDelay, CIEffect::kSubReverb}) {
+            for (int i = 0; i < 7; ++i) values.push_back(host->getValue(fxId(sub, i)));
+        }
+        for (unsigned id : orderOf(*host)) values.push_back(static_cast<float>(id));
+        return values;
+    };
+    EXPECT_EQ(valuesAfter(9, 0), valuesAfter(9, 23));
+    EXPECT_NE(valuesAfter(9, 0), valuesAfter(10, 0));
 }
 
 TEST_F(EffectHost, RestoreDefaultKeepsTheOrder) {

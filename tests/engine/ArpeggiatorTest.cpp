@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -362,6 +363,24 @@ TEST_F(Arpeggiator, RandomDrawsFollowTheirOdds) {
     // -2 or +2 at 0.05 each, then -1 or +1 at 0.1 each of what is left.
     const double moved = 1.0 - 0.95 * 0.95 * 0.9 * 0.9;
     EXPECT_NEAR(octaves / steps, moved, 0.02);
+}
+
+TEST_F(Arpeggiator, RandomisersDrawFromTheirOwnGenerator) {
+    // Draws of the C library in between change nothing: the lanes follow the seed alone.
+    const auto lanesAfter = [this](uint32_t seed, int libraryDraws) {
+        for (int i = 0; i < libraryDraws; ++i) std::rand();
+        arp->seedRandomDraws(seed);
+        arp->iLength = 32;
+        arp->randomize();
+        std::vector<int> lanes;
+        for (int i = 0; i < 32; ++i) {
+            lanes.insert(lanes.end(), {arp->baTie[i], arp->baAccent[i], arp->iaTranspose[i], arp->iaOrder[i],
+                                       arp->iaOctave[i]});
+        }
+        return lanes;
+    };
+    EXPECT_EQ(lanesAfter(3, 0), lanesAfter(3, 17));
+    EXPECT_NE(lanesAfter(3, 0), lanesAfter(4, 0));
 }
 
 // ---------------------------------------------------------------- "ARPG" chunk

@@ -24,7 +24,9 @@ inline double differingShare(const QImage& a, const QImage& b, int threshold) {
     return double(differing) / (double(a.width()) * a.height());
 }
 
-inline void expectMatchesReference(const QImage& shot, const QString& name) {
+// `allowedShare` is the share of pixels that may differ: the default allows font rendering's edge
+// pixels; a shot of a window that plays live audio also carries its CPU read-out and note glows.
+inline void expectMatchesReference(const QImage& shot, const QString& name, double allowedShare = 0.002) {
     QDir().mkpath(MORV_SCREENSHOT_DIR);
     const QString actual = QString(MORV_SCREENSHOT_DIR) + "/" + name;
     const QString reference = QString(MORV_REFERENCE_DIR) + "/" + name;
@@ -39,7 +41,7 @@ inline void expectMatchesReference(const QImage& shot, const QString& name) {
     const QImage got = shot.convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(got.size(), expected.size()) << name.toStdString();
     // Font rendering may move a few edge pixels; a changed view moves many.
-    EXPECT_LT(differingShare(got, expected, 48), 0.002)
+    EXPECT_LT(differingShare(got, expected, 48), allowedShare)
         << name.toStdString() << ": see " << actual.toStdString();
 }
 

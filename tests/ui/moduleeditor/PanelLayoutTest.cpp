@@ -4,6 +4,7 @@
 
 #include "moduleeditor/ModulePanels.h"
 #include "moduleeditor/PanelViewFactories.h"
+#include "moduleeditor/SpectrumView.h"
 #include "moduleeditor/cGUIElementBase.h"
 #include "ui/moduleeditor/ControlFixture.h"
 
@@ -153,11 +154,9 @@ TEST_F(Layouts, FramesThatChangeWithTheFoldState) {
     EXPECT_NE(lfo3->elementForParameter(223), nullptr);
 }
 
-TEST_F(Layouts, ViewsStillToComeHoldTheirPlaces) {
+TEST_F(Layouts, TheSpectrumEditorHoldsItsPlace) {
     auto spectrum = modulePanel(ModulePanel::Spectrum);
     const cGUIElementBase* editor = spectrum->element(16);
-    auto* pending = dynamic_cast<PendingPanelView*>(editor->view);
-    ASSERT_NE(pending, nullptr);
-    EXPECT_EQ(pending->kind(), "SPECTRUM");
+    ASSERT_NE(dynamic_cast<SpectrumView*>(editor->view), nullptr);
     EXPECT_EQ(editor->frameFolded, QRectF(9.5 * G, H, 16 * G, 12 * G));
 }

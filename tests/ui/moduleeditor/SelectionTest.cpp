@@ -379,3 +379,27 @@ TEST_F(SelectionTest, TheScalePickerOpensOnTheEnginesChoicesAndWritesTurns) {
     picker.selectRow(12, ScaleTableController::kKeyWheel);  // no such row
     EXPECT_EQ(engine->getValue(ScaleTableController::kBaseKeyId), 11.0f);
 }
+
+TEST_F(SelectionTest, TheCustomWaveRowPushesTheRegisteredEditorPage) {
+    auto waves = OscWaveTableController::initForParameter(kOsc1Wave, engine.get());
+    ASSERT_NE(waves, nullptr);
+    OscWaveTableController* picker = waves.get();
+    NavigationStack stack(std::move(waves));
+    const sMenuItem* custom = picker->menuObjects().getRow4Value(64, 200);
+    const sMenuItem* square = picker->menuObjects().getRow4Value(2, 200);
+    ASSERT_NE(custom, nullptr);
+    EXPECT_FALSE(picker->pushOscWaveDialogForItem(*custom)) << "no editor page registered";
+
+    int madeFor = 0;
+    OscWaveTableController::setCustomWavePage([&](int parameter, CEngine*) {
+        madeFor = parameter;
+        return std::make_unique<morv::ui::NavigationPage>();
+    });
+    EXPECT_FALSE(picker->pushOscWaveDialogForItem(*square));
+    EXPECT_TRUE(picker->pushOscWaveDialogForItem(*custom));
+    OscWaveTableController::setCustomWavePage({});
+    EXPECT_EQ(madeFor, kOsc1Wave);
+    ASSERT_EQ(stack.depth(), 2);
+    EXPECT_EQ(stack.barTitle(), "Custom wave");
+    EXPECT_EQ(stack.top()->preferredContentSize(), OscWaveTableController::kDialogSize);
+}

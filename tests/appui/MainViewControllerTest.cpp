@@ -1,0 +1,96 @@
+// The main view controller: the settings menus it answers, the engine's reports, and the
+// files handed to the program.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "appui/AppWindowFixture.h"
+#include "editor/ViewEditWindow.h"
+#include "platform/core/Folders.h"
+#include "platform/ui/WidgetPresenter.h"
+#include "support/ZipWriter.h"
+
+namespace fs = std::filesystem;
+using morvtest::AppWindow;
+
+namespace {
+
+TEST(MainViewController, SampleRateMenuRowsAndText) {
+    AppWindow app;
+    MainViewController& vc = app.delegate->viewController();
+    struct Case {
+        int row;
+        float rate;
+        const char* text;
+    };
+    const Case cases[] = {{0, 96000, "96.0 kHz"}, {1, 88200, "88.2 kHz"}, {2, 48000, "48.0 kHz"},
+                          {3, 44100, "44.1 kHz"}, {7, 44100, "44.1 kHz"}};
+    for (const Case& c : cases) {
+        vc.menuItemSelected(c.row, 9007);
+        EXPECT_FLOAT_EQ(app.engine()->sampleRate(), c.rate) << "row " << c.row;
+        EXPECT_EQ(vc.getSelectedItemStringFromMenu(9007), c.text);
+        for (int row = 0; row < 5; ++row)
+            EXPECT_EQ(vc.isMenuItemSelected(row, 9007), row < 4 && row == std::min(c.row, 3)) << row;
+    }
+    EXPECT_FALSE(app.main()->isStateOnFor(101));
+}
+
+TEST(MainViewController, IsTheEnginesControllerAndPresenter) {
+    AppWindow app;
+    EXPECT_EQ(app.engine()->viewController, &app.delegate->viewController());
+    EXPECT_EQ(app.delegate->viewController().GetCPULoad(), "-.-");
+    // A star drag's report reaches the read-out as a change.
+    app.delegate->viewController().updateXYParam(0x200014, 0.5f, 0.5f, 0, 0);
+    EXPECT_FALSE(app.main()->editWindow()->isHidden());
+    EXPECT_EQ(app.main()->editWindow()->parameter(), 0x200014);
+}
+
+TEST(MainViewController, TerminateSavesTheLastState) {
+    AppWindow app;
+    const fs::path state = CEngine::lastStatePath(CEngine::kAppProgram);
+    fs::remove(state);
+    app.delegate->applicationWillTerminate();
+    EXPECT_TRUE(fs::exists(state));
+}
+
+TEST(OpenedFiles, InstrumentLoadsAsAnImportedSound) {
+    AppWindow app;
+    fs::path factory;
+    for (const auto& entry : fs::recursive_directory_iterator(morv::sharedContainer() / "instruments"))
+        if (entry.path().extension() == ".morv") {
+            factory = entry.path();
+            break;
+        }
+    ASSERT_FALSE(factory.empty()) << "the factory content was copied into the container";
+    const fs::path file = app.dir.path() / "Handed.morv";
+    fs::copy_file(factory, file);
+    const std::string message = app.delegate->openFile(file);
+    EXPECT_EQ(app.engine()->presetPrintName, "Imported: Handed") << message;
+}
+
+TEST(OpenedFiles, ZipBundleUnpacksByTheSafeRulesAndSaysSo) {
+    AppWindow app;
+    const fs::path archive = app.dir.path() / "Mine.morv.zip";
+    {
+        ZipWriter zip(archive.string());
+        ASSERT_TRUE(zip.add("instruments/Mine/Pad.morv", "pad"));
+        ASSERT_TRUE(zip.add("../escape.morv", "out"));
+        ASSERT_TRUE(zip.add("settings.json", "{}"));
+    }
+    app.delegate->openFile(archive);
+    EXPECT_TRUE(fs::exists(morv::sharedContainer() / "instruments/Mine/Pad.morv"));
+    EXPECT_FALSE(fs::exists(morv::sharedContainer().parent_path() / "escape.morv"));
+    EXPECT_TRUE(app.delegate->presenter().isPresenting()) << "the import's alert shows";
+}
+
+TEST(OpenedFiles, UnknownFilesChangeNothing) {
+    AppWindow app;
+    const std::string before = app.engine()->presetPrintName;
+    const fs::path file = app.dir.path() / "notes.txt";
+    std::ofstream(file) << "text";
+    app.delegate->openFile(file);
+    app.delegate->openFile(app.dir.path() / "missing.morv");
+    EXPECT_EQ(app.engine()->presetPrintName, before);
+}
+
+}  // namespace

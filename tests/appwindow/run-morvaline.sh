@@ -1,0 +1,66 @@
+#!/bin/sh
+# Starts the morvaline program on a virtual X server, photographs its window, hands it a
+# sound through a second start, and tells it to quit: it must save the sound it was handed.
+# usage: run-morvaline.sh MORVALINE HOME OUTPUT.png XSHOT    (exit 77: skipped)
+set -u
+program=$1 home=$2 output=$3 xshot=$4
+command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is not installed: skipped"; exit 77; }
+work=$(mktemp -d)
+pids=""
+cleanup() {
+    for pid in $pids; do kill "$pid" 2>/dev/null; done
+    for pid in $pids; do wait "$pid" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+display=""
+for n in $(seq 141 190); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
+done
+[ -n "$display" ] || { echo "no free X display number"; exit 1; }
+Xvfb ":$display" -screen 0 1280x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids="$pids $!"
+export DISPLAY=":$display"
+unset QT_QPA_PLATFORM
+rm -rf "$home"
+export MORVALINE_HOME="$home"
+# No sound server for this run: the window opens all the same.
+export JACK_DEFAULT_SERVER="morv-none-$$" JACK_NO_START_SERVER=1
+sleep 1
+
+# Without a display the program says so.
+if DISPLAY= WAYLAND_DISPLAY= "$program" >"$work/nodisplay.log" 2>&1; then
+    echo "the program ran without a display"; exit 1
+fi
+grep -q "no display" "$work/nodisplay.log" || { echo "no word about the display:"; cat "$work/nodisplay.log"; exit 1; }
+
+"$program" >"$work/first.log" 2>&1 &
+first=$!
+pids="$first $pids"
+for i in $(seq 1 100); do
+    [ -f "$home/Documents/morvaline/last.state" ] || [ -d "$home/instruments" ] && break
+    sleep 0.1
+done
+sleep 3
+kill -0 "$first" 2>/dev/null || { echo "morvaline ended early:"; cat "$work/first.log"; exit 1; }
+mkdir -p "$(dirname "$output")"
+"$xshot" "$output" || { echo "no screenshot"; exit 1; }
+
+sound=$(find "$home/instruments" -name '*.morv' | head -n 1)
+[ -n "$sound" ] || { echo "no factory sound in the library"; exit 1; }
+cp "$sound" "$work/Handed Over.morv"
+"$program" "$work/Handed Over.morv" >"$work/second.log" 2>&1 || { echo "second start failed:"; cat "$work/second.log"; exit 1; }
+grep -q "handed 1 file" "$work/second.log" || { echo "the second start did not hand its file over:"; cat "$work/second.log"; exit 1; }
+sleep 1
+
+kill -TERM "$first"
+for i in $(seq 1 100); do kill -0 "$first" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$first" 2>/dev/null; then echo "morvaline did not quit"; exit 1; fi
+wait "$first"
+status=$?
+[ "$status" -eq 0 ] || { echo "morvaline quit with $status:"; cat "$work/first.log"; exit 1; }
+state="$home/Documents/morvaline/last.state"
+[ -f "$state" ] || { echo "no last.state was saved"; exit 1; }
+grep -aq "Handed Over" "$state" || { echo "the saved state does not hold the handed sound"; cat "$work/first.log"; exit 1; }
+echo "ok"
