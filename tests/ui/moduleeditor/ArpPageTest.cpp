@@ -53,25 +53,29 @@ TEST_F(ArpPageTest, MenuPicksSetTheArpeggiatorsIndexAsTheEnginesOwnMenuEntryDoes
         int menu;
         int parameter;
         int value;
+        float stored;
         int16_t CIPolyArpeggiator::*index;
+        const char* shown;
     } cases[] = {
-        {ArpPage::kModeMenu, 0xD001, 4, &CIPolyArpeggiator::iARP_MODE},
-        {ArpPage::kTriggerMenu, 0xD002, 2, &CIPolyArpeggiator::iARP_TRIGGER},
-        {ArpPage::kTriggerMenu, 0xD002, 1, &CIPolyArpeggiator::iARP_TRIGGER},
-        {ArpPage::kClockMenu, 0xD003, 3, &CIPolyArpeggiator::iARP_CLOCK},
-        {ArpPage::kClockMenu, 0xD003, 0, &CIPolyArpeggiator::iARP_CLOCK},
-        // Beyond the arpeggiator's clock entries: both paths end on the same entry.
-        {ArpPage::kClockMenu, 0xD003, 22, &CIPolyArpeggiator::iARP_CLOCK},
+        {ArpPage::kModeMenu, 0xD001, 4, 1.0f, &CIPolyArpeggiator::iARP_MODE, "Random"},
+        {ArpPage::kTriggerMenu, 0xD002, 2, 1.0f, &CIPolyArpeggiator::iARP_TRIGGER, "Key sync"},
+        {ArpPage::kTriggerMenu, 0xD002, 1, 0.5f, &CIPolyArpeggiator::iARP_TRIGGER, "Key latch"},
+        {ArpPage::kClockMenu, 0xD003, 3, 0.75f, &CIPolyArpeggiator::iARP_CLOCK, "1/4"},
+        {ArpPage::kClockMenu, 0xD003, 0, 0.0f, &CIPolyArpeggiator::iARP_CLOCK, "1/32"},
+        {ArpPage::kClockMenu, 0xD003, 5, 1.25f, &CIPolyArpeggiator::iARP_CLOCK, "1/1"},
+        {ArpPage::kClockMenu, 0xD003, 13, 3.25f, &CIPolyArpeggiator::iARP_CLOCK, "1/4 T"},
+        {ArpPage::kClockMenu, 0xD003, 22, 5.5f, &CIPolyArpeggiator::iARP_CLOCK, "1/8 D"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.menu << " row " << c.value);
         page->menuItemSelected(row(c.menu, c.value), c.menu);
-        const int fromPage = arp().*c.index;
-        if (c.value < 5) {
-            EXPECT_EQ(fromPage, c.value) << c.menu << " " << c.value;
-        }
+        EXPECT_EQ(engine->getValue(c.parameter), c.stored);
+        EXPECT_EQ(arp().*c.index, c.value);
+        EXPECT_EQ(page->menu(c.menu)->text(), c.shown);
+        // The engine's own menu entry, the app's route, lands on the same index.
         arp().setSelectionValue(c.parameter, 0);
-        arp().setSelectionValue(c.parameter, c.value);
-        EXPECT_EQ(arp().*c.index, fromPage) << c.menu << " " << c.value;
+        engine->setSelectionValue(c.parameter, c.value);
+        EXPECT_EQ(arp().*c.index, c.value);
     }
     for (int menu : {ArpPage::kModeMenu, ArpPage::kTriggerMenu, ArpPage::kClockMenu}) {
         ASSERT_NE(page->menu(menu), nullptr);

@@ -1,6 +1,7 @@
 // The views of the current arpeggio: the selector bar's touch zones on a pad and on a phone,
-// the arpeggio name view, and renaming from the detail form, which is refused while the
-// channel is 3 and never loses the arpeggio when the new name cannot be used.
+// the arpeggio name view, and the detail form: renaming, which is refused while the channel
+// is 3 and never loses the arpeggio when the new name cannot be used, and its copy, save,
+// paste and clear actions.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -131,6 +132,48 @@ TEST(ObjectSelector, ARenameThatCannotSucceedKeepsTheArpeggio) {
         EXPECT_FALSE(form.textFieldShouldReturn()) << '"' << name << '"';
         EXPECT_TRUE(fs::exists(a.fileOf("Walk"))) << '"' << name << '"';
         EXPECT_EQ(form.nameField()->text(), QStringLiteral("Walk")) << "the field shows the kept name";
+    }
+}
+
+CIPolyArpeggiator& editedArpeggiator(CEngine& engine) {
+    return engine.m_MORV.m_Arpeggiator[engine.m_MORV.rrprog + engine.m_MORV.currentTimbre];
+}
+
+TEST(ObjectSelector, TheFormCopiesTheCurrentEntryAndSavesItsFile) {
+    Arpeggios a;
+    EditorWindow window;
+    ObjectDetailController form(nullptr, a.engine.get());
+    a.library().m_PopupObjectSource = 0;
+    form.copyObject();
+    EXPECT_EQ(a.library().m_PopupObjectSource, 3u);
+
+    editedArpeggiator(*a.engine).iaTranspose[0] = 5;
+    form.saveObject();
+    editedArpeggiator(*a.engine).iaTranspose[0] = 0;
+    ASSERT_TRUE(a.library().loadArpeggio(1, "Walk"));
+    EXPECT_EQ(editedArpeggiator(*a.engine).iaTranspose[0], 5) << "the edited pattern went into the file";
+
+    // The sound's own arpeggio has no file to save into.
+    a.library().selectObject(0);
+    form.saveObject();
+    EXPECT_FALSE(fs::exists(a.fileOf(CArpeggioLibrary::kEmbeddedName)));
+}
+
+TEST(ObjectSelector, PasteAndClearLeaveTheArpeggioAndShowItsNameAgain) {
+    for (auto action : {&ObjectDetailController::pasteObject, &ObjectDetailController::clearObject}) {
+        Arpeggios a;
+        EditorWindow window;
+        RootView host(QRectF(0, 0, 400, 100));
+        auto* bar = host.addSubview(std::make_unique<ObjectView>(QRectF(20, 10, W, H)));
+        host.setEngineAllSubviews(a.engine.get());
+        ObjectDetailController form(bar, a.engine.get());
+        editedArpeggiator(*a.engine).iaTranspose[0] = 5;
+        form.detailView()->nameField()->setText(QStringLiteral("half typed"));
+        (form.*action)();
+        EXPECT_EQ(form.detailView()->nameField()->text(), QStringLiteral("Walk"));
+        EXPECT_EQ(a.library().getObjectNo(), 3);
+        EXPECT_EQ(editedArpeggiator(*a.engine).iaTranspose[0], 5);
+        EXPECT_TRUE(fs::exists(a.fileOf("Walk")));
     }
 }
 
