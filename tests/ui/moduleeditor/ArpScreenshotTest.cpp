@@ -47,7 +47,8 @@ TEST(ArpScreenshot, PageWithAPatternPlaying) {
     page.setEngineAllSubviews(engine.get());
     fillPattern(*page.stepEditor()->arpeggiator());
     engine->setValue(0xD000, 0.5f, false);
-    engine->setValue(0xD003, 1.0f, false);
+    engine->setValue(0xD002, 0.5f, false);  // "Key latch"
+    engine->setValue(0xD003, 5.5f, false);  // "1/8 D", the widest texts the menus show
     clock.advance(0.25);  // the play mark's first ticks
     expectMatchesReference(renderViewToImage(page, 1.0, Qt::black), "arp-page.png");
 }
