@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "editor/sMenuItem.h"
 #include "engine/iEngine.h"
@@ -192,25 +193,35 @@ void ArpView::applyLaneMenu(int value, int lane) {
     if (!arp) return;
     using Op = void (CIPolyArpeggiator::*)();
     using Rotate = void (CIPolyArpeggiator::*)(bool);
-    static constexpr Op kRandom[] = {&CIPolyArpeggiator::randomizeTie, &CIPolyArpeggiator::randomizeAccent,
-                                     &CIPolyArpeggiator::randomizeTranspose,
-                                     &CIPolyArpeggiator::randomizeOctave, &CIPolyArpeggiator::randomizeOrder};
-    static constexpr Op kReset[] = {&CIPolyArpeggiator::resetTie, &CIPolyArpeggiator::resetAccent,
-                                    &CIPolyArpeggiator::resetTranspose, &CIPolyArpeggiator::resetOctave,
-                                    &CIPolyArpeggiator::resetOrder};
-    static constexpr Rotate kRotate[] = {&CIPolyArpeggiator::rotateTie, &CIPolyArpeggiator::rotateAccent,
-                                         &CIPolyArpeggiator::rotateTranspose,
-                                         &CIPolyArpeggiator::rotateOctave, &CIPolyArpeggiator::rotateOrder};
+    // One record per lane, in the lanes' order; records rather than arrays of member
+    // pointers, which the sanitizer's bounds checks misread.
+    struct LaneOps {
+        Op randomise;
+        Rotate rotate;
+        Op reset;
+    };
+    static constexpr LaneOps kLanes[] = {
+        {&CIPolyArpeggiator::randomizeTie, &CIPolyArpeggiator::rotateTie, &CIPolyArpeggiator::resetTie},
+        {&CIPolyArpeggiator::randomizeAccent, &CIPolyArpeggiator::rotateAccent,
+         &CIPolyArpeggiator::resetAccent},
+        {&CIPolyArpeggiator::randomizeTranspose, &CIPolyArpeggiator::rotateTranspose,
+         &CIPolyArpeggiator::resetTranspose},
+        {&CIPolyArpeggiator::randomizeOctave, &CIPolyArpeggiator::rotateOctave,
+         &CIPolyArpeggiator::resetOctave},
+        {&CIPolyArpeggiator::randomizeOrder, &CIPolyArpeggiator::rotateOrder, &CIPolyArpeggiator::resetOrder},
+    };
+    static_assert(static_cast<int>(std::size(kLanes)) == kNoLane);
     const bool hasLane = lane >= kTie && lane < kNoLane;
+    const LaneOps* ops = hasLane ? &kLanes[lane] : nullptr;
     switch (value) {
         case kRandomize:
-            if (hasLane) (arp->*kRandom[lane])();
+            if (ops) (arp->*ops->randomise)();
             break;
         case kRotateLeft:
-            if (hasLane) (arp->*kRotate[lane])(true);
+            if (ops) (arp->*ops->rotate)(true);
             break;
         case kRotateRight:
-            if (hasLane) (arp->*kRotate[lane])(false);
+            if (ops) (arp->*ops->rotate)(false);
             break;
         case kRandomizeAll:
             arp->randomize();
@@ -222,7 +233,7 @@ void ArpView::applyLaneMenu(int value, int lane) {
             arp->rotate(false);
             break;
         case kResetLane:
-            if (hasLane) (arp->*kReset[lane])();
+            if (ops) (arp->*ops->reset)();
             break;
         case kResetAll:
         case kResetAllTracks:
