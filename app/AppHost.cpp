@@ -21,7 +21,7 @@ constexpr int kMenuSampleRate = 9007;
 constexpr int kMenuMidiChannel = 9010;
 constexpr int kMenuVoices = 9012;
 constexpr int kMenuBendRange = 9013;
-constexpr int kMenuArpMode = 111, kMenuArpOctaves = 112, kMenuArpSwing = 113;
+constexpr int kMenuArpMode = 111, kMenuArpTrigger = 112, kMenuArpClock = 113;
 constexpr int kScaleId = 0x700000;
 constexpr int kBaseKeyId = 0x700001;
 // Row values above this are commands, not values.
@@ -265,9 +265,10 @@ void AppHost::menuItemSelected(int value, int menu) {
             settings.setInteger("midi_pitchbendrange", value);
             return;
         case kMenuArpMode:
-        case kMenuArpOctaves:
-        case kMenuArpSwing: {
-            static constexpr int kArpIds[] = {0xD001, 0xD070, 0xD071};
+        case kMenuArpTrigger:
+        case kMenuArpClock: {
+            // The arpeggiator's mode, trigger and clock: a row's value is the entry it sets.
+            static constexpr int kArpIds[] = {0xD001, 0xD002, 0xD003};
             m_engine->setSelectionValue(kArpIds[menu - kMenuArpMode], value);
             return;
         }

@@ -30,11 +30,10 @@ bool latches(const CIPolyArpeggiator& arp) {
 }  // namespace
 
 double CArpeggioPlayer::stepSamples(const CIPolyArpeggiator& arp) {
-    const int clock = std::clamp<int>(arp.iARP_CLOCK, 0, static_cast<int>(std::size(kClockTicks)) - 1);
     double tempoTicks = arp.m_fTempoTicks;
     if (!std::isfinite(tempoTicks) || tempoTicks <= 0.0)
         tempoTicks = SAMPLERATE * 60.0 / (kFallbackTempo * kTicksPerQuarter);
-    return std::max(1.0, kClockTicks[clock] * tempoTicks);
+    return std::max(1.0, CIPolyArpeggiator::clockTicks(arp.iARP_CLOCK) * tempoTicks);
 }
 
 void CArpeggioPlayer::run(const CIPolyArpeggiator& arp, const CKeyboard& keys, int frames, Notes& notes) {

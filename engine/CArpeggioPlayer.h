@@ -32,8 +32,6 @@ class CArpeggioPlayer {
     };
 
     static constexpr int kMaxStepNotes = 16;
-    // Note lengths of the clock settings "1/32" .. "1/2", in 96ths of a quarter note.
-    static constexpr int kClockTicks[5] = {12, 24, 48, 96, 192};
 
     // Advances by `frames` samples from the start of a block: ends the notes whose time is up,
     // then plays every step that falls into the block. With the arpeggiator off, or with no

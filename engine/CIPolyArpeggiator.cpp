@@ -1,6 +1,7 @@
 #include "engine/CIPolyArpeggiator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,26 +17,64 @@
 namespace {
 
 // Values 0..3 pick an entry of a list: entry = integer part of (value × entries-per-unit +
-// rounding); a menu sets entry k as the value k / entries-per-unit.
+// rounding); a menu sets entry k as the value k / entries-per-unit. Values are held to
+// 0..maxValue, so that no value from a file or a host can index past the lists.
 struct Selection {
     float perUnit;
     float rounding;
     int count;
-    const char* const* texts;
+    float maxValue;
 };
 
 constexpr const char* kTypTexts[] = {"Off", "On", "Hold"};
 constexpr const char* kModeTexts[] = {"Up", "Down", "Excl", "Incl", "Rand"};
-constexpr const char* kTriggerTexts[] = {"Standard", "Hold", "Key sync"};
-constexpr const char* kClockTexts[] = {"1/32", "1/16", "1/8", "1/4", "1/2"};
+constexpr const char* kTriggerTexts[] = {"Standard", "Key latch", "Key sync"};
 
 constexpr Selection kSelections[] = {
-    {2.0f, 0.49f, 3, kTypTexts},
-    {4.0f, 0.1f, 5, kModeTexts},
-    {2.0f, 0.1f, 3, kTriggerTexts},
-    {4.0f, 0.1f, 5, kClockTexts},
+    {2.0f, 0.49f, 3, 1.0f},
+    {4.0f, 0.1f, 5, 1.0f},
+    {2.0f, 0.1f, 3, 1.0f},
+    {4.0f, 0.1f, CIPolyArpeggiator::kClockEntries, CIPolyArpeggiator::kClockMaxValue},
 };
 constexpr int kSelectionCount = static_cast<int>(std::size(kSelections));
+constexpr const char* const* kSelectionTexts[] = {kTypTexts, kModeTexts, kTriggerTexts};
+
+// Clock entries come in families of ten indices: plain, triplet, dotted, each with the
+// divisions "1/32".."1/1".
+constexpr int kClockFamilyStride = 10;
+constexpr const char* kClockTexts[] = {"1/32", "1/16", "1/8", "1/4", "1/2", "1/1"};
+constexpr int kClockDivisions = static_cast<int>(std::size(kClockTexts));
+constexpr const char* kClockFamilySuffixes[] = {"", " T", " D"};
+constexpr int kClockFamilies = static_cast<int>(std::size(kClockFamilySuffixes));
+static_assert(kClockFamilies * kClockFamilyStride - (kClockFamilyStride - kClockDivisions) ==
+              CIPolyArpeggiator::kClockEntries);
+static_assert(CIPolyArpeggiator::kClockEntries ==
+              static_cast<int>(4 * CIPolyArpeggiator::kClockMaxValue + 0.1f) + 1);
+
+constexpr int clockEntryOf(int index) {
+    const int i = std::clamp(index, 0, CIPolyArpeggiator::kClockEntries - 1);
+    const int division = i % kClockFamilyStride;
+    return i - division + (division < kClockDivisions ? division : kClockDivisions - 1);
+}
+
+// Step lengths in 96ths of a quarter note, by index: a 1/32 lasts 12 and each plain division
+// doubles the one before; a triplet lasts 2/3 of its plain division, a dotted one 3/2.
+constexpr std::array<int, CIPolyArpeggiator::kClockEntries> makeClockTicks() {
+    constexpr int kShortestTicks = 12;
+    constexpr int kNumerator[kClockFamilies] = {1, 2, 3};
+    constexpr int kDenominator[kClockFamilies] = {1, 3, 2};
+    std::array<int, CIPolyArpeggiator::kClockEntries> ticks{};
+    for (int index = 0; index < CIPolyArpeggiator::kClockEntries; ++index) {
+        const int entry = clockEntryOf(index);
+        const int family = entry / kClockFamilyStride;
+        const int plain = kShortestTicks << (entry % kClockFamilyStride);
+        ticks[static_cast<size_t>(index)] = plain * kNumerator[family] / kDenominator[family];
+    }
+    return ticks;
+}
+constexpr auto kClockTicks = makeClockTicks();
+static_assert(kClockTicks[0] == 12 && kClockTicks[5] == 384 && kClockTicks[12] == 32 &&
+              kClockTicks[22] == 72);
 
 struct ValueInfo {
     const char* label;
@@ -49,10 +88,9 @@ constexpr ValueInfo kValues[CIPolyArpeggiator::kValueCount] = {
 constexpr int kValueBase = 0xD000;  // sub 13 of the synth's ids
 constexpr int kOrderCycle = 8;
 
-// The entry a selection value picks, clamped so that no value from a file or a host can
-// index past the lists.
+// The entry a selection value picks.
 int selectionOf(const Selection& s, float value) {
-    const float v = std::clamp(value, 0.0f, 1.0f) * s.perUnit + s.rounding;
+    const float v = std::clamp(value, 0.0f, s.maxValue) * s.perUnit + s.rounding;
     return std::min(static_cast<int>(v), s.count - 1);
 }
 
@@ -146,7 +184,7 @@ int CIPolyArpeggiator::setValue(int id, float value) {
     if (std::isnan(value)) return 0;
     const int index = paramIndex(id);
     // Selections keep the value they act on, so that what is stored reloads the same.
-    if (index < kSelectionCount) value = std::clamp(value, 0.0f, 1.0f);
+    if (index < kSelectionCount) value = std::clamp(value, 0.0f, kSelections[index].maxValue);
     iparam[index] = value;
     switch (index) {
         case kTyp:
@@ -159,7 +197,7 @@ int CIPolyArpeggiator::setValue(int id, float value) {
             iARP_TRIGGER = static_cast<int16_t>(selectionOf(kSelections[kTrigger], value));
             break;
         case kClock:
-            iARP_CLOCK = static_cast<int16_t>(selectionOf(kSelections[kClock], value));
+            iARP_CLOCK = static_cast<int16_t>(clockEntryOf(selectionOf(kSelections[kClock], value)));
             break;
         case kGate:
             fGateFactor = value;
@@ -188,15 +226,38 @@ void CIPolyArpeggiator::setDefault(int id) {
     if (index < kValueCount) setValue(id, kValues[index].defaultValue);
 }
 
-bool CIPolyArpeggiator::setSelectionValue(int id, int k) {
+int CIPolyArpeggiator::clockEntry(int index) {
+    return clockEntryOf(index);
+}
+
+int CIPolyArpeggiator::clockTicks(int index) {
+    return kClockTicks[static_cast<size_t>(std::clamp(index, 0, kClockEntries - 1))];
+}
+
+// The next clock entry in menu order, from the longest dotted one back to "1/32".
+int CIPolyArpeggiator::nextClockEntry(int entry) {
+    int next = clockEntryOf(entry) + 1;
+    if (next % kClockFamilyStride >= kClockDivisions) next += kClockFamilyStride - next % kClockFamilyStride;
+    return next < kClockEntries ? next : 0;
+}
+
+// The value index a menu entry of `id` sets, or -1 for ids without a menu.
+int CIPolyArpeggiator::selectionIndex(int id) {
+    if (paramIndex(id) == paramIndex(kTriggerMenuId)) return kTrigger;
+    if (paramIndex(id) == paramIndex(kClockMenuId)) return kClock;
     const int index = paramIndex(id);
-    if (index >= kSelectionCount) return false;
-    setValue(id, static_cast<float>(k) / kSelections[index].perUnit);
+    return index < kSelectionCount ? index : -1;
+}
+
+bool CIPolyArpeggiator::setSelectionValue(int id, int k) {
+    const int index = selectionIndex(id);
+    if (index < 0) return false;
+    setValue(kValueBase + index, static_cast<float>(k) / kSelections[index].perUnit);
     return true;
 }
 
 int CIPolyArpeggiator::getSelectionValue(int id) const {
-    switch (paramIndex(id)) {
+    switch (selectionIndex(id)) {
         case kTyp:
             return iARP_TYP;
         case kMode:
@@ -219,8 +280,10 @@ int CIPolyArpeggiator::incrValue(int id) {
             break;
         case kMode:
         case kTrigger:
-        case kClock:
             setSelectionValue(id, (getSelectionValue(id) + 1) % kSelections[index].count);
+            break;
+        case kClock:
+            setSelectionValue(id, nextClockEntry(iARP_CLOCK));
             break;
         case kKeyVelocity:
             setValue(id, bKeyVelocity ? 0.0f : 1.0f);
@@ -234,8 +297,12 @@ int CIPolyArpeggiator::incrValue(int id) {
 const char* CIPolyArpeggiator::getValueText(int id) {
     const int index = paramIndex(id);
     sValueText[0] = 0;
-    if (index < kSelectionCount) {
-        std::snprintf(sValueText, sizeof sValueText, "%s", kSelections[index].texts[getSelectionValue(id)]);
+    if (index == kClock) {
+        const int entry = clockEntryOf(iARP_CLOCK);
+        std::snprintf(sValueText, sizeof sValueText, "%s%s", kClockTexts[entry % kClockFamilyStride],
+                      kClockFamilySuffixes[entry / kClockFamilyStride]);
+    } else if (index < kSelectionCount) {
+        std::snprintf(sValueText, sizeof sValueText, "%s", kSelectionTexts[index][getSelectionValue(id)]);
     } else if (index == kGate || index == kVelocity || index == kAccent) {
         std::snprintf(sValueText, sizeof sValueText, "%3.0f%%", iparam[index] * 100.0f);
     }

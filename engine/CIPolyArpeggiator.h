@@ -38,6 +38,20 @@ public:
     static constexpr unsigned kPresetArpBytes = 512;
 
     enum Value { kTyp = 0, kMode, kTrigger, kClock, kGate, kVelocity, kAccent, kKeyVelocity };
+    // The editor's trigger and clock menus reach these ids too; they stand for the trigger and
+    // the clock wherever a menu entry is set or read.
+    static constexpr int kTriggerMenuId = 0xD070, kClockMenuId = 0xD071;
+
+    // Clock entries: the plain divisions "1/32".."1/1" are 0..5, their triplets 10..15 and
+    // their dotted forms 20..25. A clock value v picks int(4v + 0.1), so the values 0..1 that
+    // older sounds hold keep meaning "1/32".."1/2".
+    static constexpr int kClockEntries = 26;
+    static constexpr float kClockMaxValue = 6.25f;
+    // The entry an index stands for: indices between the families (6..9, 16..19) are the
+    // nearest lower entry, indices outside 0..25 the nearer end.
+    static int clockEntry(int index);
+    // The length of a step at clock entry `index`, in 96ths of a quarter note.
+    static int clockTicks(int index);
 
     CIPolyArpeggiator();
 
@@ -55,7 +69,8 @@ public:
     const char* getLabelText(int id) override;
     void setDefault(int id) override;
     int incrValue(int id) override;
-    // Menu entries of values 0..3: entry k is the value k times the value's step.
+    // Menu entries of values 0..3 (and of the menu ids above): entry k is the value k times
+    // the value's step.
     bool setSelectionValue(int id, int k);
     int getSelectionValue(int id) const;
 
@@ -149,4 +164,6 @@ private:
     void writePresetCopy();
     void forgetReleasedKeys();
     void applyTyp(float value);
+    static int selectionIndex(int id);
+    static int nextClockEntry(int entry);
 };

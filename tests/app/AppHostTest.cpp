@@ -101,6 +101,24 @@ TEST_F(AppHostStart, SettingsMenus) {
     for (const auto& [row, rate] : rates) EXPECT_EQ(AppHost::sampleRateForMenuRow(row), rate) << row;
 }
 
+// The arpeggiator menus of the app's own strip: a row sets the entry of its value, as the
+// arpeggiator page's menus do.
+TEST_F(AppHostStart, ArpeggiatorMenusSetTheRowsEntry) {
+    launch();
+    CEngine& engine = host->getEngine();
+    struct Case {
+        int menu, row, id;
+        float stored;
+    };
+    const Case cases[] = {
+        {111, 3, 0xD001, 0.75f}, {112, 1, 0xD002, 0.5f}, {113, 22, 0xD003, 5.5f}, {113, 13, 0xD003, 3.25f}};
+    for (const Case& c : cases) {
+        host->menuItemSelected(c.row, c.menu);
+        EXPECT_EQ(engine.getSelectionValue(c.id), c.row) << c.menu;
+        EXPECT_EQ(engine.getValue(c.id), c.stored) << c.menu;
+    }
+}
+
 TEST_F(AppHostStart, TerminateSavesTheStateAndTheMidiMap) {
     launch();
     EXPECT_TRUE(host->terminate());

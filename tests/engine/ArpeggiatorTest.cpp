@@ -8,8 +8,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/CArpeggioPlayer.h"
 #include "engine/CIMasterClock.h"
 #include "engine/CIPolyArpeggiator.h"
 #include "engine/CKeyboard.h"
@@ -129,10 +131,19 @@ TEST_F(Arpeggiator, SelectionValuesPickTheirEntries) {
         {1, 1.0f, 4, "Rand"},
         {1, 0.2f, 0, "Up"},
         {2, 1.0f, 2, "Key sync"},
-        {2, 0.5f, 1, "Hold"},
+        {2, 0.5f, 1, "Key latch"},
         {3, 0.0f, 0, "1/32"},
         {3, 1.0f, 4, "1/2"},
         {3, 0.25f, 1, "1/16"},
+        // The clock goes on past 0..1 of older sounds: "1/1", the triplets and dotted ones.
+        {3, 1.25f, 5, "1/1"},
+        {3, 2.5f, 10, "1/32 T"},
+        {3, 3.25f, 13, "1/4 T"},
+        {3, 5.5f, 22, "1/8 D"},
+        {3, 6.25f, 25, "1/1 D"},
+        // Indices between the families are the entry below them.
+        {3, 1.75f, 5, "1/1"},
+        {3, 4.5f, 15, "1/1 T"},
         // Values from files and hosts beyond the range stay within the lists.
         {1, 7.0f, 4, "Rand"},
         {3, -2.0f, 0, "1/32"},
@@ -154,14 +165,21 @@ TEST_F(Arpeggiator, MenuEntriesAndIncrements) {
     EXPECT_EQ(arp->getValue(arpId(1)), 0.75f);
     EXPECT_FALSE(arp->setSelectionValue(arpId(4), 1));
     EXPECT_TRUE(arp->setSelectionValue(arpId(3), 99));
-    EXPECT_EQ(arp->getSelectionValue(arpId(3)), 4);
+    EXPECT_EQ(arp->getSelectionValue(arpId(3)), 25);
+    // The menu ids of trigger and clock set and read the same entries.
+    EXPECT_TRUE(arp->setSelectionValue(CIPolyArpeggiator::kClockMenuId, 22));
+    EXPECT_EQ(arp->getValue(arpId(3)), 5.5f);
+    EXPECT_EQ(arp->getSelectionValue(arpId(3)), 22);
+    EXPECT_TRUE(arp->setSelectionValue(CIPolyArpeggiator::kTriggerMenuId, 1));
+    EXPECT_EQ(arp->getValue(arpId(2)), 0.5f);
+    EXPECT_EQ(arp->getSelectionValue(CIPolyArpeggiator::kTriggerMenuId), 1);
     EXPECT_EQ(arp->getSelectionValue(arpId(5)), 0);
 
     struct Case {
         int index, from, to;
     };
-    const Case cases[] = {{1, 4, 0}, {1, 2, 3}, {2, 2, 0}, {3, 4, 0},
-                          {3, 1, 2}, {0, 0, 1}, {0, 1, 0}, {0, 2, 0}};
+    const Case cases[] = {{1, 4, 0},  {1, 2, 3}, {2, 2, 0}, {3, 4, 5}, {3, 5, 10}, {3, 15, 20},
+                          {3, 25, 0}, {3, 1, 2}, {0, 0, 1}, {0, 1, 0}, {0, 2, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.index << ": " << c.from);
         arp->setSelectionValue(arpId(c.index), c.from);
@@ -268,6 +286,39 @@ TEST_F(Arpeggiator, TempoSetsTicksPerNinetySixth) {
     EXPECT_FLOAT_EQ(arp->m_fTempoTicks, 44100.0f * 60.0f / (60.0f * 96.0f));
     for (float bad : {0.0f, -10.0f, std::nanf(""), INFINITY}) arp->SetTempo(bad);
     EXPECT_FLOAT_EQ(arp->m_fTempoTicks, 44100.0f * 60.0f / (60.0f * 96.0f));
+}
+
+// A step of each clock entry lasts its division of a quarter note (96 ticks); a triplet two
+// thirds of the plain one, a dotted one half as long again.
+TEST_F(Arpeggiator, ClockEntriesSetTheStepLength) {
+    struct Case {
+        float value;
+        int entry;
+        int ticks;
+    };
+    const Case cases[] = {
+        {0.5f, 2, 48},     // "1/8" of an older sound
+        {1.25f, 5, 384},   // "1/1"
+        {2.5f, 10, 8},     // "1/32 T"
+        {3.25f, 13, 64},   // "1/4 T"
+        {5.5f, 22, 72},    // "1/8 D"
+        {6.25f, 25, 576},  // "1/1 D"
+        {4.5f, 15, 256},   // index 18: "1/1 T"
+    };
+    arp->SetTempo(120.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        arp->setValue(arpId(3), c.value);
+        EXPECT_EQ(arp->iARP_CLOCK, c.entry);
+        EXPECT_EQ(CIPolyArpeggiator::clockTicks(arp->iARP_CLOCK), c.ticks);
+        EXPECT_DOUBLE_EQ(CArpeggioPlayer::stepSamples(*arp), c.ticks * double(arp->m_fTempoTicks));
+    }
+    // Whatever a caller leaves in the field, the length comes from a valid entry.
+    for (auto [index, ticks] :
+         {std::pair{-4, 12}, std::pair{7, 384}, std::pair{19, 256}, std::pair{999, 576}}) {
+        arp->iARP_CLOCK = static_cast<int16_t>(index);
+        EXPECT_DOUBLE_EQ(CArpeggioPlayer::stepSamples(*arp), ticks * double(arp->m_fTempoTicks)) << index;
+    }
 }
 
 // ---------------------------------------------------------------- lanes
@@ -508,6 +559,8 @@ TEST_F(Arpeggiator, StoredValuesAreBoundedBeforeUse) {
          }),
          8, 4, 0},
         {"selection not a number", with([](Pattern& p) { p.values[1] = std::nanf(""); }), 8, 0, 2},
+        {"clock beyond its entries", with([](Pattern& p) { p.values[3] = 1e9f; }), 8, 0, 25},
+        {"clock between two families", with([](Pattern& p) { p.values[3] = 2.0f; }), 8, 0, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

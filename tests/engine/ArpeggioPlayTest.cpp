@@ -75,7 +75,11 @@ TEST_F(ArpeggioPlay, AHeldChordPlaysUpOneStepApart) {
         int ticks;    // its note length in 96ths of a quarter
         float bpm;
     };
-    const Case cases[] = {{0.25f, 24, 120.0f}, {0.5f, 48, 120.0f}, {0.25f, 24, 90.0f}, {0.0f, 12, 140.0f}};
+    const Case cases[] = {{0.25f, 24, 120.0f},
+                          {0.5f, 48, 120.0f},
+                          {0.25f, 24, 90.0f},
+                          {0.0f, 12, 140.0f},
+                          {2.5f, 8, 120.0f}};  // "1/32 T"
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ticks);
         SCOPED_TRACE(c.bpm);
