@@ -140,6 +140,7 @@ void CArpeggioPlayer::playStep(const CIPolyArpeggiator& arp, const int* velociti
                                double length, Notes& notes) {
     const int p = m_iStep % arp.activeSteps();
     m_iStep = (p + 1) % arp.activeSteps();
+    m_iLastStep = p;
     const int transpose = arp.iaTranspose[p];
     if (transpose == CIPolyArpeggiator::kRest) return;
 

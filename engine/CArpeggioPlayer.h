@@ -43,6 +43,8 @@ class CArpeggioPlayer {
     // Samples from one step to the next at the arpeggiator's tempo and clock setting.
     static double stepSamples(const CIPolyArpeggiator& arp);
     int soundingNotes() const { return m_iSounding; }
+    // The step of the pattern played last (0 before the first), for the editor's play mark.
+    int lastStep() const { return m_iLastStep; }
 
   private:
     struct Sounding {
@@ -61,6 +63,7 @@ class CArpeggioPlayer {
     bool m_bRunning = false;
     bool m_bArpOn = false;
     int m_iStep = 0;
+    int m_iLastStep = 0;
     double m_fUntilStep = 0.0;
     Sounding m_Sounding[kMaxStepNotes] = {};
     int m_iSounding = 0;

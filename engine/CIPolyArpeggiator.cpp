@@ -28,7 +28,7 @@ struct Selection {
 
 constexpr const char* kTypTexts[] = {"Off", "On", "Hold"};
 constexpr const char* kModeTexts[] = {"Up", "Down", "Excl", "Incl", "Rand"};
-constexpr const char* kTriggerTexts[] = {"Standard", "Key latch", "Key sync"};
+constexpr const char* kTriggerTexts[] = {"Standard", "Hold", "Key sync"};
 
 constexpr Selection kSelections[] = {
     {2.0f, 0.49f, 3, 1.0f},

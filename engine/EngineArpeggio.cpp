@@ -2,6 +2,8 @@
 // keyboard only, and the timbre's player starts and ends the pattern's notes once per block.
 // In timbral mode 0 the edited timbre plays, in mode 1 both, and in the morph modes timbre A's
 // arpeggio plays pairs.
+#include <atomic>
+
 #include "engine/iEngine.h"
 
 namespace {
@@ -63,7 +65,9 @@ void CEngine::_runArpeggiators() {
             m_ArpPlayer[t].stop(notes);
             continue;
         }
-        const CIPolyArpeggiator& arp = m_MORV.m_Arpeggiator[(m_MORV.rrprog + t) & 3];
+        CIPolyArpeggiator& arp = m_MORV.m_Arpeggiator[(m_MORV.rrprog + t) & 3];
         m_ArpPlayer[t].run(arp, m_Keyboard[t], kBlockFrames, notes);
+        // The editor's play mark reads the step from its own thread: one word, stored whole.
+        std::atomic_ref<int>(arp.m_iCurrStep).store(m_ArpPlayer[t].lastStep(), std::memory_order_relaxed);
     }
 }

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 
@@ -157,7 +158,9 @@ void ArpView::loopdisplay() {
     if (!arp) return;
     ArpMark* mark = m_ArpMark[size_t(arppart)];
     if (arp->isOn()) {
-        const int step = std::clamp(arp->m_iCurrStep, 0, kSteps - 1);
+        // The engine writes the step on the render thread, as one word.
+        const int played = std::atomic_ref<int>(arp->m_iCurrStep).load(std::memory_order_relaxed);
+        const int step = std::clamp(played, 0, kSteps - 1);
         const double x = frameTie.x() + 3 + columnPitch() * (step + 0.5) + (arppart - 1.5) * 2;
         QRectF f = mark->frame();
         f.moveCenter(QPointF(x, 170 * scale()));

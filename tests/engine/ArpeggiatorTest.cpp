@@ -131,7 +131,7 @@ TEST_F(Arpeggiator, SelectionValuesPickTheirEntries) {
         {1, 1.0f, 4, "Rand"},
         {1, 0.2f, 0, "Up"},
         {2, 1.0f, 2, "Key sync"},
-        {2, 0.5f, 1, "Key latch"},
+        {2, 0.5f, 1, "Hold"},
         {3, 0.0f, 0, "1/32"},
         {3, 1.0f, 4, "1/2"},
         {3, 0.25f, 1, "1/16"},

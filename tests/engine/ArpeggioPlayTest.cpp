@@ -100,6 +100,22 @@ TEST_F(ArpeggioPlay, AHeldChordPlaysUpOneStepApart) {
     }
 }
 
+// The step just played is published on the arpeggiator for the editor's play mark, and it
+// wraps with the pattern's length.
+TEST_F(ArpeggioPlay, ThePlayedStepIsPublished) {
+    engine->m_Clock.setTempo(120.0f);
+    set(kArpOn, kOn);
+    set(kArpClock, 0.25f);
+    arp().iLength = 3;
+    holdChord();
+    const double step = stepFrames(120.0f, 24) / SAMPLERATE;
+    const int expected[] = {0, 1, 2, 0, 1};
+    for (int k = 0; k < 5; ++k) {
+        play(k == 0 ? 0.5 * step : step);  // into the middle of step k
+        EXPECT_EQ(arp().m_iCurrStep, expected[k]) << "step " << k;
+    }
+}
+
 TEST_F(ArpeggioPlay, ModesOrderTheHeldKeys) {
     struct Case {
         float mode;
