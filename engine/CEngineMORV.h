@@ -469,6 +469,15 @@ public:
     // part's for its shared LFOs; seeded once at construction.
     morv::RandomDraws m_voiceRandom[kVoices];
     morv::RandomDraws m_partRandom[kParts];
+    // The factor each envelope stage (attack, decay, release) of a voice last computed, with the
+    // stage time and control rate it came from. A stage time rarely changes from tick to tick,
+    // and its factor costs a pow and an exp: the envelopes compute it again only on a change.
+    struct sStageFactorMemo {
+        float time = 0.0f;
+        float rate = -1.0f;  // no control rate is negative: a fresh memo never matches
+        float factor = 0.0f;
+    };
+    sStageFactorMemo m_stageFactorMemo[kVoices][4][3] = {};
     float fPinkBuf1[kVoices] = {}, fPinkBuf2[kVoices] = {}, fPinkBuf3[kVoices] = {};
     float fPinkBuf4[kVoices] = {}, fPinkBuf5[kVoices] = {}, fPinkBuf6[kVoices] = {};
     float faLROut[kParts][2][32] = {};

@@ -111,6 +111,14 @@ float stageFactor(float time, double ln) {
     return static_cast<float>(1.0 - std::exp(-ln / (ticks + 1.0)));
 }
 
+// stageFactor, computed again only when the stage time or the control rate has changed since
+// the memo's last call; otherwise the same value the memo already holds.
+float memoStageFactor(CEngineMORV::sStageFactorMemo& memo, float time, double ln) {
+    if (memo.time == time && memo.rate == MODRATE) return memo.factor;
+    memo = {time, MODRATE, stageFactor(time, ln)};
+    return memo.factor;
+}
+
 struct AdsrTimes {
     float attack, decay, release;
 };
@@ -208,6 +216,7 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
     for (int m = 0; m < 4; ++m) {
         const AdsrFields& f = kAdsr[m];
         const AdsrTimes times = adsrTimes(v, settings, vcm[t], m, n);
+        sStageFactorMemo (&memo)[3] = m_stageFactorMemo[n][m];
         float out = v.*f.out;
         int stage = v.*f.stage;
         float factor = 0.0f;
@@ -220,9 +229,9 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
                 // A countdown that is not a positive whole number (from a stored sound)
                 // still ends: the delay never outlasts its ticks.
                 if (!(left > 0.0f)) {
-                    v.*f.attackFactor = stageFactor(times.attack, kLn10);
-                    v.*f.decayFactor = stageFactor(times.decay, kLn100);
-                    v.*f.releaseFactor = stageFactor(times.release, kLn100);
+                    v.*f.attackFactor = memoStageFactor(memo[0], times.attack, kLn10);
+                    v.*f.decayFactor = memoStageFactor(memo[1], times.decay, kLn100);
+                    v.*f.releaseFactor = memoStageFactor(memo[2], times.release, kLn100);
                     stage = kStageAttack;
                     factor = v.*f.attackFactor;
                 } else {
@@ -231,14 +240,14 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
                 break;
             }
             case kStageAttack:
-                factor = v.*f.attackFactor = stageFactor(times.attack, kLn10);
+                factor = v.*f.attackFactor = memoStageFactor(memo[0], times.attack, kLn10);
                 break;
             case kStageDecay:
-                factor = v.*f.decayFactor = stageFactor(times.decay, kLn100);
+                factor = v.*f.decayFactor = memoStageFactor(memo[1], times.decay, kLn100);
                 v.*f.target = v.*f.sustainI;
                 break;
             case kStageRelease:
-                factor = v.*f.releaseFactor = stageFactor(times.release, kLn100);
+                factor = v.*f.releaseFactor = memoStageFactor(memo[2], times.release, kLn100);
                 break;
             case kStagePunch: {
                 const float left = v.*f.punchLeft;

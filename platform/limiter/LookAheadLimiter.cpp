@@ -47,9 +47,9 @@ void CLookAheadLimiter::recompute() {
 void CLookAheadLimiter::reset() {
     std::fill(std::begin(m_bufL), std::end(m_bufL), 0.0f);
     std::fill(std::begin(m_bufR), std::end(m_bufR), 0.0f);
-    m_peakFront = 0;
-    m_peakCount = 0;
-    m_time = 0;
+    std::fill(std::begin(m_segment), std::end(m_segment), 0.0f);
+    m_segmentPos = 0;
+    m_headPeak = 0.0f;
     m_env = 0.0f;
     m_gain = 1.0f;
     m_pos = 0;

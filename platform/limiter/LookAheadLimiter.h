@@ -64,29 +64,32 @@ class CLookAheadLimiter {
     int delayedSlot() const { return (m_pos - m_delay) & kMask; }
     // Feeds the newest peak into the window and returns the gain for the sample leaving now.
     float step(float peak) {
-        pushPeak(peak);
-        const float windowPeak = m_peakValue[m_peakFront];
-        const float coef = windowPeak > m_env ? m_attackCoef : m_releaseCoef;
-        m_env = windowPeak + coef * (m_env - windowPeak);
+        const float held = windowPeak(peak);
+        const float coef = held > m_env ? m_attackCoef : m_releaseCoef;
+        m_env = held + coef * (m_env - held);
         // The envelope lags a rising peak; never let the gain exceed what the window peak allows.
-        const float level = std::max(m_env, windowPeak);
+        const float level = std::max(m_env, held);
         m_gain = level > m_threshLin ? m_threshLin / level : 1.0f;
         return m_gain;
     }
     // The window holds this sample and the m_delay before it: the one leaving now included.
-    void pushPeak(float peak) {
-        // A newcomer at least as large as the back makes it useless: it leaves.
-        while (m_peakCount > 0 && !(m_peakValue[(m_peakFront + m_peakCount - 1) & kMask] > peak))
-            --m_peakCount;
-        const int slot = (m_peakFront + m_peakCount) & kMask;
-        m_peakValue[slot] = peak;
-        m_peakTime[slot] = m_time;
-        ++m_peakCount;
-        while (m_time - m_peakTime[m_peakFront] > static_cast<uint32_t>(m_delay)) {
-            m_peakFront = (m_peakFront + 1) & kMask;
-            --m_peakCount;
-        }
-        ++m_time;
+    // Time runs in segments as long as the window, so a window is the tail of the previous
+    // segment and the head of the current one: its maximum is the larger of the suffix maximum
+    // of the one (kept from when it ended) and the running maximum of the other. The peaks are
+    // magnitudes, never NaN, so the maximum is exact and cells before the first sample count
+    // as 0.
+    float windowPeak(float peak) {
+        m_headPeak = std::max(m_headPeak, peak);
+        m_segment[m_segmentPos] = peak;
+        const float held = std::max(m_headPeak, m_segment[m_segmentPos + 1]);
+        if (++m_segmentPos > m_delay) closeSegment();
+        return held;
+    }
+    // Turns the segment just filled into its suffix maxima, read by the next segment's windows.
+    void closeSegment() {
+        for (int i = m_delay - 1; i >= 0; --i) m_segment[i] = std::max(m_segment[i], m_segment[i + 1]);
+        m_segmentPos = 0;
+        m_headPeak = 0.0f;
     }
 
     float m_threshDb = 0.0f;
@@ -103,13 +106,12 @@ class CLookAheadLimiter {
     float m_gain = 1.0f;
     float m_bufL[kMaxDelay] = {};
     float m_bufR[kMaxDelay] = {};
-    // Peak hold over the look-ahead window, so a peak is seen for as long as it waits: a
-    // queue of falling peaks (a larger newcomer evicts smaller ones from the back), whose
-    // front is the window's maximum. Constant time per sample whatever the attack.
-    float m_peakValue[kMaxDelay] = {};
-    uint32_t m_peakTime[kMaxDelay] = {};
-    int m_peakFront = 0;
-    int m_peakCount = 0;
-    uint32_t m_time = 0;
+    // Peak hold over the look-ahead window, so a peak is seen for as long as it waits: the
+    // current segment's peaks up to m_segmentPos, the previous segment's suffix maxima after
+    // it, and a cell past the longest segment that stays 0 (no tail left at a segment's end).
+    // Constant time per sample on average whatever the attack.
+    float m_segment[kMaxDelay + 1] = {};
+    int m_segmentPos = 0;
+    float m_headPeak = 0.0f;
     int m_pos = 0;
 };

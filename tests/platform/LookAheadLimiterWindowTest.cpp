@@ -44,7 +44,13 @@ float coefficient(float ms, float rate) {
 struct Setting {
     float attackMs, releaseMs, rate;
 };
-constexpr Setting kSettings[] = {{0.5f, 25.0f, 48000.0f}, {1.0f, 100.0f, 44100.0f}, {30.0f, 5.0f, 44100.0f}};
+// The shortest window (two samples), the voices' filter and amplifier settings, an odd window
+// length, and an attack longer than the delay line.
+constexpr Setting kSettings[] = {{0.0f, 10.0f, 44100.0f},
+                                 {0.5f, 25.0f, 48000.0f},
+                                 {1.0f, 100.0f, 44100.0f},
+                                 {2.0f, 50.0f, 96000.0f},
+                                 {30.0f, 5.0f, 44100.0f}};
 
 TEST(LookAheadLimiterWindow, GainFollowsTheScannedWindowPeakSampleForSample) {
     for (const Setting& s : kSettings) {
