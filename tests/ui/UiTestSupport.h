@@ -1,7 +1,11 @@
 #pragma once
-// Helpers of the UI tests: a clock the test moves by hand, and a window context.
+// Helpers of the UI tests: a clock the test moves by hand, a window context, and one finger's
+// taps and drags.
+#include <initializer_list>
+
 #include "editor/EditorContext.h"
 #include "platform/ui/RunLoop.h"
+#include "platform/ui/TouchDispatcher.h"
 
 namespace morv::ui::test {
 
@@ -38,5 +42,19 @@ struct EditorWindow {
     EditorContext context;
     UiContext::Scope scope;
 };
+
+// One finger down and up at the same point.
+inline void tap(TouchDispatcher& touches, QPointF p) {
+    touches.begin(1, p);
+    touches.end(1, p);
+}
+
+// One finger down at `from`, through every point of `path`, and up at the last one.
+inline void drag(TouchDispatcher& touches, QPointF from, std::initializer_list<QPointF> path) {
+    touches.begin(1, from);
+    QPointF last = from;
+    for (QPointF p : path) touches.move(1, last = p);
+    touches.end(1, last);
+}
 
 }  // namespace morv::ui::test

@@ -38,16 +38,8 @@ class ArpViewTest : public ::testing::Test {
     }
     void TearDown() override { engine->setViewController(nullptr); }
 
-    void tap(QPointF p) {
-        touches.begin(1, p);
-        touches.end(1, p);
-    }
-    void drag(QPointF from, std::initializer_list<QPointF> path) {
-        touches.begin(1, from);
-        QPointF last = from;
-        for (QPointF p : path) touches.move(1, last = p);
-        touches.end(1, last);
-    }
+    void tap(QPointF p) { morv::ui::test::tap(touches, p); }
+    void drag(QPointF from, std::initializer_list<QPointF> path) { morv::ui::test::drag(touches, from, path); }
     QPointF cell(int lane, int step, int t = 0) const { return view->cellCentre(lane, step, t); }
 
     ManualClock clock;

@@ -60,16 +60,8 @@ class EnvelopeViewTest : public ::testing::Test {
 
     // Draws the view once, which fits the axis to the envelope.
     QImage show() { return renderViewToImage(*view); }
-    void tap(QPointF p) {
-        touches.begin(1, p);
-        touches.end(1, p);
-    }
-    void drag(QPointF from, std::initializer_list<QPointF> path) {
-        touches.begin(1, from);
-        QPointF last = from;
-        for (QPointF p : path) touches.move(1, last = p);
-        touches.end(1, last);
-    }
+    void tap(QPointF p) { morv::ui::test::tap(touches, p); }
+    void drag(QPointF from, std::initializer_list<QPointF> path) { morv::ui::test::drag(touches, from, path); }
     QPointF at(int index) {
         const EnvelopeRecord r = env(view->envPage());
         return view->pointFor(r.time(index), r.level(index));
