@@ -160,13 +160,14 @@ bool CArpeggioLibrary::saveObject(unsigned n) {
 bool CArpeggioLibrary::renameObject(const std::string& name) {
     if (!showsArpeggios() || m_iArpeggioNo < 1) return false;
     const std::string old = currentArpeggioName();
-    if (old.empty() || fileOf(name).empty() || !loadArpeggio(1, old)) return false;
+    if (old.empty() || fileOf(name).empty()) return false;
+    // Another arpeggio of that name would be overwritten: renaming never replaces one.
+    std::error_code ec;
+    if (name != old && fs::exists(fs::symlink_status(fileOf(name), ec))) return false;
+    if (!loadArpeggio(1, old)) return false;
     // The new file first: a failed save must not cost the old one.
     if (!saveArpeggio(name)) return false;
-    if (name != old) {
-        std::error_code ec;
-        fs::remove(fileOf(old), ec);
-    }
+    if (name != old) fs::remove(fileOf(old), ec);
     return true;
 }
 

@@ -339,6 +339,21 @@ TEST_F(ArpeggioLibrary, RenameSavesBeforeItDeletes) {
     EXPECT_EQ(lib.m_sArpeggioName, "New");
 }
 
+TEST_F(ArpeggioLibrary, RenameNeverReplacesAnotherArpeggio) {
+    store("Mine", 2);
+    store("Theirs", 5);
+    const std::string mine = readBytes(fileOf("Mine")), theirs = readBytes(fileOf("Theirs"));
+    lib.getArpList();
+    ASSERT_TRUE(lib.selectObject(1));
+    ASSERT_EQ(lib.m_sArpeggioName, "Mine");
+    EXPECT_FALSE(lib.renameObject("Theirs"));
+    EXPECT_EQ(readBytes(fileOf("Mine")), mine);
+    EXPECT_EQ(readBytes(fileOf("Theirs")), theirs);
+    EXPECT_EQ(lib.m_sArpeggioName, "Mine");
+    EXPECT_TRUE(lib.renameObject("Mine"));  // its own name: saved in place
+    EXPECT_TRUE(fs::exists(fileOf("Mine")));
+}
+
 TEST_F(ArpeggioLibrary, FailingDiskKeepsFilesAndNames) {
     store("Old", 2);
     const std::string old = readBytes(fileOf("Old"));
