@@ -14,7 +14,7 @@ done
 start_xvfb 91 140 1280x800x24
 export JACK_DEFAULT_SERVER="morv-jalv-$$"
 jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
-pids="$pids $!"
+servers="$!"
 sleep 2
 
 export LV2_PATH="$lv2path"

@@ -1,9 +1,10 @@
 # Sourced by the window tests (POSIX sh): a private work folder, the processes the test starts
-# (add each pid to $pids; all are stopped when the script exits, also when it is interrupted),
-# and a virtual X server on a free display.
+# (each pid goes to $pids, a JACK server's to $servers; all are stopped when the script exits,
+# also when it is interrupted), and a virtual X server on a free display.
 
 work=$(mktemp -d)
-pids=""
+pids=""     # the display and the clients
+servers=""  # JACK servers: stopped last, and given time to leave cleanly
 
 # Whether any of the given processes still runs (an exited child waits as a zombie: not running).
 any_running() {
@@ -14,12 +15,22 @@ any_running() {
     return 1
 }
 
+# TERM, up to SECONDS to end, then KILL.
+stop_processes() {
+    grace=$1
+    shift
+    for pid in "$@"; do kill "$pid" 2>/dev/null; done
+    for i in $(seq 1 $((grace * 10))); do any_running "$@" || break; sleep 0.1; done
+    for pid in "$@"; do kill -9 "$pid" 2>/dev/null; done
+    for pid in "$@"; do wait "$pid" 2>/dev/null; done
+}
+
 stop_all() {
-    for pid in $pids; do kill "$pid" 2>/dev/null; done
-    # A JACK client whose server went first can hang on its way out: two seconds, then KILL.
-    for i in $(seq 1 20); do any_running $pids || break; sleep 0.1; done
-    for pid in $pids; do kill -9 "$pid" 2>/dev/null; done
-    for pid in $pids; do wait "$pid" 2>/dev/null; done
+    # A JACK client whose server went first can hang on its way out: the clients go first.
+    stop_processes 2 $pids
+    # A server killed hard leaves its entry in JACK's registry, and a few such entries keep
+    # every later server from starting: it gets time to shut down.
+    stop_processes 10 $servers
     rm -rf "$work"
 }
 trap stop_all EXIT

@@ -56,8 +56,12 @@ TEST_F(MIDILearnStress, ControlsComeAndGoWhileTheirControllersMove) {
         }
     });
 
+    // On a busy machine the decoder may start late: the rounds begin once it runs, and go on
+    // past their number until a control has been moved at least once.
+    while (messages.load() == 0) std::this_thread::yield();
     int redraws = 0;
-    for (int round = 0; round < 600; ++round) {
+    constexpr int kRounds = 600, kMostRounds = 60000;
+    for (int round = 0; round < kRounds || (redraws == 0 && round < kMostRounds); ++round) {
         std::vector<ParameterControl*> made;
         for (int i = 0; i < 4; ++i) {
             ParameterControl* c = add(makeControl(round + i, kIds[(round + i) % 4]));
