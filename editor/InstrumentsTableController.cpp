@@ -30,20 +30,8 @@ bool isFolder(const fs::path& entry) {
     return fs::is_directory(entry, ec);
 }
 
-// "Factory/Bass/" gives {"Factory", "Bass"}.
-std::vector<std::string> folderComponents(const std::string& folder) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= folder.size()) {
-        const size_t end = std::min(folder.find('/', start), folder.size());
-        if (end > start) parts.push_back(folder.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
 QString titleOf(const std::string& subFolder) {
-    const auto parts = folderComponents(subFolder);
+    const auto parts = morv::folderComponents(subFolder);
     return parts.empty() ? QStringLiteral("Presets") : QString::fromStdString(parts.back());
 }
 
@@ -94,7 +82,7 @@ void InstrumentBrowserLevel::updateDataFrom(const std::string& folder) {
         }
         return -1;
     };
-    const auto way = m_recreateStack ? folderComponents(m_startFolder) : std::vector<std::string>{};
+    const auto way = m_recreateStack ? morv::folderComponents(m_startFolder) : std::vector<std::string>{};
     if (way.empty()) {
         if (const int row = find(currentSoundName(), false); row >= 0) selectRow(row);
         return;

@@ -60,4 +60,15 @@ std::string nameWithoutExtension(const fs::path& file) {
     return file.stem().string();
 }
 
+std::vector<std::string> folderComponents(std::string_view folder) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= folder.size()) {
+        const size_t end = std::min(folder.find('/', start), folder.size());
+        if (end > start) parts.emplace_back(folder.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
 }  // namespace morv

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace morv {
 
@@ -34,5 +35,9 @@ bool liesInside(const std::filesystem::path& root, const std::filesystem::path& 
 
 // The name of a file without its last extension: "Deep.morv" gives "Deep".
 std::string nameWithoutExtension(const std::filesystem::path& file);
+
+// The folder names of a "/"-separated library folder, empty ones left out:
+// "Factory/Bass/" gives {"Factory", "Bass"}.
+std::vector<std::string> folderComponents(std::string_view folder);
 
 }  // namespace morv

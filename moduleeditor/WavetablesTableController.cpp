@@ -26,20 +26,8 @@ bool isFolder(const fs::path& entry) {
     return fs::is_directory(entry, ec);
 }
 
-// "Analog/Saws/" gives {"Analog", "Saws"}.
-std::vector<std::string> folderComponents(const std::string& folder) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= folder.size()) {
-        const size_t end = std::min(folder.find('/', start), folder.size());
-        if (end > start) parts.push_back(folder.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
 QString titleOf(const std::string& subFolder) {
-    const auto parts = folderComponents(subFolder);
+    const auto parts = morv::folderComponents(subFolder);
     return parts.empty() ? QStringLiteral("Wavetables") : QString::fromStdString(parts.back());
 }
 
@@ -123,9 +111,9 @@ void WavetablesTableController::updateDataFrom(const std::string& folder) {
     }
     // The first level finds its way from the current wavetable's folders; deeper levels
     // carry the rest of the way as their start folder.
-    std::vector<std::string> way = folderComponents(m_startFolder);
+    std::vector<std::string> way = morv::folderComponents(m_startFolder);
     if (m_subFolder.empty() && m_startFolder.empty()) {
-        way = folderComponents(currentWavetable());
+        way = morv::folderComponents(currentWavetable());
         if (!way.empty()) way.pop_back();  // the file itself
     }
     if (way.empty()) {
