@@ -107,7 +107,11 @@ TEST(AppWindowOnJack, PlaysLoadsFromTheBrowserAndSavesOnQuit) {
     app->presenter().dismiss();
 
     // The about page.
-    app->viewController().appView()->setStateFor(66, true);
+    {
+        // As a tap on the logo does: the page is built in the window's context, at its size.
+        morv::ui::UiContext::Scope scope(app->context());
+        app->viewController().appView()->setStateFor(66, true);
+    }
     morv::ui::test::expectMatchesReference(shot(*app), "app-window-about.png", kLiveWindowShare);
     app->viewController().appView()->setStateFor(66, false);
 
