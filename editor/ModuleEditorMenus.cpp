@@ -1,27 +1,12 @@
 #include "editor/ModuleEditorMenus.h"
 
+#include "editor/MenuTexts.h"
+
 namespace {
 using namespace module_menu;
 
-// Titles made from a rule ("Formant 7", "R10"), kept in constant storage so the rows can
-// point at them like at any other literal.
-struct Text {
-    char s[16] = {};
-};
-
-constexpr Text numbered(const char* before, int n) {
-    Text t;
-    size_t i = 0;
-    while (*before) t.s[i++] = *before++;
-    char digits[4] = {};
-    int k = 0;
-    do {
-        digits[k++] = char('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    while (k > 0) t.s[i++] = digits[--k];
-    return t;
-}
+using morv::menu_text::numbered;
+using morv::menu_text::Text;
 
 template <size_t N>
 constexpr std::array<Text, N> series(const char* before) {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "editor/MenuTexts.h"
 #include "editor/ScaleNames.h"
 #include "engine/ScaleTable.h"
 
@@ -9,26 +10,9 @@ namespace {
 using namespace settings_menu;
 using namespace settings_tag;
 
-// Texts made from a rule ("423 Hz", "MIDI channel 7"), kept in constant storage so the rows
-// can point at them like at any other literal.
-struct Text {
-    char s[24] = {};
-};
-
-constexpr Text numbered(const char* before, int n, const char* after) {
-    Text t;
-    size_t i = 0;
-    while (*before) t.s[i++] = *before++;
-    char digits[8] = {};
-    int k = 0;
-    do {
-        digits[k++] = char('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    while (k > 0) t.s[i++] = digits[--k];
-    while (*after) t.s[i++] = *after++;
-    return t;
-}
+using morv::menu_text::append;
+using morv::menu_text::numbered;
+using morv::menu_text::Text;
 
 constexpr int kLowestPitch = 415;
 constexpr int kPitchCount = 36;  // 415..450 Hz
@@ -50,12 +34,8 @@ constexpr auto kPitchLong = [] {
     for (int i = 0; i < kPitchCount; ++i) {
         const int hz = kLowestPitch + i;
         const char* word = pitchWord(hz);
-        t[size_t(i)] = word ? numbered("", hz, " Hz ") : numbered("", hz, " Hz");
-        if (word) {
-            size_t end = 0;
-            while (t[size_t(i)].s[end]) ++end;
-            while (*word) t[size_t(i)].s[end++] = *word++;
-        }
+        t[size_t(i)] = numbered("", hz, word ? " Hz " : " Hz");
+        if (word) append(t[size_t(i)], word);
     }
     return t;
 }();
@@ -66,11 +46,7 @@ constexpr auto kPitchShort = [] {
         const int hz = kLowestPitch + i;
         const char* word = pitchWord(hz);
         t[size_t(i)] = numbered("", hz, word ? " " : "");
-        if (word) {
-            size_t end = 0;
-            while (t[size_t(i)].s[end]) ++end;
-            while (*word) t[size_t(i)].s[end++] = *word++;
-        }
+        if (word) append(t[size_t(i)], word);
     }
     return t;
 }();
