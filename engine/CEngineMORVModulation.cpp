@@ -17,34 +17,23 @@ using morv::mod::kAdsr;
 using morv::mod::kLfo;
 using namespace morv::mod1;
 
-}  // namespace
-
-void CEngineMORV::_Modulation1CPP() {
-    const sSegment* ampLog = sControlTables::table(CTLParameter::Table::AmpLogtoLin);
-    const int voices = voiceCount();
-    for (int n = 0; n < voices; ++n) {
-        // Voice 0 is always rebuilt, whatever its state.
-        if (n != 0 && !_tickProcesses(n)) continue;
-        _Modulation1Voice(n, ampLog);
-    }
-}
-
-void CEngineMORV::_Modulation1Voice(int n, const sSegment* ampLog) {
-    sVoiceI& v = vi[n];
+// Everything of the pass before the matrix: the record rebuilt from the part.
+void rebuildFromPart(CEngineMORV& s, int n) {
+    sVoiceI& v = s.vi[n];
     const int t = v.cTIMBRE & 3;
-    const sPart& part = p[t];
+    const sPart& part = s.p[t];
 
-    vcm[t].modtick(n);
-    if (v.cKB_GATE_I == 1) iVSVoiceMuteCounter[n] = 0;
+    s.vcm[t].modtick(n);
+    if (v.cKB_GATE_I == 1) s.iVSVoiceMuteCounter[n] = 0;
 
     for (const Copy& c : kCopies) v.*c.voice = part.*c.part;
     std::copy(std::begin(part.cMX_AMOUNT), std::end(part.cMX_AMOUNT), v.cMX_AMOUNT);
 
-    const double drift = static_cast<double>(vcm[t].vintage) * kCent;
+    const double drift = static_cast<double>(s.vcm[t].vintage) * kCent;
     const int column = n & (CVCM::kColumns - 1);
     for (const Pitch& pitch : kPitches) {
         v.*pitch.voice =
-            static_cast<float>(part.*pitch.part + drift * driftRow(vcm[t], pitch.driftRow)[column]);
+            static_cast<float>(part.*pitch.part + drift * driftRow(s.vcm[t], pitch.driftRow)[column]);
     }
 
     v.cWG_DRUM_I = part.cWG_DRUM;
@@ -59,7 +48,7 @@ void CEngineMORV::_Modulation1Voice(int n, const sSegment* ampLog) {
     v.cTERRAIN_RESON_I = part.cTERRAIN_RESON;
     v.cTERRAIN_MORPH_I = part.cTERRAIN_MORPH;
 
-    _clearVoiceAccumulators(n);
+    s._clearVoiceAccumulators(n);
 
     const int channel = std::clamp(morv::truncToInt(v.cKB_CHANNEL_I), 0, kMidiChannels - 1);
     const float target = v.cKB_TRACK_I + part.cPITCHBEND[channel];
@@ -80,10 +69,56 @@ void CEngineMORV::_Modulation1Voice(int n, const sSegment* ampLog) {
 
     v.cFLT_CUTOFF += pitch * part.cFLT_PFOLLOW * kFilterKeyFollow;
     v.cFLT2_CUTOFF += pitch * part.cFLT2_PFOLLOW * kFilterKeyFollow;
+}
 
-    applyMatrix(v, v, part, 1.0f, 1.0f);
-    applyLevelCurves(v, ampLog);
-    v.cMASTER_FRQ_I += masterConcertPitchDeviation;
+// Everything of the pass after the matrix.
+void finishVoice(CEngineMORV& s, sVoiceI& v, const TickContext& tick) {
+    applyLevelCurves(v, tick.ampLog);
+    v.cMASTER_FRQ_I += s.masterConcertPitchDeviation;
+}
+
+// Voices of one part waiting for the matrix.
+struct Batch {
+    static constexpr int kSize = 8;  // records of a batch stay in the first-level cache
+    sVoiceI* voices[kSize];
+    int count = 0;
+};
+
+}  // namespace
+
+void CEngineMORV::_Modulation1CPP() {
+    TickContext tick(sControlTables::table(CTLParameter::Table::AmpLogtoLin));
+    Batch batches[kParts];
+    const auto flush = [&](int t) {
+        Batch& b = batches[t];
+        applyCompiledToBatch(b.voices, b.count, tick.matrix[t]);
+        for (int k = 0; k < b.count; ++k) finishVoice(*this, *b.voices[k], tick);
+        b.count = 0;
+    };
+    const int voices = voiceCount();
+    for (int n = 0; n < voices; ++n) {
+        // Voice 0 is always rebuilt, whatever its state.
+        if (n != 0 && !_tickProcesses(n)) continue;
+        rebuildFromPart(*this, n);
+        const int t = vi[n].cTIMBRE & 3;
+        if (tick.matrixOf(t, p[t]).checkedSlots) {
+            applyMatrix(vi[n], vi[n], p[t], 1.0f, 1.0f);
+            finishVoice(*this, vi[n], tick);
+            continue;
+        }
+        Batch& b = batches[t];
+        b.voices[b.count++] = &vi[n];
+        if (b.count == Batch::kSize) flush(t);
+    }
+    for (int t = 0; t < kParts; ++t) flush(t);
+}
+
+void CEngineMORV::_Modulation1Voice(int n, TickContext& tick) {
+    rebuildFromPart(*this, n);
+    sVoiceI& v = vi[n];
+    const int t = v.cTIMBRE & 3;
+    applyCompiled(v, v, tick.matrixOf(t, p[t]), p[t], 1.0f, 1.0f);
+    finishVoice(*this, v, tick);
 }
 
 void CEngineMORV::_clearVoiceAccumulators(int n) {

@@ -4,6 +4,7 @@
 // gain factors, the accumulators cleared every tick, the oscillator pitches with their drift
 // rows, the glide and the matrix application.
 #include <cmath>
+#include <cstring>
 
 #include "engine/CVCM.h"
 #include "engine/ControlTickTables.h"
@@ -150,5 +151,113 @@ inline void applyMatrix(sVoiceI& dest, const sVoiceI& source, const sPart& part,
 inline void applyLevelCurves(sVoiceI& v, const sSegment* ampLog) {
     for (const Level& l : kLevels) v.*l.level *= levelGain(ampLog, v.*l.multiplier);
 }
+
+// Slot access for indexes already checked against the record (see compileMatrix).
+inline float at(const sVoiceI& v, int index) {
+    float value;
+    std::memcpy(&value, reinterpret_cast<const unsigned char*>(&v) + index * sizeof(float), sizeof value);
+    return value;
+}
+inline void put(sVoiceI& v, int index, float value) {
+    std::memcpy(reinterpret_cast<unsigned char*>(&v) + index * sizeof(float), &value, sizeof value);
+}
+
+// One matrix slot as the tick applies it, with its indexes checked once per part and tick
+// instead of per voice: a destination that is the sink or outside the record is -1 (written
+// nowhere, as slot-by-slot), and a slot without any destination is left out (it changes
+// nothing).
+struct MatrixStep {
+    int from;    // source slot, 1..425
+    int amount;  // slot of the step's amount in the source record
+    int add;     // additive destination, or -1
+    int scale;   // multiplicative destination, or -1
+    float offset;
+};
+
+// A part's matrix for one tick, in slot order (a slot may read what an earlier one wrote).
+// A source outside the record (only a damaged part can hold one) leaves the whole matrix to
+// the checked slot-by-slot form.
+struct CompiledMatrix {
+    int count = 0;
+    bool checkedSlots = false;
+    MatrixStep steps[sPart::kMatrixSlots];
+};
+
+inline void compileMatrix(CompiledMatrix& m, const sPart& part) {
+    constexpr int kSink = VI::cMX_DESTWASTE_I;
+    const auto destination = [](int d) { return d >= 0 && d < sVoiceI::kSlotCount && d != kSink ? d : -1; };
+    m.count = 0;
+    m.checkedSlots = false;
+    for (int k = 0; k < sPart::kMatrixSlots; ++k) {
+        const int from = part.cMX_SOURCE[k];
+        if (from == 0) continue;
+        if (from < 0 || from >= sVoiceI::kSlotCount) {
+            m.checkedSlots = true;
+            return;
+        }
+        const int add = destination(part.cMX_ADEST[k]);
+        const int scale = destination(part.cMX_MDEST[k]);
+        if (add < 0 && scale < 0) continue;
+        m.steps[m.count++] = MatrixStep{from, VI::cMX_AMOUNT + k, add, scale, part.cMX_OFFSET[k]};
+    }
+}
+
+// One step on one voice, with the weights of applyMatrix (keep = 1 - mulWeight).
+inline void applyStep(sVoiceI& dest, const sVoiceI& source, const MatrixStep& s, float addWeight, float keep,
+                      float mulWeight) {
+    const float value = s.offset + at(source, s.from) * at(source, s.amount);
+    if (s.add >= 0) put(dest, s.add, at(dest, s.add) + addWeight * value);
+    if (s.scale >= 0) put(dest, s.scale, at(dest, s.scale) * (keep + mulWeight * value));
+}
+
+// applyMatrix with a compiled matrix.
+inline void applyCompiled(sVoiceI& dest, const sVoiceI& source, const CompiledMatrix& m, const sPart& part,
+                          float addWeight, float mulWeight) {
+    if (m.checkedSlots) {
+        applyMatrix(dest, source, part, addWeight, mulWeight);
+        return;
+    }
+    const float keep = 1.0f - mulWeight;
+    for (int i = 0; i < m.count; ++i) applyStep(dest, source, m.steps[i], addWeight, keep, mulWeight);
+}
+
+// A compiled matrix on a batch of voices of its part, each its own source, step by step: a
+// step is read once per batch, and the voices stay independent of each other, so the result
+// is that of applying the matrix to one voice after the other.
+inline void applyCompiledToBatch(sVoiceI* const* voices, int count, const CompiledMatrix& m) {
+    for (int i = 0; i < m.count; ++i) {
+        const MatrixStep s = m.steps[i];
+        if (s.scale < 0) {
+            for (int n = 0; n < count; ++n) {
+                sVoiceI& v = *voices[n];
+                put(v, s.add, at(v, s.add) + 1.0f * (s.offset + at(v, s.from) * at(v, s.amount)));
+            }
+        } else if (s.add < 0) {
+            for (int n = 0; n < count; ++n) {
+                sVoiceI& v = *voices[n];
+                put(v, s.scale, at(v, s.scale) * (0.0f + 1.0f * (s.offset + at(v, s.from) * at(v, s.amount))));
+            }
+        } else {
+            for (int n = 0; n < count; ++n) applyStep(*voices[n], *voices[n], s, 1.0f, 0.0f, 1.0f);
+        }
+    }
+}
+
+// What the first pass computes once per tick for every voice: the level table, and each
+// part's matrix, compiled when a voice of the part first needs it.
+struct TickContext {
+    explicit TickContext(const sSegment* table) : ampLog(table) {}
+    const CompiledMatrix& matrixOf(int t, const sPart& part) {
+        if (!compiled[t]) {
+            compileMatrix(matrix[t], part);
+            compiled[t] = true;
+        }
+        return matrix[t];
+    }
+
+    const sSegment* ampLog;
+    bool compiled[4] = {};
+    CompiledMatrix matrix[4];
+};
 
 }  // namespace morv::mod1
