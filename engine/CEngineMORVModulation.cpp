@@ -26,23 +26,27 @@ void rebuildFromPart(CEngineMORV& s, int n) {
     s.vcm[t].modtick(n);
     if (v.cKB_GATE_I == 1) s.iVSVoiceMuteCounter[n] = 0;
 
-    for (const Copy& c : kCopies) v.*c.voice = part.*c.part;
+    forEachEntry<kCopies>([&](auto i) {
+        constexpr Copy c = kCopies[i];
+        v.*c.voice = part.*c.part;
+    });
     std::copy(std::begin(part.cMX_AMOUNT), std::end(part.cMX_AMOUNT), v.cMX_AMOUNT);
 
     const double drift = static_cast<double>(s.vcm[t].vintage) * kCent;
     const int column = n & (CVCM::kColumns - 1);
-    for (const Pitch& pitch : kPitches) {
+    forEachEntry<kPitches>([&](auto i) {
+        constexpr Pitch pitch = kPitches[i];
         v.*pitch.voice =
             static_cast<float>(part.*pitch.part + drift * driftRow(s.vcm[t], pitch.driftRow)[column]);
-    }
+    });
 
     v.cWG_DRUM_I = part.cWG_DRUM;
-    for (int k = 0; k < 4; ++k) {
+    forEachEntry<kLfo>([&](auto k) {
         v.*kLfo[k].rateI = part.*kLfo[k].rate;
         v.*kLfo[k].levelI = part.*kLfo[k].level;
         v.*kAdsr[k].sustainI = part.*kAdsr[k].sustain;
         v.*kAdsr[k].holdI = part.*kAdsr[k].hold;
-    }
+    });
     v.cEGX_TIME_I = part.cEG_TIME;
     v.cTERRAIN_CUT_I = part.cTERRAIN_CUT;
     v.cTERRAIN_RESON_I = part.cTERRAIN_RESON;
@@ -59,7 +63,10 @@ void rebuildFromPart(CEngineMORV& s, int n) {
         v.cKB_PITCH_I = target;
     }
 
-    for (const Pitch& k : kPitches) v.*k.voice += pitch * part.*k.follow;
+    forEachEntry<kPitches>([&](auto i) {
+        constexpr Pitch k = kPitches[i];
+        v.*k.voice += pitch * part.*k.follow;
+    });
     v.cWG_FRQ_BASE = part.cWG_FRQ + v.cKB_TRACK_I * part.cWG_PFOLLOW;
     v.cWG_FRQ_I = part.cWG_FRQ + pitch * part.cWG_PFOLLOW;
 
@@ -73,7 +80,7 @@ void rebuildFromPart(CEngineMORV& s, int n) {
 
 // Everything of the pass after the matrix.
 void finishVoice(CEngineMORV& s, sVoiceI& v, const TickContext& tick) {
-    applyLevelCurves(v, tick.ampLog);
+    applyLevelCurves(v, tick.ampLog, tick.unitGain);
     v.cMASTER_FRQ_I += s.masterConcertPitchDeviation;
 }
 
@@ -123,9 +130,9 @@ void CEngineMORV::_Modulation1Voice(int n, TickContext& tick) {
 
 void CEngineMORV::_clearVoiceAccumulators(int n) {
     sVoiceI& v = vi[n];
-    for (float sVoiceI::*f : kCleared) v.*f = 0.0f;
+    forEachEntry<kCleared>([&](auto i) { v.*kCleared[i] = 0.0f; });
     v.cSEQU_TEMPO_I = 0;
-    for (const Level& l : kLevels) v.*l.multiplier = 1.0f;
+    forEachEntry<kLevels>([&](auto i) { v.*kLevels[i].multiplier = 1.0f; });
 
     // Nothing feeds the raw pressure input, so this pulls the pressure towards 0 by a
     // tenth each tick on top of its smoother.

@@ -175,14 +175,14 @@ void CEngineMORV::_MorphPairModulation1(int a, int b, float w, TickContext& tick
     // (its sources from the B voice) adds by w and scales by 1 - w + w m. All of it lands in
     // the A voice, which renders the pair.
     applyCompiled(A, A, tick.matrixOf(ta, pa), pa, 1.0f - w, 1.0f);
-    applyLevelCurves(A, tick.ampLog);
+    applyLevelCurves(A, tick.ampLog, tick.unitGain);
     if (!(pb.cMUTEMODUL & morv::mod::kMuteWaveguide)) {
         A.cWG_LEVEL = lerp(pa.cWG_LEVEL, pb.cWG_LEVEL, w);
         A.cWG_CUTOFF = lerp(pa.cWG_CUTOFF, pb.cWG_CUTOFF, w);
         A.cWG_FEEDBACK = lerp(pa.cWG_FEEDBACK, pb.cWG_FEEDBACK, w);
     }
     applyCompiled(A, B, tick.matrixOf(tb, pb), pb, w, w);
-    applyLevelCurves(A, tick.ampLog);
+    applyLevelCurves(A, tick.ampLog, tick.unitGain);
     for (const Level& l : kLevels) B.*l.level = A.*l.level;
 
     _MorphSetOSC1Spread(a, b, w);

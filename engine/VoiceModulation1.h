@@ -5,6 +5,9 @@
 // rows, the glide and the matrix application.
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <type_traits>
+#include <utility>
 
 #include "engine/CVCM.h"
 #include "engine/ControlTickTables.h"
@@ -12,6 +15,16 @@
 #include "engine/sVoiceI.h"
 
 namespace morv::mod1 {
+
+// Calls f(std::integral_constant<size_t, i>) for every index i of a constexpr table, so that
+// the member pointers of the entries become fixed offsets (a loop over the table loads them
+// from memory for every field).
+template <const auto& table, typename F>
+inline void forEachEntry(F&& f) {
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (f(std::integral_constant<std::size_t, I>{}), ...);
+    }(std::make_index_sequence<std::size(table)>{});
+}
 
 // Part settings copied into the voice's field of the same name, then modulated. A morph
 // blends the geometric ones (drives and levels that act as gains) on a log scale.
@@ -147,9 +160,17 @@ inline void applyMatrix(sVoiceI& dest, const sVoiceI& source, const sPart& part,
     }
 }
 
-// Turns the accumulated level multipliers into the levels' gains.
+// Turns the accumulated level multipliers into the levels' gains. `unitGain` is
+// levelGain(ampLog, 1): a level no slot moved keeps its multiplier of exactly 1.
+inline void applyLevelCurves(sVoiceI& v, const sSegment* ampLog, float unitGain) {
+    forEachEntry<kLevels>([&](auto i) {
+        constexpr Level l = kLevels[i];
+        const float m = v.*l.multiplier;
+        v.*l.level *= m == 1.0f ? unitGain : levelGain(ampLog, m);
+    });
+}
 inline void applyLevelCurves(sVoiceI& v, const sSegment* ampLog) {
-    for (const Level& l : kLevels) v.*l.level *= levelGain(ampLog, v.*l.multiplier);
+    applyLevelCurves(v, ampLog, levelGain(ampLog, 1.0f));
 }
 
 // Slot access for indexes already checked against the record (see compileMatrix).
@@ -246,7 +267,7 @@ inline void applyCompiledToBatch(sVoiceI* const* voices, int count, const Compil
 // What the first pass computes once per tick for every voice: the level table, and each
 // part's matrix, compiled when a voice of the part first needs it.
 struct TickContext {
-    explicit TickContext(const sSegment* table) : ampLog(table) {}
+    explicit TickContext(const sSegment* table) : ampLog(table), unitGain(levelGain(table, 1.0f)) {}
     const CompiledMatrix& matrixOf(int t, const sPart& part) {
         if (!compiled[t]) {
             compileMatrix(matrix[t], part);
@@ -256,6 +277,7 @@ struct TickContext {
     }
 
     const sSegment* ampLog;
+    float unitGain;  // levelGain(ampLog, 1)
     bool compiled[4] = {};
     CompiledMatrix matrix[4];
 };
