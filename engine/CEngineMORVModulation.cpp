@@ -84,10 +84,9 @@ void finishVoice(CEngineMORV& s, sVoiceI& v, const TickContext& tick) {
     v.cMASTER_FRQ_I += s.masterConcertPitchDeviation;
 }
 
-// Voices of one part waiting for the matrix.
-struct Batch {
-    static constexpr int kSize = 8;  // records of a batch stay in the first-level cache
-    sVoiceI* voices[kSize];
+// Consecutive voices of one part waiting for the matrix.
+struct Run {
+    int first = 0;
     int count = 0;
 };
 
@@ -95,12 +94,12 @@ struct Batch {
 
 void CEngineMORV::_Modulation1CPP() {
     TickContext tick(sControlTables::table(CTLParameter::Table::AmpLogtoLin));
-    Batch batches[kParts];
+    Run runs[kParts];
     const auto flush = [&](int t) {
-        Batch& b = batches[t];
-        applyCompiledToBatch(b.voices, b.count, tick.matrix[t]);
-        for (int k = 0; k < b.count; ++k) finishVoice(*this, *b.voices[k], tick);
-        b.count = 0;
+        Run& r = runs[t];
+        applyCompiledToRun(&vi[r.first], r.count, tick.matrix[t]);
+        for (int k = 0; k < r.count; ++k) finishVoice(*this, vi[r.first + k], tick);
+        r.count = 0;
     };
     const int voices = voiceCount();
     for (int n = 0; n < voices; ++n) {
@@ -113,9 +112,10 @@ void CEngineMORV::_Modulation1CPP() {
             finishVoice(*this, vi[n], tick);
             continue;
         }
-        Batch& b = batches[t];
-        b.voices[b.count++] = &vi[n];
-        if (b.count == Batch::kSize) flush(t);
+        Run& r = runs[t];
+        if (r.count > 0 && r.first + r.count != n) flush(t);
+        if (r.count == 0) r.first = n;
+        if (++r.count == kRun) flush(t);
     }
     for (int t = 0; t < kParts; ++t) flush(t);
 }
