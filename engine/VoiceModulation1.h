@@ -16,15 +16,7 @@
 
 namespace morv::mod1 {
 
-// Calls f(std::integral_constant<size_t, i>) for every index i of a constexpr table, so that
-// the member pointers of the entries become fixed offsets (a loop over the table loads them
-// from memory for every field).
-template <const auto& table, typename F>
-inline void forEachEntry(F&& f) {
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (f(std::integral_constant<std::size_t, I>{}), ...);
-    }(std::make_index_sequence<std::size(table)>{});
-}
+using morv::forEachEntry;
 
 // Part settings copied into the voice's field of the same name, then modulated. A morph
 // blends the geometric ones (drives and levels that act as gains) on a log scale.
