@@ -23,6 +23,7 @@
 namespace {
 
 using namespace morv::mod;
+using morv::forEachEntry;
 using T = CTLParameter::Table;
 
 constexpr float kPhaseUnit = 16777216.0f;     // 2^24: half an oscillator cycle
@@ -242,7 +243,7 @@ struct Filter {
              &sVoiceII::c##F##_OUT,    &sVoiceII::z},                                                     \
             &CEngineMORV::hp, &CEngineMORV::lim                                                           \
     }
-const Filter kFilters[2] = {
+constexpr Filter kFilters[2] = {
     MORV_FILTER(FLT, hpfilter, filter1Limiter, cAC_Z4, kMuteFilter1, 1.0f),
     MORV_FILTER(FLT2, hpfilter2, filter2Limiter, cAC_Z5, kMuteFilter2, -1.0f),
 };
@@ -521,24 +522,26 @@ void CEngineMORV::_Modulation4CPP() {
         const bool first = v.cFIRST_I != 0;
 
         // Oscillators: a voice's first block starts them at their pitch, without a glide.
-        for (int o = 0; o < 5; ++o) {
-            const Osc& osc = kOscs[o];
-            if (o > 0 && (muted & osc.mute)) continue;
+        // The loops over the oscillators, filters and modulators are unrolled
+        // (forEachEntry), so that their fields are fixed offsets in the records.
+        forEachEntry<kOscs>([&](auto o) {
+            constexpr Osc osc = kOscs[o];
+            if (o > 0 && (muted & osc.mute)) return;
             const int32_t inc = v.*osc.increment;
             if (first) w.*osc.incII = inc;
             rampIncrement(w.*osc.incII, w.*osc.incD, inc, shift);
-            if (o < kWavetableOscs) {
+            if constexpr (o < kWavetableOscs) {
                 int row = part.*kOscTables[o].row;
                 if (row == kCustomRow) row += o;
                 w.*kOscTables[o].table = waves.waveTable(row, (inc >> 16) & 255);
             }
-            if (o == 0) {
+            if constexpr (o == 0) {
                 rampOffset(w.*osc.pmII, w.*osc.pmD, pulseOffset(v.cOSC1_PM_I), shift);
-                continue;
+            } else {
+                rampOffset(w.*osc.pmII, w.*osc.pmD, pulseOffset(v.*osc.pulse), shift);
+                rampFloat(w.*osc.fmII, w.*osc.fmD, fmTarget(v.*osc.fm), k);
             }
-            rampOffset(w.*osc.pmII, w.*osc.pmD, pulseOffset(v.*osc.pulse), shift);
-            rampFloat(w.*osc.fmII, w.*osc.fmD, fmTarget(v.*osc.fm), k);
-        }
+        });
         if (!(muted & kMuteWTOSC1)) rampFloat(w.cWT1_POS_II, w.cWT1_POS_D, v.cWT1_POS, k);
         if (!(muted & kMuteWTOSC2)) rampFloat(w.cWT2_POS_II, w.cWT2_POS_D, v.cWT2_POS, k);
 
@@ -567,7 +570,10 @@ void CEngineMORV::_Modulation4CPP() {
             }
         }
 
-        for (const Ramp& m : kMixerLevels) rampOrJump(w.*m.ii, w.*m.d, v.*m.target, k, kMixerJump);
+        forEachEntry<kMixerLevels>([&](auto i) {
+            constexpr Ramp m = kMixerLevels[i];
+            rampOrJump(w.*m.ii, w.*m.d, v.*m.target, k, kMixerJump);
+        });
         rampFloat(w.cWS_LEVEL_II, w.cWS_LEVEL_D, v.cWS_LEVEL, k);
 
         if (!(muted & kMuteWaveguide)) {
@@ -600,8 +606,9 @@ void CEngineMORV::_Modulation4CPP() {
             v.cFF_CHANGE_I = 0;
         }
 
-        for (const Filter& f : kFilters) {
-            if (muted & f.mute) continue;
+        forEachEntry<kFilters>([&](auto i) {
+            constexpr Filter f = kFilters[i];
+            if (muted & f.mute) return;
             rampFloat(w.*f.driveII, w.*f.driveD, 1024.0f * v.*f.drive, k);
             rampFloat(w.*f.shiftII, w.*f.shiftD, v.*f.shift, k);
             if (v.*f.change == 1 || v.cFIRST_I == 1) {
@@ -619,7 +626,7 @@ void CEngineMORV::_Modulation4CPP() {
                 for (int c = 0; c < 6; ++c) rampFloat(w.*f.coeffII[c], w.*f.coeffD[c], v.*f.coeff[c], k);
                 rampFloat(w.*f.gainII, w.*f.gainD, v.*f.gain, k);
             }
-        }
+        });
 
         if (w.cMUTE_II >= 1) {
             w.cMUTE_II -= 1;
@@ -638,9 +645,18 @@ void CEngineMORV::_Modulation4CPP() {
         rampOrJump(w.cAMP_VOL_II, w.cAMP_VOL_D, v.cAMP_VOL, k, 0.5f * part.cAMP_VOL);
         w.cZERO_OUT = 0.0f;
 
-        for (const MegFields& f : kMeg) rampFloat(w.*f.audio, w.*f.audioD, v.*f.value, k);
-        for (const AdsrFields& f : kAdsr) rampOrJump(w.*f.audio, w.*f.audioD, v.*f.out, k, kEnvelopeJump);
-        for (const LfoFields& f : kLfo) rampFloat(w.*f.audio, w.*f.audioD, v.*f.out, k);
+        forEachEntry<kMeg>([&](auto i) {
+            constexpr MegFields f = kMeg[i];
+            rampFloat(w.*f.audio, w.*f.audioD, v.*f.value, k);
+        });
+        forEachEntry<kAdsr>([&](auto i) {
+            constexpr AdsrFields f = kAdsr[i];
+            rampOrJump(w.*f.audio, w.*f.audioD, v.*f.out, k, kEnvelopeJump);
+        });
+        forEachEntry<kLfo>([&](auto i) {
+            constexpr LfoFields f = kLfo[i];
+            rampFloat(w.*f.audio, w.*f.audioD, v.*f.out, k);
+        });
     }
 }
 
