@@ -255,7 +255,7 @@ inline void applyCompiled(sVoiceI& dest, const sVoiceI& source, const CompiledMa
 // step by step: a step is decoded once per run, and the voices stay independent of each
 // other, so the result is that of applying the matrix to one voice after the other. Each
 // kind of step has its own loop; a run of kRun voices is unrolled into fixed offsets.
-inline constexpr int kRun = 8;
+inline constexpr int kRun = 16;
 
 template <int N, typename F>
 inline void forVoices(int count, F&& f) {
