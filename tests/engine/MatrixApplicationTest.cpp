@@ -111,19 +111,20 @@ TEST_F(MatrixApplication, IndexesOutsideTheRecordReadZeroAndWriteNowhere) {
 }
 
 TEST_F(MatrixApplication, EveryVoiceOfEveryPartGetsItsOwnMatrix) {
-    // More voices than are applied together, on two parts whose matrices differ: each voice
-    // ends with what its part's matrix gives for its own velocity.
-    constexpr int kVoicesUsed = 21;
+    // Many voices on two parts whose matrices differ, the parts interleaved and in long
+    // stretches: each voice ends with what its part's matrix gives for its own velocity.
+    constexpr int kVoicesUsed = 40;
+    const auto partOf = [](int v) { return v == 5 || v >= 30 ? 1 : 0; };
     part(0).cFLT_SHIFT = 0.1f;
     slot(0, VI::cKB_VELOCITY_I, 0.25f, 0.0f, VI::cMX_AMOUNT + 1, kSink);
     slot(1, VI::cKB_VELOCITY_I, 0.5f, 0.0f, VI::cFLT_SHIFT, VI::cFLT_SHIFT);
     part(1) = part(0);
     part(1).cMX_OFFSET[1] = 1.0f;
-    for (int v = 0; v < kVoicesUsed; ++v) startVoice(v, v % 3 == 0 ? 1 : 0, 60 + v, 0.05f * static_cast<float>(v));
+    for (int v = 0; v < kVoicesUsed; ++v) startVoice(v, partOf(v), 40 + v, 0.025f * static_cast<float>(v));
     pass();
     for (int v = 0; v < kVoicesUsed; ++v) {
         const float velocity = vi(v).cKB_VELOCITY_I;
-        const float offset = v % 3 == 0 ? 1.0f : 0.0f;
+        const float offset = partOf(v) == 1 ? 1.0f : 0.0f;
         const float m = offset + velocity * (0.5f + 0.25f * velocity);
         EXPECT_FLOAT_EQ(vi(v).cFLT_SHIFT, (0.1f + m) * m) << "voice " << v;
     }
