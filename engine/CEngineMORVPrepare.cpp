@@ -391,18 +391,20 @@ void CEngineMORV::_Modulation3CPP() {
 
         // Pitches. Oscillator 1's increment is kept even when it is muted: the sub-harmonic
         // oscillator and the sync of the others count on it.
-        for (int k = 0; k < 5; ++k) {
-            const Osc& o = kOscs[k];
+        // The loops over the oscillators, filters and formant bands are unrolled
+        // (forEachEntry), so that their fields are fixed offsets in the records.
+        forEachEntry<kOscs>([&](auto k) {
+            constexpr const Osc& o = kOscs[k];
             const bool active = !(muted & o.mute);
-            if (k == 0) {
+            if constexpr (k == 0) {
                 v.*o.increment = incrementOf(tables.incr, active ? master + v.*o.pitch : master);
-                continue;
+            } else {
+                if (!active) return;
+                v.*o.increment = incrementOf(tables.incr, master + v.*o.pitch);
+                if constexpr (o.scalePulse) v.*o.pulse = v.*o.pulse * kPhaseUnit + kPhaseUnit;
+                v.*o.fm *= kPhaseUnit;
             }
-            if (!active) continue;
-            v.*o.increment = incrementOf(tables.incr, master + v.*o.pitch);
-            if (o.scalePulse) v.*o.pulse = v.*o.pulse * kPhaseUnit + kPhaseUnit;
-            v.*o.fm *= kPhaseUnit;
-        }
+        });
         w.cMASTER_FRQ_II = incrementOf(tables.incr, master + static_cast<float>(v.cKB_NOTE_I) * kNoteToPitch);
 
         if (!(muted & kMuteTR808) && v.cOSC1_FRQD_I > 0) {
@@ -421,8 +423,9 @@ void CEngineMORV::_Modulation3CPP() {
         }
         v.cOSC1_PM_I = morv::truncToInt(v.cOSC1_PM * kPhaseUnit + kPhaseUnit);
 
-        for (const Filter& f : kFilters) {
-            if (muted & f.mute) continue;
+        forEachEntry<kFilters>([&](auto i) {
+            constexpr const Filter& f = kFilters[i];
+            if (muted & f.mute) return;
             const int type = part.*f.type;
             v.*f.gain = 1.0f;
             float c = finiteOr(v.*f.cutoff, 0.0f);
@@ -475,10 +478,11 @@ void CEngineMORV::_Modulation3CPP() {
                 coeffs[3] = static_cast<float>(-kk);
                 coeffs[4] = 0.0f;
             }
-        }
+        });
 
         if (!(muted & kMuteFormant)) {
-            for (const FormantBand& b : kBands) {
+            forEachEntry<kBands>([&](auto i) {
+                constexpr const FormantBand& b = kBands[i];
                 const float f = v.*b.frequency;
                 const float bw = f - v.*b.reson;
                 float a, bb, c;
@@ -498,7 +502,7 @@ void CEngineMORV::_Modulation3CPP() {
                     v.*b.coeff[k] = values[k];
                     rampFloat(w.*b.coeffII[k], w.*b.coeffD[k], values[k], part.cSMPL_MOD_D);
                 }
-            }
+            });
             rampFloat(w.cFF_DEPTH_II, w.cFF_DEPTH_D, v.cFF_DEPTH, part.cSMPL_MOD_D);
         }
     }
@@ -607,7 +611,7 @@ void CEngineMORV::_Modulation4CPP() {
         }
 
         forEachEntry<kFilters>([&](auto i) {
-            constexpr Filter f = kFilters[i];
+            constexpr const Filter& f = kFilters[i];
             if (muted & f.mute) return;
             rampFloat(w.*f.driveII, w.*f.driveD, 1024.0f * v.*f.drive, k);
             rampFloat(w.*f.shiftII, w.*f.shiftD, v.*f.shift, k);
