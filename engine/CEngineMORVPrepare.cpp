@@ -24,6 +24,7 @@ namespace {
 
 using namespace morv::mod;
 using morv::forEachEntry;
+using morv::forIndex;
 using T = CTLParameter::Table;
 
 constexpr float kPhaseUnit = 16777216.0f;     // 2^24: half an oscillator cycle
@@ -369,6 +370,12 @@ constexpr float sVoiceII::*kAmpClears[] = {
     &sVoiceII::cFLT2_SUBOUT, &sVoiceII::cFLT2_RESOINP,
 };
 
+// The six square counters of the drum oscillator: their periods and high times.
+constexpr float sVoiceII::*kTR808Periods[] = {&sVoiceII::cTR808_1F, &sVoiceII::cTR808_2F, &sVoiceII::cTR808_3F,
+                                              &sVoiceII::cTR808_4F, &sVoiceII::cTR808_5F, &sVoiceII::cTR808_6F};
+constexpr float sVoiceII::*kTR808Highs[] = {&sVoiceII::cTR808_1H, &sVoiceII::cTR808_2H, &sVoiceII::cTR808_3H,
+                                            &sVoiceII::cTR808_4H, &sVoiceII::cTR808_5H, &sVoiceII::cTR808_6H};
+
 int sampleDivide(const sPart& part) {
     return std::clamp(part.cSMPL_DIVIDE, 0, kLastSampleDivide);
 }
@@ -411,14 +418,10 @@ void CEngineMORV::_Modulation3CPP() {
             // Six square counters at 1..6 times half the cycle of oscillator 1.
             const float period = kPhaseUnit / static_cast<float>(v.cOSC1_FRQD_I);
             const float high = period * 0.5f * (v.cOSC1_PM + 1.0f);
-            float* periods[] = {&w.cTR808_1F, &w.cTR808_2F, &w.cTR808_3F,
-                                &w.cTR808_4F, &w.cTR808_5F, &w.cTR808_6F};
-            float* highs[] = {&w.cTR808_1H, &w.cTR808_2H, &w.cTR808_3H,
-                              &w.cTR808_4H, &w.cTR808_5H, &w.cTR808_6H};
-            for (int k = 0; k < 6; ++k) {
-                *periods[k] = period * static_cast<float>(k + 1);
-                *highs[k] = high * static_cast<float>(k + 1);
-            }
+            forIndex<6>([&](auto k) {
+                w.*kTR808Periods[k] = period * static_cast<float>(k + 1);
+                w.*kTR808Highs[k] = high * static_cast<float>(k + 1);
+            });
             w.cTR808_OFFSET = v.cOSC1_PM;
         }
         v.cOSC1_PM_I = morv::truncToInt(v.cOSC1_PM * kPhaseUnit + kPhaseUnit);
@@ -498,10 +501,10 @@ void CEngineMORV::_Modulation3CPP() {
                     bb = lookup(sControlTables::table(T::FFBSBandwidthToB2), 4096, bw);
                 }
                 const float values[3] = {a, bb, c};
-                for (int k = 0; k < 3; ++k) {
+                forIndex<3>([&](auto k) {
                     v.*b.coeff[k] = values[k];
                     rampFloat(w.*b.coeffII[k], w.*b.coeffD[k], values[k], part.cSMPL_MOD_D);
-                }
+                });
             });
             rampFloat(w.cFF_DEPTH_II, w.cFF_DEPTH_D, v.cFF_DEPTH, part.cSMPL_MOD_D);
         }
@@ -627,7 +630,7 @@ void CEngineMORV::_Modulation4CPP() {
                 for (float sVoiceII::*s : f.state) w.*s = 0.0f;
                 (this->*f.limiter)[n].reset();
             } else {
-                for (int c = 0; c < 6; ++c) rampFloat(w.*f.coeffII[c], w.*f.coeffD[c], v.*f.coeff[c], k);
+                forIndex<6>([&](auto c) { rampFloat(w.*f.coeffII[c], w.*f.coeffD[c], v.*f.coeff[c], k); });
                 rampFloat(w.*f.gainII, w.*f.gainD, v.*f.gain, k);
             }
         });

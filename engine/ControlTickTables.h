@@ -61,4 +61,12 @@ inline void forEachEntry(F&& f) {
     }(std::make_index_sequence<std::size(table)>{});
 }
 
+// The same for the indexes 0..N-1 of an array member (a member pointer to its elements).
+template <std::size_t N, typename F>
+inline void forIndex(F&& f) {
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (f(std::integral_constant<std::size_t, I>{}), ...);
+    }(std::make_index_sequence<N>{});
+}
+
 }  // namespace morv
