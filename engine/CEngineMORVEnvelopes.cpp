@@ -59,8 +59,8 @@ int restartingLfo(int trigger) {
 
 // One tick of LFO n (0..3) of record r; returns whether its phase wrapped. A standing LFO
 // (increment 0 or less) does not cycle, so it neither resamples nor restarts envelopes.
-[[gnu::always_inline]] inline bool stepLfo(sVoiceI& r, int n, int wave, bool tempoRate, float tempoMultiplier, const sControlTables& t,
-             morv::RandomDraws& random) {
+[[gnu::always_inline]] inline bool stepLfo(sVoiceI& r, int n, int wave, bool tempoRate, float tempoMultiplier,
+                                           const sControlTables& t, morv::RandomDraws& random) {
     const LfoFields& f = kLfo[n];
     const float rate = r.*f.rateI;
     const int32_t inc = tempoRate ? morv::truncToInt(rate * tempoMultiplier)
@@ -115,18 +115,23 @@ float stageFactor(float time, double ln) {
 
 // stageFactor, computed again only when the stage time or the control rate has changed since
 // the memo's last call; otherwise the same value the memo already holds.
-float memoStageFactor(CEngineMORV::sStageFactorMemo& memo, float time, double ln) {
-    if (memo.time == time && memo.rate == MODRATE) return memo.factor;
+[[gnu::noinline]] float refreshStageFactor(CEngineMORV::sStageFactorMemo& memo, float time, double ln) {
     memo = {time, MODRATE, stageFactor(time, ln)};
     return memo.factor;
+}
+// The memo's hit, the common case, is inlined into the envelope step.
+[[gnu::always_inline]] inline float memoStageFactor(CEngineMORV::sStageFactorMemo& memo, float time,
+                                                    double ln) {
+    if (memo.time == time && memo.rate == MODRATE) return memo.factor;
+    return refreshStageFactor(memo, time, ln);
 }
 
 struct AdsrTimes {
     float attack, decay, release;
 };
 
-[[gnu::always_inline]] inline AdsrTimes adsrTimes(const sVoiceI& v, const CEngineMORV::sAdsrTimes& settings, const CVCM& vcm, int m,
-                    int voice) {
+[[gnu::always_inline]] inline AdsrTimes adsrTimes(const sVoiceI& v, const CEngineMORV::sAdsrTimes& settings,
+                                                  const CVCM& vcm, int m, int voice) {
     const AdsrFields& f = kAdsr[m];
     const CVCM::Model& model = vcm.model;
     const float* rows[] = {model.adsr1_time_offset, model.adsr2_time_offset, model.adsr3_time_offset,

@@ -371,8 +371,9 @@ constexpr float sVoiceII::*kAmpClears[] = {
 };
 
 // The six square counters of the drum oscillator: their periods and high times.
-constexpr float sVoiceII::*kTR808Periods[] = {&sVoiceII::cTR808_1F, &sVoiceII::cTR808_2F, &sVoiceII::cTR808_3F,
-                                              &sVoiceII::cTR808_4F, &sVoiceII::cTR808_5F, &sVoiceII::cTR808_6F};
+constexpr float sVoiceII::*kTR808Periods[] = {&sVoiceII::cTR808_1F, &sVoiceII::cTR808_2F,
+                                              &sVoiceII::cTR808_3F, &sVoiceII::cTR808_4F,
+                                              &sVoiceII::cTR808_5F, &sVoiceII::cTR808_6F};
 constexpr float sVoiceII::*kTR808Highs[] = {&sVoiceII::cTR808_1H, &sVoiceII::cTR808_2H, &sVoiceII::cTR808_3H,
                                             &sVoiceII::cTR808_4H, &sVoiceII::cTR808_5H, &sVoiceII::cTR808_6H};
 

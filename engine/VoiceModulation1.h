@@ -181,10 +181,10 @@ inline void put(sVoiceI& v, int index, float value) {
 // nothing). Every voice of the part starts the tick with the part's amounts, so a step whose
 // amount no earlier step can have changed carries it as a constant.
 struct MatrixStep {
-    int from;     // source slot, 1..425
-    int amount;   // slot of the step's amount in the source record, or -1: amountValue
-    int add;      // additive destination, or -1
-    int scale;    // multiplicative destination, or -1
+    int from;    // source slot, 1..425
+    int amount;  // slot of the step's amount in the source record, or -1: amountValue
+    int add;     // additive destination, or -1
+    int scale;   // multiplicative destination, or -1
     float offset;
     float amountValue;
 };
@@ -204,7 +204,8 @@ inline void compileMatrix(CompiledMatrix& m, const sPart& part) {
     // Which of the record's amounts earlier steps write.
     bool amountWritten[sPart::kMatrixSlots] = {};
     const auto mark = [&](int d) {
-        if (d >= VI::cMX_AMOUNT && d < VI::cMX_AMOUNT + sPart::kMatrixSlots) amountWritten[d - VI::cMX_AMOUNT] = true;
+        if (d >= VI::cMX_AMOUNT && d < VI::cMX_AMOUNT + sPart::kMatrixSlots)
+            amountWritten[d - VI::cMX_AMOUNT] = true;
     };
     m.count = 0;
     m.checkedSlots = false;
@@ -255,12 +256,14 @@ inline void applyCompiled(sVoiceI& dest, const sVoiceI& source, const CompiledMa
 // step by step: a step is decoded once per run, and the voices stay independent of each
 // other, so the result is that of applying the matrix to one voice after the other. Each
 // kind of step has its own loop; a run of kRun voices is unrolled into fixed offsets.
-inline constexpr int kRun = 16;
+inline constexpr int kRun = 16;  // 16 records (27 KB) still fit the first-level data cache
 
 template <int N, typename F>
 inline void forVoices(int count, F&& f) {
     if constexpr (N > 0) {
-        [&]<int... I>(std::integer_sequence<int, I...>) { (f(I), ...); }(std::make_integer_sequence<int, N>{});
+        [&]<int... I>(std::integer_sequence<int, I...>) {
+            (f(I), ...);
+        }(std::make_integer_sequence<int, N>{});
     } else {
         for (int n = 0; n < count; ++n) f(n);
     }

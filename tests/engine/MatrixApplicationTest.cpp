@@ -98,7 +98,8 @@ TEST_F(MatrixApplication, IndexesOutsideTheRecordReadZeroAndWriteNowhere) {
         {"negative source: the offset alone", -1, VI::cFLT_SHIFT, kSink, 0.1f + 0.25f, 0.2f},
         {"source past the record", sVoiceI::kSlotCount, VI::cFLT_SHIFT, kSink, 0.1f + 0.25f, 0.2f},
         {"far source", 1 << 30, VI::cFLT_SHIFT, VI::cFLT_RESON, 0.1f + 0.25f, 0.2f * 0.25f},
-        {"additive destination past the record", VI::cKB_VELOCITY_I, 1 << 20, VI::cFLT_RESON, 0.1f, 0.2f * 1.75f},
+        {"additive destination past the record", VI::cKB_VELOCITY_I, 1 << 20, VI::cFLT_RESON, 0.1f,
+         0.2f * 1.75f},
         {"negative destinations", VI::cKB_VELOCITY_I, -7, -1, 0.1f, 0.2f},
     };
     for (const Case& c : cases) {
