@@ -50,6 +50,9 @@ struct SynthChunk;
 struct StoredWavetable;
 struct LegacyProgram;
 }
+namespace morv::mod1 {
+struct TickContext;
+}
 struct sSegment;
 struct sControlTables;
 
@@ -198,7 +201,7 @@ public:
     void _Modulation5Tail(int v);
     // The per-voice bodies of the first two passes; the morph passes run them for voices that
     // are not part of a pair.
-    void _Modulation1Voice(int n, const sSegment* ampLog);
+    void _Modulation1Voice(int n, morv::mod1::TickContext& tick);
     // The accumulators, level multipliers, pressure and bend source a voice starts a tick with.
     void _clearVoiceAccumulators(int n);
     // The stage settings the envelopes of a voice run with in this tick.
@@ -713,7 +716,7 @@ private:
     // Writes the six unison detunes of a voice for a spread amount (following its key or not).
     void _writeOSC1Spread(int voice, float amount, bool followKey);
     // The first morph pass for one pair.
-    void _MorphPairModulation1(int a, int b, float w, const sSegment* ampLog);
+    void _MorphPairModulation1(int a, int b, float w, morv::mod1::TickContext& tick);
     // Hands the vintage amount to the part's vintage model.
     void _setVintageAmount(Slots s, float amount);
     // The name of a macro-oscillator engine.

@@ -18,6 +18,8 @@
 
 namespace {
 
+using morv::forEachEntry;
+
 using namespace morv::mod;
 
 constexpr uint32_t kLfoPhaseMask = 0xFFFFFF;
@@ -57,8 +59,8 @@ int restartingLfo(int trigger) {
 
 // One tick of LFO n (0..3) of record r; returns whether its phase wrapped. A standing LFO
 // (increment 0 or less) does not cycle, so it neither resamples nor restarts envelopes.
-bool stepLfo(sVoiceI& r, int n, int wave, bool tempoRate, float tempoMultiplier, const sControlTables& t,
-             morv::RandomDraws& random) {
+[[gnu::always_inline]] inline bool stepLfo(sVoiceI& r, int n, int wave, bool tempoRate, float tempoMultiplier,
+                                           const sControlTables& t, morv::RandomDraws& random) {
     const LfoFields& f = kLfo[n];
     const float rate = r.*f.rateI;
     const int32_t inc = tempoRate ? morv::truncToInt(rate * tempoMultiplier)
@@ -89,7 +91,7 @@ bool stepLfo(sVoiceI& r, int n, int wave, bool tempoRate, float tempoMultiplier,
 }
 
 // Restarts an envelope that is releasing (after `delay` ticks), and releases any other.
-void toggleAdsr(sVoiceI& v, float delay, int m) {
+[[gnu::always_inline]] inline void toggleAdsr(sVoiceI& v, float delay, int m) {
     const AdsrFields& f = kAdsr[m];
     if (v.*f.stage == kStageRelease) {
         v.*f.stage = kStageDelay;
@@ -113,18 +115,23 @@ float stageFactor(float time, double ln) {
 
 // stageFactor, computed again only when the stage time or the control rate has changed since
 // the memo's last call; otherwise the same value the memo already holds.
-float memoStageFactor(CEngineMORV::sStageFactorMemo& memo, float time, double ln) {
-    if (memo.time == time && memo.rate == MODRATE) return memo.factor;
+[[gnu::noinline]] float refreshStageFactor(CEngineMORV::sStageFactorMemo& memo, float time, double ln) {
     memo = {time, MODRATE, stageFactor(time, ln)};
     return memo.factor;
+}
+// The memo's hit, the common case, is inlined into the envelope step.
+[[gnu::always_inline]] inline float memoStageFactor(CEngineMORV::sStageFactorMemo& memo, float time,
+                                                    double ln) {
+    if (memo.time == time && memo.rate == MODRATE) return memo.factor;
+    return refreshStageFactor(memo, time, ln);
 }
 
 struct AdsrTimes {
     float attack, decay, release;
 };
 
-AdsrTimes adsrTimes(const sVoiceI& v, const CEngineMORV::sAdsrTimes& settings, const CVCM& vcm, int m,
-                    int voice) {
+[[gnu::always_inline]] inline AdsrTimes adsrTimes(const sVoiceI& v, const CEngineMORV::sAdsrTimes& settings,
+                                                  const CVCM& vcm, int m, int voice) {
     const AdsrFields& f = kAdsr[m];
     const CVCM::Model& model = vcm.model;
     const float* rows[] = {model.adsr1_time_offset, model.adsr2_time_offset, model.adsr3_time_offset,
@@ -183,9 +190,17 @@ CEngineMORV::sAdsrTimes CEngineMORV::_adsrTimesOf(const sPart& part) {
 void CEngineMORV::_Modulation2CPP() {
     const sControlTables tables = sControlTables::take();
     const int voices = voiceCount();
+    // A part's stage settings are the same for all its voices in a tick.
+    sAdsrTimes times[kParts];
+    bool known[kParts] = {};
     for (int n = 0; n < voices; ++n) {
         if (!_tickProcesses(n)) continue;
-        _Modulation2Voice(n, _adsrTimesOf(p[vi[n].cTIMBRE & 3]), tables);
+        const int t = vi[n].cTIMBRE & 3;
+        if (!known[t]) {
+            times[t] = _adsrTimesOf(p[t]);
+            known[t] = true;
+        }
+        _Modulation2Voice(n, times[t], tables);
     }
 }
 
@@ -195,26 +210,31 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
     const sPart& part = p[t];
     const sVoiceI& g = global_vi[t];
 
+    // The loops over the four LFOs and envelopes are unrolled (forEachEntry), so that their
+    // fields are fixed offsets in the record.
     bool wrapped[4] = {};
-    for (int k = 0; k < 4; ++k) {
-        const LfoFields& f = kLfo[k];
+    forEachEntry<kLfo>([&](auto k) {
+        constexpr LfoFields f = kLfo[k];
         if (part.*f.sync < kPerVoiceFrom) {
             v.*f.raw = g.*f.raw;
         } else {
             const bool tempo = part.*f.sync == kVoiceTempoSync;
             wrapped[k] = stepLfo(v, k, part.*f.wave, tempo, m_fLFOMultiplier, tables, m_voiceRandom[n]);
         }
-    }
-    for (const LfoFields& f : kLfo) v.*f.out += kLfoOutputSmoothing * (v.*f.levelI * v.*f.raw - v.*f.out);
+    });
+    forEachEntry<kLfo>([&](auto k) {
+        constexpr LfoFields f = kLfo[k];
+        v.*f.out += kLfoOutputSmoothing * (v.*f.levelI * v.*f.raw - v.*f.out);
+    });
 
     // Only the voice's own LFOs count here; the part-wide ones restart in _GlobalLFO.
-    for (int m = 0; m < 4; ++m) {
+    forEachEntry<kAdsr>([&](auto m) {
         const int k = restartingLfo(part.*kAdsr[m].trigger);
         if (k >= 0 && wrapped[k]) toggleAdsr(v, settings.delay[m], m);
-    }
+    });
 
-    for (int m = 0; m < 4; ++m) {
-        const AdsrFields& f = kAdsr[m];
+    forEachEntry<kAdsr>([&](auto m) {
+        constexpr AdsrFields f = kAdsr[m];
         const AdsrTimes times = adsrTimes(v, settings, vcm[t], m, n);
         sStageFactorMemo (&memo)[3] = m_stageFactorMemo[n][m];
         float out = v.*f.out;
@@ -283,32 +303,35 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
         v.*f.stage = stage;
         v.*f.out = out;
         v.*f.relative = out - v.*f.sustainI;
-    }
+    });
 
     // The multi-segment envelopes' curves, one step each. Values too small to matter are
     // flushed instead of lifted, so that no constant creeps into the curve.
-    for (const MegFields& f : kMeg) {
+    forEachEntry<kMeg>([&](auto i) {
+        constexpr MegFields f = kMeg[i];
         float a = v.*f.curveA * v.*f.curveC;
         if (std::fabs(a) < kCurveFlush) a = 0.0f;
         v.*f.curveA = a;
         const float value = a + v.*f.offset;
         v.*f.value = value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
-    }
+    });
 
     const float velocity = v.cKB_VELOCITY_I;
     const float wheel = v.cMODWHEEL;
-    for (const AdsrFields& f : kAdsr) {
+    forEachEntry<kAdsr>([&](auto i) {
+        constexpr AdsrFields f = kAdsr[i];
         v.*f.velocityProduct = v.*f.out * velocity;
         v.*f.wheelProduct = v.*f.out * wheel;
-    }
+    });
     v.cLFO1_VELO = v.cLFO1_I * velocity;
     v.cLFO2_VELO = v.cLFO2_I * velocity;
     v.cLFO3_AFTER = v.cLFO3_I * v.cKB_AFTRTOUCH_I;
     v.cLFO4_CC74 = v.cLFO4_I * v.cMIDI_CC74_I;
     v.cLFO1_EG2 = v.cLFO1_I * v.cADSR2_I;
     v.cLFO2_MWHEEL = v.cLFO2_I * wheel;
-    for (const MegFields& f : kMeg) {
+    forEachEntry<kMeg>([&](auto i) {
+        constexpr MegFields f = kMeg[i];
         v.*f.velocityProduct = v.*f.value * velocity;
         v.*f.wheelProduct = v.*f.value * wheel;
-    }
+    });
 }

@@ -94,23 +94,23 @@ float CEngineMORV::_morphPosition() const {
 // ---------------------------------------------------------------- first pass
 
 void CEngineMORV::_MorphModulation1CPP(float w) {
-    const sSegment* ampLog = sControlTables::table(CTLParameter::Table::AmpLogtoLin);
+    TickContext tick(sControlTables::table(CTLParameter::Table::AmpLogtoLin));
     const int voices = voiceCount();
     for (int n = 0; n < voices; ++n) {
         // Voice 0 is always rebuilt, whatever its state.
         if (n != 0 && !_tickProcesses(n)) continue;
         const int partner = morphPartner(n);
         if (partner >= 0) {
-            _MorphPairModulation1(n, partner, w, ampLog);
+            _MorphPairModulation1(n, partner, w, tick);
         } else if (morphOwner(n) >= 0) {
             vcm[vi[n].cTIMBRE & 3].modtick(n);  // written together with its A voice
         } else {
-            _Modulation1Voice(n, ampLog);
+            _Modulation1Voice(n, tick);
         }
     }
 }
 
-void CEngineMORV::_MorphPairModulation1(int a, int b, float w, const sSegment* ampLog) {
+void CEngineMORV::_MorphPairModulation1(int a, int b, float w, TickContext& tick) {
     sVoiceI& A = vi[a];
     sVoiceI& B = vi[b];
     const int ta = A.cTIMBRE & 3;
@@ -174,15 +174,15 @@ void CEngineMORV::_MorphPairModulation1(int a, int b, float w, const sSegment* a
     // the waveguide, its three string settings restart from the blend; then timbre B's matrix
     // (its sources from the B voice) adds by w and scales by 1 - w + w m. All of it lands in
     // the A voice, which renders the pair.
-    applyMatrix(A, A, pa, 1.0f - w, 1.0f);
-    applyLevelCurves(A, ampLog);
+    applyCompiled(A, A, tick.matrixOf(ta, pa), pa, 1.0f - w, 1.0f);
+    applyLevelCurves(A, tick.ampLog, tick.unitGain);
     if (!(pb.cMUTEMODUL & morv::mod::kMuteWaveguide)) {
         A.cWG_LEVEL = lerp(pa.cWG_LEVEL, pb.cWG_LEVEL, w);
         A.cWG_CUTOFF = lerp(pa.cWG_CUTOFF, pb.cWG_CUTOFF, w);
         A.cWG_FEEDBACK = lerp(pa.cWG_FEEDBACK, pb.cWG_FEEDBACK, w);
     }
-    applyMatrix(A, B, pb, w, w);
-    applyLevelCurves(A, ampLog);
+    applyCompiled(A, B, tick.matrixOf(tb, pb), pb, w, w);
+    applyLevelCurves(A, tick.ampLog, tick.unitGain);
     for (const Level& l : kLevels) B.*l.level = A.*l.level;
 
     _MorphSetOSC1Spread(a, b, w);

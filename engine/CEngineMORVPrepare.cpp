@@ -23,6 +23,8 @@
 namespace {
 
 using namespace morv::mod;
+using morv::forEachEntry;
+using morv::forIndex;
 using T = CTLParameter::Table;
 
 constexpr float kPhaseUnit = 16777216.0f;     // 2^24: half an oscillator cycle
@@ -242,7 +244,7 @@ struct Filter {
              &sVoiceII::c##F##_OUT,    &sVoiceII::z},                                                     \
             &CEngineMORV::hp, &CEngineMORV::lim                                                           \
     }
-const Filter kFilters[2] = {
+constexpr Filter kFilters[2] = {
     MORV_FILTER(FLT, hpfilter, filter1Limiter, cAC_Z4, kMuteFilter1, 1.0f),
     MORV_FILTER(FLT2, hpfilter2, filter2Limiter, cAC_Z5, kMuteFilter2, -1.0f),
 };
@@ -368,6 +370,13 @@ constexpr float sVoiceII::*kAmpClears[] = {
     &sVoiceII::cFLT2_SUBOUT, &sVoiceII::cFLT2_RESOINP,
 };
 
+// The six square counters of the drum oscillator: their periods and high times.
+constexpr float sVoiceII::*kTR808Periods[] = {&sVoiceII::cTR808_1F, &sVoiceII::cTR808_2F,
+                                              &sVoiceII::cTR808_3F, &sVoiceII::cTR808_4F,
+                                              &sVoiceII::cTR808_5F, &sVoiceII::cTR808_6F};
+constexpr float sVoiceII::*kTR808Highs[] = {&sVoiceII::cTR808_1H, &sVoiceII::cTR808_2H, &sVoiceII::cTR808_3H,
+                                            &sVoiceII::cTR808_4H, &sVoiceII::cTR808_5H, &sVoiceII::cTR808_6H};
+
 int sampleDivide(const sPart& part) {
     return std::clamp(part.cSMPL_DIVIDE, 0, kLastSampleDivide);
 }
@@ -390,38 +399,37 @@ void CEngineMORV::_Modulation3CPP() {
 
         // Pitches. Oscillator 1's increment is kept even when it is muted: the sub-harmonic
         // oscillator and the sync of the others count on it.
-        for (int k = 0; k < 5; ++k) {
-            const Osc& o = kOscs[k];
+        // The loops over the oscillators, filters and formant bands are unrolled
+        // (forEachEntry), so that their fields are fixed offsets in the records.
+        forEachEntry<kOscs>([&](auto k) {
+            constexpr const Osc& o = kOscs[k];
             const bool active = !(muted & o.mute);
-            if (k == 0) {
+            if constexpr (k == 0) {
                 v.*o.increment = incrementOf(tables.incr, active ? master + v.*o.pitch : master);
-                continue;
+            } else {
+                if (!active) return;
+                v.*o.increment = incrementOf(tables.incr, master + v.*o.pitch);
+                if constexpr (o.scalePulse) v.*o.pulse = v.*o.pulse * kPhaseUnit + kPhaseUnit;
+                v.*o.fm *= kPhaseUnit;
             }
-            if (!active) continue;
-            v.*o.increment = incrementOf(tables.incr, master + v.*o.pitch);
-            if (o.scalePulse) v.*o.pulse = v.*o.pulse * kPhaseUnit + kPhaseUnit;
-            v.*o.fm *= kPhaseUnit;
-        }
+        });
         w.cMASTER_FRQ_II = incrementOf(tables.incr, master + static_cast<float>(v.cKB_NOTE_I) * kNoteToPitch);
 
         if (!(muted & kMuteTR808) && v.cOSC1_FRQD_I > 0) {
             // Six square counters at 1..6 times half the cycle of oscillator 1.
             const float period = kPhaseUnit / static_cast<float>(v.cOSC1_FRQD_I);
             const float high = period * 0.5f * (v.cOSC1_PM + 1.0f);
-            float* periods[] = {&w.cTR808_1F, &w.cTR808_2F, &w.cTR808_3F,
-                                &w.cTR808_4F, &w.cTR808_5F, &w.cTR808_6F};
-            float* highs[] = {&w.cTR808_1H, &w.cTR808_2H, &w.cTR808_3H,
-                              &w.cTR808_4H, &w.cTR808_5H, &w.cTR808_6H};
-            for (int k = 0; k < 6; ++k) {
-                *periods[k] = period * static_cast<float>(k + 1);
-                *highs[k] = high * static_cast<float>(k + 1);
-            }
+            forIndex<6>([&](auto k) {
+                w.*kTR808Periods[k] = period * static_cast<float>(k + 1);
+                w.*kTR808Highs[k] = high * static_cast<float>(k + 1);
+            });
             w.cTR808_OFFSET = v.cOSC1_PM;
         }
         v.cOSC1_PM_I = morv::truncToInt(v.cOSC1_PM * kPhaseUnit + kPhaseUnit);
 
-        for (const Filter& f : kFilters) {
-            if (muted & f.mute) continue;
+        forEachEntry<kFilters>([&](auto i) {
+            constexpr const Filter& f = kFilters[i];
+            if (muted & f.mute) return;
             const int type = part.*f.type;
             v.*f.gain = 1.0f;
             float c = finiteOr(v.*f.cutoff, 0.0f);
@@ -474,10 +482,11 @@ void CEngineMORV::_Modulation3CPP() {
                 coeffs[3] = static_cast<float>(-kk);
                 coeffs[4] = 0.0f;
             }
-        }
+        });
 
         if (!(muted & kMuteFormant)) {
-            for (const FormantBand& b : kBands) {
+            forEachEntry<kBands>([&](auto i) {
+                constexpr const FormantBand& b = kBands[i];
                 const float f = v.*b.frequency;
                 const float bw = f - v.*b.reson;
                 float a, bb, c;
@@ -493,11 +502,11 @@ void CEngineMORV::_Modulation3CPP() {
                     bb = lookup(sControlTables::table(T::FFBSBandwidthToB2), 4096, bw);
                 }
                 const float values[3] = {a, bb, c};
-                for (int k = 0; k < 3; ++k) {
+                forIndex<3>([&](auto k) {
                     v.*b.coeff[k] = values[k];
                     rampFloat(w.*b.coeffII[k], w.*b.coeffD[k], values[k], part.cSMPL_MOD_D);
-                }
-            }
+                });
+            });
             rampFloat(w.cFF_DEPTH_II, w.cFF_DEPTH_D, v.cFF_DEPTH, part.cSMPL_MOD_D);
         }
     }
@@ -521,24 +530,26 @@ void CEngineMORV::_Modulation4CPP() {
         const bool first = v.cFIRST_I != 0;
 
         // Oscillators: a voice's first block starts them at their pitch, without a glide.
-        for (int o = 0; o < 5; ++o) {
-            const Osc& osc = kOscs[o];
-            if (o > 0 && (muted & osc.mute)) continue;
+        // The loops over the oscillators, filters and modulators are unrolled
+        // (forEachEntry), so that their fields are fixed offsets in the records.
+        forEachEntry<kOscs>([&](auto o) {
+            constexpr Osc osc = kOscs[o];
+            if (o > 0 && (muted & osc.mute)) return;
             const int32_t inc = v.*osc.increment;
             if (first) w.*osc.incII = inc;
             rampIncrement(w.*osc.incII, w.*osc.incD, inc, shift);
-            if (o < kWavetableOscs) {
+            if constexpr (o < kWavetableOscs) {
                 int row = part.*kOscTables[o].row;
                 if (row == kCustomRow) row += o;
                 w.*kOscTables[o].table = waves.waveTable(row, (inc >> 16) & 255);
             }
-            if (o == 0) {
+            if constexpr (o == 0) {
                 rampOffset(w.*osc.pmII, w.*osc.pmD, pulseOffset(v.cOSC1_PM_I), shift);
-                continue;
+            } else {
+                rampOffset(w.*osc.pmII, w.*osc.pmD, pulseOffset(v.*osc.pulse), shift);
+                rampFloat(w.*osc.fmII, w.*osc.fmD, fmTarget(v.*osc.fm), k);
             }
-            rampOffset(w.*osc.pmII, w.*osc.pmD, pulseOffset(v.*osc.pulse), shift);
-            rampFloat(w.*osc.fmII, w.*osc.fmD, fmTarget(v.*osc.fm), k);
-        }
+        });
         if (!(muted & kMuteWTOSC1)) rampFloat(w.cWT1_POS_II, w.cWT1_POS_D, v.cWT1_POS, k);
         if (!(muted & kMuteWTOSC2)) rampFloat(w.cWT2_POS_II, w.cWT2_POS_D, v.cWT2_POS, k);
 
@@ -567,7 +578,10 @@ void CEngineMORV::_Modulation4CPP() {
             }
         }
 
-        for (const Ramp& m : kMixerLevels) rampOrJump(w.*m.ii, w.*m.d, v.*m.target, k, kMixerJump);
+        forEachEntry<kMixerLevels>([&](auto i) {
+            constexpr Ramp m = kMixerLevels[i];
+            rampOrJump(w.*m.ii, w.*m.d, v.*m.target, k, kMixerJump);
+        });
         rampFloat(w.cWS_LEVEL_II, w.cWS_LEVEL_D, v.cWS_LEVEL, k);
 
         if (!(muted & kMuteWaveguide)) {
@@ -600,8 +614,9 @@ void CEngineMORV::_Modulation4CPP() {
             v.cFF_CHANGE_I = 0;
         }
 
-        for (const Filter& f : kFilters) {
-            if (muted & f.mute) continue;
+        forEachEntry<kFilters>([&](auto i) {
+            constexpr const Filter& f = kFilters[i];
+            if (muted & f.mute) return;
             rampFloat(w.*f.driveII, w.*f.driveD, 1024.0f * v.*f.drive, k);
             rampFloat(w.*f.shiftII, w.*f.shiftD, v.*f.shift, k);
             if (v.*f.change == 1 || v.cFIRST_I == 1) {
@@ -616,10 +631,10 @@ void CEngineMORV::_Modulation4CPP() {
                 for (float sVoiceII::*s : f.state) w.*s = 0.0f;
                 (this->*f.limiter)[n].reset();
             } else {
-                for (int c = 0; c < 6; ++c) rampFloat(w.*f.coeffII[c], w.*f.coeffD[c], v.*f.coeff[c], k);
+                forIndex<6>([&](auto c) { rampFloat(w.*f.coeffII[c], w.*f.coeffD[c], v.*f.coeff[c], k); });
                 rampFloat(w.*f.gainII, w.*f.gainD, v.*f.gain, k);
             }
-        }
+        });
 
         if (w.cMUTE_II >= 1) {
             w.cMUTE_II -= 1;
@@ -638,9 +653,18 @@ void CEngineMORV::_Modulation4CPP() {
         rampOrJump(w.cAMP_VOL_II, w.cAMP_VOL_D, v.cAMP_VOL, k, 0.5f * part.cAMP_VOL);
         w.cZERO_OUT = 0.0f;
 
-        for (const MegFields& f : kMeg) rampFloat(w.*f.audio, w.*f.audioD, v.*f.value, k);
-        for (const AdsrFields& f : kAdsr) rampOrJump(w.*f.audio, w.*f.audioD, v.*f.out, k, kEnvelopeJump);
-        for (const LfoFields& f : kLfo) rampFloat(w.*f.audio, w.*f.audioD, v.*f.out, k);
+        forEachEntry<kMeg>([&](auto i) {
+            constexpr MegFields f = kMeg[i];
+            rampFloat(w.*f.audio, w.*f.audioD, v.*f.value, k);
+        });
+        forEachEntry<kAdsr>([&](auto i) {
+            constexpr AdsrFields f = kAdsr[i];
+            rampOrJump(w.*f.audio, w.*f.audioD, v.*f.out, k, kEnvelopeJump);
+        });
+        forEachEntry<kLfo>([&](auto i) {
+            constexpr LfoFields f = kLfo[i];
+            rampFloat(w.*f.audio, w.*f.audioD, v.*f.out, k);
+        });
     }
 }
 

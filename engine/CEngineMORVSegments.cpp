@@ -64,6 +64,22 @@ bool isFree(const sPart& part, int meg) {
     return meg > 0 && part.*kMeg[meg].free != 0;
 }
 
+// A part's four schedules and which of its MEGs run free: the same for all its voices in a
+// tick, so worked out once per part and tick.
+struct PartSchedules {
+    Schedule schedule[4];
+    bool free[4];
+};
+
+PartSchedules schedulesOf(const sPart& part) {
+    PartSchedules s;
+    for (int n = 0; n < 4; ++n) {
+        s.schedule[n] = scheduleOf(part, n);
+        s.free[n] = isFree(part, n);
+    }
+    return s;
+}
+
 // Ticks from `clock` until a segment ending at `stop` is over: the number of curve steps the
 // per-voice pass makes before the boundary is seen.
 int ticksUntil(int32_t stop, int32_t clock) {
@@ -100,8 +116,9 @@ void setCurve(sVoiceI& v, const MegFields& f, float y0, float level, double b, i
 
 class SegmentScheduler {
   public:
-    SegmentScheduler(sVoiceI& v, const sPart& part, float timeScale, float tempoScale)
-        : m_v(v), m_part(part), m_timeScale(timeScale), m_tempoScale(tempoScale) {}
+    SegmentScheduler(sVoiceI& v, const sPart& part, const PartSchedules& schedules, float timeScale,
+                     float tempoScale)
+        : m_v(v), m_part(part), m_schedules(schedules), m_timeScale(timeScale), m_tempoScale(tempoScale) {}
 
     void run(bool pedal) {
         rebaseClock();
@@ -118,13 +135,13 @@ class SegmentScheduler {
             held = m_v.cKB_GATE_I != 0 || pedal;
         }
 
-        const Schedule first = scheduleOf(m_part, 0);
+        const Schedule& first = m_schedules.schedule[0];
         if (!held && m_v.*kMeg[0].cursor <= first.sustain) releaseJump(first);
         advance(first, held);
 
         for (int n = 1; n < 4; ++n) {
-            if (!isFree(m_part, n)) continue;
-            const Schedule own = scheduleOf(m_part, n);
+            if (!m_schedules.free[n]) continue;
+            const Schedule& own = m_schedules.schedule[n];
             if (!held && m_v.*kMeg[n].cursor <= own.sustain) {
                 releaseJump(own);
             } else {
@@ -143,7 +160,7 @@ class SegmentScheduler {
             return;
         }
         for (int n = 0; n < 4; ++n) {
-            if (!isFree(m_part, n)) f(n, false);
+            if (!m_schedules.free[n]) f(n, false);
         }
     }
     bool limitedBase(int meg, bool free) const { return meg == 3 || (free && meg > 0); }
@@ -266,6 +283,7 @@ class SegmentScheduler {
 
     sVoiceI& m_v;
     const sPart& m_part;
+    const PartSchedules& m_schedules;
     const float m_timeScale;
     const float m_tempoScale;
 };
@@ -282,11 +300,18 @@ void CEngineMORV::_Modulation5CPP() {
     const bool pedal = pii.cPART_SUSTAIN == 1;
     const float tempoScale =
         m_fTimeMultiplier > 0.0f && std::isfinite(m_fTimeMultiplier) ? m_fTimeMultiplier : 1.0f;
+    PartSchedules schedules[kParts];
+    bool known[kParts] = {};
     const int voices = voiceCount();
     for (int n = 0; n < voices; ++n) {
         if (!_tickProcesses(n)) continue;
         sVoiceI& v = vi[n];
-        SegmentScheduler(v, p[v.cTIMBRE & 3], timeScaleOf(v.cEGX_TIME_I), tempoScale).run(pedal);
+        const int t = v.cTIMBRE & 3;
+        if (!known[t]) {
+            schedules[t] = schedulesOf(p[t]);
+            known[t] = true;
+        }
+        SegmentScheduler(v, p[t], schedules[t], timeScaleOf(v.cEGX_TIME_I), tempoScale).run(pedal);
         _Modulation5Tail(n);
     }
 }

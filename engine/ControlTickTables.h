@@ -2,6 +2,11 @@
 // The conversion and LFO tables one control tick reads, taken once per pass so that a rebuild
 // published in the middle of a tick is picked up whole by the next one, and the lookup every
 // pass uses.
+#include <cstddef>
+#include <iterator>
+#include <type_traits>
+#include <utility>
+
 #include "dsp/CTLLFOWaves.h"
 #include "engine/CTLParameter.h"
 
@@ -43,3 +48,25 @@ inline float lookup(const sSegment* table, int n, float v) {
     if (k > n - 1) k = n - 1;
     return table[k].slope * x + table[k].intercept;
 }
+
+namespace morv {
+
+// Calls f(std::integral_constant<size_t, i>) for every index i of a constexpr table, so that
+// the member pointers of the entries become fixed offsets (a loop over the table loads them
+// from memory for every field).
+template <const auto& table, typename F>
+inline void forEachEntry(F&& f) {
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (f(std::integral_constant<std::size_t, I>{}), ...);
+    }(std::make_index_sequence<std::size(table)>{});
+}
+
+// The same for the indexes 0..N-1 of an array member (a member pointer to its elements).
+template <std::size_t N, typename F>
+inline void forIndex(F&& f) {
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (f(std::integral_constant<std::size_t, I>{}), ...);
+    }(std::make_index_sequence<N>{});
+}
+
+}  // namespace morv

@@ -4,6 +4,10 @@
 // gain factors, the accumulators cleared every tick, the oscillator pitches with their drift
 // rows, the glide and the matrix application.
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <type_traits>
+#include <utility>
 
 #include "engine/CVCM.h"
 #include "engine/ControlTickTables.h"
@@ -11,6 +15,8 @@
 #include "engine/sVoiceI.h"
 
 namespace morv::mod1 {
+
+using morv::forEachEntry;
 
 // Part settings copied into the voice's field of the same name, then modulated. A morph
 // blends the geometric ones (drives and levels that act as gains) on a log scale.
@@ -146,9 +152,184 @@ inline void applyMatrix(sVoiceI& dest, const sVoiceI& source, const sPart& part,
     }
 }
 
-// Turns the accumulated level multipliers into the levels' gains.
-inline void applyLevelCurves(sVoiceI& v, const sSegment* ampLog) {
-    for (const Level& l : kLevels) v.*l.level *= levelGain(ampLog, v.*l.multiplier);
+// Turns the accumulated level multipliers into the levels' gains. `unitGain` is
+// levelGain(ampLog, 1): a level no slot moved keeps its multiplier of exactly 1.
+inline void applyLevelCurves(sVoiceI& v, const sSegment* ampLog, float unitGain) {
+    forEachEntry<kLevels>([&](auto i) {
+        constexpr Level l = kLevels[i];
+        const float m = v.*l.multiplier;
+        v.*l.level *= m == 1.0f ? unitGain : levelGain(ampLog, m);
+    });
 }
+inline void applyLevelCurves(sVoiceI& v, const sSegment* ampLog) {
+    applyLevelCurves(v, ampLog, levelGain(ampLog, 1.0f));
+}
+
+// Slot access for indexes already checked against the record (see compileMatrix).
+inline float at(const sVoiceI& v, int index) {
+    float value;
+    std::memcpy(&value, reinterpret_cast<const unsigned char*>(&v) + index * sizeof(float), sizeof value);
+    return value;
+}
+inline void put(sVoiceI& v, int index, float value) {
+    std::memcpy(reinterpret_cast<unsigned char*>(&v) + index * sizeof(float), &value, sizeof value);
+}
+
+// One matrix slot as the tick applies it, with its indexes checked once per part and tick
+// instead of per voice: a destination that is the sink or outside the record is -1 (written
+// nowhere, as slot-by-slot), and a slot without any destination is left out (it changes
+// nothing). Every voice of the part starts the tick with the part's amounts, so a step whose
+// amount no earlier step can have changed carries it as a constant.
+struct MatrixStep {
+    int from;    // source slot, 1..425
+    int amount;  // slot of the step's amount in the source record, or -1: amountValue
+    int add;     // additive destination, or -1
+    int scale;   // multiplicative destination, or -1
+    float offset;
+    float amountValue;
+};
+
+// A part's matrix for one tick, in slot order (a slot may read what an earlier one wrote).
+// A source outside the record (only a damaged part can hold one) leaves the whole matrix to
+// the checked slot-by-slot form.
+struct CompiledMatrix {
+    int count = 0;
+    bool checkedSlots = false;
+    MatrixStep steps[sPart::kMatrixSlots];
+};
+
+inline void compileMatrix(CompiledMatrix& m, const sPart& part) {
+    constexpr int kSink = VI::cMX_DESTWASTE_I;
+    const auto destination = [](int d) { return d >= 0 && d < sVoiceI::kSlotCount && d != kSink ? d : -1; };
+    // Which of the record's amounts earlier steps write.
+    bool amountWritten[sPart::kMatrixSlots] = {};
+    const auto mark = [&](int d) {
+        if (d >= VI::cMX_AMOUNT && d < VI::cMX_AMOUNT + sPart::kMatrixSlots)
+            amountWritten[d - VI::cMX_AMOUNT] = true;
+    };
+    m.count = 0;
+    m.checkedSlots = false;
+    for (int k = 0; k < sPart::kMatrixSlots; ++k) {
+        const int from = part.cMX_SOURCE[k];
+        if (from == 0) continue;
+        if (from < 0 || from >= sVoiceI::kSlotCount) {
+            m.checkedSlots = true;
+            return;
+        }
+        const int add = destination(part.cMX_ADEST[k]);
+        const int scale = destination(part.cMX_MDEST[k]);
+        if (add < 0 && scale < 0) continue;
+        const int amount = amountWritten[k] ? VI::cMX_AMOUNT + k : -1;
+        m.steps[m.count++] = MatrixStep{from, amount, add, scale, part.cMX_OFFSET[k], part.cMX_AMOUNT[k]};
+        mark(add);
+        mark(scale);
+    }
+}
+
+// The step's value m for a voice whose record holds the part's amounts as the tick began.
+inline float stepValue(const sVoiceI& source, const MatrixStep& s) {
+    const float amount = s.amount < 0 ? s.amountValue : at(source, s.amount);
+    return s.offset + at(source, s.from) * amount;
+}
+
+// One step on one voice, with the weights of applyMatrix (keep = 1 - mulWeight).
+inline void applyStep(sVoiceI& dest, const sVoiceI& source, const MatrixStep& s, float addWeight, float keep,
+                      float mulWeight) {
+    const float value = stepValue(source, s);
+    if (s.add >= 0) put(dest, s.add, at(dest, s.add) + addWeight * value);
+    if (s.scale >= 0) put(dest, s.scale, at(dest, s.scale) * (keep + mulWeight * value));
+}
+
+// applyMatrix with a compiled matrix. The source record holds its part's amounts as the tick
+// began (`m` is the matrix of the source's part).
+inline void applyCompiled(sVoiceI& dest, const sVoiceI& source, const CompiledMatrix& m, const sPart& part,
+                          float addWeight, float mulWeight) {
+    if (m.checkedSlots) {
+        applyMatrix(dest, source, part, addWeight, mulWeight);
+        return;
+    }
+    const float keep = 1.0f - mulWeight;
+    for (int i = 0; i < m.count; ++i) applyStep(dest, source, m.steps[i], addWeight, keep, mulWeight);
+}
+
+// A compiled matrix on `count` consecutive voice records of its part, each its own source,
+// step by step: a step is decoded once per run, and the voices stay independent of each
+// other, so the result is that of applying the matrix to one voice after the other. Each
+// kind of step has its own loop; a run of kRun voices is unrolled into fixed offsets.
+inline constexpr int kRun = 16;  // 16 records (27 KB) still fit the first-level data cache
+
+template <int N, typename F>
+inline void forVoices(int count, F&& f) {
+    if constexpr (N > 0) {
+        [&]<int... I>(std::integer_sequence<int, I...>) {
+            (f(I), ...);
+        }(std::make_integer_sequence<int, N>{});
+    } else {
+        for (int n = 0; n < count; ++n) f(n);
+    }
+}
+
+// A slot of the n-th record after one whose slot is at `p`.
+inline float atRun(const unsigned char* p, int n) {
+    float value;
+    std::memcpy(&value, p + n * sizeof(sVoiceI), sizeof value);
+    return value;
+}
+inline void putRun(unsigned char* p, int n, float value) {
+    std::memcpy(p + n * sizeof(sVoiceI), &value, sizeof value);
+}
+
+template <int N>
+inline void applyCompiledToRun(sVoiceI* first, int count, const CompiledMatrix& m) {
+    unsigned char* const base = reinterpret_cast<unsigned char*>(first);
+    for (int i = 0; i < m.count; ++i) {
+        const MatrixStep s = m.steps[i];
+        if (s.amount < 0) {
+            const float amount = s.amountValue;
+            const unsigned char* from = base + s.from * sizeof(float);
+            if (s.scale < 0) {
+                unsigned char* add = base + s.add * sizeof(float);
+                forVoices<N>(count, [&](int n) {
+                    putRun(add, n, atRun(add, n) + 1.0f * (s.offset + atRun(from, n) * amount));
+                });
+                continue;
+            }
+            if (s.add < 0) {
+                unsigned char* scale = base + s.scale * sizeof(float);
+                forVoices<N>(count, [&](int n) {
+                    putRun(scale, n, atRun(scale, n) * (0.0f + 1.0f * (s.offset + atRun(from, n) * amount)));
+                });
+                continue;
+            }
+        }
+        forVoices<N>(count, [&](int n) { applyStep(first[n], first[n], s, 1.0f, 0.0f, 1.0f); });
+    }
+}
+
+inline void applyCompiledToRun(sVoiceI* first, int count, const CompiledMatrix& m) {
+    if (count == kRun) {
+        applyCompiledToRun<kRun>(first, count, m);
+    } else {
+        applyCompiledToRun<0>(first, count, m);
+    }
+}
+
+// What the first pass computes once per tick for every voice: the level table, and each
+// part's matrix, compiled when a voice of the part first needs it.
+struct TickContext {
+    explicit TickContext(const sSegment* table) : ampLog(table), unitGain(levelGain(table, 1.0f)) {}
+    const CompiledMatrix& matrixOf(int t, const sPart& part) {
+        if (!compiled[t]) {
+            compileMatrix(matrix[t], part);
+            compiled[t] = true;
+        }
+        return matrix[t];
+    }
+
+    const sSegment* ampLog;
+    float unitGain;  // levelGain(ampLog, 1)
+    bool compiled[4] = {};
+    CompiledMatrix matrix[4];
+};
 
 }  // namespace morv::mod1

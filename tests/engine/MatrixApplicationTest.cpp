@@ -85,6 +85,52 @@ TEST_F(MatrixApplication, ALaterSlotSeesAnEarlierSlotsWriteInTheSameTick) {
     EXPECT_FLOAT_EQ(vi().cFLT_SHIFT, 0.75f);
 }
 
+TEST_F(MatrixApplication, IndexesOutsideTheRecordReadZeroAndWriteNowhere) {
+    part(0).cFLT_SHIFT = 0.1f;
+    part(0).cFLT_RESON = 0.2f;
+    vi().cKB_VELOCITY_I = 0.5f;
+    struct Case {
+        const char* what;
+        int source, add, scale;
+        float shift, reson;  // cFLT_SHIFT and cFLT_RESON after the pass
+    };
+    const Case cases[] = {
+        {"negative source: the offset alone", -1, VI::cFLT_SHIFT, kSink, 0.1f + 0.25f, 0.2f},
+        {"source past the record", sVoiceI::kSlotCount, VI::cFLT_SHIFT, kSink, 0.1f + 0.25f, 0.2f},
+        {"far source", 1 << 30, VI::cFLT_SHIFT, VI::cFLT_RESON, 0.1f + 0.25f, 0.2f * 0.25f},
+        {"additive destination past the record", VI::cKB_VELOCITY_I, 1 << 20, VI::cFLT_RESON, 0.1f,
+         0.2f * 1.75f},
+        {"negative destinations", VI::cKB_VELOCITY_I, -7, -1, 0.1f, 0.2f},
+    };
+    for (const Case& c : cases) {
+        slot(0, c.source, 3.0f, 0.25f, c.add, c.scale);
+        pass();
+        EXPECT_FLOAT_EQ(vi().cFLT_SHIFT, c.shift) << c.what;
+        EXPECT_FLOAT_EQ(vi().cFLT_RESON, c.reson) << c.what;
+        EXPECT_EQ(vi().cMX_DESTWASTE_I, 0.0f) << c.what;
+    }
+}
+
+TEST_F(MatrixApplication, EveryVoiceOfEveryPartGetsItsOwnMatrix) {
+    // Many voices on two parts whose matrices differ, the parts interleaved and in long
+    // stretches: each voice ends with what its part's matrix gives for its own velocity.
+    constexpr int kVoicesUsed = 40;
+    const auto partOf = [](int v) { return v == 5 || v >= 30 ? 1 : 0; };
+    part(0).cFLT_SHIFT = 0.1f;
+    slot(0, VI::cKB_VELOCITY_I, 0.25f, 0.0f, VI::cMX_AMOUNT + 1, kSink);
+    slot(1, VI::cKB_VELOCITY_I, 0.5f, 0.0f, VI::cFLT_SHIFT, VI::cFLT_SHIFT);
+    part(1) = part(0);
+    part(1).cMX_OFFSET[1] = 1.0f;
+    for (int v = 0; v < kVoicesUsed; ++v) startVoice(v, partOf(v), 40 + v, 0.025f * static_cast<float>(v));
+    pass();
+    for (int v = 0; v < kVoicesUsed; ++v) {
+        const float velocity = vi(v).cKB_VELOCITY_I;
+        const float offset = partOf(v) == 1 ? 1.0f : 0.0f;
+        const float m = offset + velocity * (0.5f + 0.25f * velocity);
+        EXPECT_FLOAT_EQ(vi(v).cFLT_SHIFT, (0.1f + m) * m) << "voice " << v;
+    }
+}
+
 TEST_F(MatrixApplication, LevelCurvesGive60DecibelsPerUnit) {
     part(0).cMIX1_LEVEL = 0.5f;
     const struct {
