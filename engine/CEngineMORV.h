@@ -42,6 +42,10 @@
 #include "engine/sVoiceII.h"
 #include "platform/limiter/LookAheadLimiter.h"
 
+namespace morv::voice {
+struct Inputs;
+}
+
 class CEngine;
 class CUFile;
 class WavetableLoader;
@@ -151,25 +155,26 @@ public:
     void _beginBlockTables();
     // The module steps: each advances voice v by one sample; _AMP also takes the sample's
     // position j = 1..32 in the block. Public so that tests and the benchmark can run them
-    // on prepared records.
+    // on prepared records. A step called without `in` checks the part's input indexes
+    // itself; the block render passes them checked once per block.
     void _ENVELOPES(int v);
     void _TERRAIN(int v);
     void _OSC1(int v);
-    void _OSC2(int v);
-    void _OSC3(int v);
-    void _WTOSC1(int v);
-    void _WTOSC2(int v);
+    void _OSC2(int v, const morv::voice::Inputs* in = nullptr);
+    void _OSC3(int v, const morv::voice::Inputs* in = nullptr);
+    void _WTOSC1(int v, const morv::voice::Inputs* in = nullptr);
+    void _WTOSC2(int v, const morv::voice::Inputs* in = nullptr);
     void _MULTIOSC(int v);
     void _TR808(int v);
-    void _RM(int v);
+    void _RM(int v, const morv::voice::Inputs* in = nullptr);
     void _NOISE(int v);
-    void _MIX(int v);
-    void _SHAPER(int v);
-    void _WGMorv3(int v);
-    void _FILTER1(int v);
-    void _FILTER2(int v);
-    void _FORMANT(int v);
-    void _AMP(int v, int j);
+    void _MIX(int v, const morv::voice::Inputs* in = nullptr);
+    void _SHAPER(int v, const morv::voice::Inputs* in = nullptr);
+    void _WGMorv3(int v, const morv::voice::Inputs* in = nullptr);
+    void _FILTER1(int v, const morv::voice::Inputs* in = nullptr);
+    void _FILTER2(int v, const morv::voice::Inputs* in = nullptr);
+    void _FORMANT(int v, const morv::voice::Inputs* in = nullptr);
+    void _AMP(int v, int j, const morv::voice::Inputs* in = nullptr);
     // Spectrum display: while on, the voice path fills fftFrame with windowed frames of
     // 1024 samples of the edited part.
     void setSpectrumTap(bool on) { fftBuffer.store(on ? fftFrame : nullptr, std::memory_order_release); }
@@ -646,7 +651,7 @@ private:
     // Syncs the slaves of oscillator 1 at its wrap (new phase n, increment inc).
     void _syncSlaves(int v, uint32_t n, int32_t inc);
     // The two wavetable oscillators (0 and 1).
-    void _wavetableOsc(int v, int osc);
+    void _wavetableOsc(int v, int osc, const morv::voice::Inputs* in);
 
     // --- call sites into the synth's other modules ---
     // Control tick of the synth: modulation and per-block smoothing of every voice, run at

@@ -9,6 +9,7 @@
 #include "engine/CTLParameter.h"
 #include "engine/FloatToInt.h"
 #include "engine/ModuleMuteBits.h"
+#include "engine/VoiceInputs.h"
 
 namespace {
 
@@ -104,6 +105,9 @@ void CEngineMORV::_beginBlockTables() {
     sVoiceII& w = vii[v];
     const sPart& part = p[vi[v].cTIMBRE & 3];
     const int flags = part.cMUTEMODUL;
+    // The part's settings hold for the block: its input indexes are checked here once.
+    const morv::voice::Inputs inputs = morv::voice::Inputs::of(part);
+    const morv::voice::Inputs* in = &inputs;
 
     for (int j = 1; j <= kFrames; ++j) {
         if (v == m_iLastVoice) _scopeTimeBase();
@@ -112,34 +116,33 @@ void CEngineMORV::_beginBlockTables() {
         _ENVELOPES(v);
         if (!(flags & kMuteTerrain)) _TERRAIN(v);
         if (!(flags & kMuteOSC1)) _OSC1(v);
-        if (!(flags & kMuteOSC2)) _OSC2(v);
-        if (!(flags & kMuteOSC3)) _OSC3(v);
-        if (!(flags & kMuteWTOSC1)) _WTOSC1(v);
-        if (!(flags & kMuteWTOSC2)) _WTOSC2(v);
+        if (!(flags & kMuteOSC2)) _OSC2(v, in);
+        if (!(flags & kMuteOSC3)) _OSC3(v, in);
+        if (!(flags & kMuteWTOSC1)) _WTOSC1(v, in);
+        if (!(flags & kMuteWTOSC2)) _WTOSC2(v, in);
         if (!(flags & kMuteMultiOsc)) {
             _MULTIOSC(v);
         } else if (flags & kMuteOSC1) {
             oscSync = true;  // nothing restarts the scope's waveform: frames end on length alone
         }
         if (!(flags & kMuteTR808)) _TR808(v);
-        if (!(flags & kMuteRM)) _RM(v);
+        if (!(flags & kMuteRM)) _RM(v, in);
         _NOISE(v);
-        _MIX(v);
-        if (!(flags & kMuteShaper)) _SHAPER(v);
-        if (!(flags & kMuteWaveguide)) _WGMorv3(v);
-        if (!(flags & kMuteFilter1)) _FILTER1(v);
-        if (!(flags & kMuteFilter2)) _FILTER2(v);
+        _MIX(v, in);
+        if (!(flags & kMuteShaper)) _SHAPER(v, in);
+        if (!(flags & kMuteWaveguide)) _WGMorv3(v, in);
+        if (!(flags & kMuteFilter1)) _FILTER1(v, in);
+        if (!(flags & kMuteFilter2)) _FILTER2(v, in);
         w.cFLT12_OUT = w.cFLT_OUT + w.cFLT2_OUT;
-        if (!(flags & kMuteFormant)) _FORMANT(v);
+        if (!(flags & kMuteFormant)) _FORMANT(v, in);
 
         // DC blocker on the amplifier input, written back into the selected field.
-        const int input = part.cAMP_INP;
-        const float x = w.slot(input) + w.cZERO_OUT;
+        const float x = morv::voice::input(w, in->amp) + w.cZERO_OUT;
         const float z = 0.998f * w.cAC_Z1 + 0.002f * (x + 1e-12f);
         w.cAC_Z1 = z;
-        w.setSlot(input, x - z);
+        morv::setSlotAt(w, in->ampWrite, x - z);
 
-        _AMP(v, j);
+        _AMP(v, j, in);
         if (v == m_iLastVoice && nextBucket) _scopeFrameAdvance();
     }
 }
@@ -162,7 +165,7 @@ void CEngineMORV::_ENVELOPES(int v) {
     w.cLFO4_OUT += w.cLFO4_D;
 }
 
-void CEngineMORV::_AMP(int v, int j) {
+void CEngineMORV::_AMP(int v, int j, const morv::voice::Inputs* in) {
     sVoiceII& w = vii[v];
     const int k = vi[v].cTIMBRE & 3;
     const sPart& part = p[k];
@@ -172,10 +175,14 @@ void CEngineMORV::_AMP(int v, int j) {
     const float pr = (w.cAMP_PAN_R_II += w.cAMP_PAN_R_D);
     const float od = (w.cAMP_OVERDRIVE_II += w.cAMP_OVERDRIVE_D);
 
-    const float x =
-        overdriven(m_block.outputLimiter, (1.0f - xf) * w.slot(part.cAMP_INP) + xf * w.slot(part.cCROSS_INP), od);
-    const float left = pl * vol * x + vol * w.slot(part.cAMP_L_INP);
-    const float right = pr * vol * x + vol * w.slot(part.cAMP_R_INP);
+    using morv::voice::input;
+    const float a = in ? input(w, in->amp) : w.slot(part.cAMP_INP);
+    const float b = in ? input(w, in->cross) : w.slot(part.cCROSS_INP);
+    const float directL = in ? input(w, in->directLeft) : w.slot(part.cAMP_L_INP);
+    const float directR = in ? input(w, in->directRight) : w.slot(part.cAMP_R_INP);
+    const float x = overdriven(m_block.outputLimiter, (1.0f - xf) * a + xf * b, od);
+    const float left = pl * vol * x + vol * directL;
+    const float right = pr * vol * x + vol * directR;
     const int i = (j - 1) & (kFrames - 1);
     faLROut[k][0][i] += left;
     faLROut[k][1][i] += right;

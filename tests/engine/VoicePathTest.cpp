@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "VoicePathSupport.h"
+#include "engine/CModuleGraph.h"
 #include "engine/iEngine.h"
 #include "support/TempDir.h"
 
@@ -94,6 +95,36 @@ TEST_F(VoiceBlocks, WithNoVoicesThePartsStillRun) {
     for (int i = 0; i < kFrames; ++i) {
         ASSERT_EQ(left[i], 0.0f);
         ASSERT_EQ(right[i], 0.0f);
+    }
+}
+
+// A sound may carry any number in a module input (a damaged or foreign file, a host): the
+// block render takes the indexes once per block, and one outside the selectable slots of the
+// record must still read 0 and write nowhere -- above all the amplifier's DC blocker, which
+// writes its result back into the selected field.
+TEST_F(VoiceBlocks, InputIndexesOutsideTheRecordReadZeroAndWriteNowhere) {
+    const int outside[] = {-1, -100000, sVoiceII::selectableSlots(), VII::cINPUT_DISCARD, 1 << 30};
+    for (int index : outside) {
+        SetUp();
+        sVoiceII& w = sounding(0, 0, 0.0f, 0.0f);
+        for (const CModuleGraph::sInput& in : CModuleGraph::kInputs) part(0).*in.field = index;
+        w.cMIX1_LEVEL_II = w.cMIX2_LEVEL_II = w.cMIX3_LEVEL_II = w.cMIX4_LEVEL_II = w.cMIX5_LEVEL_II = 1.0f;
+        w.cAMP_PAN_L_II = w.cAMP_PAN_R_II = 1.0f;
+        w.cCROSSFADE_II = 0.5f;
+        const sVoiceII before = w;
+        blocks(2);
+        for (int i = 0; i < kFrames; ++i) {
+            ASSERT_EQ(left[i], 0.0f) << "index " << index << ", frame " << i;
+            ASSERT_EQ(right[i], 0.0f) << "index " << index << ", frame " << i;
+        }
+        // Only the noise generator and the amplifier's DC blocker move when nothing sounds.
+        const int moving[] = {VII::cZERO_OUT, VII::cAC_NOISE, VII::cNOISE_OUT, VII::cAC_Z1};
+        for (int slot = 0; slot < sVoiceII::selectableSlots(); ++slot) {
+            if (std::find(std::begin(moving), std::end(moving), slot) != std::end(moving)) continue;
+            ASSERT_EQ(w.slot(slot), before.slot(slot)) << "index " << index << " wrote slot " << slot;
+        }
+        EXPECT_EQ(w.cINPUT_NONE, 0.0f) << "index " << index;
+        EXPECT_EQ(w.slot(index), 0.0f) << "index " << index;  // the checked read agrees
     }
 }
 
