@@ -149,20 +149,24 @@ void CEngineMORV::_beginBlockTables() {
 
 // ---------------------------------------------------------------- envelopes and amplifier
 
+// The twelve modulation sources lie side by side in the record, their increments right after
+// them: stepped four at a time (plain float adds, the same sums as one by one).
+constexpr int kModSources = 12;
+using Float4 = float __attribute__((vector_size(16)));
+static_assert(VII::cLFO4_OUT == VII::cMEG1_OUT + kModSources - 1 && VII::cMEG1_D == VII::cMEG1_OUT + kModSources &&
+                  VII::cLFO4_D == VII::cMEG1_D + kModSources - 1,
+              "the modulation sources and their increments form two rows");
+
 void CEngineMORV::_ENVELOPES(int v) {
     sVoiceII& w = vii[v];
-    w.cMEG1_OUT += w.cMEG1_D;
-    w.cMEG2_OUT += w.cMEG2_D;
-    w.cMEG3_OUT += w.cMEG3_D;
-    w.cMEG4_OUT += w.cMEG4_D;
-    w.cEG1_OUT += w.cEG1_D;
-    w.cEG2_OUT += w.cEG2_D;
-    w.cEG3_OUT += w.cEG3_D;
-    w.cEG4_OUT += w.cEG4_D;
-    w.cLFO1_OUT += w.cLFO1_D;
-    w.cLFO2_OUT += w.cLFO2_D;
-    w.cLFO3_OUT += w.cLFO3_D;
-    w.cLFO4_OUT += w.cLFO4_D;
+    unsigned char* const row = reinterpret_cast<unsigned char*>(&w) + VII::cMEG1_OUT * sizeof(float);
+    for (int k = 0; k < kModSources; k += 4) {
+        Float4 value, step;
+        std::memcpy(&value, row + k * sizeof(float), sizeof value);
+        std::memcpy(&step, row + (kModSources + k) * sizeof(float), sizeof step);
+        value += step;
+        std::memcpy(row + k * sizeof(float), &value, sizeof value);
+    }
 }
 
 void CEngineMORV::_AMP(int v, int j, const morv::voice::Inputs* in) {
