@@ -286,12 +286,19 @@ float CEngineMORV::_ringModulate(int v, float a, float b, bool amplitude) {
 }
 
 [[gnu::flatten]] void CEngineMORV::_MIX(int v, const morv::voice::Inputs* in) {
-    const sVoiceII& w = vii[v];
+    sVoiceII& w = vii[v];
     if (in) {
         using morv::voice::input;
         const float x[5] = {input(w, in->mix[0]), input(w, in->mix[1]), input(w, in->mix[2]), input(w, in->mix[3]),
                             input(w, in->mix[4])};
-        _mixInputs(v, x);
+        if (in->tiltRead) {
+            _mixInputs(v, x);
+            return;
+        }
+        // Nothing reads the tilted copies within the block: the block render runs them over
+        // the block's mixer outputs after the samples.
+        morv::voice::mixSums(w, x);
+        if (v == m_iLastVoice) _scopeCapture(kScopeMix, w.cMIX_OUT);
         return;
     }
     const sPart& part = p[vi[v].cTIMBRE & 3];
@@ -302,21 +309,7 @@ float CEngineMORV::_ringModulate(int v, float a, float b, bool amplitude) {
 
 void CEngineMORV::_mixInputs(int v, const float (&in)[5]) {
     sVoiceII& w = vii[v];
-    const float l1 = (w.cMIX1_LEVEL_II += w.cMIX1_LEVEL_D);
-    const float l2 = (w.cMIX2_LEVEL_II += w.cMIX2_LEVEL_D);
-    const float l3 = (w.cMIX3_LEVEL_II += w.cMIX3_LEVEL_D);
-    const float l4 = (w.cMIX4_LEVEL_II += w.cMIX4_LEVEL_D);
-    const float l5 = (w.cMIX5_LEVEL_II += w.cMIX5_LEVEL_D);
-
-    // A group whose sum runs away (beyond +-32, or not a number) is muted for the sample
-    // instead of driving everything after it.
-    float g13 = l1 * in[0] + l2 * in[1] + l3 * in[2];
-    if (!(g13 * g13 <= 1024.0f)) g13 = 0.0f;
-    float g45 = l4 * in[3] + l5 * in[4];
-    if (!(g45 * g45 <= 1024.0f)) g45 = 0.0f;
-    w.cMIX13_OUT = g13;
-    w.cMIX45_OUT = g45;
-    w.cMIX_OUT = g13 + g45;
+    morv::voice::mixSums(w, in);
 
     // Tilted copies: darker (a -11 dB shelf above 500 Hz, doubled) and brighter (a +8.5 dB
     // shelf above 2 kHz, halved).

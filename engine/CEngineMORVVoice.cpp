@@ -108,6 +108,8 @@ void CEngineMORV::_beginBlockTables() {
     // The part's settings hold for the block: its input indexes are checked here once.
     const morv::voice::Inputs inputs = morv::voice::Inputs::of(part);
     const morv::voice::Inputs* in = &inputs;
+    float mixed[kFrames];
+    int rendered = 0;
 
     for (int j = 1; j <= kFrames; ++j) {
         if (v == m_iLastVoice) _scopeTimeBase();
@@ -129,6 +131,7 @@ void CEngineMORV::_beginBlockTables() {
         if (!(flags & kMuteRM)) _RM(v, in);
         _NOISE(v);
         _MIX(v, in);
+        mixed[j - 1] = w.cMIX_OUT;
         if (!(flags & kMuteShaper)) _SHAPER(v, in);
         if (!(flags & kMuteWaveguide)) _WGMorv3(v, in);
         if (!(flags & kMuteFilter1)) _FILTER1(v, in);
@@ -144,7 +147,19 @@ void CEngineMORV::_beginBlockTables() {
 
         _AMP(v, j, in);
         if (v == m_iLastVoice && nextBucket) _scopeFrameAdvance();
+        rendered = j;
     }
+
+    // The mixer's tilted copies (a -11 dB shelf above 500 Hz, doubled; a +8.5 dB shelf above
+    // 2 kHz, halved) over the samples rendered, when nothing needed them sample by sample.
+    if (inputs.tiltRead || rendered == 0) return;
+    float darker = 0.0f, brighter = 0.0f;
+    for (int i = 0; i < rendered; ++i) {
+        darker = lowpass[v].tick(mixed[i]);
+        brighter = highpass[v].tick(mixed[i]);
+    }
+    w.cMIX_OUT_LP = 2.0f * darker;
+    w.cMIX_OUT_HP = 0.5f * brighter;
 }
 
 // ---------------------------------------------------------------- envelopes and amplifier

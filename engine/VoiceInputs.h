@@ -29,6 +29,9 @@ struct Inputs {
     int shaper, string, stringLoop;
     int filter1, filter2, formant;
     int amp, ampWrite, cross, directLeft, directRight;
+    // Whether any index of the part selects the mixer's tilted copies (then they are needed
+    // sample by sample; otherwise they can follow once per block).
+    bool tiltRead;
 
     static Inputs of(const sPart& part) {
         return {readSlot(part.cOSC2_FM_INP),
@@ -49,7 +52,23 @@ struct Inputs {
                 writeSlot(part.cAMP_INP),
                 readSlot(part.cCROSS_INP),
                 readSlot(part.cAMP_L_INP),
-                readSlot(part.cAMP_R_INP)};
+                readSlot(part.cAMP_R_INP),
+                selectsTilt(part)};
+    }
+
+    static bool selectsTilt(const sPart& part) {
+        const int32_t sPart::*const indexes[] = {
+            &sPart::cOSC2_FM_INP, &sPart::cOSC3_FM_INP, &sPart::cWT1_FM_INP,  &sPart::cWT2_FM_INP,
+            &sPart::cRM_1_INP,    &sPart::cRM_2_INP,    &sPart::cMIX_1_INP,   &sPart::cMIX_2_INP,
+            &sPart::cMIX_3_INP,   &sPart::cMIX_4_INP,   &sPart::cMIX_5_INP,   &sPart::cWS1_INP,
+            &sPart::cWG_1_INP,    &sPart::cWG_2_INP,    &sPart::cFLT_INP,     &sPart::cFLT2_INP,
+            &sPart::cFF_INP,      &sPart::cAMP_INP,     &sPart::cCROSS_INP,   &sPart::cAMP_L_INP,
+            &sPart::cAMP_R_INP,   &sPart::cTERRAIN_INP, &sPart::cFLT_INP2,    &sPart::cFLT_INPSUM,
+            &sPart::cFLT2_INP2,   &sPart::cFLT2_INPSUM, &sPart::cVCA_INP1,    &sPart::cVCA_INP2};
+        for (const auto index : indexes) {
+            if (part.*index == VII::cMIX_OUT_LP || part.*index == VII::cMIX_OUT_HP) return true;
+        }
+        return false;
     }
 };
 

@@ -128,6 +128,28 @@ TEST_F(VoiceBlocks, InputIndexesOutsideTheRecordReadZeroAndWriteNowhere) {
     }
 }
 
+// The mixer's tilted copies run sample by sample while an input of the part selects one of
+// them, and after the block's samples otherwise: both ways end on the same values.
+TEST_F(VoiceBlocks, MixerTiltEndsTheSameWhetherReadOrNot) {
+    for (int v = 0; v < 2; ++v) {
+        sVoiceII& w = sounding(v, v, 0.0f, 0.0f);
+        part(v).cMIX_1_INP = VII::cLFO1_OUT;
+        w.cMIX1_LEVEL_II = 1.0f;
+        w.cLFO1_OUT = 0.5f;
+        w.cLFO1_D = -0.03f;  // a ramp through the block, so that every sample counts
+    }
+    part(1).cVCA_INP1 = VII::cMIX_OUT_LP;  // selected: the copies run in the sample loop
+    for (int b = 0; b < 3; ++b) {
+        blocks(1);
+        ASSERT_EQ(synth->vii[0].cMIX_OUT, synth->vii[1].cMIX_OUT) << "block " << b;
+        EXPECT_EQ(synth->vii[0].cMIX_OUT_LP, synth->vii[1].cMIX_OUT_LP) << "block " << b;
+        EXPECT_EQ(synth->vii[0].cMIX_OUT_HP, synth->vii[1].cMIX_OUT_HP) << "block " << b;
+        EXPECT_EQ(synth->lowpass[0].m_y1, synth->lowpass[1].m_y1) << "block " << b;
+        EXPECT_EQ(synth->highpass[0].m_y1, synth->highpass[1].m_y1) << "block " << b;
+    }
+    EXPECT_NE(synth->vii[0].cMIX_OUT_LP, 0.0f);
+}
+
 // ---------------------------------------------------------------- spectrum tap
 
 TEST_F(VoiceBlocks, SpectrumTapFillsTheSynthsFrameThroughATriangularWindow) {
