@@ -40,11 +40,8 @@
 #include "engine/sPart.h"
 #include "engine/sVoiceI.h"
 #include "engine/sVoiceII.h"
+#include "engine/VoiceInputs.h"
 #include "platform/limiter/LookAheadLimiter.h"
-
-namespace morv::voice {
-struct Inputs;
-}
 
 class CEngine;
 class CUFile;
@@ -151,7 +148,8 @@ public:
     // records prepared by hand.
     void _renderBlock(float** out);
     // Takes this block's table pointers (limiter curves, filter transfer tables, the parts'
-    // shaper curves). processMORV does it first; code that runs single steps calls it too.
+    // shaper curves) and the parts' checked module inputs. processMORV does it first; code
+    // that runs single steps calls it too.
     void _beginBlockTables();
     // The module steps: each advances voice v by one sample; _AMP also takes the sample's
     // position j = 1..32 in the block. Public so that tests and the benchmark can run them
@@ -609,6 +607,8 @@ private:
         const sSegment* reson24cc = nullptr;
         const sSegment* reson18cc = nullptr;
         const float* shaper[kParts] = {};
+        // The parts' module inputs, checked for the block.
+        morv::voice::Inputs inputs[kParts] = {};
     };
     sBlockTables m_block;
     // Shaper curve row of each part (0 the editable curve), -1 until one is selected. The

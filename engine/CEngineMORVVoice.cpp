@@ -97,6 +97,7 @@ void CEngineMORV::_beginBlockTables() {
         const float* curve = p[k].cWS1_SHBASE_PTR;
         if (curve && m_iShaperRow[k] == 0) curve = partTables[k].TLShapes.customShape();
         m_block.shaper[k] = curve;
+        m_block.inputs[k] = morv::voice::Inputs::of(p[k]);
     }
 }
 
@@ -105,8 +106,8 @@ void CEngineMORV::_beginBlockTables() {
     sVoiceII& w = vii[v];
     const sPart& part = p[vi[v].cTIMBRE & 3];
     const int flags = part.cMUTEMODUL;
-    // The part's settings hold for the block: its input indexes are checked here once.
-    const morv::voice::Inputs inputs = morv::voice::Inputs::of(part);
+    // The part's input indexes as checked when the block began.
+    const morv::voice::Inputs inputs = m_block.inputs[vi[v].cTIMBRE & 3];
     const morv::voice::Inputs* in = &inputs;
     float mixed[kFrames];
     int rendered = 0;
