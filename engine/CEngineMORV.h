@@ -40,6 +40,7 @@
 #include "engine/sPart.h"
 #include "engine/sVoiceI.h"
 #include "engine/sVoiceII.h"
+#include "engine/VoiceInputs.h"
 #include "platform/limiter/LookAheadLimiter.h"
 
 class CEngine;
@@ -150,29 +151,31 @@ public:
     // records prepared by hand.
     void _renderBlock(float** out);
     // Takes this block's table pointers (limiter curves, filter transfer tables, the parts'
-    // shaper curves). processMORV does it first; code that runs single steps calls it too.
+    // shaper curves) and the parts' checked module inputs. processMORV does it first; code
+    // that runs single steps calls it too.
     void _beginBlockTables();
     // The module steps: each advances voice v by one sample; _AMP also takes the sample's
     // position j = 1..32 in the block. Public so that tests and the benchmark can run them
-    // on prepared records.
+    // on prepared records. A step called without `in` checks the part's input indexes
+    // itself; the block render passes them checked once per block.
     void _ENVELOPES(int v);
     void _TERRAIN(int v);
     void _OSC1(int v);
-    void _OSC2(int v);
-    void _OSC3(int v);
-    void _WTOSC1(int v);
-    void _WTOSC2(int v);
+    void _OSC2(int v, const morv::voice::Inputs* in = nullptr);
+    void _OSC3(int v, const morv::voice::Inputs* in = nullptr);
+    void _WTOSC1(int v, const morv::voice::Inputs* in = nullptr);
+    void _WTOSC2(int v, const morv::voice::Inputs* in = nullptr);
     void _MULTIOSC(int v);
     void _TR808(int v);
-    void _RM(int v);
+    void _RM(int v, const morv::voice::Inputs* in = nullptr);
     void _NOISE(int v);
-    void _MIX(int v);
-    void _SHAPER(int v);
-    void _WGMorv3(int v);
-    void _FILTER1(int v);
-    void _FILTER2(int v);
-    void _FORMANT(int v);
-    void _AMP(int v, int j);
+    void _MIX(int v, const morv::voice::Inputs* in = nullptr);
+    void _SHAPER(int v, const morv::voice::Inputs* in = nullptr);
+    void _WGMorv3(int v, const morv::voice::Inputs* in = nullptr);
+    void _FILTER1(int v, const morv::voice::Inputs* in = nullptr);
+    void _FILTER2(int v, const morv::voice::Inputs* in = nullptr);
+    void _FORMANT(int v, const morv::voice::Inputs* in = nullptr);
+    void _AMP(int v, int j, const morv::voice::Inputs* in = nullptr);
     // Spectrum display: while on, the voice path fills fftFrame with windowed frames of
     // 1024 samples of the edited part.
     void setSpectrumTap(bool on) { fftBuffer.store(on ? fftFrame : nullptr, std::memory_order_release); }
@@ -607,6 +610,8 @@ private:
         const sSegment* reson24cc = nullptr;
         const sSegment* reson18cc = nullptr;
         const float* shaper[kParts] = {};
+        // The parts' module inputs, checked for the block.
+        morv::voice::Inputs inputs[kParts] = {};
     };
     sBlockTables m_block;
     // Shaper curve row of each part (0 the editable curve), -1 until one is selected. The
@@ -649,7 +654,7 @@ private:
     // Syncs the slaves of oscillator 1 at its wrap (new phase n, increment inc).
     void _syncSlaves(int v, uint32_t n, int32_t inc);
     // The two wavetable oscillators (0 and 1).
-    void _wavetableOsc(int v, int osc);
+    void _wavetableOsc(int v, int osc, const morv::voice::Inputs* in);
 
     // --- call sites into the synth's other modules ---
     // Control tick of the synth: modulation and per-block smoothing of every voice, run at

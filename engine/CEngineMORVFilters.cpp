@@ -9,6 +9,7 @@
 #include "engine/CEngineMORV.h"
 #include "engine/CTLParameter.h"
 #include "engine/FloatToInt.h"
+#include "engine/VoiceInputs.h"
 #include "engine/VoiceStepMath.h"
 
 namespace {
@@ -153,13 +154,14 @@ struct BlockTables {
 
 // ---------------------------------------------------------------- shaper
 
-[[gnu::flatten]] void CEngineMORV::_SHAPER(int v) {
+[[gnu::flatten]] void CEngineMORV::_SHAPER(int v, const morv::voice::Inputs* in) {
     sVoiceII& w = vii[v];
     const int k = vi[v].cTIMBRE & 3;
     const float level = (w.cWS_LEVEL_II += w.cWS_LEVEL_D);
     const float* curve = m_block.shaper[k];
     if (!curve) return;
-    _shapeOversampled(v, 4.0f * level * w.slot(p[k].cWS1_INP), 1e-12f, curve, nullptr, 0.0f);
+    const float x = in ? morv::voice::input(w, in->shaper) : w.slot(p[k].cWS1_INP);
+    _shapeOversampled(v, 4.0f * level * x, 1e-12f, curve, nullptr, 0.0f);
 }
 
 void CEngineMORV::_shapeOversampled(int v, float x, float tiny, const float* curveA, const float* curveB,
@@ -183,14 +185,15 @@ void CEngineMORV::_shapeOversampled(int v, float x, float tiny, const float* cur
 
 // ---------------------------------------------------------------- waveguide
 
-[[gnu::flatten]] void CEngineMORV::_WGMorv3(int v) {
+[[gnu::flatten]] void CEngineMORV::_WGMorv3(int v, const morv::voice::Inputs* in) {
     const sVoiceII& w = vii[v];
     const sPart& part = p[vi[v].cTIMBRE & 3];
     // Each string feeds back its own output when the feedback input is the waveguide's
     // output, otherwise the selected field.
     const bool ownOutput = part.cWG_2_INP == VII::cWG_OUT;
-    _waveguideStep(v, w.slot(part.cWG_1_INP), part.cWG_DAMPER != 0, ownOutput, w.slot(part.cWG_2_INP),
-                   part.cWG_3X != 0);
+    const float x = in ? morv::voice::input(w, in->string) : w.slot(part.cWG_1_INP);
+    const float loop = in ? morv::voice::input(w, in->stringLoop) : w.slot(part.cWG_2_INP);
+    _waveguideStep(v, x, part.cWG_DAMPER != 0, ownOutput, loop, part.cWG_3X != 0);
 }
 
 void CEngineMORV::_waveguideStep(int v, float x, bool damper, bool ownOutput, float selected,
@@ -240,9 +243,9 @@ void CEngineMORV::_waveguideStep(int v, float x, bool damper, bool ownOutput, fl
 
 // ---------------------------------------------------------------- filters
 
-[[gnu::flatten]] void CEngineMORV::_FILTER1(int v) {
+[[gnu::flatten]] void CEngineMORV::_FILTER1(int v, const morv::voice::Inputs* in) {
     const sPart& part = p[vi[v].cTIMBRE & 3];
-    _filter1Step(v, part, vii[v].slot(part.cFLT_INP), false);
+    _filter1Step(v, part, in ? morv::voice::input(vii[v], in->filter1) : vii[v].slot(part.cFLT_INP), false);
 }
 
 void CEngineMORV::_filter1Step(int v, const sPart& part, float input, bool nanGuard) {
@@ -264,9 +267,9 @@ void CEngineMORV::_filter1Step(int v, const sPart& part, float input, bool nanGu
     if (v == m_iLastVoice) _scopeCapture(kScopeFilter1, w.cFLT_OUT);
 }
 
-[[gnu::flatten]] void CEngineMORV::_FILTER2(int v) {
+[[gnu::flatten]] void CEngineMORV::_FILTER2(int v, const morv::voice::Inputs* in) {
     const sPart& part = p[vi[v].cTIMBRE & 3];
-    _filter2Step(v, part, vii[v].slot(part.cFLT2_INP), false);
+    _filter2Step(v, part, in ? morv::voice::input(vii[v], in->filter2) : vii[v].slot(part.cFLT2_INP), false);
 }
 
 void CEngineMORV::_filter2Step(int v, const sPart& part, float input, bool nanGuard) {
@@ -290,9 +293,9 @@ void CEngineMORV::_filter2Step(int v, const sPart& part, float input, bool nanGu
 
 // ---------------------------------------------------------------- formant and terrain
 
-[[gnu::flatten]] void CEngineMORV::_FORMANT(int v) {
+[[gnu::flatten]] void CEngineMORV::_FORMANT(int v, const morv::voice::Inputs* in) {
     const sPart& part = p[vi[v].cTIMBRE & 3];
-    _formantStep(v, part.cFF_TYP, vii[v].slot(part.cFF_INP));
+    _formantStep(v, part.cFF_TYP, in ? morv::voice::input(vii[v], in->formant) : vii[v].slot(part.cFF_INP));
 }
 
 void CEngineMORV::_formantStep(int v, int type, float x) {

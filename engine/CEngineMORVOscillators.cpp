@@ -16,6 +16,7 @@
 #include "engine/CEngineMORV.h"
 #include "engine/FloatToInt.h"
 #include "engine/ModuleMuteBits.h"
+#include "engine/VoiceInputs.h"
 #include "engine/VoiceStepMath.h"
 
 namespace {
@@ -83,42 +84,44 @@ void CEngineMORV::_syncSlaves(int v, uint32_t n, int32_t inc) {
     sync(part.cWT2_SYNC, w.cWT2_PHASE, w.cWT2_FRQ_II);
 }
 
-void CEngineMORV::_OSC2(int v) {
+void CEngineMORV::_OSC2(int v, const morv::voice::Inputs* in) {
     sVoiceII& w = vii[v];
     const float* table = w.cOSC2_WT;
     if (!table) return;
     const sPart& part = p[vi[v].cTIMBRE & 3];
     const int fm = part.cOSC2_FM_INP;
+    const float fmInput = fm == 0 ? 0.0f : in ? morv::voice::input(w, in->osc2Fm) : w.slot(fm);
     w.cOSC2_OUT = morv::voice::runTableOsc(
         {w.cOSC2_FRQ_II, w.cOSC2_FRQ_D, w.cOSC2_PM_II, w.cOSC2_PM_D, w.cOSC2_FMA_II, w.cOSC2_FMA_D,
          w.cOSC2_PHASE},
-        [table](uint32_t r) { return readTable(table, r); }, fm != 0, fm != 0 ? w.slot(fm) : 0.0f,
+        [table](uint32_t r) { return readTable(table, r); }, fm != 0, fmInput,
         part.cOSC2_PMTYPS != 0);
 }
 
-void CEngineMORV::_OSC3(int v) {
+void CEngineMORV::_OSC3(int v, const morv::voice::Inputs* in) {
     sVoiceII& w = vii[v];
     const float* table = w.cOSC3_WT;
     if (!table) return;
     const sPart& part = p[vi[v].cTIMBRE & 3];
     const int fm = part.cOSC3_FM_INP;
+    const float fmInput = fm == 0 ? 0.0f : in ? morv::voice::input(w, in->osc3Fm) : w.slot(fm);
     w.cOSC3_OUT = morv::voice::runTableOsc(
         {w.cOSC3_FRQ_II, w.cOSC3_FRQ_D, w.cOSC3_PM_II, w.cOSC3_PM_D, w.cOSC3_FMA_II, w.cOSC3_FMA_D,
          w.cOSC3_PHASE},
-        [table](uint32_t r) { return readTable(table, r); }, fm != 0, fm != 0 ? w.slot(fm) : 0.0f,
+        [table](uint32_t r) { return readTable(table, r); }, fm != 0, fmInput,
         part.cOSC3_PMTYPS != 0);
 }
 
 // ---------------------------------------------------------------- wavetable oscillators
 
-[[gnu::flatten]] void CEngineMORV::_WTOSC1(int v) {
-    _wavetableOsc(v, 0);
+[[gnu::flatten]] void CEngineMORV::_WTOSC1(int v, const morv::voice::Inputs* in) {
+    _wavetableOsc(v, 0, in);
 }
-[[gnu::flatten]] void CEngineMORV::_WTOSC2(int v) {
-    _wavetableOsc(v, 1);
+[[gnu::flatten]] void CEngineMORV::_WTOSC2(int v, const morv::voice::Inputs* in) {
+    _wavetableOsc(v, 1, in);
 }
 
-void CEngineMORV::_wavetableOsc(int v, int osc) {
+void CEngineMORV::_wavetableOsc(int v, int osc, const morv::voice::Inputs* in) {
     sVoiceII& w = vii[v];
     const int k = vi[v].cTIMBRE & 3;
     const sPart& part = p[k];
@@ -136,7 +139,8 @@ void CEngineMORV::_wavetableOsc(int v, int osc) {
     phase = static_cast<int32_t>(s & kPhaseMask);
     uint32_t r = static_cast<uint32_t>(phase);
     if (fmInput != 0) {
-        r = (s + fmOffset(fma, w.slot(fmInput))) & kPhaseMask;
+        const float x = in ? morv::voice::input(w, first ? in->wt1Fm : in->wt2Fm) : w.slot(fmInput);
+        r = (s + fmOffset(fma, x)) & kPhaseMask;
         fma += first ? w.cWT1_FMA_D : w.cWT2_FMA_D;
     }
     pos += first ? w.cWT1_POS_D : w.cWT2_POS_D;
@@ -257,10 +261,12 @@ void CEngineMORV::_NOISE(int v) {
     w.cPINKNOISE_OUT = b1 + b2 + b3 + b4 + b5 + b6;
 }
 
-[[gnu::flatten]] void CEngineMORV::_RM(int v) {
+[[gnu::flatten]] void CEngineMORV::_RM(int v, const morv::voice::Inputs* in) {
     sVoiceII& w = vii[v];
     const sPart& part = p[vi[v].cTIMBRE & 3];
-    w.cRM_OUT = _ringModulate(v, w.slot(part.cRM_1_INP), w.slot(part.cRM_2_INP), part.cRM_MODE != 0);
+    const float a = in ? morv::voice::input(w, in->ring1) : w.slot(part.cRM_1_INP);
+    const float b = in ? morv::voice::input(w, in->ring2) : w.slot(part.cRM_2_INP);
+    w.cRM_OUT = _ringModulate(v, a, b, part.cRM_MODE != 0);
 }
 
 float CEngineMORV::_ringModulate(int v, float a, float b, bool amplitude) {
@@ -279,31 +285,31 @@ float CEngineMORV::_ringModulate(int v, float a, float b, bool amplitude) {
     return 16.0f * product[3];
 }
 
-[[gnu::flatten]] void CEngineMORV::_MIX(int v) {
-    const sVoiceII& w = vii[v];
+[[gnu::flatten]] void CEngineMORV::_MIX(int v, const morv::voice::Inputs* in) {
+    sVoiceII& w = vii[v];
+    if (in) {
+        using morv::voice::input;
+        const float x[5] = {input(w, in->mix[0]), input(w, in->mix[1]), input(w, in->mix[2]), input(w, in->mix[3]),
+                            input(w, in->mix[4])};
+        if (in->tiltRead) {
+            _mixInputs(v, x);
+            return;
+        }
+        // Nothing reads the tilted copies within the block: the block render runs them over
+        // the block's mixer outputs after the samples.
+        morv::voice::mixSums(w, x);
+        if (v == m_iLastVoice) _scopeCapture(kScopeMix, w.cMIX_OUT);
+        return;
+    }
     const sPart& part = p[vi[v].cTIMBRE & 3];
-    const float in[5] = {w.slot(part.cMIX_1_INP), w.slot(part.cMIX_2_INP), w.slot(part.cMIX_3_INP),
-                         w.slot(part.cMIX_4_INP), w.slot(part.cMIX_5_INP)};
-    _mixInputs(v, in);
+    const float x[5] = {w.slot(part.cMIX_1_INP), w.slot(part.cMIX_2_INP), w.slot(part.cMIX_3_INP),
+                        w.slot(part.cMIX_4_INP), w.slot(part.cMIX_5_INP)};
+    _mixInputs(v, x);
 }
 
 void CEngineMORV::_mixInputs(int v, const float (&in)[5]) {
     sVoiceII& w = vii[v];
-    const float l1 = (w.cMIX1_LEVEL_II += w.cMIX1_LEVEL_D);
-    const float l2 = (w.cMIX2_LEVEL_II += w.cMIX2_LEVEL_D);
-    const float l3 = (w.cMIX3_LEVEL_II += w.cMIX3_LEVEL_D);
-    const float l4 = (w.cMIX4_LEVEL_II += w.cMIX4_LEVEL_D);
-    const float l5 = (w.cMIX5_LEVEL_II += w.cMIX5_LEVEL_D);
-
-    // A group whose sum runs away (beyond +-32, or not a number) is muted for the sample
-    // instead of driving everything after it.
-    float g13 = l1 * in[0] + l2 * in[1] + l3 * in[2];
-    if (!(g13 * g13 <= 1024.0f)) g13 = 0.0f;
-    float g45 = l4 * in[3] + l5 * in[4];
-    if (!(g45 * g45 <= 1024.0f)) g45 = 0.0f;
-    w.cMIX13_OUT = g13;
-    w.cMIX45_OUT = g45;
-    w.cMIX_OUT = g13 + g45;
+    morv::voice::mixSums(w, in);
 
     // Tilted copies: darker (a -11 dB shelf above 500 Hz, doubled) and brighter (a +8.5 dB
     // shelf above 2 kHz, halved).

@@ -9,6 +9,7 @@
 #include "engine/CTLParameter.h"
 #include "engine/FloatToInt.h"
 #include "engine/ModuleMuteBits.h"
+#include "engine/VoiceInputs.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ void CEngineMORV::_beginBlockTables() {
         const float* curve = p[k].cWS1_SHBASE_PTR;
         if (curve && m_iShaperRow[k] == 0) curve = partTables[k].TLShapes.customShape();
         m_block.shaper[k] = curve;
+        m_block.inputs[k] = morv::voice::Inputs::of(p[k]);
     }
 }
 
@@ -104,6 +106,11 @@ void CEngineMORV::_beginBlockTables() {
     sVoiceII& w = vii[v];
     const sPart& part = p[vi[v].cTIMBRE & 3];
     const int flags = part.cMUTEMODUL;
+    // The part's input indexes as checked when the block began.
+    const morv::voice::Inputs inputs = m_block.inputs[vi[v].cTIMBRE & 3];
+    const morv::voice::Inputs* in = &inputs;
+    float mixed[kFrames];
+    int rendered = 0;
 
     for (int j = 1; j <= kFrames; ++j) {
         if (v == m_iLastVoice) _scopeTimeBase();
@@ -112,57 +119,73 @@ void CEngineMORV::_beginBlockTables() {
         _ENVELOPES(v);
         if (!(flags & kMuteTerrain)) _TERRAIN(v);
         if (!(flags & kMuteOSC1)) _OSC1(v);
-        if (!(flags & kMuteOSC2)) _OSC2(v);
-        if (!(flags & kMuteOSC3)) _OSC3(v);
-        if (!(flags & kMuteWTOSC1)) _WTOSC1(v);
-        if (!(flags & kMuteWTOSC2)) _WTOSC2(v);
+        if (!(flags & kMuteOSC2)) _OSC2(v, in);
+        if (!(flags & kMuteOSC3)) _OSC3(v, in);
+        if (!(flags & kMuteWTOSC1)) _WTOSC1(v, in);
+        if (!(flags & kMuteWTOSC2)) _WTOSC2(v, in);
         if (!(flags & kMuteMultiOsc)) {
             _MULTIOSC(v);
         } else if (flags & kMuteOSC1) {
             oscSync = true;  // nothing restarts the scope's waveform: frames end on length alone
         }
         if (!(flags & kMuteTR808)) _TR808(v);
-        if (!(flags & kMuteRM)) _RM(v);
+        if (!(flags & kMuteRM)) _RM(v, in);
         _NOISE(v);
-        _MIX(v);
-        if (!(flags & kMuteShaper)) _SHAPER(v);
-        if (!(flags & kMuteWaveguide)) _WGMorv3(v);
-        if (!(flags & kMuteFilter1)) _FILTER1(v);
-        if (!(flags & kMuteFilter2)) _FILTER2(v);
+        _MIX(v, in);
+        mixed[j - 1] = w.cMIX_OUT;
+        if (!(flags & kMuteShaper)) _SHAPER(v, in);
+        if (!(flags & kMuteWaveguide)) _WGMorv3(v, in);
+        if (!(flags & kMuteFilter1)) _FILTER1(v, in);
+        if (!(flags & kMuteFilter2)) _FILTER2(v, in);
         w.cFLT12_OUT = w.cFLT_OUT + w.cFLT2_OUT;
-        if (!(flags & kMuteFormant)) _FORMANT(v);
+        if (!(flags & kMuteFormant)) _FORMANT(v, in);
 
         // DC blocker on the amplifier input, written back into the selected field.
-        const int input = part.cAMP_INP;
-        const float x = w.slot(input) + w.cZERO_OUT;
+        const float x = morv::voice::input(w, in->amp) + w.cZERO_OUT;
         const float z = 0.998f * w.cAC_Z1 + 0.002f * (x + 1e-12f);
         w.cAC_Z1 = z;
-        w.setSlot(input, x - z);
+        morv::setSlotAt(w, in->ampWrite, x - z);
 
-        _AMP(v, j);
+        _AMP(v, j, in);
         if (v == m_iLastVoice && nextBucket) _scopeFrameAdvance();
+        rendered = j;
     }
+
+    // The mixer's tilted copies (a -11 dB shelf above 500 Hz, doubled; a +8.5 dB shelf above
+    // 2 kHz, halved) over the samples rendered, when nothing needed them sample by sample.
+    if (inputs.tiltRead || rendered == 0) return;
+    float darker = 0.0f, brighter = 0.0f;
+    for (int i = 0; i < rendered; ++i) {
+        darker = lowpass[v].tick(mixed[i]);
+        brighter = highpass[v].tick(mixed[i]);
+    }
+    w.cMIX_OUT_LP = 2.0f * darker;
+    w.cMIX_OUT_HP = 0.5f * brighter;
 }
 
 // ---------------------------------------------------------------- envelopes and amplifier
 
+// The twelve modulation sources lie side by side in the record, their increments right after
+// them: stepped four at a time (plain float adds, the same sums as one by one).
+constexpr int kModSources = 12;
+using Float4 = float __attribute__((vector_size(16)));
+static_assert(VII::cLFO4_OUT == VII::cMEG1_OUT + kModSources - 1 && VII::cMEG1_D == VII::cMEG1_OUT + kModSources &&
+                  VII::cLFO4_D == VII::cMEG1_D + kModSources - 1,
+              "the modulation sources and their increments form two rows");
+
 void CEngineMORV::_ENVELOPES(int v) {
     sVoiceII& w = vii[v];
-    w.cMEG1_OUT += w.cMEG1_D;
-    w.cMEG2_OUT += w.cMEG2_D;
-    w.cMEG3_OUT += w.cMEG3_D;
-    w.cMEG4_OUT += w.cMEG4_D;
-    w.cEG1_OUT += w.cEG1_D;
-    w.cEG2_OUT += w.cEG2_D;
-    w.cEG3_OUT += w.cEG3_D;
-    w.cEG4_OUT += w.cEG4_D;
-    w.cLFO1_OUT += w.cLFO1_D;
-    w.cLFO2_OUT += w.cLFO2_D;
-    w.cLFO3_OUT += w.cLFO3_D;
-    w.cLFO4_OUT += w.cLFO4_D;
+    unsigned char* const row = reinterpret_cast<unsigned char*>(&w) + VII::cMEG1_OUT * sizeof(float);
+    for (int k = 0; k < kModSources; k += 4) {
+        Float4 value, step;
+        std::memcpy(&value, row + k * sizeof(float), sizeof value);
+        std::memcpy(&step, row + (kModSources + k) * sizeof(float), sizeof step);
+        value += step;
+        std::memcpy(row + k * sizeof(float), &value, sizeof value);
+    }
 }
 
-void CEngineMORV::_AMP(int v, int j) {
+void CEngineMORV::_AMP(int v, int j, const morv::voice::Inputs* in) {
     sVoiceII& w = vii[v];
     const int k = vi[v].cTIMBRE & 3;
     const sPart& part = p[k];
@@ -172,10 +195,14 @@ void CEngineMORV::_AMP(int v, int j) {
     const float pr = (w.cAMP_PAN_R_II += w.cAMP_PAN_R_D);
     const float od = (w.cAMP_OVERDRIVE_II += w.cAMP_OVERDRIVE_D);
 
-    const float x =
-        overdriven(m_block.outputLimiter, (1.0f - xf) * w.slot(part.cAMP_INP) + xf * w.slot(part.cCROSS_INP), od);
-    const float left = pl * vol * x + vol * w.slot(part.cAMP_L_INP);
-    const float right = pr * vol * x + vol * w.slot(part.cAMP_R_INP);
+    using morv::voice::input;
+    const float a = in ? input(w, in->amp) : w.slot(part.cAMP_INP);
+    const float b = in ? input(w, in->cross) : w.slot(part.cCROSS_INP);
+    const float directL = in ? input(w, in->directLeft) : w.slot(part.cAMP_L_INP);
+    const float directR = in ? input(w, in->directRight) : w.slot(part.cAMP_R_INP);
+    const float x = overdriven(m_block.outputLimiter, (1.0f - xf) * a + xf * b, od);
+    const float left = pl * vol * x + vol * directL;
+    const float right = pr * vol * x + vol * directR;
     const int i = (j - 1) & (kFrames - 1);
     faLROut[k][0][i] += left;
     faLROut[k][1][i] += right;

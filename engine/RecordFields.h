@@ -17,13 +17,17 @@ struct sFieldInfo {
     int slots;  // slots of one element (2 for a pointer)
 };
 
-// Reads and writes a record by slot index. A slot is 4 bytes; memcpy keeps the access
-// well-defined whatever the field's declared type. An index outside the record reads 0 and
-// writes nowhere.
+// The slots of a record that an index may address: all of it, unless the record keeps
+// fields of its own at its end (see slotAt).
 template <typename Record>
-inline float slotGet(const Record& record, int index) {
-    constexpr int kSlots = static_cast<int>(sizeof(Record) / sizeof(float));
-    if (index < 0 || index >= kSlots) return 0.0f;
+inline constexpr int kRecordSlots = static_cast<int>(sizeof(Record) / sizeof(float));
+
+// Reads and writes a record by slot index. A slot is 4 bytes; memcpy keeps the access
+// well-defined whatever the field's declared type. An index outside the first `slots` slots
+// reads 0 and writes nowhere.
+template <typename Record>
+inline float slotGet(const Record& record, int index, int slots = kRecordSlots<Record>) {
+    if (index < 0 || index >= slots) return 0.0f;
     float value;
     std::memcpy(&value, reinterpret_cast<const unsigned char*>(&record) + index * sizeof(float),
                 sizeof value);
@@ -31,9 +35,23 @@ inline float slotGet(const Record& record, int index) {
 }
 
 template <typename Record>
-inline void slotSet(Record& record, int index, float value) {
-    constexpr int kSlots = static_cast<int>(sizeof(Record) / sizeof(float));
-    if (index < 0 || index >= kSlots) return;
+inline void slotSet(Record& record, int index, float value, int slots = kRecordSlots<Record>) {
+    if (index < 0 || index >= slots) return;
+    std::memcpy(reinterpret_cast<unsigned char*>(&record) + index * sizeof(float), &value, sizeof value);
+}
+
+// The same without the check, for an index already checked where it was taken (once per
+// block instead of once per sample): the caller guarantees 0 <= index < sizeof(Record) / 4.
+template <typename Record>
+inline float slotAt(const Record& record, int index) {
+    float value;
+    std::memcpy(&value, reinterpret_cast<const unsigned char*>(&record) + index * sizeof(float),
+                sizeof value);
+    return value;
+}
+
+template <typename Record>
+inline void setSlotAt(Record& record, int index, float value) {
     std::memcpy(reinterpret_cast<unsigned char*>(&record) + index * sizeof(float), &value, sizeof value);
 }
 

@@ -113,6 +113,25 @@ float runOsc1SixFold(Osc1 o, int32_t* const (&phase)[6], const int32_t (&detune)
     return -y;
 }
 
+// The mixer's sums: five inputs at their ramped levels in two groups (1-3 and 4-5). A group
+// whose sum runs away (beyond +-32, or not a number) is muted for the sample instead of
+// driving everything after it. Record: the voice's audio record.
+template <typename Record>
+void mixSums(Record& w, const float (&in)[5]) {
+    const float l1 = (w.cMIX1_LEVEL_II += w.cMIX1_LEVEL_D);
+    const float l2 = (w.cMIX2_LEVEL_II += w.cMIX2_LEVEL_D);
+    const float l3 = (w.cMIX3_LEVEL_II += w.cMIX3_LEVEL_D);
+    const float l4 = (w.cMIX4_LEVEL_II += w.cMIX4_LEVEL_D);
+    const float l5 = (w.cMIX5_LEVEL_II += w.cMIX5_LEVEL_D);
+    float g13 = l1 * in[0] + l2 * in[1] + l3 * in[2];
+    if (!(g13 * g13 <= 1024.0f)) g13 = 0.0f;
+    float g45 = l4 * in[3] + l5 * in[4];
+    if (!(g45 * g45 <= 1024.0f)) g45 = 0.0f;
+    w.cMIX13_OUT = g13;
+    w.cMIX45_OUT = g45;
+    w.cMIX_OUT = g13 + g45;
+}
+
 // The shaper's curve at sample value y; the top pair (4094) holds everything above.
 inline float shape(const float* curve, float y) {
     const int i = morv::truncToInt(2048.0f * y);

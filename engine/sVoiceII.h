@@ -130,16 +130,21 @@
     F(float, cOSC1_OUT_L) F(float, cOSC1_OUT_R) F(float, cOSC2_OUT_L) F(float, cOSC2_OUT_R)                  \
     F(float, cOSC3_OUT_L) F(float, cOSC3_OUT_R) F(float, cFLT12_OUT)                                         \
     /* the played note's phase increment; spare */                                                           \
-    F(int32_t, cMASTER_FRQ_II) F(float, cGARBAGE)
+    F(int32_t, cMASTER_FRQ_II) F(float, cGARBAGE)                                                            \
+    /* not selectable: what an input index outside the record reads (always 0) and writes */                 \
+    F(float, cINPUT_NONE) F(float, cINPUT_DISCARD)
 
 // clang-format on
 
 struct sVoiceII {
     MORV_SVOICEII_FIELDS(MORV_DECLARE_FIELD, MORV_DECLARE_ARRAY)
 
-    // Slot access by module-input index; an index outside the record reads 0 and writes nowhere.
-    float slot(int index) const { return morv::slotGet(*this, index); }
-    void setSlot(int index, float value) { morv::slotSet(*this, index, value); }
+    // Slot access by module-input index; an index outside the selectable slots reads 0 and
+    // writes nowhere.
+    float slot(int index) const { return morv::slotGet(*this, index, selectableSlots()); }
+    void setSlot(int index, float value) { morv::slotSet(*this, index, value, selectableSlots()); }
+    // The slots an input index may select: every field before cINPUT_NONE.
+    static constexpr int selectableSlots() { return static_cast<int>(offsetof(sVoiceII, cINPUT_NONE) / 4); }
 };
 
 // VII::cFLT_SUBOUT is the slot index of sVoiceII::cFLT_SUBOUT, and so on for every field.

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "VoicePathSupport.h"
+#include "engine/CModuleGraph.h"
 #include "engine/iEngine.h"
 #include "support/TempDir.h"
 
@@ -95,6 +96,58 @@ TEST_F(VoiceBlocks, WithNoVoicesThePartsStillRun) {
         ASSERT_EQ(left[i], 0.0f);
         ASSERT_EQ(right[i], 0.0f);
     }
+}
+
+// A sound may carry any number in a module input (a damaged or foreign file, a host): the
+// block render takes the indexes once per block, and one outside the selectable slots of the
+// record must still read 0 and write nowhere -- above all the amplifier's DC blocker, which
+// writes its result back into the selected field.
+TEST_F(VoiceBlocks, InputIndexesOutsideTheRecordReadZeroAndWriteNowhere) {
+    const int outside[] = {-1, -100000, sVoiceII::selectableSlots(), VII::cINPUT_DISCARD, 1 << 30};
+    for (int index : outside) {
+        SetUp();
+        sVoiceII& w = sounding(0, 0, 0.0f, 0.0f);
+        for (const CModuleGraph::sInput& in : CModuleGraph::kInputs) part(0).*in.field = index;
+        w.cMIX1_LEVEL_II = w.cMIX2_LEVEL_II = w.cMIX3_LEVEL_II = w.cMIX4_LEVEL_II = w.cMIX5_LEVEL_II = 1.0f;
+        w.cAMP_PAN_L_II = w.cAMP_PAN_R_II = 1.0f;
+        w.cCROSSFADE_II = 0.5f;
+        const sVoiceII before = w;
+        blocks(2);
+        for (int i = 0; i < kFrames; ++i) {
+            ASSERT_EQ(left[i], 0.0f) << "index " << index << ", frame " << i;
+            ASSERT_EQ(right[i], 0.0f) << "index " << index << ", frame " << i;
+        }
+        // Only the noise generator and the amplifier's DC blocker move when nothing sounds.
+        const int moving[] = {VII::cZERO_OUT, VII::cAC_NOISE, VII::cNOISE_OUT, VII::cAC_Z1};
+        for (int slot = 0; slot < sVoiceII::selectableSlots(); ++slot) {
+            if (std::find(std::begin(moving), std::end(moving), slot) != std::end(moving)) continue;
+            ASSERT_EQ(w.slot(slot), before.slot(slot)) << "index " << index << " wrote slot " << slot;
+        }
+        EXPECT_EQ(w.cINPUT_NONE, 0.0f) << "index " << index;
+        EXPECT_EQ(w.slot(index), 0.0f) << "index " << index;  // the checked read agrees
+    }
+}
+
+// The mixer's tilted copies run sample by sample while an input of the part selects one of
+// them, and after the block's samples otherwise: both ways end on the same values.
+TEST_F(VoiceBlocks, MixerTiltEndsTheSameWhetherReadOrNot) {
+    for (int v = 0; v < 2; ++v) {
+        sVoiceII& w = sounding(v, v, 0.0f, 0.0f);
+        part(v).cMIX_1_INP = VII::cLFO1_OUT;
+        w.cMIX1_LEVEL_II = 1.0f;
+        w.cLFO1_OUT = 0.5f;
+        w.cLFO1_D = -0.03f;  // a ramp through the block, so that every sample counts
+    }
+    part(1).cVCA_INP1 = VII::cMIX_OUT_LP;  // selected: the copies run in the sample loop
+    for (int b = 0; b < 3; ++b) {
+        blocks(1);
+        ASSERT_EQ(synth->vii[0].cMIX_OUT, synth->vii[1].cMIX_OUT) << "block " << b;
+        EXPECT_EQ(synth->vii[0].cMIX_OUT_LP, synth->vii[1].cMIX_OUT_LP) << "block " << b;
+        EXPECT_EQ(synth->vii[0].cMIX_OUT_HP, synth->vii[1].cMIX_OUT_HP) << "block " << b;
+        EXPECT_EQ(synth->lowpass[0].m_y1, synth->lowpass[1].m_y1) << "block " << b;
+        EXPECT_EQ(synth->highpass[0].m_y1, synth->highpass[1].m_y1) << "block " << b;
+    }
+    EXPECT_NE(synth->vii[0].cMIX_OUT_LP, 0.0f);
 }
 
 // ---------------------------------------------------------------- spectrum tap

@@ -1,0 +1,80 @@
+#pragma once
+// The module inputs of a part, checked once per block instead of once per sample. A module
+// input is a slot index into the voice's audio record that comes from a sound (file, host,
+// morph, editor); the voice path takes it as it stands for a whole block, so the index is
+// checked when the block starts and the sample loop reads and writes without a check. An
+// index outside the selectable slots reads the always-zero field and writes the discard
+// field, which is what the checked access gives (reads 0, writes nowhere).
+#include "engine/RecordFields.h"
+#include "engine/sPart.h"
+#include "engine/sVoiceII.h"
+
+namespace morv::voice {
+
+// The slot an input index reads.
+inline int readSlot(int index) {
+    return index >= 0 && index < sVoiceII::selectableSlots() ? index : VII::cINPUT_NONE;
+}
+
+// The slot an input index writes.
+inline int writeSlot(int index) {
+    return index >= 0 && index < sVoiceII::selectableSlots() ? index : VII::cINPUT_DISCARD;
+}
+
+// Every input the plain voice path reads, resolved: slots that are safe to pass to slotAt.
+struct Inputs {
+    int osc2Fm, osc3Fm, wt1Fm, wt2Fm;
+    int ring1, ring2;
+    int mix[5];
+    int shaper, string, stringLoop;
+    int filter1, filter2, formant;
+    int amp, ampWrite, cross, directLeft, directRight;
+    // Whether any index of the part selects the mixer's tilted copies (then they are needed
+    // sample by sample; otherwise they can follow once per block).
+    bool tiltRead;
+
+    static Inputs of(const sPart& part) {
+        return {readSlot(part.cOSC2_FM_INP),
+                readSlot(part.cOSC3_FM_INP),
+                readSlot(part.cWT1_FM_INP),
+                readSlot(part.cWT2_FM_INP),
+                readSlot(part.cRM_1_INP),
+                readSlot(part.cRM_2_INP),
+                {readSlot(part.cMIX_1_INP), readSlot(part.cMIX_2_INP), readSlot(part.cMIX_3_INP),
+                 readSlot(part.cMIX_4_INP), readSlot(part.cMIX_5_INP)},
+                readSlot(part.cWS1_INP),
+                readSlot(part.cWG_1_INP),
+                readSlot(part.cWG_2_INP),
+                readSlot(part.cFLT_INP),
+                readSlot(part.cFLT2_INP),
+                readSlot(part.cFF_INP),
+                readSlot(part.cAMP_INP),
+                writeSlot(part.cAMP_INP),
+                readSlot(part.cCROSS_INP),
+                readSlot(part.cAMP_L_INP),
+                readSlot(part.cAMP_R_INP),
+                selectsTilt(part)};
+    }
+
+    static bool selectsTilt(const sPart& part) {
+        const int32_t sPart::*const indexes[] = {
+            &sPart::cOSC2_FM_INP, &sPart::cOSC3_FM_INP, &sPart::cWT1_FM_INP,  &sPart::cWT2_FM_INP,
+            &sPart::cRM_1_INP,    &sPart::cRM_2_INP,    &sPart::cMIX_1_INP,   &sPart::cMIX_2_INP,
+            &sPart::cMIX_3_INP,   &sPart::cMIX_4_INP,   &sPart::cMIX_5_INP,   &sPart::cWS1_INP,
+            &sPart::cWG_1_INP,    &sPart::cWG_2_INP,    &sPart::cFLT_INP,     &sPart::cFLT2_INP,
+            &sPart::cFF_INP,      &sPart::cAMP_INP,     &sPart::cCROSS_INP,   &sPart::cAMP_L_INP,
+            &sPart::cAMP_R_INP,   &sPart::cTERRAIN_INP, &sPart::cFLT_INP2,    &sPart::cFLT_INPSUM,
+            &sPart::cFLT2_INP2,   &sPart::cFLT2_INPSUM, &sPart::cVCA_INP1,    &sPart::cVCA_INP2};
+        for (const auto index : indexes) {
+            if (part.*index == VII::cMIX_OUT_LP || part.*index == VII::cMIX_OUT_HP) return true;
+        }
+        return false;
+    }
+};
+
+// A resolved input's value.
+inline float input(const sVoiceII& w, int slot) {
+    return morv::slotAt(w, slot);
+}
+
+}  // namespace morv::voice
