@@ -172,11 +172,10 @@ void CEngineMORV::_shapeOversampled(int v, float x, float tiny, const float* cur
     };
     sVoiceII& w = vii[v];
     // The curve runs at four times the rate so that its harmonics fold back less.
-    float u[4] = {x, 0.0f, 0.0f, 0.0f};
-    iir4xShaperIn[v].tickBlock(u, u);
+    float u[4];
+    iir4xShaperIn[v].interpolate(x, u);
     for (float& s : u) s = curveAt(s) + tiny;
-    iir4xShaperOut[v].tickBlock(u, u);
-    const float z = u[3];
+    const float z = iir4xShaperOut[v].decimate(u);
     w.cAC_Z2 = 0.002f * z + 0.998f * w.cAC_Z2;
     w.cWS1_OUT = z - w.cAC_Z2;
 }
