@@ -270,8 +270,7 @@ float CEngineMORV::_ringModulate(int v, float a, float b, bool amplitude) {
     // The product at four times the rate, so that its sum frequencies fold back less: the
     // inputs are zero-stuffed and low-passed, the product low-passed and decimated.
     float x1[4], x2[4];
-    iir4xRMIn1[v].interpolate(a, x1);
-    iir4xRMIn2[v].interpolate(b, x2);
+    CIIRFilter::interpolatePair(iir4xRMIn1[v], iir4xRMIn2[v], a, b, x1, x2);
     float product[4];
     for (int k = 0; k < 4; ++k) product[k] = x1[k] * x2[k];
     return 16.0f * iir4xRMOut[v].decimate(product);

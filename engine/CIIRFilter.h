@@ -68,6 +68,14 @@ class CIIRFilter {
         yv[0] = y0, yv[1] = y1, yv[2] = y2, yv[3] = y3, yv[4] = y4, yv[5] = y5, yv[6] = y6;
     }
 
+    // interpolate() for two filters at once, one per lane of a two-double vector: baseline
+    // x86-64 (SSE2) multiplies and adds both lanes in one instruction with the rounding of the
+    // scalar form, so each filter gets what interpolate() gives it, bit for bit.
+    // Out of line: inlined, its sixteen vector registers upset the register allocation of the
+    // flattened voice loop around it, and every module's code got slower.
+    static void interpolatePair(CIIRFilter& f, CIIRFilter& g, float xf, float xg, float (&outF)[4],
+                                float (&outG)[4]);
+
     // Four ticks of which only the last output is wanted (decimation): tickBlock's last output.
     float decimate(const float (&in)[4]) {
         float out[4];

@@ -67,4 +67,34 @@ TEST(CIIRFilterBlock, ZeroStuffedAndDecimatingFormsEqualTheFullTicksBitForBit) {
     }
 }
 
+TEST(CIIRFilterBlock, TwoFiltersInterpolatedTogetherEachGetWhatTheyGetAlone) {
+    for (int set = 0; set < CIIRFilter::kSets; ++set) {
+        // Different designs in the two lanes: each lane must use its own filter's coefficients.
+        CIIRFilter f, g, aloneF, aloneG;
+        f.init(set);
+        aloneF.init(set);
+        g.init((set + 1) % CIIRFilter::kSets);
+        aloneG.init((set + 1) % CIIRFilter::kSets);
+        std::mt19937 rng(static_cast<unsigned>(set) + 23u);
+        std::uniform_real_distribution<float> value(-2.0f, 2.0f);
+        for (int n = 0; n < 3000; ++n) {
+            float xf = value(rng), xg = value(rng);
+            if (n < 40 || n % 89 < 6) xf = (n % 2) ? -0.0f : 0.0f;
+            if (n % 61 < 4) xg = (n % 3) ? 0.0f : -0.0f;
+            float outF[4], outG[4], expectedF[4], expectedG[4];
+            CIIRFilter::interpolatePair(f, g, xf, xg, outF, outG);
+            aloneF.interpolate(xf, expectedF);
+            aloneG.interpolate(xg, expectedG);
+            for (int k = 0; k < 4; ++k) {
+                ASSERT_TRUE(sameBits(outF[k], expectedF[k])) << "set " << set << ", block " << n << ", tick " << k;
+                ASSERT_TRUE(sameBits(outG[k], expectedG[k])) << "set " << set << ", block " << n << ", tick " << k;
+            }
+        }
+        for (int k = 0; k < 7; ++k) {
+            EXPECT_TRUE(sameBits(f.xv[k], aloneF.xv[k]) && sameBits(f.yv[k], aloneF.yv[k])) << k;
+            EXPECT_TRUE(sameBits(g.xv[k], aloneG.xv[k]) && sameBits(g.yv[k], aloneG.yv[k])) << k;
+        }
+    }
+}
+
 }  // namespace
