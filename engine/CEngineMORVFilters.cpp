@@ -86,6 +86,31 @@ struct FilterSetup {
     bool nanGuard;
 };
 
+// One second-order section of the formant filter: this sample's coefficients, its states by
+// reference.
+struct FormantSection {
+    float a, b, c;
+    float &y1, &y2, &x1, &x2;
+
+    float bandPass(float x) {
+        const float y = a * (x - x2) + b * y1 - c * y2;
+        y2 = y1;
+        y1 = y;
+        x2 = x1;
+        x1 = x;
+        return y;
+    }
+    float inRow(float u) {
+        const float au = a * u;
+        const float y = au + x2 + c * a * y1 - b * y2 - c * x1;
+        y2 = y1;
+        y1 = y;
+        x2 = x1;
+        x1 = au;
+        return y;
+    }
+};
+
 struct BlockTables {
     const float* filterLimiter;
     const sSegment *lp6dBA, *lp6dBB, *reson24cc, *reson18cc;
@@ -296,43 +321,24 @@ void CEngineMORV::_filter2Step(int v, const sPart& part, float input, bool nanGu
 
 void CEngineMORV::_formantStep(int v, int type, float x) {
     sVoiceII& w = vii[v];
-    struct Section {
-        float a, b, c;
-        float &y1, &y2, &x1, &x2;
-    };
-    Section s[3] = {
-        {w.cFF1_IIR_A_II += w.cFF1_IIR_A_D, w.cFF1_IIR_B_II += w.cFF1_IIR_B_D,
-         w.cFF1_IIR_C_II += w.cFF1_IIR_C_D, w.cFF1_OLD1, w.cFF1_OLD2, w.cFF1_XOLD1, w.cFF1_XOLD2},
-        {w.cFF2_IIR_A_II += w.cFF2_IIR_A_D, w.cFF2_IIR_B_II += w.cFF2_IIR_B_D,
-         w.cFF2_IIR_C_II += w.cFF2_IIR_C_D, w.cFF2_OLD1, w.cFF2_OLD2, w.cFF2_XOLD1, w.cFF2_XOLD2},
-        {w.cFF3_IIR_A_II += w.cFF3_IIR_A_D, w.cFF3_IIR_B_II += w.cFF3_IIR_B_D,
-         w.cFF3_IIR_C_II += w.cFF3_IIR_C_D, w.cFF3_OLD1, w.cFF3_OLD2, w.cFF3_XOLD1, w.cFF3_XOLD2},
-    };
+    // Each section by name, not as an array of sections: an array of references was built on
+    // the stack every sample and walked through it.
+    FormantSection s1{w.cFF1_IIR_A_II += w.cFF1_IIR_A_D, w.cFF1_IIR_B_II += w.cFF1_IIR_B_D,
+                      w.cFF1_IIR_C_II += w.cFF1_IIR_C_D, w.cFF1_OLD1, w.cFF1_OLD2, w.cFF1_XOLD1, w.cFF1_XOLD2};
+    FormantSection s2{w.cFF2_IIR_A_II += w.cFF2_IIR_A_D, w.cFF2_IIR_B_II += w.cFF2_IIR_B_D,
+                      w.cFF2_IIR_C_II += w.cFF2_IIR_C_D, w.cFF2_OLD1, w.cFF2_OLD2, w.cFF2_XOLD1, w.cFF2_XOLD2};
+    FormantSection s3{w.cFF3_IIR_A_II += w.cFF3_IIR_A_D, w.cFF3_IIR_B_II += w.cFF3_IIR_B_D,
+                      w.cFF3_IIR_C_II += w.cFF3_IIR_C_D, w.cFF3_OLD1, w.cFF3_OLD2, w.cFF3_XOLD1, w.cFF3_XOLD2};
     const float depth = (w.cFF_DEPTH_II += w.cFF_DEPTH_D);
     float wet = 0.0f;
     if (type == 0) {
         // Three band-passes side by side.
-        for (Section& f : s) {
-            const float y = f.a * (x - f.x2) + f.b * f.y1 - f.c * f.y2;
-            f.y2 = f.y1;
-            f.y1 = y;
-            f.x2 = f.x1;
-            f.x1 = x;
-            wet += y;
-        }
+        wet += s1.bandPass(x);
+        wet += s2.bandPass(x);
+        wet += s3.bandPass(x);
     } else {
         // Three sections in a row, each filtering the one before.
-        float u = x;
-        for (Section& f : s) {
-            const float au = f.a * u;
-            const float y = au + f.x2 + f.c * f.a * f.y1 - f.b * f.y2 - f.c * f.x1;
-            f.y2 = f.y1;
-            f.y1 = y;
-            f.x2 = f.x1;
-            f.x1 = au;
-            u = y;
-        }
-        wet = u;
+        wet = s3.inRow(s2.inRow(s1.inRow(x)));
     }
     w.cFF_OUT = depth * wet + (1.0f - depth) * x;
     if (v == m_iLastVoice) _scopeCapture(kScopeFormant, w.cFF_OUT);
