@@ -68,19 +68,40 @@ inline void runString(String s, float damping, float level, float feedback, floa
     s.pos = static_cast<int32_t>((pos + 1) & kLineMask);
 }
 
-// The fields of one of the two multi-mode filters: running values and states by reference,
-// per-sample increments by value.
+// The fields of one of the two multi-mode filters, all by reference: a field is read where the
+// filter's type uses it (by value, every type's increments were loaded before the type was known).
 struct FilterState {
-    float &cutoff, cutoffD, &reson, resonD, &drive, driveD, &shift, shiftD;
-    float &a0, a0D, &c0, c0D, &d0, d0D, &a1, a1D, &c1, c1D, &d1, d1D, &gain, gainD;
+    float& cutoff;
+    const float& cutoffD;
+    float& reson;
+    const float& resonD;
+    float& drive;
+    const float& driveD;
+    float& shift;
+    const float& shiftD;
+    float& a0;
+    const float& a0D;
+    float& c0;
+    const float& c0D;
+    float& d0;
+    const float& d0D;
+    float& a1;
+    const float& a1D;
+    float& c1;
+    const float& c1D;
+    float& d1;
+    const float& d1D;
+    float& gain;
+    const float& gainD;
     float &old1, &old2, &old3, &old4, &subout, &resoInp, &dcZ;
 };
 
+// The part's settings and the control record's values, by reference for the same reason.
 struct FilterSetup {
-    int type, input2, inputSum;
-    float b0, b1;
-    float blockCutoff, blockReson;  // the control record's values for the ladders
-    bool rampedLadder;              // filter 1 type 6 follows the ramps; the others the block values
+    const int &type, &input2, &inputSum;
+    const float &b0, &b1;
+    const float &blockCutoff, &blockReson;  // the control record's values for the ladders
+    bool rampedLadder;  // filter 1 type 6 follows the ramps; the others the block values
     // The morph renderer's filters reset a feedback value, and filter 1's 24 dB ladder a first
     // stage, that has become NaN, so that one bad sample does not silence the pair for good.
     bool nanGuard;
