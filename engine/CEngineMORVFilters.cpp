@@ -24,9 +24,18 @@ constexpr uint32_t kInputMask = CEngineMORV::kWaveguideInputLength - 1;
 constexpr uint32_t kString2Lag = 79;
 constexpr uint32_t kString3Lag = 157;
 
+// The pair index of a piecewise-linear table at x: x truncated and held to lo..hi, as
+// morv::truncToIndex gives it for every number, without branches (maxss, minss, cvttss2si). A
+// NaN is held to an index in range, not to the middle one: the tables below multiply the pair
+// by that same NaN, so their result is that NaN whatever the pair.
+inline int pairIndex(float x, float lo, float hi) {
+    const float held = x > lo ? x : lo;
+    return static_cast<int>(held < hi ? held : hi);
+}
+
 // A 4096-pair saturation curve at u (in curve units, +-2048 spans one sample unit).
 inline float saturate(const float* curve, float u) {
-    const int k = morv::truncToIndex(u, -2048, 2047) + 2048;
+    const int k = pairIndex(u, -2048.0f, 2047.0f) + 2048;
     return u * curve[2 * k] + curve[2 * k + 1];
 }
 
@@ -35,7 +44,7 @@ using morv::voice::shape;
 // An N-pair transfer table at control value c (pair trunc(c N), held to the table).
 inline float transfer(const sSegment* table, int pairs, double c) {
     const double x = c * pairs;
-    const int k = morv::truncToIndex(static_cast<float>(x), 0, pairs - 1);
+    const int k = pairIndex(static_cast<float>(x), 0.0f, static_cast<float>(pairs - 1));
     return static_cast<float>(x * table[k].slope + table[k].intercept);
 }
 
