@@ -25,9 +25,18 @@ constexpr uint32_t kInputMask = CEngineMORV::kWaveguideInputLength - 1;
 constexpr uint32_t kString2Lag = 79;
 constexpr uint32_t kString3Lag = 157;
 
+// The pair index of a piecewise-linear table at x: x truncated and held to lo..hi, as
+// morv::truncToIndex gives it for every number, without branches (maxss, minss, cvttss2si). A
+// NaN is held to an index in range, not to the middle one: the tables below multiply the pair
+// by that same NaN, so their result is that NaN whatever the pair.
+inline int pairIndex(float x, float lo, float hi) {
+    const float held = x > lo ? x : lo;
+    return static_cast<int>(held < hi ? held : hi);
+}
+
 // A 4096-pair saturation curve at u (in curve units, +-2048 spans one sample unit).
 inline float saturate(const float* curve, float u) {
-    const int k = morv::truncToIndex(u, -2048, 2047) + 2048;
+    const int k = pairIndex(u, -2048.0f, 2047.0f) + 2048;
     return u * curve[2 * k] + curve[2 * k + 1];
 }
 
@@ -36,7 +45,7 @@ using morv::voice::shape;
 // An N-pair transfer table at control value c (pair trunc(c N), held to the table).
 inline float transfer(const sSegment* table, int pairs, double c) {
     const double x = c * pairs;
-    const int k = morv::truncToIndex(static_cast<float>(x), 0, pairs - 1);
+    const int k = pairIndex(static_cast<float>(x), 0.0f, static_cast<float>(pairs - 1));
     return static_cast<float>(x * table[k].slope + table[k].intercept);
 }
 
@@ -69,22 +78,68 @@ inline void runString(String s, float damping, float level, float feedback, floa
     s.pos = static_cast<int32_t>((pos + 1) & kLineMask);
 }
 
-// The fields of one of the two multi-mode filters: running values and states by reference,
-// per-sample increments by value.
+// The fields of one of the two multi-mode filters, all by reference: a field is read where the
+// filter's type uses it (by value, every type's increments were loaded before the type was known).
 struct FilterState {
-    float &cutoff, cutoffD, &reson, resonD, &drive, driveD, &shift, shiftD;
-    float &a0, a0D, &c0, c0D, &d0, d0D, &a1, a1D, &c1, c1D, &d1, d1D, &gain, gainD;
+    float& cutoff;
+    const float& cutoffD;
+    float& reson;
+    const float& resonD;
+    float& drive;
+    const float& driveD;
+    float& shift;
+    const float& shiftD;
+    float& a0;
+    const float& a0D;
+    float& c0;
+    const float& c0D;
+    float& d0;
+    const float& d0D;
+    float& a1;
+    const float& a1D;
+    float& c1;
+    const float& c1D;
+    float& d1;
+    const float& d1D;
+    float& gain;
+    const float& gainD;
     float &old1, &old2, &old3, &old4, &subout, &resoInp, &dcZ;
 };
 
+// The part's settings and the control record's values, by reference for the same reason.
 struct FilterSetup {
-    int type, input2, inputSum;
-    float b0, b1;
-    float blockCutoff, blockReson;  // the control record's values for the ladders
-    bool rampedLadder;              // filter 1 type 6 follows the ramps; the others the block values
+    const int &type, &input2, &inputSum;
+    const float &b0, &b1;
+    const float &blockCutoff, &blockReson;  // the control record's values for the ladders
+    bool rampedLadder;  // filter 1 type 6 follows the ramps; the others the block values
     // The morph renderer's filters reset a feedback value, and filter 1's 24 dB ladder a first
     // stage, that has become NaN, so that one bad sample does not silence the pair for good.
     bool nanGuard;
+};
+
+// One second-order section of the formant filter: this sample's coefficients, its states by
+// reference.
+struct FormantSection {
+    float a, b, c;
+    float &y1, &y2, &x1, &x2;
+
+    float bandPass(float x) {
+        const float y = a * (x - x2) + b * y1 - c * y2;
+        y2 = y1;
+        y1 = y;
+        x2 = x1;
+        x1 = x;
+        return y;
+    }
+    float inRow(float u) {
+        const float au = a * u;
+        const float y = au + x2 + c * a * y1 - b * y2 - c * x1;
+        y2 = y1;
+        y1 = y;
+        x2 = x1;
+        x1 = au;
+        return y;
+    }
 };
 
 struct BlockTables {
@@ -174,11 +229,10 @@ void CEngineMORV::_shapeOversampled(int v, float x, float tiny, const float* cur
     };
     sVoiceII& w = vii[v];
     // The curve runs at four times the rate so that its harmonics fold back less.
-    float u[4] = {x, 0.0f, 0.0f, 0.0f};
-    iir4xShaperIn[v].tickBlock(u, u);
+    float u[4];
+    iir4xShaperIn[v].interpolate(x, u);
     for (float& s : u) s = curveAt(s) + tiny;
-    iir4xShaperOut[v].tickBlock(u, u);
-    const float z = u[3];
+    const float z = iir4xShaperOut[v].decimate(u);
     w.cAC_Z2 = 0.002f * z + 0.998f * w.cAC_Z2;
     w.cWS1_OUT = z - w.cAC_Z2;
 }
@@ -300,43 +354,24 @@ void CEngineMORV::_filter2Step(int v, const sPart& part, float input, bool nanGu
 
 void CEngineMORV::_formantStep(int v, int type, float x) {
     sVoiceII& w = vii[v];
-    struct Section {
-        float a, b, c;
-        float &y1, &y2, &x1, &x2;
-    };
-    Section s[3] = {
-        {w.cFF1_IIR_A_II += w.cFF1_IIR_A_D, w.cFF1_IIR_B_II += w.cFF1_IIR_B_D,
-         w.cFF1_IIR_C_II += w.cFF1_IIR_C_D, w.cFF1_OLD1, w.cFF1_OLD2, w.cFF1_XOLD1, w.cFF1_XOLD2},
-        {w.cFF2_IIR_A_II += w.cFF2_IIR_A_D, w.cFF2_IIR_B_II += w.cFF2_IIR_B_D,
-         w.cFF2_IIR_C_II += w.cFF2_IIR_C_D, w.cFF2_OLD1, w.cFF2_OLD2, w.cFF2_XOLD1, w.cFF2_XOLD2},
-        {w.cFF3_IIR_A_II += w.cFF3_IIR_A_D, w.cFF3_IIR_B_II += w.cFF3_IIR_B_D,
-         w.cFF3_IIR_C_II += w.cFF3_IIR_C_D, w.cFF3_OLD1, w.cFF3_OLD2, w.cFF3_XOLD1, w.cFF3_XOLD2},
-    };
+    // Each section by name, not as an array of sections: an array of references was built on
+    // the stack every sample and walked through it.
+    FormantSection s1{w.cFF1_IIR_A_II += w.cFF1_IIR_A_D, w.cFF1_IIR_B_II += w.cFF1_IIR_B_D,
+                      w.cFF1_IIR_C_II += w.cFF1_IIR_C_D, w.cFF1_OLD1, w.cFF1_OLD2, w.cFF1_XOLD1, w.cFF1_XOLD2};
+    FormantSection s2{w.cFF2_IIR_A_II += w.cFF2_IIR_A_D, w.cFF2_IIR_B_II += w.cFF2_IIR_B_D,
+                      w.cFF2_IIR_C_II += w.cFF2_IIR_C_D, w.cFF2_OLD1, w.cFF2_OLD2, w.cFF2_XOLD1, w.cFF2_XOLD2};
+    FormantSection s3{w.cFF3_IIR_A_II += w.cFF3_IIR_A_D, w.cFF3_IIR_B_II += w.cFF3_IIR_B_D,
+                      w.cFF3_IIR_C_II += w.cFF3_IIR_C_D, w.cFF3_OLD1, w.cFF3_OLD2, w.cFF3_XOLD1, w.cFF3_XOLD2};
     const float depth = (w.cFF_DEPTH_II += w.cFF_DEPTH_D);
     float wet = 0.0f;
     if (type == 0) {
         // Three band-passes side by side.
-        for (Section& f : s) {
-            const float y = f.a * (x - f.x2) + f.b * f.y1 - f.c * f.y2;
-            f.y2 = f.y1;
-            f.y1 = y;
-            f.x2 = f.x1;
-            f.x1 = x;
-            wet += y;
-        }
+        wet += s1.bandPass(x);
+        wet += s2.bandPass(x);
+        wet += s3.bandPass(x);
     } else {
         // Three sections in a row, each filtering the one before.
-        float u = x;
-        for (Section& f : s) {
-            const float au = f.a * u;
-            const float y = au + f.x2 + f.c * f.a * f.y1 - f.b * f.y2 - f.c * f.x1;
-            f.y2 = f.y1;
-            f.y1 = y;
-            f.x2 = f.x1;
-            f.x1 = au;
-            u = y;
-        }
-        wet = u;
+        wet = s3.inRow(s2.inRow(s1.inRow(x)));
     }
     w.cFF_OUT = depth * wet + (1.0f - depth) * x;
     if (v == m_iLastVoice) _scopeCapture(kScopeFormant, w.cFF_OUT);

@@ -275,14 +275,11 @@ float CEngineMORV::_ringModulate(int v, float a, float b, bool amplitude) {
 
     // The product at four times the rate, so that its sum frequencies fold back less: the
     // inputs are zero-stuffed and low-passed, the product low-passed and decimated.
-    float x1[4] = {a, 0.0f, 0.0f, 0.0f};
-    float x2[4] = {b, 0.0f, 0.0f, 0.0f};
-    iir4xRMIn1[v].tickBlock(x1, x1);
-    iir4xRMIn2[v].tickBlock(x2, x2);
+    float x1[4], x2[4];
+    CIIRFilter::interpolatePair(iir4xRMIn1[v], iir4xRMIn2[v], a, b, x1, x2);
     float product[4];
     for (int k = 0; k < 4; ++k) product[k] = x1[k] * x2[k];
-    iir4xRMOut[v].tickBlock(product, product);
-    return 16.0f * product[3];
+    return 16.0f * iir4xRMOut[v].decimate(product);
 }
 
 [[gnu::flatten]] void CEngineMORV::_MIX(int v, const morv::voice::Inputs* in) {

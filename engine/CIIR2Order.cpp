@@ -34,27 +34,3 @@ void CIIR2Order::setNotch(float, float angle, float radius) {
     const double cs = std::cos(angle);
     setTargets(-2.0 * cs * c, (1.0 - t) * c, c, -2.0 * cs * c, c);
 }
-
-void CIIR2Order::stepCoefficients() {
-    if (--m_coeffSteps == 0) {
-        a1 = m_ta1;
-        a2 = m_ta2;
-        b0 = m_tb0;
-        b1 = m_tb1;
-        b2 = m_tb2;
-        return;
-    }
-    a1 += d_a1;
-    a2 += d_a2;
-    b0 += d_b0;
-    b1 += d_b1;
-    b2 += d_b2;
-}
-
-void CIIR2Order::stepGain() {
-    if (--m_gainSteps == 0) {
-        gain = m_tgain;
-        return;
-    }
-    gain += d_gain;
-}

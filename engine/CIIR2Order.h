@@ -35,8 +35,30 @@ class CIIR2Order {
 
   private:
     void setTargets(double ta1, double ta2, double tb0, double tb1, double tb2);
-    void stepCoefficients();
-    void stepGain();
+    // Inline: the terrain filter retunes its sections every block, so these run on every tick
+    // of every section, and a call per tick cost as much as the step itself.
+    void stepCoefficients() {
+        if (--m_coeffSteps == 0) {
+            a1 = m_ta1;
+            a2 = m_ta2;
+            b0 = m_tb0;
+            b1 = m_tb1;
+            b2 = m_tb2;
+            return;
+        }
+        a1 += d_a1;
+        a2 += d_a2;
+        b0 += d_b0;
+        b1 += d_b1;
+        b2 += d_b2;
+    }
+    void stepGain() {
+        if (--m_gainSteps == 0) {
+            gain = m_tgain;
+            return;
+        }
+        gain += d_gain;
+    }
 
     // A glide ends on its target after 32 ticks and then stops: without a new setting the
     // increments would otherwise keep being added and walk the poles out of the unit circle.

@@ -45,6 +45,44 @@ class CIIRFilter {
         yv[0] = y0, yv[1] = y1, yv[2] = y2, yv[3] = y3, yv[4] = y4, yv[5] = y5, yv[6] = y6;
     }
 
+    // Four ticks of the zero-stuffed input {x, 0, 0, 0}: what tickBlock gives for it, output and
+    // histories bit for bit, without the products and sums of the stuffed zeros. Holds while
+    // every tick since init() came through here: the input history then holds one live value
+    // (xv[3], the last block's sample) among zeros, so each tick's input part has one or two
+    // live terms. A stuffed zero is +0 (the gain is positive), and a sum that adds +0 turns a
+    // zero into +0: the "+ 0.0" below keep that where the full form has it.
+    void interpolate(float x, float (&out)[4]) {
+        const double p = xv[3];
+        const double n = gain * x;
+        double y0 = yv[0], y1 = yv[1], y2 = yv[2], y3 = yv[3], y4 = yv[4], y5 = yv[5], y6 = yv[6];
+        const auto feedback = [&](double input) {
+            y0 = y1, y1 = y2, y2 = y3, y3 = y4, y4 = y5, y5 = y6;
+            y6 = input + b0 * y0 + b1 * y1 + b2 * y2 + b3 * y3 + b4 * y4 + b5 * y5;
+            return static_cast<float>(y6);
+        };
+        out[0] = feedback((n + 0.0) + a1 * p);
+        out[1] = feedback(0.0 + a0 * (p + n));
+        out[2] = feedback((p + 0.0) + a1 * n);
+        out[3] = feedback(0.0 + a2 * n);
+        xv[3] = n;
+        yv[0] = y0, yv[1] = y1, yv[2] = y2, yv[3] = y3, yv[4] = y4, yv[5] = y5, yv[6] = y6;
+    }
+
+    // interpolate() for two filters at once, one per lane of a two-double vector: baseline
+    // x86-64 (SSE2) multiplies and adds both lanes in one instruction with the rounding of the
+    // scalar form, so each filter gets what interpolate() gives it, bit for bit.
+    // Out of line: inlined, its sixteen vector registers upset the register allocation of the
+    // flattened voice loop around it, and every module's code got slower.
+    static void interpolatePair(CIIRFilter& f, CIIRFilter& g, float xf, float xg, float (&outF)[4],
+                                float (&outG)[4]);
+
+    // Four ticks of which only the last output is wanted (decimation): tickBlock's last output.
+    float decimate(const float (&in)[4]) {
+        float out[4];
+        tickBlock(in, out);
+        return out[3];
+    }
+
     double gain = 0.0;
     double a0 = 0.0, a1 = 0.0, a2 = 0.0;
     double b0 = 0.0, b1 = 0.0, b2 = 0.0, b3 = 0.0, b4 = 0.0, b5 = 0.0;

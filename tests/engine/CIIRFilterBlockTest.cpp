@@ -2,6 +2,7 @@
 // ticks give, output and histories alike: the oversampled voice stages and effects rely on it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "engine/CIIRFilter.h"
@@ -27,6 +28,71 @@ TEST(CIIRFilterBlock, FourAtATimeEqualsFourSingleTicksForEverySet) {
         for (int k = 0; k < 7; ++k) {
             EXPECT_EQ(block.xv[k], single.xv[k]);
             EXPECT_EQ(block.yv[k], single.yv[k]);
+        }
+    }
+}
+
+// The same bits, signs of zeros included: a bitwise compare.
+bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(CIIRFilterBlock, ZeroStuffedAndDecimatingFormsEqualTheFullTicksBitForBit) {
+    for (int set = 0; set < CIIRFilter::kSets; ++set) {
+        CIIRFilter full, stuffed, fullOut, decimating;
+        for (CIIRFilter* f : {&full, &stuffed, &fullOut, &decimating}) f->init(set);
+        std::mt19937 rng(static_cast<unsigned>(set) + 11u);
+        std::uniform_real_distribution<float> value(-2.0f, 2.0f);
+        for (int n = 0; n < 3000; ++n) {
+            // Silence of both zero signs first and now and then: a sum of zeros must come out
+            // with the sign the full form gives it.
+            float x = value(rng);
+            if (n < 40 || n % 97 < 5) x = (n % 2) ? -0.0f : 0.0f;
+            float expected[4] = {x, 0.0f, 0.0f, 0.0f};
+            full.tickBlock(expected, expected);
+            float got[4];
+            stuffed.interpolate(x, got);
+            for (int k = 0; k < 4; ++k)
+                ASSERT_TRUE(sameBits(got[k], expected[k])) << "set " << set << ", block " << n << ", tick " << k;
+
+            float decimated[4];
+            fullOut.tickBlock(expected, decimated);
+            ASSERT_TRUE(sameBits(decimating.decimate(expected), decimated[3])) << "set " << set << ", block " << n;
+        }
+        for (int k = 0; k < 7; ++k) {
+            EXPECT_TRUE(sameBits(stuffed.xv[k], full.xv[k])) << k;
+            EXPECT_TRUE(sameBits(stuffed.yv[k], full.yv[k])) << k;
+            EXPECT_TRUE(sameBits(decimating.yv[k], fullOut.yv[k])) << k;
+        }
+    }
+}
+
+TEST(CIIRFilterBlock, TwoFiltersInterpolatedTogetherEachGetWhatTheyGetAlone) {
+    for (int set = 0; set < CIIRFilter::kSets; ++set) {
+        // Different designs in the two lanes: each lane must use its own filter's coefficients.
+        CIIRFilter f, g, aloneF, aloneG;
+        f.init(set);
+        aloneF.init(set);
+        g.init((set + 1) % CIIRFilter::kSets);
+        aloneG.init((set + 1) % CIIRFilter::kSets);
+        std::mt19937 rng(static_cast<unsigned>(set) + 23u);
+        std::uniform_real_distribution<float> value(-2.0f, 2.0f);
+        for (int n = 0; n < 3000; ++n) {
+            float xf = value(rng), xg = value(rng);
+            if (n < 40 || n % 89 < 6) xf = (n % 2) ? -0.0f : 0.0f;
+            if (n % 61 < 4) xg = (n % 3) ? 0.0f : -0.0f;
+            float outF[4], outG[4], expectedF[4], expectedG[4];
+            CIIRFilter::interpolatePair(f, g, xf, xg, outF, outG);
+            aloneF.interpolate(xf, expectedF);
+            aloneG.interpolate(xg, expectedG);
+            for (int k = 0; k < 4; ++k) {
+                ASSERT_TRUE(sameBits(outF[k], expectedF[k])) << "set " << set << ", block " << n << ", tick " << k;
+                ASSERT_TRUE(sameBits(outG[k], expectedG[k])) << "set " << set << ", block " << n << ", tick " << k;
+            }
+        }
+        for (int k = 0; k < 7; ++k) {
+            EXPECT_TRUE(sameBits(f.xv[k], aloneF.xv[k]) && sameBits(f.yv[k], aloneF.yv[k])) << k;
+            EXPECT_TRUE(sameBits(g.xv[k], aloneG.xv[k]) && sameBits(g.yv[k], aloneG.yv[k])) << k;
         }
     }
 }

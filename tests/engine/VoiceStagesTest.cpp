@@ -2,7 +2,9 @@
 // strings, the filter types (two-stage, ladders, high-pass), the formant filter, the terrain
 // filter, the envelope ramps and the amplifier with its silence test.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "VoicePathSupport.h"
 #include "engine/CTLParameter.h"
@@ -324,6 +326,28 @@ TEST_F(Filter, LadderTypes) {
         for (int i = 0; i < latency; ++i) EXPECT_EQ(out[i], 0.0f) << i;
         // Gain 2, then the DC blocker takes 0.2 %.
         EXPECT_NEAR(out[latency], 2.0f * stages * 0.998f, 1e-4) << c.filter << " " << c.type;
+    }
+}
+
+// A runaway input (NaN, infinite, huge) indexes the saturation and cutoff tables within their
+// bounds, and a NaN is not turned into a number by the pair it picks: it reaches the feedback,
+// while the limiter keeps the output finite.
+TEST_F(Filter, RunawayInputsStayInsideTheTables) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int type : {6, 7}) {
+        for (float x : {nan, inf, -inf, 3e38f, -3e38f}) {
+            SetUp();
+            part().cFLT_TYP = type;
+            sVoiceII& w = synth->vii[0];
+            w.cFLT_CUTOFF_II = 0.5f;
+            w.cFLT_SHIFT_II = 0.5f;  // the input moves the cutoff too
+            run(4, x);
+            EXPECT_TRUE(std::isfinite(w.cFLT_OUT)) << type << " " << x;
+            if (x != x) {
+                EXPECT_TRUE(std::isnan(w.cFLT_RESOINP)) << type;
+            }
+        }
     }
 }
 
