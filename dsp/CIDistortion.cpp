@@ -186,15 +186,21 @@ void CIDistortion::modtick() {
     fPOVD_BOOST_D = (boost - fPOVD_BOOST_II) / 32.0f;
 }
 
-void CIDistortion::subtick(float& a, float& b) const {
+void CIDistortion::shapePasses(float (&l)[4], float (&r)[4]) const {
+    // Scale, curve and boost hold for the sample: looked up once for its eight shapings.
     const float scale = (iPOVD_TYP <= kSoft ? 16384.0f : 2048.0f) * fPOVD_DRIVE_II;
     const float* curve = m_Curves[std::min<unsigned>(iPOVD_TYP, kTube)];
-    a = shapeOn(curve, a * scale);
-    b = shapeOn(curve, b * scale);
+    for (int pass = 0; pass < 4; ++pass) {
+        l[pass] = shapeOn(curve, l[pass] * scale);
+        r[pass] = shapeOn(curve, r[pass] * scale);
+    }
     // Soft, Tape and Tube lose level at low drive; the boost gives it back.
     if (iPOVD_TYP != kHard) {
-        a *= fPOVD_BOOST_II;
-        b *= fPOVD_BOOST_II;
+        const float boost = fPOVD_BOOST_II;
+        for (int pass = 0; pass < 4; ++pass) {
+            l[pass] *= boost;
+            r[pass] *= boost;
+        }
     }
 }
 
@@ -225,7 +231,7 @@ void CIDistortion::tick(float& left, float& right) {
         // shaper still sees the passes in order.
         float ul[4], ur[4];
         m_Up.interpolate(xl, xr, ul, ur);
-        for (int pass = 0; pass < 4; ++pass) subtick(ul[pass], ur[pass]);
+        shapePasses(ul, ur);
         float yl, yr;
         m_Down.decimate(ul, ur, yl, yr);
 

@@ -75,7 +75,8 @@ class CIDistortion : public CIModule {
 
   private:
     void tick(float& left, float& right);
-    void subtick(float& a, float& b) const;
+    // The four oversampled passes of both channels through the curve.
+    void shapePasses(float (&l)[4], float (&r)[4]) const;
 
     // The Hard, Soft, Tape and Tube curves: the distortion limiters of the process-wide
     // shaper tables TLShapes, fixed for the life of the process once built.
