@@ -186,15 +186,21 @@ void CIDistortion::modtick() {
     fPOVD_BOOST_D = (boost - fPOVD_BOOST_II) / 32.0f;
 }
 
-void CIDistortion::subtick(float& a, float& b) const {
+void CIDistortion::shapePasses(float (&l)[4], float (&r)[4]) const {
+    // Scale, curve and boost hold for the sample: looked up once for its eight shapings.
     const float scale = (iPOVD_TYP <= kSoft ? 16384.0f : 2048.0f) * fPOVD_DRIVE_II;
     const float* curve = m_Curves[std::min<unsigned>(iPOVD_TYP, kTube)];
-    a = shapeOn(curve, a * scale);
-    b = shapeOn(curve, b * scale);
+    for (int pass = 0; pass < 4; ++pass) {
+        l[pass] = shapeOn(curve, l[pass] * scale);
+        r[pass] = shapeOn(curve, r[pass] * scale);
+    }
     // Soft, Tape and Tube lose level at low drive; the boost gives it back.
     if (iPOVD_TYP != kHard) {
-        a *= fPOVD_BOOST_II;
-        b *= fPOVD_BOOST_II;
+        const float boost = fPOVD_BOOST_II;
+        for (int pass = 0; pass < 4; ++pass) {
+            l[pass] *= boost;
+            r[pass] *= boost;
+        }
     }
 }
 
@@ -220,16 +226,14 @@ void CIDistortion::tick(float& left, float& right) {
         const float t = fPOVD_TONE;
 
         // Four times oversampled: the sample, then three zeros, each shaped and decimated.
-        // Each filter runs its four ticks in one go (the histories stay in registers); the
+        // Left and right filter as the two lanes of one vector, four ticks in one go, and the
+        // input filter skips the products of the stuffed zeros (nothing else ticks it); the
         // shaper still sees the passes in order.
-        float ul[4] = {xl, 0.0f, 0.0f, 0.0f};
-        float ur[4] = {xr, 0.0f, 0.0f, 0.0f};
-        m_LP[0][0].tickBlock(ul, ul);
-        m_LP[0][1].tickBlock(ur, ur);
-        for (int pass = 0; pass < 4; ++pass) subtick(ul[pass], ur[pass]);
-        m_LP[1][0].tickBlock(ul, ul);
-        m_LP[1][1].tickBlock(ur, ur);
-        const float yl = ul[3], yr = ur[3];
+        float ul[4], ur[4];
+        m_Up.interpolate(xl, xr, ul, ur);
+        shapePasses(ul, ur);
+        float yl, yr;
+        m_Down.decimate(ul, ur, yl, yr);
 
         fPOVD_LP_LOUT = fPOVD_LP_A_II * yl - fPOVD_LP_B_II * fPOVD_LP_LOUT;
         fPOVD_HP_LOUT = fPOVD_HP_B_II * fPOVD_HP_LOUT + fPOVD_HP_A_II * (yl - fPOVD_HP_LXOLD);
@@ -256,8 +260,8 @@ void CIDistortion::processBlock(float** channels, unsigned count) {
 }
 
 void CIDistortion::init() {
-    for (auto& stage : m_LP)
-        for (auto& filter : stage) filter.init(0);
+    m_Up.init(0);
+    m_Down.init(0);
     m_pLEVEL.setTime(0.5f);
     m_pTONE.setTime(0.5f);
     m_pOUTPUT.setTime(0.5f);

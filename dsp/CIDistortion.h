@@ -69,12 +69,14 @@ class CIDistortion : public CIModule {
     float fDC_LZ1 = 0.0f, fDC_RZ1 = 0.0f;
     float m_fSoftSwitch = 0.0f;
     float m_fFadeDelta = 0.0f;
-    // [0][ch] interpolate, [1][ch] decimate around the curve (design 0 for both).
-    CIIRFilter m_LP[2][2];
+    // Interpolation and decimation around the curve, left and right in the two lanes
+    // (design 0 for both).
+    CIIRFilterPair m_Up, m_Down;
 
   private:
     void tick(float& left, float& right);
-    void subtick(float& a, float& b) const;
+    // The four oversampled passes of both channels through the curve.
+    void shapePasses(float (&l)[4], float (&r)[4]) const;
 
     // The Hard, Soft, Tape and Tube curves: the distortion limiters of the process-wide
     // shaper tables TLShapes, fixed for the life of the process once built.

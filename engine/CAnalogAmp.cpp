@@ -1,5 +1,7 @@
 #include "engine/CAnalogAmp.h"
 
+#include <cstring>
+
 #include "engine/CFastMath.h"
 
 CAnalogAmp::CAnalogAmp() {
@@ -16,10 +18,40 @@ void CAnalogAmp::init() {
     factor = 1.0f / (std::sin(x_offset) + 1.0f);
 }
 
+namespace {
+
+using Quad = float __attribute__((vector_size(16)));
+
+// tick()'s plain path on four samples of one channel in place: the same float operations per
+// lane (baseline x86-64 SSE2 rounds them as the scalar code does), the knee tests as lane
+// masks instead of branches.
+void shapeQuad(float* samples) {
+    Quad x;
+    std::memcpy(&x, samples, sizeof x);
+    x *= 0.25f;
+    const Quad cubic = (x - x * x * x) * 2.598076211f;
+    const Quad magnitude = x < 0.0f ? -x : x;
+    const Quad rail = x < -CAnalogAmp::kKneeBelow ? Quad{} - 1.0f : Quad{} + 1.0f;
+    // A NaN fails both tests and lands on +1, as in saturate().
+    const Quad y = magnitude <= CAnalogAmp::kKneeBelow ? cubic : rail;
+    std::memcpy(samples, &y, sizeof y);
+}
+
+}  // namespace
+
 void CAnalogAmp::processBlock(float** buffers, unsigned count) {
     float* left = buffers[0];
     float* right = buffers[1];
-    for (unsigned i = 0; i < count; ++i) tick(left[i], right[i]);
+    if (oversample || left == right) {
+        for (unsigned i = 0; i < count; ++i) tick(left[i], right[i]);
+        return;
+    }
+    unsigned i = 0;
+    for (; i + 4 <= count; i += 4) {
+        shapeQuad(left + i);
+        shapeQuad(right + i);
+    }
+    for (; i < count; ++i) tick(left[i], right[i]);
 }
 
 void CAnalogAmp::tickOversampled(float& left, float& right) {

@@ -31,8 +31,12 @@ class CAnalogAmp {
         right = saturate(right);
     }
 
+    static constexpr double kKnee = 0.577350269;  // 1/sqrt(3)
+    // The largest float below kKnee: for a float x, |x| < kKnee exactly when |x| <= kKneeBelow,
+    // and x <= -kKnee exactly when x < -kKneeBelow, so the block form compares in float.
+    static constexpr float kKneeBelow = 0x1.279a74p-1f;
+
     static float saturate(float x) {
-        constexpr double kKnee = 0.577350269;  // 1/sqrt(3)
         if (std::fabs(static_cast<double>(x)) < kKnee) return (x - x * x * x) * 2.598076211f;
         return x <= -kKnee ? -1.0f : 1.0f;
     }

@@ -89,3 +89,71 @@ class CIIRFilter {
     double xv[7] = {};
     double yv[7] = {};
 };
+
+// Two of the filters above, one per lane of a two-double vector, for the stereo stages that
+// oversample left and right alike. The histories are kept as vector pairs, so a tick loads
+// and stores them whole instead of gathering two filters' members; baseline x86-64 (SSE2)
+// multiplies and adds both lanes with the rounding of the scalar form, so each lane gets what
+// a CIIRFilter of the same design gives it, bit for bit.
+class CIIRFilterPair {
+  public:
+    using Pair = double __attribute__((vector_size(16)));
+
+    // Loads coefficient set 0..3 in both lanes and clears the histories; any other set only
+    // clears them.
+    void init(int set) {
+        if (set >= 0 && set < CIIRFilter::kSets) {
+            CIIRFilter f;
+            f.init(set);
+            gain = Pair{f.gain, f.gain};
+            a0 = Pair{f.a0, f.a0}, a1 = Pair{f.a1, f.a1}, a2 = Pair{f.a2, f.a2};
+            b0 = Pair{f.b0, f.b0}, b1 = Pair{f.b1, f.b1}, b2 = Pair{f.b2, f.b2};
+            b3 = Pair{f.b3, f.b3}, b4 = Pair{f.b4, f.b4}, b5 = Pair{f.b5, f.b5};
+        }
+        for (int k = 0; k < 7; ++k) xv[k] = yv[k] = Pair{};
+    }
+
+    // CIIRFilter::interpolate() in each lane; the same precondition: every tick since init()
+    // came through here.
+    void interpolate(float l, float r, float (&outL)[4], float (&outR)[4]) {
+        const Pair zero = {};
+        const Pair p = xv[3];
+        const Pair n = gain * Pair{l, r};
+        Pair y0 = yv[0], y1 = yv[1], y2 = yv[2], y3 = yv[3], y4 = yv[4], y5 = yv[5], y6 = yv[6];
+        const auto feedback = [&](Pair input, int k) {
+            y0 = y1, y1 = y2, y2 = y3, y3 = y4, y4 = y5, y5 = y6;
+            y6 = input + b0 * y0 + b1 * y1 + b2 * y2 + b3 * y3 + b4 * y4 + b5 * y5;
+            outL[k] = static_cast<float>(y6[0]);
+            outR[k] = static_cast<float>(y6[1]);
+        };
+        feedback((n + zero) + a1 * p, 0);
+        feedback(zero + a0 * (p + n), 1);
+        feedback((p + zero) + a1 * n, 2);
+        feedback(zero + a2 * n, 3);
+        xv[3] = n;
+        yv[0] = y0, yv[1] = y1, yv[2] = y2, yv[3] = y3, yv[4] = y4, yv[5] = y5, yv[6] = y6;
+    }
+
+    // CIIRFilter::decimate() in each lane: four full ticks, the last output of each lane.
+    void decimate(const float (&l)[4], const float (&r)[4], float& outL, float& outR) {
+        Pair x0 = xv[0], x1 = xv[1], x2 = xv[2], x3 = xv[3], x4 = xv[4], x5 = xv[5], x6 = xv[6];
+        Pair y0 = yv[0], y1 = yv[1], y2 = yv[2], y3 = yv[3], y4 = yv[4], y5 = yv[5], y6 = yv[6];
+#pragma GCC unroll 4
+        for (int n = 0; n < 4; ++n) {
+            x0 = x1, x1 = x2, x2 = x3, x3 = x4, x4 = x5, x5 = x6;
+            y0 = y1, y1 = y2, y2 = y3, y3 = y4, y4 = y5, y5 = y6;
+            x6 = gain * Pair{l[n], r[n]};
+            y6 = (x0 + x6) + a0 * (x1 + x5) + a1 * (x2 + x4) + a2 * x3 + b0 * y0 + b1 * y1 + b2 * y2 + b3 * y3 +
+                 b4 * y4 + b5 * y5;
+        }
+        outL = static_cast<float>(y6[0]);
+        outR = static_cast<float>(y6[1]);
+        xv[0] = x0, xv[1] = x1, xv[2] = x2, xv[3] = x3, xv[4] = x4, xv[5] = x5, xv[6] = x6;
+        yv[0] = y0, yv[1] = y1, yv[2] = y2, yv[3] = y3, yv[4] = y4, yv[5] = y5, yv[6] = y6;
+    }
+
+    Pair gain = {}, a0 = {}, a1 = {}, a2 = {};
+    Pair b0 = {}, b1 = {}, b2 = {}, b3 = {}, b4 = {}, b5 = {};
+    Pair xv[7] = {};
+    Pair yv[7] = {};
+};

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 #include "engine/CAnalogAmp.h"
 #include "engine/CFastMath.h"
@@ -79,6 +82,45 @@ TEST(CAnalogAmp, OversampledPathFollowsTheSameCurve) {
     }
     EXPECT_NEAR(l, 0.608924f, 0.01f);  // a steady input settles on the plain curve
     EXPECT_NEAR(r, -1.0f, 0.01f);
+}
+
+// The block runs four samples at a time with the knee tests in float; every sample must come
+// out with the bits a single tick gives it: signed zeros, the knee's neighbours, NaN and the
+// infinities, and a tail shorter than four.
+TEST(CAnalogAmp, BlockGivesEachSampleTheBitsOfASingleTick) {
+    EXPECT_LT(static_cast<double>(CAnalogAmp::kKneeBelow), CAnalogAmp::kKnee);
+    EXPECT_GE(static_cast<double>(std::nextafter(CAnalogAmp::kKneeBelow, 1.0f)), CAnalogAmp::kKnee);
+    const float knee = 4.0f * CAnalogAmp::kKneeBelow;
+    std::vector<float> inputs = {0.0f,
+                                 -0.0f,
+                                 1e-40f,
+                                 -1e-40f,
+                                 knee,
+                                 -knee,
+                                 std::nextafter(knee, 10.0f),
+                                 -std::nextafter(knee, 10.0f),
+                                 std::nextafter(knee, 0.0f),
+                                 -std::nextafter(knee, 0.0f),
+                                 2.3094f,
+                                 -2.3095f,
+                                 1e30f,
+                                 -1e30f,
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN()};
+    for (int i = 0; i < 200; ++i) inputs.push_back(std::sin(0.37f * i) * (0.02f * i));
+    const unsigned count = static_cast<unsigned>(inputs.size());
+    ASSERT_NE(count % 4, 0u);
+    std::vector<float> left(inputs), right(inputs.rbegin(), inputs.rend());
+    float* buffers[2] = {left.data(), right.data()};
+    CAnalogAmp amp;
+    amp.processBlock(buffers, count);
+    for (unsigned i = 0; i < count; ++i) {
+        float l = inputs[i], r = inputs[count - 1 - i];
+        CAnalogAmp().tick(l, r);
+        EXPECT_EQ(std::memcmp(&l, &left[i], sizeof l), 0) << inputs[i];
+        EXPECT_EQ(std::memcmp(&r, &right[i], sizeof r), 0) << inputs[count - 1 - i];
+    }
 }
 
 }  // namespace

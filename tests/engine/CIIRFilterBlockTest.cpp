@@ -97,4 +97,45 @@ TEST(CIIRFilterBlock, TwoFiltersInterpolatedTogetherEachGetWhatTheyGetAlone) {
     }
 }
 
+// The stereo pair must give each lane what a filter of its own gives that channel: the
+// zero-stuffed interpolation against the full ticks, the decimation of shaped input (four
+// live values) against decimate(), over runs of signed-zero silence and a loud signal.
+TEST(CIIRFilterBlock, StereoPairGivesEachLaneWhatASingleFilterGivesIt) {
+    for (int set = 0; set < CIIRFilter::kSets; ++set) {
+        CIIRFilterPair up, down;
+        up.init(set);
+        down.init(set);
+        CIIRFilter upL, upR, downL, downR;
+        for (CIIRFilter* f : {&upL, &upR, &downL, &downR}) f->init(set);
+        std::mt19937 rng(static_cast<unsigned>(set) + 37u);
+        std::uniform_real_distribution<float> value(-2.0f, 2.0f);
+        for (int n = 0; n < 3000; ++n) {
+            float l = value(rng), r = 8.0f * value(rng);
+            if (n < 40 || n % 89 < 6) l = (n % 2) ? -0.0f : 0.0f;
+            if (n % 61 < 4) r = (n % 3) ? 0.0f : -0.0f;
+            float outL[4], outR[4];
+            up.interpolate(l, r, outL, outR);
+            float expectedL[4] = {l, 0.0f, 0.0f, 0.0f}, expectedR[4] = {r, 0.0f, 0.0f, 0.0f};
+            upL.tickBlock(expectedL, expectedL);
+            upR.tickBlock(expectedR, expectedR);
+            for (int k = 0; k < 4; ++k) {
+                ASSERT_TRUE(sameBits(outL[k], expectedL[k])) << "set " << set << ", block " << n << ", tick " << k;
+                ASSERT_TRUE(sameBits(outR[k], expectedR[k])) << "set " << set << ", block " << n << ", tick " << k;
+            }
+            // Shaped input: live in every tick, silent of either sign now and then.
+            if (n % 53 < 5) outL[1] = outL[3] = -0.0f;
+            float yl = 0.0f, yr = 0.0f;
+            down.decimate(outL, outR, yl, yr);
+            ASSERT_TRUE(sameBits(yl, downL.decimate(outL))) << "set " << set << ", block " << n;
+            ASSERT_TRUE(sameBits(yr, downR.decimate(outR))) << "set " << set << ", block " << n;
+        }
+        for (int k = 0; k < 7; ++k) {
+            EXPECT_TRUE(sameBits(up.xv[k][0], upL.xv[k]) && sameBits(up.xv[k][1], upR.xv[k])) << k;
+            EXPECT_TRUE(sameBits(up.yv[k][0], upL.yv[k]) && sameBits(up.yv[k][1], upR.yv[k])) << k;
+            EXPECT_TRUE(sameBits(down.xv[k][0], downL.xv[k]) && sameBits(down.xv[k][1], downR.xv[k])) << k;
+            EXPECT_TRUE(sameBits(down.yv[k][0], downL.yv[k]) && sameBits(down.yv[k][1], downR.yv[k])) << k;
+        }
+    }
+}
+
 }  // namespace
