@@ -116,21 +116,31 @@ class CIIRFilterPair {
     // CIIRFilter::interpolate() in each lane; the same precondition: every tick since init()
     // came through here.
     void interpolate(float l, float r, float (&outL)[4], float (&outR)[4]) {
+        interpolateLanes(*this, xv[3], yv, Pair{l, r}, outL, outR);
+    }
+
+    // The interpolation step of both two-lane forms (this pair, and two separate filters run
+    // together): CIIRFilter::interpolate() in each lane, with the lanes' coefficients (members
+    // gain, a0..a2, b0..b5 of type Pair), the last input and the output history given by
+    // reference.
+    template <typename Coefficients>
+    [[gnu::always_inline]] static void interpolateLanes(const Coefficients& c, Pair& lastInput, Pair (&yv)[7],
+                                                        Pair x, float (&outA)[4], float (&outB)[4]) {
         const Pair zero = {};
-        const Pair p = xv[3];
-        const Pair n = gain * Pair{l, r};
+        const Pair p = lastInput;
+        const Pair n = c.gain * x;
         Pair y0 = yv[0], y1 = yv[1], y2 = yv[2], y3 = yv[3], y4 = yv[4], y5 = yv[5], y6 = yv[6];
         const auto feedback = [&](Pair input, int k) {
             y0 = y1, y1 = y2, y2 = y3, y3 = y4, y4 = y5, y5 = y6;
-            y6 = input + b0 * y0 + b1 * y1 + b2 * y2 + b3 * y3 + b4 * y4 + b5 * y5;
-            outL[k] = static_cast<float>(y6[0]);
-            outR[k] = static_cast<float>(y6[1]);
+            y6 = input + c.b0 * y0 + c.b1 * y1 + c.b2 * y2 + c.b3 * y3 + c.b4 * y4 + c.b5 * y5;
+            outA[k] = static_cast<float>(y6[0]);
+            outB[k] = static_cast<float>(y6[1]);
         };
-        feedback((n + zero) + a1 * p, 0);
-        feedback(zero + a0 * (p + n), 1);
-        feedback((p + zero) + a1 * n, 2);
-        feedback(zero + a2 * n, 3);
-        xv[3] = n;
+        feedback((n + zero) + c.a1 * p, 0);
+        feedback(zero + c.a0 * (p + n), 1);
+        feedback((p + zero) + c.a1 * n, 2);
+        feedback(zero + c.a2 * n, 3);
+        lastInput = n;
         yv[0] = y0, yv[1] = y1, yv[2] = y2, yv[3] = y3, yv[4] = y4, yv[5] = y5, yv[6] = y6;
     }
 
