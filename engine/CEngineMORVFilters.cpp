@@ -8,6 +8,7 @@
 
 #include "engine/CEngineMORV.h"
 #include "engine/CTLParameter.h"
+#include "engine/FilterTransfer.h"
 #include "engine/FloatToInt.h"
 #include "engine/VoiceInputs.h"
 #include "engine/VoiceStepMath.h"
@@ -25,14 +26,9 @@ constexpr uint32_t kInputMask = CEngineMORV::kWaveguideInputLength - 1;
 constexpr uint32_t kString2Lag = 79;
 constexpr uint32_t kString3Lag = 157;
 
-// The pair index of a piecewise-linear table at x: x truncated and held to lo..hi, as
-// morv::truncToIndex gives it for every number, without branches (maxss, minss, cvttss2si). A
-// NaN is held to an index in range, not to the middle one: the tables below multiply the pair
-// by that same NaN, so their result is that NaN whatever the pair.
-inline int pairIndex(float x, float lo, float hi) {
-    const float held = x > lo ? x : lo;
-    return static_cast<int>(held < hi ? held : hi);
-}
+using morv::filter::pairIndex;
+using morv::filter::transfer;
+using morv::filter::transferPair;
 
 // A 4096-pair saturation curve at u (in curve units, +-2048 spans one sample unit).
 inline float saturate(const float* curve, float u) {
@@ -41,13 +37,6 @@ inline float saturate(const float* curve, float u) {
 }
 
 using morv::voice::shape;
-
-// An N-pair transfer table at control value c (pair trunc(c N), held to the table).
-inline float transfer(const sSegment* table, int pairs, double c) {
-    const double x = c * pairs;
-    const int k = pairIndex(static_cast<float>(x), 0.0f, static_cast<float>(pairs - 1));
-    return static_cast<float>(x * table[k].slope + table[k].intercept);
-}
 
 // One string of the waveguide: a delay line read through a fractional all-pass and a one-pole
 // damping filter, written with the excitation and the fed-back signal.
@@ -167,8 +156,8 @@ struct BlockTables {
         const float res = s.rampedLadder ? f.reson : s.blockReson;
         const float k = -1024.0f * res * transfer(four ? t.reson24cc : t.reson18cc, 1024, c);
         if (!s.rampedLadder) f.reson = k;
-        const float a = transfer(t.lp6dBA, 4096, c);
-        const float b = transfer(t.lp6dBB, 4096, c);
+        float a, b;
+        transferPair(t.lp6dBA, t.lp6dBB, 4096, c, a, b);
         const float a2 = a * a;
         f.old1 = (four ? a2 * a2 : a2 * a) * e + b * f.old1;
         if (s.nanGuard && s.rampedLadder && f.old1 != f.old1) f.old1 = 0.0f;

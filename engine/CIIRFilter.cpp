@@ -36,31 +36,22 @@ void CIIRFilter::init(int set) {
 
 void CIIRFilter::interpolatePair(CIIRFilter& f, CIIRFilter& g, float xf, float xg, float (&outF)[4],
                                  float (&outG)[4]) {
-    using Pair = double __attribute__((vector_size(16)));
-    const Pair a0 = {f.a0, g.a0}, a1 = {f.a1, g.a1}, a2 = {f.a2, g.a2};
-    const Pair b0 = {f.b0, g.b0}, b1 = {f.b1, g.b1}, b2 = {f.b2, g.b2};
-    const Pair b3 = {f.b3, g.b3}, b4 = {f.b4, g.b4}, b5 = {f.b5, g.b5};
-    const Pair zero = {0.0, 0.0};
-    const Pair p = {f.xv[3], g.xv[3]};
-    const Pair n = Pair{f.gain, g.gain} * Pair{xf, xg};
-    Pair y0 = {f.yv[0], g.yv[0]}, y1 = {f.yv[1], g.yv[1]}, y2 = {f.yv[2], g.yv[2]};
-    Pair y3 = {f.yv[3], g.yv[3]}, y4 = {f.yv[4], g.yv[4]}, y5 = {f.yv[5], g.yv[5]};
-    Pair y6 = {f.yv[6], g.yv[6]};
-    const auto feedback = [&](Pair input, int k) {
-        y0 = y1, y1 = y2, y2 = y3, y3 = y4, y4 = y5, y5 = y6;
-        y6 = input + b0 * y0 + b1 * y1 + b2 * y2 + b3 * y3 + b4 * y4 + b5 * y5;
-        outF[k] = static_cast<float>(y6[0]);
-        outG[k] = static_cast<float>(y6[1]);
-    };
-    feedback((n + zero) + a1 * p, 0);
-    feedback(zero + a0 * (p + n), 1);
-    feedback((p + zero) + a1 * n, 2);
-    feedback(zero + a2 * n, 3);
-    f.xv[3] = n[0];
-    g.xv[3] = n[1];
-    const Pair ys[7] = {y0, y1, y2, y3, y4, y5, y6};
-    for (int k = 0; k < 7; ++k) {
-        f.yv[k] = ys[k][0];
-        g.yv[k] = ys[k][1];
-    }
+    using Pair = CIIRFilterPair::Pair;
+    struct {
+        Pair gain, a0, a1, a2, b0, b1, b2, b3, b4, b5;
+    } const lanes = {{f.gain, g.gain}, {f.a0, g.a0}, {f.a1, g.a1}, {f.a2, g.a2}, {f.b0, g.b0},
+                     {f.b1, g.b1},     {f.b2, g.b2}, {f.b3, g.b3}, {f.b4, g.b4}, {f.b5, g.b5}};
+    // Element by element, not in loops: the lanes then stay in registers.
+    Pair last = {f.xv[3], g.xv[3]};
+    Pair ys[7] = {{f.yv[0], g.yv[0]}, {f.yv[1], g.yv[1]}, {f.yv[2], g.yv[2]}, {f.yv[3], g.yv[3]},
+                  {f.yv[4], g.yv[4]}, {f.yv[5], g.yv[5]}, {f.yv[6], g.yv[6]}};
+    CIIRFilterPair::interpolateLanes(lanes, last, ys, Pair{xf, xg}, outF, outG);
+    f.xv[3] = last[0], g.xv[3] = last[1];
+    f.yv[0] = ys[0][0], g.yv[0] = ys[0][1];
+    f.yv[1] = ys[1][0], g.yv[1] = ys[1][1];
+    f.yv[2] = ys[2][0], g.yv[2] = ys[2][1];
+    f.yv[3] = ys[3][0], g.yv[3] = ys[3][1];
+    f.yv[4] = ys[4][0], g.yv[4] = ys[4][1];
+    f.yv[5] = ys[5][0], g.yv[5] = ys[5][1];
+    f.yv[6] = ys[6][0], g.yv[6] = ys[6][1];
 }

@@ -76,11 +76,43 @@ class CIIRFilter {
     static void interpolatePair(CIIRFilter& f, CIIRFilter& g, float xf, float xg, float (&outF)[4],
                                 float (&outG)[4]);
 
-    // Four ticks of which only the last output is wanted (decimation): tickBlock's last output.
+    // Four ticks of which only the last output is wanted (decimation): tickBlock's last output
+    // and histories, bit for bit. The input part of each tick reads inputs only, so those of
+    // ticks 0 and 1 and of ticks 2 and 3 run as the two lanes of a double vector (SSE2 rounds
+    // each lane as the scalar form does); the feedback part stays a scalar chain.
     float decimate(const float (&in)[4]) {
-        float out[4];
-        tickBlock(in, out);
-        return out[3];
+        using Lanes = double __attribute__((vector_size(16)));
+        // The input sequence s = xv[1..6], then the four new inputs: tick t reads s[t..t+6] as
+        // x0..x6. Neighbouring history cells load as one pair.
+        const auto pairAt = [this](int k) {
+            Lanes p;
+            __builtin_memcpy(&p, &xv[k], sizeof p);
+            return p;
+        };
+        const Lanes g = {gain, gain};
+        const Lanes n01 = g * Lanes{in[0], in[1]};
+        const Lanes n23 = g * Lanes{in[2], in[3]};
+        const Lanes h12 = pairAt(1), h23 = pairAt(2), h34 = pairAt(3), h45 = pairAt(4), h56 = pairAt(5);
+        const Lanes h6n0 = {xv[6], n01[0]};
+        const Lanes n12 = {n01[1], n23[0]};
+        const Lanes c0 = {a0, a0}, c1 = {a1, a1}, c2 = {a2, a2};
+        const Lanes f01 = (h12 + n01) + c0 * (h23 + h6n0) + c1 * (h34 + h56) + c2 * h45;
+        const Lanes f23 = (h34 + n23) + c0 * (h45 + n12) + c1 * (h56 + n01) + c2 * h6n0;
+
+        double y0 = yv[0], y1 = yv[1], y2 = yv[2], y3 = yv[3], y4 = yv[4], y5 = yv[5], y6 = yv[6];
+        const auto feedback = [&](double input) {
+            y0 = y1, y1 = y2, y2 = y3, y3 = y4, y4 = y5, y5 = y6;
+            y6 = input + b0 * y0 + b1 * y1 + b2 * y2 + b3 * y3 + b4 * y4 + b5 * y5;
+        };
+        feedback(f01[0]);
+        feedback(f01[1]);
+        feedback(f23[0]);
+        feedback(f23[1]);
+        // The last seven inputs: s[3..9].
+        xv[0] = xv[4], xv[1] = xv[5], xv[2] = xv[6];
+        xv[3] = n01[0], xv[4] = n01[1], xv[5] = n23[0], xv[6] = n23[1];
+        yv[0] = y0, yv[1] = y1, yv[2] = y2, yv[3] = y3, yv[4] = y4, yv[5] = y5, yv[6] = y6;
+        return static_cast<float>(y6);
     }
 
     double gain = 0.0;
@@ -116,21 +148,31 @@ class CIIRFilterPair {
     // CIIRFilter::interpolate() in each lane; the same precondition: every tick since init()
     // came through here.
     void interpolate(float l, float r, float (&outL)[4], float (&outR)[4]) {
+        interpolateLanes(*this, xv[3], yv, Pair{l, r}, outL, outR);
+    }
+
+    // The interpolation step of both two-lane forms (this pair, and two separate filters run
+    // together): CIIRFilter::interpolate() in each lane, with the lanes' coefficients (members
+    // gain, a0..a2, b0..b5 of type Pair), the last input and the output history given by
+    // reference.
+    template <typename Coefficients>
+    [[gnu::always_inline]] static void interpolateLanes(const Coefficients& c, Pair& lastInput, Pair (&yv)[7],
+                                                        Pair x, float (&outA)[4], float (&outB)[4]) {
         const Pair zero = {};
-        const Pair p = xv[3];
-        const Pair n = gain * Pair{l, r};
+        const Pair p = lastInput;
+        const Pair n = c.gain * x;
         Pair y0 = yv[0], y1 = yv[1], y2 = yv[2], y3 = yv[3], y4 = yv[4], y5 = yv[5], y6 = yv[6];
         const auto feedback = [&](Pair input, int k) {
             y0 = y1, y1 = y2, y2 = y3, y3 = y4, y4 = y5, y5 = y6;
-            y6 = input + b0 * y0 + b1 * y1 + b2 * y2 + b3 * y3 + b4 * y4 + b5 * y5;
-            outL[k] = static_cast<float>(y6[0]);
-            outR[k] = static_cast<float>(y6[1]);
+            y6 = input + c.b0 * y0 + c.b1 * y1 + c.b2 * y2 + c.b3 * y3 + c.b4 * y4 + c.b5 * y5;
+            outA[k] = static_cast<float>(y6[0]);
+            outB[k] = static_cast<float>(y6[1]);
         };
-        feedback((n + zero) + a1 * p, 0);
-        feedback(zero + a0 * (p + n), 1);
-        feedback((p + zero) + a1 * n, 2);
-        feedback(zero + a2 * n, 3);
-        xv[3] = n;
+        feedback((n + zero) + c.a1 * p, 0);
+        feedback(zero + c.a0 * (p + n), 1);
+        feedback((p + zero) + c.a1 * n, 2);
+        feedback(zero + c.a2 * n, 3);
+        lastInput = n;
         yv[0] = y0, yv[1] = y1, yv[2] = y2, yv[3] = y3, yv[4] = y4, yv[5] = y5, yv[6] = y6;
     }
 

@@ -33,11 +33,11 @@ class CLookAheadLimiter {
     // of these per sample.
     float process(float in) {
         const float x = std::isfinite(in) ? in : 0.0f;
-        const float gain = step(std::fabs(x));
-        const float delayed = m_bufL[delayedSlot()];
-        m_bufL[m_pos] = x;
-        m_pos = (m_pos + 1) & kMask;
-        return delayed * gain;
+        const int pos = m_pos;
+        const float delayed = m_bufL[(pos - m_delay) & kMask];
+        m_bufL[pos] = x;
+        m_pos = (pos + 1) & kMask;
+        return delayed * step(std::fabs(x));
     }
     // One stereo frame, in place; both channels share one gain.
     void process(float& left, float& right) {
@@ -63,27 +63,36 @@ class CLookAheadLimiter {
     void recompute();
     int delayedSlot() const { return (m_pos - m_delay) & kMask; }
     // Feeds the newest peak into the window and returns the gain for the sample leaving now.
+    // The state is read once into locals and written back once: inlined into a long voice
+    // loop, member by member it was reloaded (and the object's address recomputed) at every
+    // use.
     float step(float peak) {
-        const float held = windowPeak(peak);
-        const float coef = held > m_env ? m_attackCoef : m_releaseCoef;
-        m_env = held + coef * (m_env - held);
+        // The window holds this sample and the m_delay before it: the one leaving now included.
+        // Time runs in segments as long as the window, so a window is the tail of the previous
+        // segment and the head of the current one: its maximum is the larger of the suffix
+        // maximum of the one (kept from when it ended) and the running maximum of the other.
+        // The peaks are magnitudes, never NaN, so the maximum is exact and cells before the
+        // first sample count as 0.
+        const int at = m_segmentPos;
+        const float head = std::max(m_headPeak, peak);
+        const float held = std::max(head, m_segment[at + 1]);
+        m_segment[at] = peak;
+        if (at + 1 > m_delay) {
+            closeSegment();
+        } else {
+            m_segmentPos = at + 1;
+            m_headPeak = head;
+        }
+        const float env = m_env;
+        const float coef = held > env ? m_attackCoef : m_releaseCoef;
+        const float next = held + coef * (env - held);
+        m_env = next;
         // The envelope lags a rising peak; never let the gain exceed what the window peak allows.
-        const float level = std::max(m_env, held);
-        m_gain = level > m_threshLin ? m_threshLin / level : 1.0f;
-        return m_gain;
-    }
-    // The window holds this sample and the m_delay before it: the one leaving now included.
-    // Time runs in segments as long as the window, so a window is the tail of the previous
-    // segment and the head of the current one: its maximum is the larger of the suffix maximum
-    // of the one (kept from when it ended) and the running maximum of the other. The peaks are
-    // magnitudes, never NaN, so the maximum is exact and cells before the first sample count
-    // as 0.
-    float windowPeak(float peak) {
-        m_headPeak = std::max(m_headPeak, peak);
-        m_segment[m_segmentPos] = peak;
-        const float held = std::max(m_headPeak, m_segment[m_segmentPos + 1]);
-        if (++m_segmentPos > m_delay) closeSegment();
-        return held;
+        const float level = std::max(next, held);
+        const float thresh = m_threshLin;
+        const float gain = level > thresh ? thresh / level : 1.0f;
+        m_gain = gain;
+        return gain;
     }
     // Turns the segment just filled into its suffix maxima, read by the next segment's windows.
     void closeSegment() {

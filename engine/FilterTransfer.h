@@ -1,0 +1,43 @@
+#pragma once
+// The table reads of the voice filters: the pair index of a piecewise-linear table and the
+// ladder's transfer tables (resonance scale, one-pole coefficients) at a control value.
+#include <emmintrin.h>
+
+#include "engine/CTLParameter.h"
+
+namespace morv::filter {
+
+// The pair index of a piecewise-linear table at x: x truncated and held to lo..hi, as
+// morv::truncToIndex gives it for every number, without branches (maxss, minss, cvttss2si). A
+// NaN is held to an index in range, not to the middle one: the tables multiply the pair by
+// that same NaN, so their result is that NaN whatever the pair.
+inline int pairIndex(float x, float lo, float hi) {
+    // maxss gives x > lo ? x : lo and minss held < hi ? held : hi, NaN included; written out
+    // as such, the compiler made two compares and branches of them.
+    const __m128 held = _mm_min_ss(_mm_max_ss(_mm_set_ss(x), _mm_set_ss(lo)), _mm_set_ss(hi));
+    return _mm_cvttss_si32(held);
+}
+
+// An N-pair transfer table at control value c (pair trunc(c N), held to the table).
+inline float transfer(const sSegment* table, int pairs, double c) {
+    const double x = c * pairs;
+    const int k = pairIndex(static_cast<float>(x), 0.0f, static_cast<float>(pairs - 1));
+    return static_cast<float>(x * table[k].slope + table[k].intercept);
+}
+
+// transfer() of two N-pair tables at the same control value, which share the pair: the two
+// lines run as the two lanes of a double vector (SSE2), each rounded as the scalar form
+// rounds it.
+inline void transferPair(const sSegment* tableA, const sSegment* tableB, int pairs, double c, float& a,
+                         float& b) {
+    using Lanes = double __attribute__((vector_size(16)));
+    const double x = c * pairs;
+    const int k = pairIndex(static_cast<float>(x), 0.0f, static_cast<float>(pairs - 1));
+    const Lanes slope = {tableA[k].slope, tableB[k].slope};
+    const Lanes intercept = {tableA[k].intercept, tableB[k].intercept};
+    const Lanes y = Lanes{x, x} * slope + intercept;
+    a = static_cast<float>(y[0]);
+    b = static_cast<float>(y[1]);
+}
+
+}  // namespace morv::filter

@@ -1,0 +1,79 @@
+// The voice filters' table reads: the branch-free pair index must hold every number (NaN, the
+// infinities, huge values) to the table as the plain compare-and-select form does, and the
+// two-lane read of the ladder's coefficient tables must give each table, bit for bit, what a
+// read of that table alone gives.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "engine/CTLParameter.h"
+#include "engine/FilterTransfer.h"
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+int plainPairIndex(float x, float lo, float hi) {
+    const float held = x > lo ? x : lo;
+    return static_cast<int>(held < hi ? held : hi);
+}
+
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(FilterTransfer, PairIndexHoldsEveryNumberAsTheCompareAndSelectForm) {
+    struct Bounds {
+        float lo, hi;
+    };
+    // The saturation curve's range and the transfer tables' ranges.
+    const Bounds bounds[] = {{-2048.0f, 2047.0f}, {0.0f, 4095.0f}, {0.0f, 1023.0f}};
+    const float special[] = {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+                             kInf, -kInf, 3e38f, -3e38f, 0.0f, -0.0f,
+                             std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
+                             0.999f, -0.5f, -1.0f, 1e-30f};
+    for (const Bounds& b : bounds) {
+        for (float x : special) EXPECT_EQ(morv::filter::pairIndex(x, b.lo, b.hi), plainPairIndex(x, b.lo, b.hi)) << x;
+        for (float edge : {b.lo, b.hi}) {
+            for (float x : {edge, std::nextafter(edge, -kInf), std::nextafter(edge, kInf), edge - 0.5f, edge + 0.5f})
+                EXPECT_EQ(morv::filter::pairIndex(x, b.lo, b.hi), plainPairIndex(x, b.lo, b.hi)) << x;
+        }
+    }
+}
+
+TEST(FilterTransfer, TwoTablesReadTogetherGiveWhatEachGivesAlone) {
+    // The ladder's own tables, and a fixture whose lines have both signs, zero and huge slopes
+    // so that the lanes cannot hide a swapped slope or intercept.
+    std::vector<sSegment> fixtureA(4096), fixtureB(4096);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+    for (int k = 0; k < 4096; ++k) {
+        fixtureA[k] = {value(rng), k % 7 == 0 ? -0.0f : value(rng)};
+        fixtureB[k] = {k % 5 == 0 ? 1e30f : value(rng), value(rng)};
+    }
+    struct Tables {
+        const sSegment *a, *b;
+    };
+    const Tables tables[] = {{TLParameter.table(CTLParameter::Table::LP6dBCutoffToA),
+                              TLParameter.table(CTLParameter::Table::LP6dBCutoffToB)},
+                             {fixtureA.data(), fixtureB.data()}};
+    std::vector<double> controls = {0.0, -0.0, 0.5, 1.0, 1.5, -0.25, 1e-310, -1e-310, 1e300, -1e300,
+                                    std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                    std::numeric_limits<double>::quiet_NaN(), 4095.0 / 4096.0, 1.0 / 4096.0};
+    std::uniform_real_distribution<double> control(-0.1, 1.1);
+    for (int n = 0; n < 2000; ++n) controls.push_back(control(rng));
+    for (const Tables& t : tables) {
+        for (double c : controls) {
+            float a = 0.0f, b = 0.0f;
+            morv::filter::transferPair(t.a, t.b, 4096, c, a, b);
+            EXPECT_TRUE(sameBits(a, morv::filter::transfer(t.a, 4096, c))) << c;
+            EXPECT_TRUE(sameBits(b, morv::filter::transfer(t.b, 4096, c))) << c;
+        }
+    }
+}
+
+}  // namespace
