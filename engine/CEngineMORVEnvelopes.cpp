@@ -126,8 +126,17 @@ float stageFactor(float time, double ln) {
     return refreshStageFactor(memo, time, ln);
 }
 
+// An envelope's stage times: each worked out only when its stage needs it.
 struct AdsrTimes {
-    float attack, decay, release;
+    float attack() const { return base + v.*f.attackI + settings.attack[m]; }
+    float decay() const { return base + v.*f.decayI + settings.decay[m]; }
+    float release() const { return base + v.*f.releaseI + settings.release[m]; }
+
+    const sVoiceI& v;
+    const AdsrFields& f;
+    const CEngineMORV::sAdsrTimes& settings;
+    int m;
+    float base;
 };
 
 [[gnu::always_inline]] inline AdsrTimes adsrTimes(const sVoiceI& v, const CEngineMORV::sAdsrTimes& settings,
@@ -138,8 +147,7 @@ struct AdsrTimes {
                            model.adsr4_time_offset};
     const float base =
         v.cEGX_TIME_I + v.*f.timeI - 0.01f * vcm.vintage * rows[m][voice & (CVCM::kColumns - 1)];
-    return {base + v.*f.attackI + settings.attack[m], base + v.*f.decayI + settings.decay[m],
-            base + v.*f.releaseI + settings.release[m]};
+    return {v, f, settings, m, base};
 }
 
 }  // namespace
@@ -249,9 +257,9 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
                 // A countdown that is not a positive whole number (from a stored sound)
                 // still ends: the delay never outlasts its ticks.
                 if (!(left > 0.0f)) {
-                    v.*f.attackFactor = memoStageFactor(memo[0], times.attack, kLn10);
-                    v.*f.decayFactor = memoStageFactor(memo[1], times.decay, kLn100);
-                    v.*f.releaseFactor = memoStageFactor(memo[2], times.release, kLn100);
+                    v.*f.attackFactor = memoStageFactor(memo[0], times.attack(), kLn10);
+                    v.*f.decayFactor = memoStageFactor(memo[1], times.decay(), kLn100);
+                    v.*f.releaseFactor = memoStageFactor(memo[2], times.release(), kLn100);
                     stage = kStageAttack;
                     factor = v.*f.attackFactor;
                 } else {
@@ -260,14 +268,14 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
                 break;
             }
             case kStageAttack:
-                factor = v.*f.attackFactor = memoStageFactor(memo[0], times.attack, kLn10);
+                factor = v.*f.attackFactor = memoStageFactor(memo[0], times.attack(), kLn10);
                 break;
             case kStageDecay:
-                factor = v.*f.decayFactor = memoStageFactor(memo[1], times.decay, kLn100);
+                factor = v.*f.decayFactor = memoStageFactor(memo[1], times.decay(), kLn100);
                 v.*f.target = v.*f.sustainI;
                 break;
             case kStageRelease:
-                factor = v.*f.releaseFactor = memoStageFactor(memo[2], times.release, kLn100);
+                factor = v.*f.releaseFactor = memoStageFactor(memo[2], times.release(), kLn100);
                 break;
             case kStagePunch: {
                 const float left = v.*f.punchLeft;
