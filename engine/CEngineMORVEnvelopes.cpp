@@ -63,8 +63,8 @@ int restartingLfo(int trigger) {
                                            const sControlTables& t, morv::RandomDraws& random) {
     const LfoFields& f = kLfo[n];
     const float rate = r.*f.rateI;
-    const int32_t inc = tempoRate ? morv::truncToInt(rate * tempoMultiplier)
-                                  : morv::truncToInt(lookup(t.incrAfx, 4096, rate));
+    const int32_t inc = tempoRate ? morv::fastTruncToInt(rate * tempoMultiplier)
+                                  : morv::fastTruncToInt(lookup(t.incrAfx, 4096, rate));
     r.*f.increment = inc;
     const uint32_t next = (static_cast<uint32_t>(r.*f.phase) + static_cast<uint32_t>(inc)) & kLfoPhaseMask;
     r.*f.phase = static_cast<int32_t>(next);

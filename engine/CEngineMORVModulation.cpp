@@ -120,7 +120,7 @@ void rebuildFromPart(CEngineMORV& s, int n, const PartImage& image) {
 
     s._clearVoiceAccumulators(n);
 
-    const int channel = std::clamp(morv::truncToInt(v.cKB_CHANNEL_I), 0, kMidiChannels - 1);
+    const int channel = std::clamp(morv::fastTruncToInt(v.cKB_CHANNEL_I), 0, kMidiChannels - 1);
     const float target = v.cKB_TRACK_I + part.cPITCHBEND[channel];
     float pitch = target;
     if (v.cKB_LEGATO_I != 0 || part.cPORTAMODE == 0) {
@@ -223,6 +223,6 @@ void CEngineMORV::_clearVoiceAccumulators(int n) {
     v.cKB_AFTRTOUCH_I += 0.1f * (v.cKB_AFTRTOUCH_RI - v.cKB_AFTRTOUCH_I);
 
     // The matrix source follows the bend at once, without the smoothing of the pitch.
-    const int channel = std::clamp(morv::truncToInt(v.cKB_CHANNEL_I), 0, kMidiChannels - 1);
+    const int channel = std::clamp(morv::fastTruncToInt(v.cKB_CHANNEL_I), 0, kMidiChannels - 1);
     v.cPITCHBEND = m_pPITCHBENDMOD[channel + kMidiChannels * (v.cTIMBRE & 1)].m_fValue;
 }

@@ -151,7 +151,7 @@ uint32_t pulseOffset(int32_t offset) {
     return std::clamp(static_cast<uint32_t>(offset), kPulseLowest, kPulseHighest);
 }
 uint32_t pulseOffset(float offset) {
-    return pulseOffset(morv::truncToInt(offset));
+    return pulseOffset(morv::fastTruncToInt(offset));
 }
 
 // The FM depth target of a depth already scaled by 2^24; a negative depth becomes 0.
@@ -162,7 +162,7 @@ float fmTarget(float& depth) {
 }
 
 int32_t incrementOf(const sSegment* table, float pitch) {
-    return morv::truncToInt(lookup(table, 4096, pitch));
+    return morv::fastTruncToInt(lookup(table, 4096, pitch));
 }
 
 // The modules a voice of part t must prepare: those not muted in its part, and for timbre A
@@ -544,7 +544,7 @@ void CEngineMORV::_Modulation3CPP() {
             });
             w.cTR808_OFFSET = v.cOSC1_PM;
         }
-        v.cOSC1_PM_I = morv::truncToInt(v.cOSC1_PM * kPhaseUnit + kPhaseUnit);
+        v.cOSC1_PM_I = morv::fastTruncToInt(v.cOSC1_PM * kPhaseUnit + kPhaseUnit);
 
         forEachEntry<kFilters>([&](auto i) {
             constexpr const Filter& f = kFilters[i];
@@ -711,10 +711,10 @@ void CEngineMORV::_Modulation4CPP() {
                 const float length = lookup(tables.delay, 4096, pitch + v.cMASTER_FRQ_I) - v.cWG_CUTOFF;
                 const float whole = std::trunc(length);
                 const float phi = length + 0.5f - whole;
-                w.*str.length = morv::truncToInt(whole);
+                w.*str.length = morv::fastTruncToInt(whole);
                 w.*str.allpass = (1.0f - phi) / (1.0f + phi);
             }
-            w.cWG_DRUM_II = static_cast<float>(morv::truncToInt(v.cWG_DRUM_I * 8388608.0f));
+            w.cWG_DRUM_II = static_cast<float>(morv::fastTruncToInt(v.cWG_DRUM_I * 8388608.0f));
             const float fb = finiteOr(v.cWG_FEEDBACK, 0.0f);
             const float y = lookup(tables.damping, 128, fb >= 0.0f ? fb + s : s - fb);
             const float magnitude = y > 1.0f ? 1.0f : y;
