@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <emmintrin.h>
 
 #include "engine/CEngineMORV.h"
@@ -144,6 +145,23 @@ void rebuildFromPart(CEngineMORV& s, int n, const PartImage& image) {
     v.cFLT2_CUTOFF += pitch * part.cFLT2_PFOLLOW * kFilterKeyFollow;
 }
 
+// The accumulators cleared every tick: three apart, then a run of 15 slots up to the tempo
+// slot, which the multipliers follow.
+constexpr int kFirstCleared = VI::cEG1_ATTACK_I;
+constexpr bool clearedSlotsAsLaidOut() {
+    sVoiceI marked{};
+    for (float sVoiceI::*field : kCleared) marked.*field = 1.0f;
+    marked.cSEQU_TEMPO_I = 1;
+    const auto slots = std::bit_cast<std::array<uint32_t, sVoiceI::kSlotCount>>(marked);
+    for (int i = 0; i < sVoiceI::kSlotCount; ++i) {
+        const bool apart = i == VI::cMASTER_FRQ_I || i == VI::cEG1_TIME_I || i == VI::cEG2_TIME_I;
+        const bool inRun = i >= kFirstCleared && i <= VI::cSEQU_TEMPO_I;
+        if ((apart || inRun) != (slots[i] != 0)) return false;
+    }
+    return VI::cSEQU_TEMPO_I - kFirstCleared == 14 && VI::cSEQU_TEMPO_I + 1 == kFirstMultiplier;
+}
+static_assert(clearedSlotsAsLaidOut(), "the cleared accumulators as _clearVoiceAccumulators stores them");
+
 // Everything of the pass after the matrix.
 void finishVoice(CEngineMORV& s, sVoiceI& v, const TickContext& tick) {
     applyLevelCurves(v, tick.ampLog, tick.unitGain);
@@ -212,11 +230,21 @@ void CEngineMORV::_Modulation1Voice(int n, TickContext& tick) {
 
 void CEngineMORV::_clearVoiceAccumulators(int n) {
     sVoiceI& v = vi[n];
-    forEachEntry<kCleared>([&](auto i) { v.*kCleared[i] = 0.0f; });
-    v.cSEQU_TEMPO_I = 0;
-    // The 18 multipliers side by side (see multipliersAllOne), four at a time.
-    float* const multipliers = reinterpret_cast<float*>(&v) + kFirstMultiplier;
-    for (int i : {0, 4, 8, 12, 14}) _mm_storeu_ps(multipliers + i, _mm_set1_ps(1.0f));
+    // The accumulators and the 18 multipliers after them, four slots at a time (an all-zero
+    // float is also the int 0 of the tempo slot).
+    v.cMASTER_FRQ_I = v.cEG1_TIME_I = v.cEG2_TIME_I = 0.0f;
+    float* const slots = reinterpret_cast<float*>(&v);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    _mm_storeu_ps(slots + kFirstCleared, zero);
+    _mm_storeu_ps(slots + kFirstCleared + 4, zero);
+    _mm_storeu_ps(slots + kFirstCleared + 8, zero);
+    _mm_storeu_ps(slots + kFirstMultiplier - 4, zero);
+    _mm_storeu_ps(slots + kFirstMultiplier, one);
+    _mm_storeu_ps(slots + kFirstMultiplier + 4, one);
+    _mm_storeu_ps(slots + kFirstMultiplier + 8, one);
+    _mm_storeu_ps(slots + kFirstMultiplier + 12, one);
+    _mm_storeu_ps(slots + kFirstMultiplier + 14, one);
 
     // Nothing feeds the raw pressure input, so this pulls the pressure towards 0 by a
     // tenth each tick on top of its smoother.
