@@ -496,6 +496,15 @@ constexpr float sVoiceII::*kTR808Periods[] = {&sVoiceII::cTR808_1F, &sVoiceII::c
 constexpr float sVoiceII::*kTR808Highs[] = {&sVoiceII::cTR808_1H, &sVoiceII::cTR808_2H, &sVoiceII::cTR808_3H,
                                             &sVoiceII::cTR808_4H, &sVoiceII::cTR808_5H, &sVoiceII::cTR808_6H};
 
+static_assert(inSteps({VII::cTR808_1F, VII::cTR808_2F, VII::cTR808_3F, VII::cTR808_4F, VII::cTR808_5F,
+                       VII::cTR808_6F},
+                      1) &&
+                  inSteps({VII::cTR808_1H, VII::cTR808_2H, VII::cTR808_3H, VII::cTR808_4H, VII::cTR808_5H,
+                           VII::cTR808_6H},
+                          1) &&
+                  kTR808Periods[0] == &sVoiceII::cTR808_1F && kTR808Highs[0] == &sVoiceII::cTR808_1H,
+              "the square counters' periods and highs side by side");
+
 int sampleDivide(const sPart& part) {
     return std::clamp(part.cSMPL_DIVIDE, 0, kLastSampleDivide);
 }
@@ -538,10 +547,15 @@ void CEngineMORV::_Modulation3CPP() {
             // Six square counters at 1..6 times half the cycle of oscillator 1.
             const float period = kPhaseUnit / static_cast<float>(v.cOSC1_FRQD_I);
             const float high = period * 0.5f * (v.cOSC1_PM + 1.0f);
-            forIndex<6>([&](auto k) {
-                w.*kTR808Periods[k] = period * static_cast<float>(k + 1);
-                w.*kTR808Highs[k] = high * static_cast<float>(k + 1);
-            });
+            // Counters 1-4 and 3-6 as four lanes each (the periods and the highs side by side).
+            const __m128 first = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
+            const __m128 last = _mm_setr_ps(3.0f, 4.0f, 5.0f, 6.0f);
+            float* const periods = &(w.*kTR808Periods[0]);
+            float* const highs = &(w.*kTR808Highs[0]);
+            _mm_storeu_ps(periods, _mm_mul_ps(_mm_set1_ps(period), first));
+            _mm_storeu_ps(periods + 2, _mm_mul_ps(_mm_set1_ps(period), last));
+            _mm_storeu_ps(highs, _mm_mul_ps(_mm_set1_ps(high), first));
+            _mm_storeu_ps(highs + 2, _mm_mul_ps(_mm_set1_ps(high), last));
             w.cTR808_OFFSET = v.cOSC1_PM;
         }
         v.cOSC1_PM_I = morv::fastTruncToInt(v.cOSC1_PM * kPhaseUnit + kPhaseUnit);
