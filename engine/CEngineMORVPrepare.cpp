@@ -920,10 +920,11 @@ void CEngineMORV::_Modulation5Tail(int n) {
                               20.0f * std::exp2(9.5f * cut) / 2000.0f, 1.0f - std::exp2(-12.0f * res),
                               finiteOr(v.cTERRAIN_MORPH_I, 0.0f));
     }
-    for (const LfoFields& f : kLfo) {
-        if (part.*f.wave != 6) continue;
+    forEachEntry<kLfo>([&](auto i) {
+        constexpr LfoFields f = kLfo[i];
+        if (part.*f.wave != 6) return;
         const float raw = v.*f.raw;
         const float delta = v.*f.delta;
         if ((raw > 1.0f && delta > 0.0f) || (raw < -1.0f && delta < 0.0f)) v.*f.delta = -delta;
-    }
+    });
 }
