@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <emmintrin.h>
+#include <initializer_list>
 
 #include "engine/CEngineMORV.h"
 #include "engine/ControlTickTables.h"
@@ -51,6 +53,50 @@ constexpr double kLn100 = 4.605170185988091;
 constexpr float kLoopThreshold[4] = {0.003f, 0.05f, 0.05f, 0.05f};
 constexpr float kCurveFlush = 1e-30f;
 
+float* slotOf(sVoiceI& v, int index) {
+    return reinterpret_cast<float*>(&v) + index;
+}
+
+// The fields the per-voice pass handles four at a time lie side by side.
+constexpr bool inSteps(std::initializer_list<int> slots, int step) {
+    int next = *slots.begin();
+    for (int slot : slots) {
+        if (slot != next) return false;
+        next = slot + step;
+    }
+    return true;
+}
+static_assert(inSteps({VI::cLFO1_I, VI::cLFO2_I, VI::cLFO3_I, VI::cLFO4_I}, 1) &&
+                  inSteps({VI::cLFO1_LEVEL, VI::cLFO2_LEVEL, VI::cLFO3_LEVEL, VI::cLFO4_LEVEL}, 1) &&
+                  inSteps({VI::cLFO1_IR, VI::cLFO2_IR, VI::cLFO3_IR, VI::cLFO4_IR}, 1),
+              "LFO outputs, depths and waveform values");
+static_assert(inSteps({VI::cEG1_V_I, VI::cEG1_O_I, VI::cEG1_A_I, VI::cEG1_C_I, VI::cEG2_V_I, VI::cEG2_O_I,
+                       VI::cEG2_A_I, VI::cEG2_C_I, VI::cEG3_V_I, VI::cEG3_O_I, VI::cEG3_A_I, VI::cEG3_C_I,
+                       VI::cEG4_V_I, VI::cEG4_O_I, VI::cEG4_A_I, VI::cEG4_C_I},
+                      1) &&
+                  inSteps({VI::cEG1VV_I, VI::cEG2VV_I, VI::cEG3VV_I, VI::cEG4VV_I}, 1) &&
+                  inSteps({VI::cMEG1MW_I, VI::cMEG2MW_I, VI::cMEG3MW_I, VI::cMEG4MW_I}, 1),
+              "segment envelope curves and products");
+static_assert(inSteps({VI::cADSR1_I, VI::cADSR2_I, VI::cADSR3_I, VI::cADSR4_I}, 2) &&
+                  inSteps({VI::cEG1_VELO, VI::cEG2_VELO, VI::cEG3_VELO, VI::cEG4_VELO}, 1) &&
+                  inSteps({VI::cEG1_MW, VI::cEG2_MW, VI::cEG3_MW, VI::cEG4_MW}, 1),
+              "envelope outputs and products");
+constexpr bool modulatorFields() {
+    for (int i = 0; i < 4; ++i) {
+        const float sVoiceI::*megValue[] = {&sVoiceI::cEG1_V_I, &sVoiceI::cEG2_V_I, &sVoiceI::cEG3_V_I,
+                                            &sVoiceI::cEG4_V_I};
+        const float sVoiceI::*megProduct[] = {&sVoiceI::cEG1VV_I, &sVoiceI::cEG2VV_I, &sVoiceI::cEG3VV_I,
+                                              &sVoiceI::cEG4VV_I};
+        if (kMeg[i].value != megValue[i] || kMeg[i].velocityProduct != megProduct[i]) return false;
+    }
+    return kMeg[0].offset == &sVoiceI::cEG1_O_I && kMeg[0].curveA == &sVoiceI::cEG1_A_I &&
+           kMeg[0].curveC == &sVoiceI::cEG1_C_I && kMeg[0].wheelProduct == &sVoiceI::cMEG1MW_I &&
+           kAdsr[0].out == &sVoiceI::cADSR1_I && kAdsr[0].velocityProduct == &sVoiceI::cEG1_VELO &&
+           kAdsr[0].wheelProduct == &sVoiceI::cEG1_MW && kLfo[0].out == &sVoiceI::cLFO1_I &&
+           kLfo[0].levelI == &sVoiceI::cLFO1_LEVEL && kLfo[0].raw == &sVoiceI::cLFO1_IR;
+}
+static_assert(modulatorFields(), "the modulator fields the four-lane steps use");
+
 // Which LFO (0..3) restarts an envelope of this trigger mode, or -1.
 int restartingLfo(int trigger) {
     const int k = trigger - kTriggerFirstLfo;
@@ -63,8 +109,8 @@ int restartingLfo(int trigger) {
                                            const sControlTables& t, morv::RandomDraws& random) {
     const LfoFields& f = kLfo[n];
     const float rate = r.*f.rateI;
-    const int32_t inc = tempoRate ? morv::truncToInt(rate * tempoMultiplier)
-                                  : morv::truncToInt(lookup(t.incrAfx, 4096, rate));
+    const int32_t inc = tempoRate ? morv::fastTruncToInt(rate * tempoMultiplier)
+                                  : morv::fastTruncToInt(lookup(t.incrAfx, 4096, rate));
     r.*f.increment = inc;
     const uint32_t next = (static_cast<uint32_t>(r.*f.phase) + static_cast<uint32_t>(inc)) & kLfoPhaseMask;
     r.*f.phase = static_cast<int32_t>(next);
@@ -126,8 +172,17 @@ float stageFactor(float time, double ln) {
     return refreshStageFactor(memo, time, ln);
 }
 
+// An envelope's stage times: each worked out only when its stage needs it.
 struct AdsrTimes {
-    float attack, decay, release;
+    float attack() const { return base + v.*f.attackI + settings.attack[m]; }
+    float decay() const { return base + v.*f.decayI + settings.decay[m]; }
+    float release() const { return base + v.*f.releaseI + settings.release[m]; }
+
+    const sVoiceI& v;
+    const AdsrFields& f;
+    const CEngineMORV::sAdsrTimes& settings;
+    int m;
+    float base;
 };
 
 [[gnu::always_inline]] inline AdsrTimes adsrTimes(const sVoiceI& v, const CEngineMORV::sAdsrTimes& settings,
@@ -138,8 +193,7 @@ struct AdsrTimes {
                            model.adsr4_time_offset};
     const float base =
         v.cEGX_TIME_I + v.*f.timeI - 0.01f * vcm.vintage * rows[m][voice & (CVCM::kColumns - 1)];
-    return {base + v.*f.attackI + settings.attack[m], base + v.*f.decayI + settings.decay[m],
-            base + v.*f.releaseI + settings.release[m]};
+    return {v, f, settings, m, base};
 }
 
 }  // namespace
@@ -222,10 +276,13 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
             wrapped[k] = stepLfo(v, k, part.*f.wave, tempo, m_fLFOMultiplier, tables, m_voiceRandom[n]);
         }
     });
-    forEachEntry<kLfo>([&](auto k) {
-        constexpr LfoFields f = kLfo[k];
-        v.*f.out += kLfoOutputSmoothing * (v.*f.levelI * v.*f.raw - v.*f.out);
-    });
+    // The four smoothed outputs at once (outputs, depths and waveform values each side by side).
+    {
+        float* const out = slotOf(v, VI::cLFO1_I);
+        const __m128 o = _mm_loadu_ps(out);
+        const __m128 shaped = _mm_mul_ps(_mm_loadu_ps(slotOf(v, VI::cLFO1_LEVEL)), _mm_loadu_ps(slotOf(v, VI::cLFO1_IR)));
+        _mm_storeu_ps(out, _mm_add_ps(o, _mm_mul_ps(_mm_set1_ps(kLfoOutputSmoothing), _mm_sub_ps(shaped, o))));
+    }
 
     // Only the voice's own LFOs count here; the part-wide ones restart in _GlobalLFO.
     forEachEntry<kAdsr>([&](auto m) {
@@ -249,9 +306,9 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
                 // A countdown that is not a positive whole number (from a stored sound)
                 // still ends: the delay never outlasts its ticks.
                 if (!(left > 0.0f)) {
-                    v.*f.attackFactor = memoStageFactor(memo[0], times.attack, kLn10);
-                    v.*f.decayFactor = memoStageFactor(memo[1], times.decay, kLn100);
-                    v.*f.releaseFactor = memoStageFactor(memo[2], times.release, kLn100);
+                    v.*f.attackFactor = memoStageFactor(memo[0], times.attack(), kLn10);
+                    v.*f.decayFactor = memoStageFactor(memo[1], times.decay(), kLn100);
+                    v.*f.releaseFactor = memoStageFactor(memo[2], times.release(), kLn100);
                     stage = kStageAttack;
                     factor = v.*f.attackFactor;
                 } else {
@@ -260,14 +317,14 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
                 break;
             }
             case kStageAttack:
-                factor = v.*f.attackFactor = memoStageFactor(memo[0], times.attack, kLn10);
+                factor = v.*f.attackFactor = memoStageFactor(memo[0], times.attack(), kLn10);
                 break;
             case kStageDecay:
-                factor = v.*f.decayFactor = memoStageFactor(memo[1], times.decay, kLn100);
+                factor = v.*f.decayFactor = memoStageFactor(memo[1], times.decay(), kLn100);
                 v.*f.target = v.*f.sustainI;
                 break;
             case kStageRelease:
-                factor = v.*f.releaseFactor = memoStageFactor(memo[2], times.release, kLn100);
+                factor = v.*f.releaseFactor = memoStageFactor(memo[2], times.release(), kLn100);
                 break;
             case kStagePunch: {
                 const float left = v.*f.punchLeft;
@@ -305,33 +362,43 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
         v.*f.relative = out - v.*f.sustainI;
     });
 
-    // The multi-segment envelopes' curves, one step each. Values too small to matter are
-    // flushed instead of lifted, so that no constant creeps into the curve.
-    forEachEntry<kMeg>([&](auto i) {
-        constexpr MegFields f = kMeg[i];
-        float a = v.*f.curveA * v.*f.curveC;
-        if (std::fabs(a) < kCurveFlush) a = 0.0f;
-        v.*f.curveA = a;
-        const float value = a + v.*f.offset;
-        v.*f.value = value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
-    });
+    // The multi-segment envelopes' curves, one step each, the four envelopes as lanes (each
+    // envelope's value, offset and curve lie side by side). Values too small to matter are
+    // flushed instead of lifted, so that no constant creeps into the curve; the value is held
+    // to 0..1, NaN to 0.
+    float* const meg = slotOf(v, VI::cEG1_V_I);
+    __m128 value = _mm_loadu_ps(meg), offset = _mm_loadu_ps(meg + 4), curveA = _mm_loadu_ps(meg + 8),
+           curveC = _mm_loadu_ps(meg + 12);
+    _MM_TRANSPOSE4_PS(value, offset, curveA, curveC);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 a = _mm_mul_ps(curveA, curveC);
+    a = _mm_andnot_ps(_mm_cmplt_ps(_mm_and_ps(a, magnitude), _mm_set1_ps(kCurveFlush)), a);
+    curveA = a;
+    const __m128 sum = _mm_add_ps(a, offset);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 below = _mm_cmplt_ps(sum, one);
+    const __m128 held = _mm_or_ps(_mm_and_ps(below, sum), _mm_andnot_ps(below, one));
+    value = _mm_and_ps(_mm_cmpgt_ps(sum, _mm_setzero_ps()), held);
+    const __m128 values = value;
+    _MM_TRANSPOSE4_PS(value, offset, curveA, curveC);
+    _mm_storeu_ps(meg, value);
+    _mm_storeu_ps(meg + 4, offset);
+    _mm_storeu_ps(meg + 8, curveA);
+    _mm_storeu_ps(meg + 12, curveC);
 
     const float velocity = v.cKB_VELOCITY_I;
     const float wheel = v.cMODWHEEL;
-    forEachEntry<kAdsr>([&](auto i) {
-        constexpr AdsrFields f = kAdsr[i];
-        v.*f.velocityProduct = v.*f.out * velocity;
-        v.*f.wheelProduct = v.*f.out * wheel;
-    });
+    const __m128 adsrLow = _mm_loadu_ps(slotOf(v, VI::cADSR1_I));
+    const __m128 adsrHigh = _mm_loadu_ps(slotOf(v, VI::cADSR3_I));
+    const __m128 adsrOuts = _mm_shuffle_ps(adsrLow, adsrHigh, _MM_SHUFFLE(2, 0, 2, 0));
+    _mm_storeu_ps(slotOf(v, VI::cEG1_VELO), _mm_mul_ps(adsrOuts, _mm_set1_ps(velocity)));
+    _mm_storeu_ps(slotOf(v, VI::cEG1_MW), _mm_mul_ps(adsrOuts, _mm_set1_ps(wheel)));
     v.cLFO1_VELO = v.cLFO1_I * velocity;
     v.cLFO2_VELO = v.cLFO2_I * velocity;
     v.cLFO3_AFTER = v.cLFO3_I * v.cKB_AFTRTOUCH_I;
     v.cLFO4_CC74 = v.cLFO4_I * v.cMIDI_CC74_I;
     v.cLFO1_EG2 = v.cLFO1_I * v.cADSR2_I;
     v.cLFO2_MWHEEL = v.cLFO2_I * wheel;
-    forEachEntry<kMeg>([&](auto i) {
-        constexpr MegFields f = kMeg[i];
-        v.*f.velocityProduct = v.*f.value * velocity;
-        v.*f.wheelProduct = v.*f.value * wheel;
-    });
+    _mm_storeu_ps(slotOf(v, VI::cEG1VV_I), _mm_mul_ps(values, _mm_set1_ps(velocity)));
+    _mm_storeu_ps(slotOf(v, VI::cMEG1MW_I), _mm_mul_ps(values, _mm_set1_ps(wheel)));
 }

@@ -3,7 +3,11 @@
 // then the part's 104 matrix slots are applied to it in order, and the accumulated level
 // modulation becomes gain factors (60 dB per unit). Later passes read and extend the record.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <emmintrin.h>
 
 #include "engine/CEngineMORV.h"
 #include "engine/ControlTickTables.h"
@@ -14,11 +18,80 @@
 namespace {
 
 using morv::mod::kAdsr;
+using morv::forIndex;
 using morv::mod::kLfo;
 using namespace morv::mod1;
 
+// The part settings a voice takes over unchanged, as runs of neighbouring slots of the voice
+// record (first and last slot): the settings, the LFO rates and the LFO depths.
+struct SlotRun {
+    int first;
+    int last;
+};
+constexpr SlotRun kCopyRuns[] = {
+    {VI::cOSC1_PM, VI::cWG_FEEDBACK},    {VI::cWS_LEVEL, VI::cAMP_PAN},       {VI::cFF1_FRQ, VI::cFLT2_SHIFT},
+    {VI::cMODWHEEL, VI::cMODWHEEL},      {VI::cOSC808_PM2, VI::cOSC808_DETUNE}, {VI::cLFO1_FRQ_I, VI::cLFO4_FRQ_I},
+    {VI::cLFO1_LEVEL, VI::cLFO4_LEVEL},
+};
+
+// The copies placed in a record where the voice holds them.
+template <typename F>
+void forEachCopy(F&& f) {
+    forEachEntry<kCopies>([&](auto i) { f(kCopies[i].voice, kCopies[i].part); });
+    forEachEntry<kLfo>([&](auto k) {
+        f(kLfo[k].rateI, kLfo[k].rate);
+        f(kLfo[k].levelI, kLfo[k].level);
+    });
+}
+
+// The runs hold exactly the slots the copies write.
+constexpr bool copyRunsMatchCopies() {
+    sVoiceI marked{};
+    for (const Copy& c : kCopies) marked.*c.voice = 1.0f;
+    for (const morv::mod::LfoFields& f : kLfo) marked.*f.rateI = marked.*f.levelI = 1.0f;
+    const auto slots = std::bit_cast<std::array<float, sVoiceI::kSlotCount>>(marked);
+    for (int i = 0; i < sVoiceI::kSlotCount; ++i) {
+        bool inRun = false;
+        for (const SlotRun& r : kCopyRuns) inRun = inRun || (i >= r.first && i <= r.last);
+        if (inRun != (slots[i] == 1.0f)) return false;
+    }
+    return true;
+}
+static_assert(copyRunsMatchCopies(), "kCopyRuns covers exactly the copied settings");
+
+// A part's copied settings laid out as in the voice record, taken once per part and tick, so
+// that every voice takes each run four slots at a time.
+struct PartImage {
+    void take(const sPart& part) {
+        forEachCopy([&](float sVoiceI::*voice, float sPart::*field) { record.*voice = part.*field; });
+    }
+    sVoiceI record;
+};
+
+// Copies `count` floats four at a time; the last four may overlap the ones before.
+template <int count>
+[[gnu::always_inline]] inline void copyFloats(float* to, const float* from) {
+    static_assert(count >= 1);
+    if constexpr (count < 4) {
+        for (int i = 0; i < count; ++i) to[i] = from[i];
+    } else {
+        forIndex<count / 4>([&](auto q) { _mm_storeu_ps(to + 4 * q, _mm_loadu_ps(from + 4 * q)); });
+        if constexpr (count % 4 != 0) _mm_storeu_ps(to + count - 4, _mm_loadu_ps(from + count - 4));
+    }
+}
+
+void copySettings(sVoiceI& v, const PartImage& image, const sPart& part) {
+    float* const to = reinterpret_cast<float*>(&v);
+    const float* const from = reinterpret_cast<const float*>(&image.record);
+    forEachEntry<kCopyRuns>([&](auto i) {
+        constexpr SlotRun r = kCopyRuns[i];
+        copyFloats<r.last - r.first + 1>(to + r.first, from + r.first);
+    });
+    copyFloats<sPart::kMatrixSlots>(v.cMX_AMOUNT, part.cMX_AMOUNT);
+}
+
 // Everything of the pass before the matrix: the record rebuilt from the part.
-void rebuildFromPart(CEngineMORV& s, int n) {
+void rebuildFromPart(CEngineMORV& s, int n, const PartImage& image) {
     sVoiceI& v = s.vi[n];
     const int t = v.cTIMBRE & 3;
     const sPart& part = s.p[t];
@@ -26,11 +99,7 @@ void rebuildFromPart(CEngineMORV& s, int n) {
     s.vcm[t].modtick(n);
     if (v.cKB_GATE_I == 1) s.iVSVoiceMuteCounter[n] = 0;
 
-    forEachEntry<kCopies>([&](auto i) {
-        constexpr Copy c = kCopies[i];
-        v.*c.voice = part.*c.part;
-    });
-    std::copy(std::begin(part.cMX_AMOUNT), std::end(part.cMX_AMOUNT), v.cMX_AMOUNT);
+    copySettings(v, image, part);
 
     const double drift = static_cast<double>(s.vcm[t].vintage) * kCent;
     const int column = n & (CVCM::kColumns - 1);
@@ -42,8 +111,6 @@ void rebuildFromPart(CEngineMORV& s, int n) {
 
     v.cWG_DRUM_I = part.cWG_DRUM;
     forEachEntry<kLfo>([&](auto k) {
-        v.*kLfo[k].rateI = part.*kLfo[k].rate;
-        v.*kLfo[k].levelI = part.*kLfo[k].level;
         v.*kAdsr[k].sustainI = part.*kAdsr[k].sustain;
         v.*kAdsr[k].holdI = part.*kAdsr[k].hold;
     });
@@ -54,7 +121,7 @@ void rebuildFromPart(CEngineMORV& s, int n) {
 
     s._clearVoiceAccumulators(n);
 
-    const int channel = std::clamp(morv::truncToInt(v.cKB_CHANNEL_I), 0, kMidiChannels - 1);
+    const int channel = std::clamp(morv::fastTruncToInt(v.cKB_CHANNEL_I), 0, kMidiChannels - 1);
     const float target = v.cKB_TRACK_I + part.cPITCHBEND[channel];
     float pitch = target;
     if (v.cKB_LEGATO_I != 0 || part.cPORTAMODE == 0) {
@@ -78,6 +145,23 @@ void rebuildFromPart(CEngineMORV& s, int n) {
     v.cFLT2_CUTOFF += pitch * part.cFLT2_PFOLLOW * kFilterKeyFollow;
 }
 
+// The accumulators cleared every tick: three apart, then a run of 15 slots up to the tempo
+// slot, which the multipliers follow.
+constexpr int kFirstCleared = VI::cEG1_ATTACK_I;
+constexpr bool clearedSlotsAsLaidOut() {
+    sVoiceI marked{};
+    for (float sVoiceI::*field : kCleared) marked.*field = 1.0f;
+    marked.cSEQU_TEMPO_I = 1;
+    const auto slots = std::bit_cast<std::array<uint32_t, sVoiceI::kSlotCount>>(marked);
+    for (int i = 0; i < sVoiceI::kSlotCount; ++i) {
+        const bool apart = i == VI::cMASTER_FRQ_I || i == VI::cEG1_TIME_I || i == VI::cEG2_TIME_I;
+        const bool inRun = i >= kFirstCleared && i <= VI::cSEQU_TEMPO_I;
+        if ((apart || inRun) != (slots[i] != 0)) return false;
+    }
+    return VI::cSEQU_TEMPO_I - kFirstCleared == 14 && VI::cSEQU_TEMPO_I + 1 == kFirstMultiplier;
+}
+static_assert(clearedSlotsAsLaidOut(), "the cleared accumulators as _clearVoiceAccumulators stores them");
+
 // Everything of the pass after the matrix.
 void finishVoice(CEngineMORV& s, sVoiceI& v, const TickContext& tick) {
     applyLevelCurves(v, tick.ampLog, tick.unitGain);
@@ -90,10 +174,24 @@ struct Run {
     int count = 0;
 };
 
+// Each part's image, taken when a voice of the part first needs it.
+struct PartImages {
+    const PartImage& of(const sPart* parts, int t) {
+        if (!taken[t]) {
+            image[t].take(parts[t]);
+            taken[t] = true;
+        }
+        return image[t];
+    }
+    bool taken[CEngineMORV::kParts] = {};
+    PartImage image[CEngineMORV::kParts];
+};
+
 }  // namespace
 
 void CEngineMORV::_Modulation1CPP() {
     TickContext tick(sControlTables::table(CTLParameter::Table::AmpLogtoLin));
+    PartImages images;
     Run runs[kParts];
     const auto flush = [&](int t) {
         Run& r = runs[t];
@@ -105,7 +203,7 @@ void CEngineMORV::_Modulation1CPP() {
     for (int n = 0; n < voices; ++n) {
         // Voice 0 is always rebuilt, whatever its state.
         if (n != 0 && !_tickProcesses(n)) continue;
-        rebuildFromPart(*this, n);
+        rebuildFromPart(*this, n, images.of(p, vi[n].cTIMBRE & 3));
         const int t = vi[n].cTIMBRE & 3;
         if (tick.matrixOf(t, p[t]).checkedSlots) {
             applyMatrix(vi[n], vi[n], p[t], 1.0f, 1.0f);
@@ -121,24 +219,38 @@ void CEngineMORV::_Modulation1CPP() {
 }
 
 void CEngineMORV::_Modulation1Voice(int n, TickContext& tick) {
-    rebuildFromPart(*this, n);
     sVoiceI& v = vi[n];
     const int t = v.cTIMBRE & 3;
+    PartImage image;
+    image.take(p[t]);
+    rebuildFromPart(*this, n, image);
     applyCompiled(v, v, tick.matrixOf(t, p[t]), p[t], 1.0f, 1.0f);
     finishVoice(*this, v, tick);
 }
 
 void CEngineMORV::_clearVoiceAccumulators(int n) {
     sVoiceI& v = vi[n];
-    forEachEntry<kCleared>([&](auto i) { v.*kCleared[i] = 0.0f; });
-    v.cSEQU_TEMPO_I = 0;
-    forEachEntry<kLevels>([&](auto i) { v.*kLevels[i].multiplier = 1.0f; });
+    // The accumulators and the 18 multipliers after them, four slots at a time (an all-zero
+    // float is also the int 0 of the tempo slot).
+    v.cMASTER_FRQ_I = v.cEG1_TIME_I = v.cEG2_TIME_I = 0.0f;
+    float* const slots = reinterpret_cast<float*>(&v);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    _mm_storeu_ps(slots + kFirstCleared, zero);
+    _mm_storeu_ps(slots + kFirstCleared + 4, zero);
+    _mm_storeu_ps(slots + kFirstCleared + 8, zero);
+    _mm_storeu_ps(slots + kFirstMultiplier - 4, zero);
+    _mm_storeu_ps(slots + kFirstMultiplier, one);
+    _mm_storeu_ps(slots + kFirstMultiplier + 4, one);
+    _mm_storeu_ps(slots + kFirstMultiplier + 8, one);
+    _mm_storeu_ps(slots + kFirstMultiplier + 12, one);
+    _mm_storeu_ps(slots + kFirstMultiplier + 14, one);
 
     // Nothing feeds the raw pressure input, so this pulls the pressure towards 0 by a
     // tenth each tick on top of its smoother.
     v.cKB_AFTRTOUCH_I += 0.1f * (v.cKB_AFTRTOUCH_RI - v.cKB_AFTRTOUCH_I);
 
     // The matrix source follows the bend at once, without the smoothing of the pitch.
-    const int channel = std::clamp(morv::truncToInt(v.cKB_CHANNEL_I), 0, kMidiChannels - 1);
+    const int channel = std::clamp(morv::fastTruncToInt(v.cKB_CHANNEL_I), 0, kMidiChannels - 1);
     v.cPITCHBEND = m_pPITCHBENDMOD[channel + kMidiChannels * (v.cTIMBRE & 1)].m_fValue;
 }

@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <emmintrin.h>
+#include <initializer_list>
+#include <limits>
 #include <numbers>
 
 #include "engine/CEngineMORV.h"
@@ -79,13 +82,76 @@ void rampOffset(int32_t& ii, int32_t& d, uint32_t target, int shift) {
     d = static_cast<int32_t>((target - static_cast<uint32_t>(ii)) >> shift);
 }
 
+// The float ramps four at a time, each lane as rampFloat and rampOrJump compute it (the same
+// subtraction and multiplication, the selects branch-free). Running values and increments are
+// either four neighbours each (`ii`, `d`) or four neighbouring pairs II, D (`pairs`).
+__m128 finiteOr4(__m128 y, __m128 fallback) {
+    const __m128 magnitude = _mm_and_ps(y, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    const __m128 finite = _mm_cmplt_ps(magnitude, _mm_set1_ps(std::numeric_limits<float>::infinity()));
+    return _mm_or_ps(_mm_and_ps(finite, y), _mm_andnot_ps(finite, fallback));
+}
+
+__m128 rampStep4(__m128 ii, __m128 target, float k) {
+    return _mm_mul_ps(_mm_sub_ps(finiteOr4(target, ii), ii), _mm_set1_ps(k));
+}
+
+void rampFloat4(float* ii, float* d, __m128 target, float k) {
+    _mm_storeu_ps(d, rampStep4(_mm_loadu_ps(ii), target, k));
+}
+
+// rampOrJump on four lanes: the new running values and increments.
+struct RampPair {
+    __m128 ii, d;
+};
+RampPair rampOrJump4(__m128 ii, __m128 target, float k, float limit) {
+    const __m128 distance = _mm_and_ps(_mm_sub_ps(target, ii), _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+    const __m128 near = _mm_cmple_ps(distance, _mm_set1_ps(limit));
+    const __m128 step = rampStep4(ii, target, k);
+    const __m128 jumped = finiteOr4(target, ii);
+    return {_mm_or_ps(_mm_and_ps(near, ii), _mm_andnot_ps(near, jumped)), _mm_and_ps(near, step)};
+}
+
+void rampOrJump4(float* ii, float* d, __m128 target, float k, float limit) {
+    const RampPair r = rampOrJump4(_mm_loadu_ps(ii), target, k, limit);
+    _mm_storeu_ps(ii, r.ii);
+    _mm_storeu_ps(d, r.d);
+}
+
+// Four pairs II, D: the running values and the increments apart, and back.
+RampPair loadPairs(const float* pairs) {
+    const __m128 a = _mm_loadu_ps(pairs);
+    const __m128 b = _mm_loadu_ps(pairs + 4);
+    return {_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))};
+}
+void storePairs(float* pairs, RampPair r) {
+    _mm_storeu_ps(pairs, _mm_unpacklo_ps(r.ii, r.d));
+    _mm_storeu_ps(pairs + 4, _mm_unpackhi_ps(r.ii, r.d));
+}
+
+void rampFloatPairs4(float* pairs, const float* targets, float k) {
+    RampPair r = loadPairs(pairs);
+    r.d = rampStep4(r.ii, _mm_loadu_ps(targets), k);
+    storePairs(pairs, r);
+}
+
+void rampOrJumpPairs4(float* pairs, const float* targets, float k, float limit) {
+    storePairs(pairs, rampOrJump4(loadPairs(pairs).ii, _mm_loadu_ps(targets), k, limit));
+}
+
+float* slotOf(sVoiceII& w, int index) {
+    return reinterpret_cast<float*>(&w) + index;
+}
+const float* slotOf(const sVoiceI& v, int index) {
+    return reinterpret_cast<const float*>(&v) + index;
+}
+
 // A pulse offset held to 2 %..198 % of half a cycle, compared as unsigned: a negative offset,
 // which the voice path would read as one just short of a whole cycle, takes the upper limit.
 uint32_t pulseOffset(int32_t offset) {
     return std::clamp(static_cast<uint32_t>(offset), kPulseLowest, kPulseHighest);
 }
 uint32_t pulseOffset(float offset) {
-    return pulseOffset(morv::truncToInt(offset));
+    return pulseOffset(morv::fastTruncToInt(offset));
 }
 
 // The FM depth target of a depth already scaled by 2^24; a negative depth becomes 0.
@@ -96,7 +162,7 @@ float fmTarget(float& depth) {
 }
 
 int32_t incrementOf(const sSegment* table, float pitch) {
-    return morv::truncToInt(lookup(table, 4096, pitch));
+    return morv::fastTruncToInt(lookup(table, 4096, pitch));
 }
 
 // The modules a voice of part t must prepare: those not muted in its part, and for timbre A
@@ -250,6 +316,59 @@ constexpr Filter kFilters[2] = {
 };
 #undef MORV_FILTER
 
+// Where the ramps run four at a time, their slots lie side by side: slots in order, `step`
+// apart.
+constexpr bool inSteps(std::initializer_list<int> slots, int step) {
+    int next = *slots.begin();
+    for (int slot : slots) {
+        if (slot != next) return false;
+        next = slot + step;
+    }
+    return true;
+}
+#define MORV_FILTER_RAMPS(F)                                                                                \
+    inSteps({VI::c##F##_IIR_A0_I, VI::c##F##_IIR_C0_I, VI::c##F##_IIR_D0_I, VI::c##F##_IIR_A1_I,           \
+             VI::c##F##_IIR_C1_I, VI::c##F##_IIR_D1_I, VI::c##F##_GAIN_I},                                 \
+            1) &&                                                                                           \
+        inSteps({VII::c##F##_IIR_A0_II, VII::c##F##_IIR_A0_D, VII::c##F##_IIR_C0_II, VII::c##F##_IIR_C0_D, \
+                 VII::c##F##_IIR_D0_II, VII::c##F##_IIR_D0_D, VII::c##F##_IIR_A1_II, VII::c##F##_IIR_A1_D, \
+                 VII::c##F##_IIR_C1_II, VII::c##F##_IIR_C1_D, VII::c##F##_IIR_D1_II, VII::c##F##_IIR_D1_D, \
+                 VII::c##F##_GAIN_II, VII::c##F##_GAIN_D},                                                 \
+                1)
+static_assert(MORV_FILTER_RAMPS(FLT) && MORV_FILTER_RAMPS(FLT2), "filter coefficient ramps side by side");
+#undef MORV_FILTER_RAMPS
+static_assert(kFilters[0].coeff[0] == &sVoiceI::cFLT_IIR_A0_I && kFilters[0].coeffII[0] == &sVoiceII::cFLT_IIR_A0_II &&
+                  kFilters[1].coeff[0] == &sVoiceI::cFLT2_IIR_A0_I &&
+                  kFilters[1].coeffII[0] == &sVoiceII::cFLT2_IIR_A0_II,
+              "the filters' first coefficients");
+static_assert(inSteps({VI::cMIX1_LEVEL, VI::cMIX2_LEVEL, VI::cMIX3_LEVEL, VI::cMIX4_LEVEL}, 1) &&
+                  inSteps({VII::cMIX1_LEVEL_II, VII::cMIX1_LEVEL_D, VII::cMIX2_LEVEL_II, VII::cMIX2_LEVEL_D,
+                           VII::cMIX3_LEVEL_II, VII::cMIX3_LEVEL_D, VII::cMIX4_LEVEL_II, VII::cMIX4_LEVEL_D},
+                          1),
+              "mixer level ramps side by side");
+static_assert(inSteps({VII::cMEG1_OUT, VII::cMEG2_OUT, VII::cMEG3_OUT, VII::cMEG4_OUT}, 1) &&
+                  inSteps({VII::cMEG1_D, VII::cMEG2_D, VII::cMEG3_D, VII::cMEG4_D}, 1) &&
+                  inSteps({VII::cEG1_OUT, VII::cEG2_OUT, VII::cEG3_OUT, VII::cEG4_OUT}, 1) &&
+                  inSteps({VII::cEG1_D, VII::cEG2_D, VII::cEG3_D, VII::cEG4_D}, 1) &&
+                  inSteps({VII::cLFO1_OUT, VII::cLFO2_OUT, VII::cLFO3_OUT, VII::cLFO4_OUT}, 1) &&
+                  inSteps({VII::cLFO1_D, VII::cLFO2_D, VII::cLFO3_D, VII::cLFO4_D}, 1) &&
+                  inSteps({VI::cLFO1_I, VI::cLFO2_I, VI::cLFO3_I, VI::cLFO4_I}, 1) &&
+                  inSteps({VI::cADSR1_I, VI::cADSR2_I, VI::cADSR3_I, VI::cADSR4_I}, 2),
+              "modulator output ramps side by side");
+constexpr bool modulatorRampFields() {
+    const float sVoiceI::*megValues[] = {&sVoiceI::cEG1_V_I, &sVoiceI::cEG2_V_I, &sVoiceI::cEG3_V_I,
+                                         &sVoiceI::cEG4_V_I};
+    for (int i = 0; i < 4; ++i) {
+        if (kMeg[i].value != megValues[i]) return false;
+    }
+    return kMeg[0].audio == &sVoiceII::cMEG1_OUT && kMeg[3].audio == &sVoiceII::cMEG4_OUT &&
+           kMeg[0].audioD == &sVoiceII::cMEG1_D && kAdsr[0].audio == &sVoiceII::cEG1_OUT &&
+           kAdsr[3].audioD == &sVoiceII::cEG4_D && kAdsr[0].out == &sVoiceI::cADSR1_I &&
+           kAdsr[3].out == &sVoiceI::cADSR4_I && kLfo[0].audio == &sVoiceII::cLFO1_OUT &&
+           kLfo[3].audioD == &sVoiceII::cLFO4_D && kLfo[0].out == &sVoiceI::cLFO1_I && kLfo[3].out == &sVoiceI::cLFO4_I;
+}
+static_assert(modulatorRampFields(), "the modulator fields the four-lane ramps use");
+
 int routeSlot(Route r, const Filter& f) {
     switch (r) {
         case Route::SubOut:
@@ -377,6 +496,15 @@ constexpr float sVoiceII::*kTR808Periods[] = {&sVoiceII::cTR808_1F, &sVoiceII::c
 constexpr float sVoiceII::*kTR808Highs[] = {&sVoiceII::cTR808_1H, &sVoiceII::cTR808_2H, &sVoiceII::cTR808_3H,
                                             &sVoiceII::cTR808_4H, &sVoiceII::cTR808_5H, &sVoiceII::cTR808_6H};
 
+static_assert(inSteps({VII::cTR808_1F, VII::cTR808_2F, VII::cTR808_3F, VII::cTR808_4F, VII::cTR808_5F,
+                       VII::cTR808_6F},
+                      1) &&
+                  inSteps({VII::cTR808_1H, VII::cTR808_2H, VII::cTR808_3H, VII::cTR808_4H, VII::cTR808_5H,
+                           VII::cTR808_6H},
+                          1) &&
+                  kTR808Periods[0] == &sVoiceII::cTR808_1F && kTR808Highs[0] == &sVoiceII::cTR808_1H,
+              "the square counters' periods and highs side by side");
+
 int sampleDivide(const sPart& part) {
     return std::clamp(part.cSMPL_DIVIDE, 0, kLastSampleDivide);
 }
@@ -419,13 +547,18 @@ void CEngineMORV::_Modulation3CPP() {
             // Six square counters at 1..6 times half the cycle of oscillator 1.
             const float period = kPhaseUnit / static_cast<float>(v.cOSC1_FRQD_I);
             const float high = period * 0.5f * (v.cOSC1_PM + 1.0f);
-            forIndex<6>([&](auto k) {
-                w.*kTR808Periods[k] = period * static_cast<float>(k + 1);
-                w.*kTR808Highs[k] = high * static_cast<float>(k + 1);
-            });
+            // Counters 1-4 and 3-6 as four lanes each (the periods and the highs side by side).
+            const __m128 first = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
+            const __m128 last = _mm_setr_ps(3.0f, 4.0f, 5.0f, 6.0f);
+            float* const periods = &(w.*kTR808Periods[0]);
+            float* const highs = &(w.*kTR808Highs[0]);
+            _mm_storeu_ps(periods, _mm_mul_ps(_mm_set1_ps(period), first));
+            _mm_storeu_ps(periods + 2, _mm_mul_ps(_mm_set1_ps(period), last));
+            _mm_storeu_ps(highs, _mm_mul_ps(_mm_set1_ps(high), first));
+            _mm_storeu_ps(highs + 2, _mm_mul_ps(_mm_set1_ps(high), last));
             w.cTR808_OFFSET = v.cOSC1_PM;
         }
-        v.cOSC1_PM_I = morv::truncToInt(v.cOSC1_PM * kPhaseUnit + kPhaseUnit);
+        v.cOSC1_PM_I = morv::fastTruncToInt(v.cOSC1_PM * kPhaseUnit + kPhaseUnit);
 
         forEachEntry<kFilters>([&](auto i) {
             constexpr const Filter& f = kFilters[i];
@@ -578,10 +711,8 @@ void CEngineMORV::_Modulation4CPP() {
             }
         }
 
-        forEachEntry<kMixerLevels>([&](auto i) {
-            constexpr Ramp m = kMixerLevels[i];
-            rampOrJump(w.*m.ii, w.*m.d, v.*m.target, k, kMixerJump);
-        });
+        rampOrJumpPairs4(slotOf(w, VII::cMIX1_LEVEL_II), slotOf(v, VI::cMIX1_LEVEL), k, kMixerJump);
+        rampOrJump(w.cMIX5_LEVEL_II, w.cMIX5_LEVEL_D, v.cMIX5_LEVEL, k, kMixerJump);
         rampFloat(w.cWS_LEVEL_II, w.cWS_LEVEL_D, v.cWS_LEVEL, k);
 
         if (!(muted & kMuteWaveguide)) {
@@ -594,10 +725,10 @@ void CEngineMORV::_Modulation4CPP() {
                 const float length = lookup(tables.delay, 4096, pitch + v.cMASTER_FRQ_I) - v.cWG_CUTOFF;
                 const float whole = std::trunc(length);
                 const float phi = length + 0.5f - whole;
-                w.*str.length = morv::truncToInt(whole);
+                w.*str.length = morv::fastTruncToInt(whole);
                 w.*str.allpass = (1.0f - phi) / (1.0f + phi);
             }
-            w.cWG_DRUM_II = static_cast<float>(morv::truncToInt(v.cWG_DRUM_I * 8388608.0f));
+            w.cWG_DRUM_II = static_cast<float>(morv::fastTruncToInt(v.cWG_DRUM_I * 8388608.0f));
             const float fb = finiteOr(v.cWG_FEEDBACK, 0.0f);
             const float y = lookup(tables.damping, 128, fb >= 0.0f ? fb + s : s - fb);
             const float magnitude = y > 1.0f ? 1.0f : y;
@@ -631,8 +762,11 @@ void CEngineMORV::_Modulation4CPP() {
                 for (float sVoiceII::*s : f.state) w.*s = 0.0f;
                 (this->*f.limiter)[n].reset();
             } else {
-                forIndex<6>([&](auto c) { rampFloat(w.*f.coeffII[c], w.*f.coeffD[c], v.*f.coeff[c], k); });
-                rampFloat(w.*f.gainII, w.*f.gainD, v.*f.gain, k);
+                // The six coefficients and the gain, as lanes 0-3 and 3-6 (lane 3 twice).
+                float* const pairs = &(w.*f.coeffII[0]);
+                const float* const targets = &(v.*f.coeff[0]);
+                rampFloatPairs4(pairs, targets, k);
+                rampFloatPairs4(pairs + 6, targets + 3, k);
             }
         });
 
@@ -653,18 +787,14 @@ void CEngineMORV::_Modulation4CPP() {
         rampOrJump(w.cAMP_VOL_II, w.cAMP_VOL_D, v.cAMP_VOL, k, 0.5f * part.cAMP_VOL);
         w.cZERO_OUT = 0.0f;
 
-        forEachEntry<kMeg>([&](auto i) {
-            constexpr MegFields f = kMeg[i];
-            rampFloat(w.*f.audio, w.*f.audioD, v.*f.value, k);
-        });
-        forEachEntry<kAdsr>([&](auto i) {
-            constexpr AdsrFields f = kAdsr[i];
-            rampOrJump(w.*f.audio, w.*f.audioD, v.*f.out, k, kEnvelopeJump);
-        });
-        forEachEntry<kLfo>([&](auto i) {
-            constexpr LfoFields f = kLfo[i];
-            rampFloat(w.*f.audio, w.*f.audioD, v.*f.out, k);
-        });
+        const __m128 megValues = _mm_setr_ps(v.cEG1_V_I, v.cEG2_V_I, v.cEG3_V_I, v.cEG4_V_I);
+        rampFloat4(slotOf(w, VII::cMEG1_OUT), slotOf(w, VII::cMEG1_D), megValues, k);
+        // The envelope outputs alternate with their values relative to sustain.
+        const __m128 adsrLow = _mm_loadu_ps(slotOf(v, VI::cADSR1_I));
+        const __m128 adsrHigh = _mm_loadu_ps(slotOf(v, VI::cADSR3_I));
+        const __m128 adsrOuts = _mm_shuffle_ps(adsrLow, adsrHigh, _MM_SHUFFLE(2, 0, 2, 0));
+        rampOrJump4(slotOf(w, VII::cEG1_OUT), slotOf(w, VII::cEG1_D), adsrOuts, k, kEnvelopeJump);
+        rampFloat4(slotOf(w, VII::cLFO1_OUT), slotOf(w, VII::cLFO1_D), _mm_loadu_ps(slotOf(v, VI::cLFO1_I)), k);
     }
 }
 
@@ -790,10 +920,11 @@ void CEngineMORV::_Modulation5Tail(int n) {
                               20.0f * std::exp2(9.5f * cut) / 2000.0f, 1.0f - std::exp2(-12.0f * res),
                               finiteOr(v.cTERRAIN_MORPH_I, 0.0f));
     }
-    for (const LfoFields& f : kLfo) {
-        if (part.*f.wave != 6) continue;
+    forEachEntry<kLfo>([&](auto i) {
+        constexpr LfoFields f = kLfo[i];
+        if (part.*f.wave != 6) return;
         const float raw = v.*f.raw;
         const float delta = v.*f.delta;
         if ((raw > 1.0f && delta > 0.0f) || (raw < -1.0f && delta < 0.0f)) v.*f.delta = -delta;
-    }
+    });
 }

@@ -2,13 +2,16 @@
 // The conversion and LFO tables one control tick reads, taken once per pass so that a rebuild
 // published in the middle of a tick is picked up whole by the next one, and the lookup every
 // pass uses.
+#include <climits>
 #include <cstddef>
+#include <emmintrin.h>
 #include <iterator>
 #include <type_traits>
 #include <utility>
 
 #include "dsp/CTLLFOWaves.h"
 #include "engine/CTLParameter.h"
+#include "engine/FloatToInt.h"
 
 struct sControlTables {
     using T = CTLParameter::Table;
@@ -50,6 +53,16 @@ inline float lookup(const sSegment* table, int n, float v) {
 }
 
 namespace morv {
+
+// truncToInt with the common case first: the processor's conversion gives its out-of-range
+// answer INT_MIN for NaN and for values outside the int range, so only that answer takes the
+// checked conversion (which also gives INT_MIN for exactly -2^31).
+inline int fastTruncToInt(float x) {
+    const int r = _mm_cvttss_si32(_mm_set_ss(x));
+    if (r != INT_MIN) [[likely]]
+        return r;
+    return truncToInt(x);
+}
 
 // Calls f(std::integral_constant<size_t, i>) for every index i of a constexpr table, so that
 // the member pointers of the entries become fixed offsets (a loop over the table loads them

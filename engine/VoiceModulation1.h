@@ -3,8 +3,11 @@
 // pass share: which part settings a voice's control record takes, the levels that become
 // gain factors, the accumulators cleared every tick, the oscillator pitches with their drift
 // rows, the glide and the matrix application.
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <iterator>
 #include <type_traits>
 #include <utility>
@@ -152,9 +155,42 @@ inline void applyMatrix(sVoiceI& dest, const sVoiceI& source, const sPart& part,
     }
 }
 
+// The 18 multipliers lie side by side, so that one comparison of four at a time tells whether
+// a voice's matrix moved any of them.
+inline constexpr int kFirstMultiplier = VI::cMIX1_LEVEL_I;
+inline constexpr int kMultipliers = static_cast<int>(std::size(kLevels));
+inline constexpr bool multipliersSideBySide() {
+    sVoiceI marked{};
+    for (const Level& l : kLevels) marked.*l.multiplier = 1.0f;
+    const auto slots = std::bit_cast<std::array<float, sVoiceI::kSlotCount>>(marked);
+    for (int i = 0; i < sVoiceI::kSlotCount; ++i) {
+        const bool inside = i >= kFirstMultiplier && i < kFirstMultiplier + kMultipliers;
+        if (inside != (slots[i] == 1.0f)) return false;
+    }
+    return kMultipliers == 18;
+}
+static_assert(multipliersSideBySide(), "the level multipliers are 18 neighbouring slots");
+
+// Whether all 18 multipliers are exactly 1 (four at a time; the last load overlaps).
+inline bool multipliersAllOne(const sVoiceI& v) {
+    const float* m = reinterpret_cast<const float*>(&v) + kFirstMultiplier;
+    const __m128 one = _mm_set1_ps(1.0f);
+    __m128 same = _mm_cmpeq_ps(_mm_loadu_ps(m), one);
+    same = _mm_and_ps(same, _mm_cmpeq_ps(_mm_loadu_ps(m + 4), one));
+    same = _mm_and_ps(same, _mm_cmpeq_ps(_mm_loadu_ps(m + 8), one));
+    same = _mm_and_ps(same, _mm_cmpeq_ps(_mm_loadu_ps(m + 12), one));
+    same = _mm_and_ps(same, _mm_cmpeq_ps(_mm_loadu_ps(m + 14), one));
+    return _mm_movemask_ps(same) == 0xF;
+}
+
 // Turns the accumulated level multipliers into the levels' gains. `unitGain` is
-// levelGain(ampLog, 1): a level no slot moved keeps its multiplier of exactly 1.
+// levelGain(ampLog, 1): a level no slot moved keeps its multiplier of exactly 1, and when the
+// matrix moved none, every level takes that gain without a comparison each.
 inline void applyLevelCurves(sVoiceI& v, const sSegment* ampLog, float unitGain) {
+    if (multipliersAllOne(v)) {
+        forEachEntry<kLevels>([&](auto i) { v.*kLevels[i].level *= unitGain; });
+        return;
+    }
     forEachEntry<kLevels>([&](auto i) {
         constexpr Level l = kLevels[i];
         const float m = v.*l.multiplier;

@@ -4,6 +4,10 @@
 // the mixer and the volume; sample-divide and raster settings out of range.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <vector>
 
 #include "ControlTickSupport.h"
 #include "engine/CTLParameter.h"
@@ -252,6 +256,70 @@ TEST_F(AudioPrepare, SettingsOutOfRangeAreHeld) {
     p.cSMPL_DIVIDE = -4;
     ticks(1);
     EXPECT_EQ(vii().cOSC2_FRQ_D, (vi().cOSC2_FRQD_I - vii().cOSC2_FRQ_II) >> 5);
+}
+
+// The float ramps of the mixer, the filter coefficients and the modulator outputs run four
+// at a time; each lane must give what the one-at-a-time rule gives, bit for bit, for values
+// that take the unusual paths: signed zeros, denormals, infinities, NaN and huge values.
+TEST_F(AudioPrepare, FourLaneRampsFollowTheRuleForEveryValue) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float target, running;
+    } values[] = {
+        {0.6f, 0.25f}, {-0.0f, 0.0f}, {0.0f, -0.0f},  {nan, 0.5f},     {inf, 0.2f},     {-inf, -0.3f},
+        {1e-40f, 0.0f}, {3e38f, -3e38f}, {0.3f, nan}, {0.1f, 0.95f}, {-2e-39f, 1e-41f}, {0.4f, inf},
+    };
+    constexpr int kValues = static_cast<int>(std::size(values));
+    const auto bits = [](float x) {
+        uint32_t b;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    };
+    struct Ramp {
+        int target;  // slot in the control record
+        int running, step;  // slots in the audio record
+        float jump;  // larger steps jump; 0: never
+    };
+    std::vector<Ramp> ramps;
+    for (int i = 0; i < 5; ++i)
+        ramps.push_back({VI::cMIX1_LEVEL + i, VII::cMIX1_LEVEL_II + 2 * i, VII::cMIX1_LEVEL_D + 2 * i, 0.3f});
+    for (int i = 0; i < 7; ++i) {
+        ramps.push_back({VI::cFLT_IIR_A0_I + i, VII::cFLT_IIR_A0_II + 2 * i, VII::cFLT_IIR_A0_D + 2 * i, 0.0f});
+        ramps.push_back({VI::cFLT2_IIR_A0_I + i, VII::cFLT2_IIR_A0_II + 2 * i, VII::cFLT2_IIR_A0_D + 2 * i, 0.0f});
+    }
+    const int megValues[] = {VI::cEG1_V_I, VI::cEG2_V_I, VI::cEG3_V_I, VI::cEG4_V_I};
+    for (int i = 0; i < 4; ++i) {
+        ramps.push_back({megValues[i], VII::cMEG1_OUT + i, VII::cMEG1_D + i, 0.0f});
+        ramps.push_back({VI::cADSR1_I + 2 * i, VII::cEG1_OUT + i, VII::cEG1_D + i, 0.5f});
+        ramps.push_back({VI::cLFO1_I + i, VII::cLFO1_OUT + i, VII::cLFO1_D + i, 0.0f});
+    }
+
+    part().cMUTEMODUL = part(1).cMUTEMODUL = 0;
+    sVoiceI& v = vi();
+    sVoiceII& w = vii();
+    float* const audio = reinterpret_cast<float*>(&w);
+    const float k = part().cSMPL_MOD_D;
+    for (int shift = 0; shift < kValues; ++shift) {
+        v.cFIRST_I = 0;
+        v.cFLT_CHANGE_I = v.cFLT2_CHANGE_I = 0;
+        for (size_t r = 0; r < ramps.size(); ++r) {
+            const auto& value = values[(shift + r) % kValues];
+            v.setSlot(ramps[r].target, value.target);
+            audio[ramps[r].running] = value.running;
+        }
+        synth->_Modulation4CPP();
+        for (size_t r = 0; r < ramps.size(); ++r) {
+            const auto& value = values[(shift + r) % kValues];
+            const float t = value.target, ii = value.running;
+            const float to = std::isfinite(t) ? t : ii;
+            const bool jumps = ramps[r].jump > 0.0f && !(std::fabs(t - ii) <= ramps[r].jump);
+            const float running = jumps ? to : ii;
+            const float step = jumps ? 0.0f : (to - ii) * k;
+            EXPECT_EQ(bits(audio[ramps[r].running]), bits(running)) << "ramp " << r << " value " << t << ", " << ii;
+            EXPECT_EQ(bits(audio[ramps[r].step]), bits(step)) << "ramp " << r << " value " << t << ", " << ii;
+        }
+    }
 }
 
 }  // namespace

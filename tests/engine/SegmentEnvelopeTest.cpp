@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 #include "ControlTickSupport.h"
@@ -330,6 +333,54 @@ TEST_F(Segments, StoredBreakpointsOutOfRangeStayWithinTheLists) {
             ASSERT_GE(vi().cEG_CURSEG_I, 0) << c.count;
             ASSERT_LE(vi().cEG_CURSEG_I, sPart::kEnvelopePoints) << c.count;
             ASSERT_TRUE(vi().cEG1_V_I >= 0.0f && vi().cEG1_V_I <= 1.0f) << c.count;
+        }
+    }
+}
+
+// The curve step runs the four envelopes as lanes: each must step as one envelope alone would,
+// bit for bit, through a flushed product, NaN, values held at 0 and 1, and signed zeros.
+TEST_F(Segments, CurveStepHoldsEachEnvelopeAsAlone) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float a, c, offset;
+    } curves[] = {
+        {0.5f, 0.9f, 0.1f},   {1e-20f, 1e-20f, 0.3f}, {nan, 0.5f, 0.2f},     {0.7f, 1.2f, 0.6f},
+        {-0.2f, 1.0f, 0.1f},  {0.0f, -0.0f, -0.0f},   {inf, 0.0f, 0.5f},     {-1e-16f, 1e-15f, -0.0f},
+        {0.25f, 2.0f, 0.5f},  {3e38f, 10.0f, -1.0f},  {0.1f, 0.5f, 1.0f},    {-0.5f, 0.5f, 0.25f},
+    };
+    constexpr int kCurves = static_cast<int>(std::size(curves));
+    const auto bits = [](float x) {
+        uint32_t b;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    };
+    startVoice(0, 0);
+    sVoiceI& v = vi();
+    float* const curveA[] = {&v.cEG1_A_I, &v.cEG2_A_I, &v.cEG3_A_I, &v.cEG4_A_I};
+    float* const curveC[] = {&v.cEG1_C_I, &v.cEG2_C_I, &v.cEG3_C_I, &v.cEG4_C_I};
+    float* const offset[] = {&v.cEG1_O_I, &v.cEG2_O_I, &v.cEG3_O_I, &v.cEG4_O_I};
+    const float* const value[] = {&v.cEG1_V_I, &v.cEG2_V_I, &v.cEG3_V_I, &v.cEG4_V_I};
+    const float* const velocityProduct[] = {&v.cEG1VV_I, &v.cEG2VV_I, &v.cEG3VV_I, &v.cEG4VV_I};
+    for (int shift = 0; shift < kCurves; ++shift) {
+        for (int m = 0; m < 4; ++m) {
+            const auto& c = curves[(shift + 3 * m) % kCurves];
+            *curveA[m] = c.a;
+            *curveC[m] = c.c;
+            *offset[m] = c.offset;
+        }
+        synth->_Modulation2CPP();
+        for (int m = 0; m < 4; ++m) {
+            const auto& c = curves[(shift + 3 * m) % kCurves];
+            float a = c.a * c.c;
+            if (std::fabs(a) < 1e-30f) a = 0.0f;
+            const float sum = a + c.offset;
+            const float held = sum > 0.0f ? (sum < 1.0f ? sum : 1.0f) : 0.0f;
+            EXPECT_EQ(bits(*curveA[m]), bits(a)) << "envelope " << m << " curve " << (shift + 3 * m) % kCurves;
+            EXPECT_EQ(bits(*value[m]), bits(held)) << "envelope " << m << " curve " << (shift + 3 * m) % kCurves;
+            EXPECT_EQ(bits(*velocityProduct[m]), bits(held * v.cKB_VELOCITY_I)) << "envelope " << m;
+            EXPECT_EQ(bits(*curveC[m]), bits(c.c)) << "envelope " << m;
+            EXPECT_EQ(bits(*offset[m]), bits(c.offset)) << "envelope " << m;
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 
+#include "engine/ControlTickTables.h"
 #include "engine/FloatToInt.h"
 
 namespace {
@@ -47,6 +48,26 @@ TEST(TruncToIndex, MatchesTruncateThenHoldOverRandomValues) {
             const float x = wide(rng);
             ASSERT_EQ(morv::truncToIndex(x, b.lo, b.hi), reference(x, b.lo, b.hi)) << x;
         }
+    }
+}
+
+// The control tick's conversion takes the processor's answer in range and the checked one
+// outside it; both must agree everywhere, the int limits and their neighbours most of all.
+TEST(TruncToIndex, FastTruncationMatchesTheCheckedOne) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float limit = 2147483648.0f;
+    for (float x : {inf, -inf, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+                    limit, -limit, std::nextafter(limit, 0.0f), std::nextafter(-limit, 0.0f),
+                    std::nextafter(-limit, -inf), 3e9f, -3e9f, 0.0f, -0.0f, 0.999f, -0.999f, 1.5f, -1.5f,
+                    std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
+                    16777217.0f, -33554432.5f}) {
+        EXPECT_EQ(morv::fastTruncToInt(x), morv::truncToInt(x)) << x;
+    }
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> huge(-3e9f, 3e9f);
+    for (int n = 0; n < 20000; ++n) {
+        const float x = huge(rng);
+        ASSERT_EQ(morv::fastTruncToInt(x), morv::truncToInt(x)) << x;
     }
 }
 
