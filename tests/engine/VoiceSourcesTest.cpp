@@ -11,6 +11,7 @@
 
 #include "VoicePathSupport.h"
 #include "dsp/FrequencyAnalysis.h"
+#include "engine/VoiceStepMath.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -166,6 +167,25 @@ TEST_F(VoiceSources, PhaseModulationMovesTheReadNotThePhase) {
     synth->_OSC3(0);
     EXPECT_FLOAT_EQ(w.cOSC3_OUT, -800.0f / kCycle);
     EXPECT_EQ(w.cOSC3_PHASE, 600);
+}
+
+// The modulation offset is only ever added to a phase and masked: there it must move the read
+// exactly as the held conversion (NaN as 0, the int limits beyond the range) would.
+TEST(PhaseModulationOffset, MovesThePhaseAsTheHeldConversion) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.0f,          -0.0f,         0.9f,          -0.9f,        33554431.5f,
+                            -33554433.0f,  2147483520.0f, 2147483648.0f, -2147483648.0f, -2147483904.0f,
+                            1e20f,         -1e20f,        inf,           -inf,         std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::denorm_min()};
+    const uint32_t phases[] = {0u, 1u, kCycle - 1, 0x1234567u};
+    for (float x : values) {
+        for (uint32_t s : phases) {
+            const uint32_t held = static_cast<uint32_t>(morv::truncToInt(x));
+            EXPECT_EQ((s + morv::voice::fmOffset(1.0f, x)) & morv::voice::kPhaseMask,
+                      (s + held) & morv::voice::kPhaseMask)
+                << "offset " << x << " at phase " << s;
+        }
+    }
 }
 
 TEST_F(VoiceSources, MissingTableLeavesTheOscillatorAlone) {
