@@ -249,17 +249,16 @@ void CEngineMORV::_TR808(int v) {
 
     // Every high counter adds 0.33 to the offset, in counter order; a low one adds +0, which
     // changes nothing the output shows (only -0 becomes +0, and both end as -1 below).
-    alignas(16) float add[8];
-    _mm_store_ps(add, _mm_and_ps(high14, step));
-    _mm_store_ps(add + 4, _mm_and_ps(high56, step));
-    float o = w.cTR808_OFFSET;
-    o += add[0];
-    o += add[1];
-    o += add[2];
-    o += add[3];
-    o += add[4];
-    o += add[5];
-    w.cTR808_OUT = o - 1.0f;
+    __m128 a14 = _mm_and_ps(high14, step);
+    __m128 a56 = _mm_and_ps(high56, step);
+    __m128 o = _mm_set_ss(w.cTR808_OFFSET);
+    for (int k = 0; k < 4; ++k) {
+        o = _mm_add_ss(o, a14);
+        a14 = _mm_shuffle_ps(a14, a14, _MM_SHUFFLE(0, 3, 2, 1));
+    }
+    o = _mm_add_ss(o, a56);
+    o = _mm_add_ss(o, _mm_shuffle_ps(a56, a56, _MM_SHUFFLE(0, 3, 2, 1)));
+    w.cTR808_OUT = _mm_cvtss_f32(o) - 1.0f;
 }
 
 // ---------------------------------------------------------------- noise, ring modulator, mixer
