@@ -10,8 +10,11 @@
 //
 // The per-sample entry of a module that hands its work to a shared step is flattened (the
 // step inlined into it): a call per module and sample would save and reload its registers.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/CEngineMORV.h"
 #include "engine/FloatToInt.h"
@@ -31,6 +34,13 @@ constexpr uint32_t kSlaveHalfCycle = 0x1000001;
 constexpr int kScopeMix = 7;
 constexpr int kScopeMultiOsc = 16;
 constexpr int kScopeWT1 = 24;
+
+// Two floats into the low lanes of a vector (the upper lanes are zero).
+inline __m128 loadPair(const float* p) {
+    double pair;
+    std::memcpy(&pair, p, sizeof pair);
+    return _mm_castpd_ps(_mm_set_sd(pair));
+}
 
 // Partial gains of the spectral multi-oscillator.
 constexpr float kPartialGain[6] = {0.5f, 0.481f, 0.475f, 0.489f, 0.492f, 0.497f};
@@ -209,26 +219,46 @@ void CEngineMORV::_MULTIOSC(int v) {
     }
 }
 
+// The six counters, their periods and their high thresholds lie side by side in the record:
+// they step as lanes of two vectors (counters 1-4 and 5-6).
+static_assert(VII::cTR808_2 == VII::cTR808_1 + 1 && VII::cTR808_6 == VII::cTR808_1 + 5 &&
+                  VII::cTR808_1F == VII::cTR808_1 + 6 && VII::cTR808_6F == VII::cTR808_1F + 5 &&
+                  VII::cTR808_1H == VII::cTR808_1F + 6 && VII::cTR808_6H == VII::cTR808_1H + 5,
+              "the six counters, periods and highs form three rows");
+
 void CEngineMORV::_TR808(int v) {
     sVoiceII& w = vii[v];
     // Six square counters: each is high while above its threshold and restarts after its period.
-    // Written out one by one (not through arrays of field pointers) so that the fields stay in
-    // registers: this runs every sample of every voice.
-    float o = w.cTR808_OFFSET;
-    const auto square = [&o](float& counter, float high, float period) {
-        counter += 1.0f;
-        if (counter > high) {
-            o += 0.33f;
-            if (counter > period) counter -= period;
-        }
-    };
-    square(w.cTR808_1, w.cTR808_1H, w.cTR808_1F);
-    square(w.cTR808_2, w.cTR808_2H, w.cTR808_2F);
-    square(w.cTR808_3, w.cTR808_3H, w.cTR808_3F);
-    square(w.cTR808_4, w.cTR808_4H, w.cTR808_4F);
-    square(w.cTR808_5, w.cTR808_5H, w.cTR808_5F);
-    square(w.cTR808_6, w.cTR808_6H, w.cTR808_6F);
-    w.cTR808_OUT = o - 1.0f;
+    unsigned char* const row = reinterpret_cast<unsigned char*>(&w) + VII::cTR808_1 * sizeof(float);
+    float* const counters = reinterpret_cast<float*>(row);
+    const float* const periods = counters + 6;
+    const float* const highs = counters + 12;
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 step = _mm_set1_ps(0.33f);
+
+    __m128 c14 = _mm_add_ps(_mm_loadu_ps(counters), one);
+    __m128 c56 = _mm_add_ps(loadPair(counters + 4), one);
+    const __m128 p14 = _mm_loadu_ps(periods), p56 = loadPair(periods + 4);
+    const __m128 high14 = _mm_cmpgt_ps(c14, _mm_loadu_ps(highs));
+    const __m128 high56 = _mm_cmpgt_ps(c56, loadPair(highs + 4));
+    // Only a high counter restarts; subtracting +0 leaves the others as they are.
+    c14 = _mm_sub_ps(c14, _mm_and_ps(_mm_and_ps(high14, _mm_cmpgt_ps(c14, p14)), p14));
+    c56 = _mm_sub_ps(c56, _mm_and_ps(_mm_and_ps(high56, _mm_cmpgt_ps(c56, p56)), p56));
+    _mm_storeu_ps(counters, c14);
+    _mm_storel_pi(reinterpret_cast<__m64*>(counters + 4), c56);
+
+    // Every high counter adds 0.33 to the offset, in counter order; a low one adds +0, which
+    // changes nothing the output shows (only -0 becomes +0, and both end as -1 below).
+    __m128 a14 = _mm_and_ps(high14, step);
+    __m128 a56 = _mm_and_ps(high56, step);
+    __m128 o = _mm_set_ss(w.cTR808_OFFSET);
+    for (int k = 0; k < 4; ++k) {
+        o = _mm_add_ss(o, a14);
+        a14 = _mm_shuffle_ps(a14, a14, _MM_SHUFFLE(0, 3, 2, 1));
+    }
+    o = _mm_add_ss(o, a56);
+    o = _mm_add_ss(o, _mm_shuffle_ps(a56, a56, _MM_SHUFFLE(0, 3, 2, 1)));
+    w.cTR808_OUT = _mm_cvtss_f32(o) - 1.0f;
 }
 
 // ---------------------------------------------------------------- noise, ring modulator, mixer

@@ -8,6 +8,8 @@
 // tables read against the absolute phase: value = phase * slope + intercept of the segment
 // phase >> 16. The oscillator tables hold their waves with the sign inverted, so the table
 // oscillators negate what they read.
+#include <emmintrin.h>
+
 #include <cstdint>
 
 #include "engine/FloatToInt.h"
@@ -27,9 +29,14 @@ inline float readTable(const float* table, uint32_t phase) {
     return static_cast<float>(phase) * table[2 * k] + table[2 * k + 1];
 }
 
-// The phase offset of a phase modulation by depth * input (truncated toward zero).
+// The phase offset of a phase modulation by depth * input (truncated toward zero, held at the
+// int limits), as it counts once added to a phase and masked to 25 bits. The bare conversion
+// gives 0x80000000 for NaN and for everything beyond the int range; below the range that is
+// the held value, and for NaN it is 0 under the mask, so only the top end needs holding.
 inline uint32_t fmOffset(float depth, float input) {
-    return static_cast<uint32_t>(morv::truncToInt(depth * input));
+    const float x = depth * input;
+    const uint32_t t = static_cast<uint32_t>(_mm_cvttss_si32(_mm_set_ss(x)));
+    return x >= 2147483648.0f ? 0x7FFFFFFFu : t;
 }
 
 // Oscillators 2 and 3: one table read (phase modulated by the FM input), minus a second read

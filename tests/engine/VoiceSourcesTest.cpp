@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <complex>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
 #include "VoicePathSupport.h"
 #include "dsp/FrequencyAnalysis.h"
+#include "engine/VoiceStepMath.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -165,6 +167,25 @@ TEST_F(VoiceSources, PhaseModulationMovesTheReadNotThePhase) {
     synth->_OSC3(0);
     EXPECT_FLOAT_EQ(w.cOSC3_OUT, -800.0f / kCycle);
     EXPECT_EQ(w.cOSC3_PHASE, 600);
+}
+
+// The modulation offset is only ever added to a phase and masked: there it must move the read
+// exactly as the held conversion (NaN as 0, the int limits beyond the range) would.
+TEST(PhaseModulationOffset, MovesThePhaseAsTheHeldConversion) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.0f,          -0.0f,         0.9f,          -0.9f,        33554431.5f,
+                            -33554433.0f,  2147483520.0f, 2147483648.0f, -2147483648.0f, -2147483904.0f,
+                            1e20f,         -1e20f,        inf,           -inf,         std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::denorm_min()};
+    const uint32_t phases[] = {0u, 1u, kCycle - 1, 0x1234567u};
+    for (float x : values) {
+        for (uint32_t s : phases) {
+            const uint32_t held = static_cast<uint32_t>(morv::truncToInt(x));
+            EXPECT_EQ((s + morv::voice::fmOffset(1.0f, x)) & morv::voice::kPhaseMask,
+                      (s + held) & morv::voice::kPhaseMask)
+                << "offset " << x << " at phase " << s;
+        }
+    }
 }
 
 TEST_F(VoiceSources, MissingTableLeavesTheOscillatorAlone) {
@@ -340,6 +361,64 @@ TEST_F(VoiceSources, SubHarmonicCountersArePulses) {
     w.cTR808_OFFSET = 0.1f;
     synth->_TR808(0);
     EXPECT_NEAR(w.cTR808_OUT, 0.1f + 6 * 0.33f - 1.0f, 1e-6);
+}
+
+// The counters step as vector lanes; every lane must do what one counter alone does, bit for
+// bit, whatever the values (signed zeros, denormals, infinities, NaN, values where + 1 is lost).
+TEST_F(VoiceSources, SubHarmonicCountersMatchOneByOneStepsOnOddValues) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    struct Case {
+        float counter[6], high[6], period[6], offset;
+    } cases[] = {
+        {{-0.0f, 0.0f, -1.0f, 2.5f, 3.0f, 1e30f}, {0.5f, 0.5f, -inf, 2.0f, 3.0f, 0.0f},
+         {1.0f, 1.0f, 0.5f, 3.0f, 4.0f, 1e30f}, -0.0f},
+        {{-1.0f, -1.0f, 16777216.0f, -tiny, tiny, 7.0f}, {-0.0f, 0.0f, 1.0f, tiny, -tiny, 8.0f},
+         {-0.0f, 0.0f, 16777216.0f, 0.5f, 0.5f, 1.0f}, 0.0f},
+        {{nan, 1.0f, inf, -inf, 2.0f, 5.0f}, {0.0f, nan, 0.0f, -inf, 0.0f, 1.0f},
+         {1.0f, 1.0f, inf, -inf, nan, 2.0f}, 0.1f},
+        {{2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f}, {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f},
+         {100.0f, 100.0f, 100.0f, 100.0f, 100.0f, 100.0f}, nan},
+        {{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}, {10.0f, 0.5f, 0.5f, 0.5f, 0.5f, 10.0f},
+         {0.75f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f}, -0.0f},
+        {{1e-3f, 0.0f, 0.0f, 0.0f, 0.0f, -1e38f}, {1e-3f, 1e9f, 1e9f, 1e9f, 1e9f, -3e38f},
+         {-1e38f, 1e9f, 1e9f, 1e9f, 1e9f, -3e38f}, 1e38f},
+    };
+    const auto bits = [](float x) {
+        uint32_t b;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    };
+    sVoiceII& w = voice();
+    float* const counter[6] = {&w.cTR808_1, &w.cTR808_2, &w.cTR808_3, &w.cTR808_4, &w.cTR808_5, &w.cTR808_6};
+    float* const high[6] = {&w.cTR808_1H, &w.cTR808_2H, &w.cTR808_3H, &w.cTR808_4H, &w.cTR808_5H, &w.cTR808_6H};
+    float* const period[6] = {&w.cTR808_1F, &w.cTR808_2F, &w.cTR808_3F, &w.cTR808_4F, &w.cTR808_5F, &w.cTR808_6F};
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        Case expected = cases[n];
+        for (int k = 0; k < 6; ++k) {
+            *counter[k] = cases[n].counter[k];
+            *high[k] = cases[n].high[k];
+            *period[k] = cases[n].period[k];
+        }
+        w.cTR808_OFFSET = cases[n].offset;
+        for (int step = 0; step < 3; ++step) {
+            // One counter at a time, in counter order.
+            float o = expected.offset;
+            for (int k = 0; k < 6; ++k) {
+                float& c = expected.counter[k];
+                c += 1.0f;
+                if (c > expected.high[k]) {
+                    o += 0.33f;
+                    if (c > expected.period[k]) c -= expected.period[k];
+                }
+            }
+            synth->_TR808(0);
+            EXPECT_EQ(bits(w.cTR808_OUT), bits(o - 1.0f)) << "case " << n << " step " << step;
+            for (int k = 0; k < 6; ++k)
+                EXPECT_EQ(bits(*counter[k]), bits(expected.counter[k])) << "case " << n << " counter " << k;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- noise
