@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "dsp/FxCommon.h"
 #include "dsp/RenderRequest.h"
@@ -24,6 +25,41 @@ constexpr float kRestoreValues[CReflect::kValueCount] = {0.0f, 0.1f, 0.3f, 0.35f
                                                          1.0f, 0.4f, 0.5f, 0.5f,  0.1f, 0.0f};
 constexpr int kPreDelayMin = 128;
 constexpr int kPreDelayMax = static_cast<int>(CPreDelayBP::kSize);
+
+// The feedback matrix four samples at a time: each element of a row's sum is formed as
+// before, the fifteen line outputs added or subtracted in column order from zero, so every
+// sample is the same to the bit; only the fifteen rows share their loads of the outputs.
+using Lanes = float __attribute__((vector_size(16)));
+constexpr unsigned kLanes = sizeof(Lanes) / sizeof(float);
+
+template <int K, int J>
+inline void addColumn(Lanes& acc, const Lanes& o) {
+    if constexpr (CReflect::matrix(K, J) > 0) {
+        acc += o;
+    } else {
+        acc -= o;
+    }
+}
+
+template <int K, int... J>
+inline Lanes matrixRow(const Lanes (&o)[CReflect::kLines], std::integer_sequence<int, J...>) {
+    Lanes acc = {};
+    (addColumn<K, J>(acc, o[J]), ...);
+    return acc;
+}
+
+// v[k] = 0.25 (row k of the matrix times the outputs) + rel[k] m, at samples i..i+3.
+template <int... K>
+inline void feedbackRows(const Lanes (&o)[CReflect::kLines], const Lanes& m, const float (&rel)[CReflect::kLines],
+                         float (&v)[CReflect::kLines][CReflect::kBlock], unsigned i, std::integer_sequence<int, K...>) {
+    constexpr auto columns = std::make_integer_sequence<int, CReflect::kLines>{};
+    (
+        [&] {
+            const Lanes row = 0.25f * matrixRow<K>(o, columns) + rel[K] * m;
+            std::memcpy(&v[K][i], &row, sizeof row);
+        }(),
+        ...);
+}
 
 }  // namespace
 
@@ -322,6 +358,16 @@ void CReflect::diffuse(int side, float* block) {
     for (unsigned i = 0; i < kBlock; ++i) block[i] = (1.0f - d) * block[i] + d * diffused[i];
 }
 
+void CReflect::feedback(const float (&o)[kLines][kBlock], const float* m, const float (&rel)[kLines],
+                        float (&v)[kLines][kBlock]) {
+    for (unsigned i = 0; i < kBlock; i += kLanes) {
+        Lanes column[kLines], mi;
+        for (int j = 0; j < kLines; ++j) std::memcpy(&column[j], &o[j][i], sizeof(Lanes));
+        std::memcpy(&mi, &m[i], sizeof mi);
+        feedbackRows(column, mi, rel, v, i, std::make_integer_sequence<int, kLines>{});
+    }
+}
+
 void CReflect::process(float** in, float** out) {
     // The switch is read before the requests: whoever switched on asked for the clear first.
     const bool on = bREFLECT.load(std::memory_order_acquire);
@@ -340,20 +386,9 @@ void CReflect::process(float** in, float** out) {
     // The feedback matrix, with the pre-delayed input less a little of the network's sum.
     float* m = delayed_input;
     for (unsigned i = 0; i < kBlock; ++i) m[i] -= 0.0125f * fdn_sum[i];
-    for (int k = 0; k < kLines; ++k) {
-        // Row k of the matrix: sums and differences of the line outputs, a block at a time.
-        float acc[kBlock] = {};
-        for (int j = 0; j < kLines; ++j) {
-            const float* o = ov[j];
-            if (matrix(k, j) > 0) {
-                for (unsigned i = 0; i < kBlock; ++i) acc[i] += o[i];
-            } else {
-                for (unsigned i = 0; i < kBlock; ++i) acc[i] -= o[i];
-            }
-        }
-        const float rel = m_FDNBlock[k].m_fRelVolume;
-        for (unsigned i = 0; i < kBlock; ++i) v[k][i] = 0.25f * acc[i] + rel * m[i];
-    }
+    float rel[kLines];
+    for (int k = 0; k < kLines; ++k) rel[k] = m_FDNBlock[k].m_fRelVolume;
+    feedback(ov, m, rel, v);
     for (int k = 0; k < kLines; ++k) m_FDNBlock[k].write(v[k]);
 
     if (m_pTAIL_DIFFUSION.m_fCurrentValue > 0.0f) {

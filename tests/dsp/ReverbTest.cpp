@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
 
 #include "FxTestSupport.h"
@@ -206,6 +209,49 @@ TEST(Reverb, TailDecaysAndStereoDiffers) {
     EXPECT_GT(early, 0.0);
     EXPECT_LT(late, early * 1e-4);
     EXPECT_GT(difference, 0.0);
+}
+
+// The feedback step against the plain per-sample form (each row summed in column order from
+// zero), compared bit for bit on values where an order or a sign could show: signed zeros,
+// denormals, infinities, NaN, and magnitudes that overflow when summed.
+TEST(Reverb, FeedbackMatchesThePlainSumsToTheBit) {
+    constexpr int L = CReflect::kLines;
+    constexpr unsigned B = CReflect::kBlock;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {0.0f, -0.0f, 1e-40f, -1e-40f, 3e38f, -3e38f, inf, -inf,
+                              std::numeric_limits<float>::quiet_NaN(), 1.0f, -0.5f, 1e-3f};
+    constexpr int kSpecials = sizeof(specials) / sizeof(specials[0]);
+    float o[L][B], m[B], rel[L], v[L][B];
+    uint32_t state = 12345u;
+    auto draw = [&state] { return state = state * 1664525u + 1013904223u; };
+    for (int round = 0; round < 50; ++round) {
+        for (int j = 0; j < L; ++j)
+            for (unsigned i = 0; i < B; ++i) {
+                const uint32_t r = draw();
+                // Mostly ordinary values; one in four a special one.
+                o[j][i] = (r >> 30) == 0 ? specials[(r >> 8) % kSpecials]
+                                         : static_cast<float>(static_cast<int32_t>(r)) * 1e-9f;
+            }
+        for (unsigned i = 0; i < B; ++i) m[i] = round % 5 == 0 ? specials[draw() % kSpecials] : 0.001f * i;
+        for (int k = 0; k < L; ++k) rel[k] = round % 7 == 0 ? specials[draw() % kSpecials] : 1.0f - 0.01f * k;
+        CReflect::feedback(o, m, rel, v);
+        for (int k = 0; k < L; ++k)
+            for (unsigned i = 0; i < B; ++i) {
+                float acc = 0.0f;
+                for (int j = 0; j < L; ++j) acc = CReflect::matrix(k, j) > 0 ? acc + o[j][i] : acc - o[j][i];
+                const float expected = 0.25f * acc + rel[k] * m[i];
+                // A NaN's payload follows whichever operand the compiler puts first: NaN is
+                // all that must match there.
+                if (std::isnan(expected)) {
+                    ASSERT_TRUE(std::isnan(v[k][i])) << "round " << round << " row " << k << " sample " << i;
+                    continue;
+                }
+                uint32_t a, b;
+                std::memcpy(&a, &v[k][i], 4);
+                std::memcpy(&b, &expected, 4);
+                ASSERT_EQ(a, b) << "round " << round << " row " << k << " sample " << i;
+            }
+    }
 }
 
 }  // namespace
