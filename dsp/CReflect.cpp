@@ -378,7 +378,9 @@ void CReflect::process(float** in, float** out) {
     for (unsigned i = 0; i < kBlock; ++i) inputsum[i] = morv::fx::finiteOr0(in[0][i] + in[1][i]);
     std::memset(fdn_sum, 0, sizeof(fdn_sum));
     std::memset(fdn_out, 0, sizeof(fdn_out));
-    for (int k = 0; k < kLines; ++k) m_FDNBlock[k].read(ov[k], fdn_out[k & 1], fdn_sum);
+    // Four lines at a time; each group starts at an even line, so a line's parity picks its side.
+    for (int k = 0; k < kLines; k += 4)
+        CFDNDelayBP::readLines(&m_FDNBlock[k], std::min(4, kLines - k), &ov[k], fdn_out, fdn_sum);
 
     m_PreDelayBlock.read(delayed_input, kBlock);
     m_PreDelayBlock.write(inputsum, kBlock);

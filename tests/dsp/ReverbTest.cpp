@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "FxTestSupport.h"
 #include "dsp/CReflect.h"
@@ -251,6 +252,66 @@ TEST(Reverb, FeedbackMatchesThePlainSumsToTheBit) {
                 std::memcpy(&b, &expected, 4);
                 ASSERT_EQ(a, b) << "round " << round << " row " << k << " sample " << i;
             }
+    }
+}
+
+// Lines read side by side against the same lines read one after the other, bit for bit:
+// modulated, plain and mixed groups, full groups and the short last one, rows fully written
+// and rows still partly cleared (whose older samples read as silence).
+TEST(Reverb, LinesReadSideBySideMatchLinesReadInTurn) {
+    struct Case {
+        const char* name;
+        int count;
+        float mods[4];
+        int blocksBefore;  // written since the clear before the compared blocks
+    };
+    const Case cases[] = {
+        {"modulated, written through", 4, {0.3f, 0.5f, 1.0f, 0.1f}, 2200},
+        {"plain, written through", 4, {0.0f, 0.0f, 0.0f, 0.0f}, 2200},
+        {"modulated, partly cleared", 4, {0.3f, 0.5f, 1.0f, 0.1f}, 40},
+        {"plain, partly cleared", 3, {0.0f, 0.0f, 0.0f, 0.0f}, 40},
+        {"short group, modulated", 3, {0.2f, 0.9f, 0.4f, 0.0f}, 2200},
+        {"mixed kinds", 4, {0.0f, 0.5f, 0.0f, 0.7f}, 300},
+    };
+    constexpr unsigned B = CFDNDelayBP::kBlock;
+    for (const Case& c : cases) {
+        std::vector<float> rows(2 * 4 * CFDNDelayBP::kRowSize, 0.0f);
+        CFDNDelayBP side[4], turn[4];
+        const unsigned lengths[4] = {1051, 733, 4651, 37};
+        for (int k = 0; k < c.count; ++k) {
+            side[k].bind(&rows[k * CFDNDelayBP::kRowSize]);
+            turn[k].bind(&rows[(4 + k) * CFDNDelayBP::kRowSize]);
+            for (CFDNDelayBP* line : {&side[k], &turn[k]}) {
+                line->set(lengths[k], 2.0f, 0.5f, c.mods[k], 1.0f);
+                line->service();
+            }
+        }
+        uint32_t state = 99u;
+        auto noise = [&state] {
+            state = state * 1664525u + 1013904223u;
+            return static_cast<float>(static_cast<int32_t>(state)) * 4.6e-10f;
+        };
+        float v[B];
+        for (int b = 0; b < c.blocksBefore + 40; ++b) {
+            float ovA[4][B] = {}, outA[2][B] = {}, sumA[B] = {};
+            float ovB[4][B] = {}, outB[2][B] = {}, sumB[B] = {};
+            for (int k = 0; k < c.count; ++k) {
+                side[k].modtick();
+                turn[k].modtick();
+            }
+            CFDNDelayBP::readLines(side, c.count, ovA, outA, sumA);
+            for (int k = 0; k < c.count; ++k) turn[k].read(ovB[k], outB[k & 1], sumB);
+            if (b >= c.blocksBefore) {
+                ASSERT_EQ(std::memcmp(ovA, ovB, sizeof ovA), 0) << c.name << " block " << b;
+                ASSERT_EQ(std::memcmp(outA, outB, sizeof outA), 0) << c.name << " block " << b;
+                ASSERT_EQ(std::memcmp(sumA, sumB, sizeof sumA), 0) << c.name << " block " << b;
+            }
+            for (int k = 0; k < c.count; ++k) {
+                for (float& x : v) x = noise() + 0.5f * ovB[k][&x - v];
+                side[k].write(v);
+                turn[k].write(v);
+            }
+        }
     }
 }
 
