@@ -219,7 +219,12 @@ void CFDNDelayBP::readLanes(CFDNDelayBP* lines, float (*ov)[kBlock], float (*out
 
 void CFDNDelayBP::write(const float* v) {
     m_iReadPtr = m_iWritePtr;
-    for (unsigned i = 0; i < kBlock; ++i) m_aDelay[(m_iWritePtr + i) & kRowMask] = v[i];
+    if (m_iWritePtr <= kRowSize - kBlock) {
+        // The usual case (writes advance by whole blocks): one piece, copied as such.
+        std::memcpy(&m_aDelay[m_iWritePtr], v, kBlock * sizeof(float));
+    } else {
+        for (unsigned i = 0; i < kBlock; ++i) m_aDelay[(m_iWritePtr + i) & kRowMask] = v[i];
+    }
     m_iWritePtr = (m_iWritePtr + kBlock) & kRowMask;
     m_uFresh = std::min(m_uFresh + kBlock, kRowSize);
     // The next block reads 32 samples a line length back and writes the next 32: ask for
