@@ -398,46 +398,45 @@ void CReflect::process(float** in, float** out) {
         diffuse(1, fdn_out[1]);
     }
 
-    // The tail filters run in locals for the block: the output rows might alias the members
-    // as far as the compiler knows, which would cost a reload and a store of each every sample.
+    // The tail filters run in locals for the block (the output rows might alias the members
+    // as far as the compiler knows), left and right side by side in two lanes of a vector:
+    // per lane the same float operations as one side alone.
     const float st = m_pTAIL_STEREO.m_fCurrentValue;
     const float t = m_pTAIL_TONE.m_fCurrentValue;
     const float dry = dry_value, wet = wet_value;
     const float lpAD = fTAIL_LP_A_D, lpBD = fTAIL_LP_B_D, hpAD = fTAIL_HP_A_D, hpBD = fTAIL_HP_B_D;
     float lpA = fTAIL_LP_A_II, lpB = fTAIL_LP_B_II, hpA = fTAIL_HP_A_II, hpB = fTAIL_HP_B_II;
-    float lpL = fTAIL_LP_LOUT, hpL = fTAIL_HP_LOUT, oldL = fTAIL_HP_LXOLD;
-    float lpR = fTAIL_LP_ROUT, hpR = fTAIL_HP_ROUT, oldR = fTAIL_HP_RXOLD;
+    Lanes lp = {fTAIL_LP_LOUT, fTAIL_LP_ROUT, 0.0f, 0.0f};
+    Lanes hp = {fTAIL_HP_LOUT, fTAIL_HP_ROUT, 0.0f, 0.0f};
+    Lanes old = {fTAIL_HP_LXOLD, fTAIL_HP_RXOLD, 0.0f, 0.0f};
     for (unsigned i = 0; i < kBlock; ++i) {
         lpA += lpAD;
         lpB += lpBD;
         hpA += hpAD;
         hpB += hpBD;
 
-        const float xl = st * fdn_out[0][i] + (1.0f - st) * fdn_sum[i];
-        lpL = lpA * xl - lpB * lpL;
-        hpL = hpA * (xl - oldL) + hpB * hpL;
-        oldL = xl;
-        const float tailL = (1.0f - t) * lpL + 2.0f * t * hpL;
+        const Lanes network = {fdn_out[0][i], fdn_out[1][i], 0.0f, 0.0f};
+        const Lanes x = st * network + (1.0f - st) * fdn_sum[i];
+        lp = lpA * x - lpB * lp;
+        hp = hpA * (x - old) + hpB * hp;
+        old = x;
+        const Lanes tail = (1.0f - t) * lp + 2.0f * t * hp;
 
-        const float xr = st * fdn_out[1][i] + (1.0f - st) * fdn_sum[i];
-        lpR = lpA * xr - lpB * lpR;
-        hpR = hpA * (xr - oldR) + hpB * hpR;
-        oldR = xr;
-        const float tailR = (1.0f - t) * lpR + 2.0f * t * hpR;
-
-        out[0][i] = dry * morv::fx::finiteOr0(in[0][i]) + wet * tailL;
-        out[1][i] = dry * morv::fx::finiteOr0(in[1][i]) + wet * tailR;
+        const Lanes input = {morv::fx::finiteOr0(in[0][i]), morv::fx::finiteOr0(in[1][i]), 0.0f, 0.0f};
+        const Lanes mixed = dry * input + wet * tail;
+        out[0][i] = mixed[0];
+        out[1][i] = mixed[1];
     }
     fTAIL_LP_A_II = lpA;
     fTAIL_LP_B_II = lpB;
     fTAIL_HP_A_II = hpA;
     fTAIL_HP_B_II = hpB;
-    fTAIL_LP_LOUT = lpL;
-    fTAIL_HP_LOUT = hpL;
-    fTAIL_HP_LXOLD = oldL;
-    fTAIL_LP_ROUT = lpR;
-    fTAIL_HP_ROUT = hpR;
-    fTAIL_HP_RXOLD = oldR;
+    fTAIL_LP_LOUT = lp[0];
+    fTAIL_HP_LOUT = hp[0];
+    fTAIL_HP_LXOLD = old[0];
+    fTAIL_LP_ROUT = lp[1];
+    fTAIL_HP_ROUT = hp[1];
+    fTAIL_HP_RXOLD = old[1];
 }
 
 int CReflect::save(CUFile* file) {
