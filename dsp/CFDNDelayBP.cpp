@@ -101,12 +101,37 @@ void CFDNDelayBP::read(float* ov, float* out, float* sum) {
     m_iReadPtr = (base + kBlock) & kRowMask;
 }
 
+bool CFDNDelayBP::readsOnlyWritten() const {
+    if (m_uFresh >= kRowSize) return true;
+    // The block's shortest and longest distance back from its base: the length, or the ends
+    // of the position ramp (the same 32 additions as the read; a ramp of equal steps never
+    // turns back, and the clamp and the truncation keep its order).
+    long long nearest = m_iRunLength, farthest = m_iRunLength;
+    if (m_modulated) {
+        float value = m_fModValue + m_fModDelta;
+        const float first = value;
+        for (unsigned i = 1; i < kBlock; ++i) value += m_fModDelta;
+        if (!std::isfinite(first) || !std::isfinite(value)) return false;
+        const auto back = [](float v) {
+            return static_cast<long long>(std::clamp(v + 0.5f, 0.0f, static_cast<float>(kRowSize - 1)));
+        };
+        nearest = std::min(back(first), back(value));
+        farthest = std::max(back(first), back(value));
+    }
+    // Ages (samples before the newest written) of the block's reads: sample i at `back`
+    // reads newest - (base + i - back) and, when interpolating, the sample after it.
+    const long long toNewest = (m_iWritePtr - 1 - m_iReadPtr) & kRowMask;
+    const long long youngest = toNewest - (kBlock - 1) + nearest - (m_modulated ? 1 : 0);
+    const long long oldest = toNewest + farthest;
+    return youngest >= 0 && oldest < static_cast<long long>(m_uFresh);
+}
+
 void CFDNDelayBP::readLines(CFDNDelayBP* lines, int count, float (*ov)[kBlock], float (*out)[kBlock], float* sum) {
     bool sameKind = count == kLanes || count == kLanes - 1;
     bool allFresh = true;
     for (int k = 0; k < count && sameKind; ++k) {
         sameKind = lines[k].m_modulated == lines[0].m_modulated;
-        allFresh = allFresh && lines[k].m_uFresh >= kRowSize;
+        allFresh = allFresh && lines[k].readsOnlyWritten();
     }
     if (!sameKind) {
         for (int k = 0; k < count; ++k) lines[k].read(ov[k], out[k & 1], sum);

@@ -66,6 +66,9 @@ class CFDNDelayBP {
     float m_fModDelta = 0.0f;
 
   private:
+    // Whether every sample the next read() takes was written since the last clear, so that
+    // none of them needs the check.
+    bool readsOnlyWritten() const;
     template <int Count>
     static void readKind(bool modulated, bool allFresh, CFDNDelayBP* lines, float (*ov)[kBlock],
                          float (*out)[kBlock], float* sum);

@@ -257,25 +257,27 @@ TEST(Reverb, FeedbackMatchesThePlainSumsToTheBit) {
 
 // Lines read side by side against the same lines read one after the other, bit for bit:
 // modulated, plain and mixed groups, full groups and the short last one, rows fully written
-// and rows still partly cleared (whose older samples read as silence).
+// and rows filling up after a clear (whose older samples read as silence, until every read
+// of a block lies among the samples written since).
 TEST(Reverb, LinesReadSideBySideMatchLinesReadInTurn) {
     struct Case {
         const char* name;
         int count;
         float mods[4];
-        int blocksBefore;  // written since the clear before the compared blocks
+        int blocksBefore;  // written since the clear before the 300 compared blocks
     };
     const Case cases[] = {
         {"modulated, written through", 4, {0.3f, 0.5f, 1.0f, 0.1f}, 2200},
         {"plain, written through", 4, {0.0f, 0.0f, 0.0f, 0.0f}, 2200},
-        {"modulated, partly cleared", 4, {0.3f, 0.5f, 1.0f, 0.1f}, 40},
-        {"plain, partly cleared", 3, {0.0f, 0.0f, 0.0f, 0.0f}, 40},
+        {"modulated, filling up", 4, {0.3f, 0.5f, 1.0f, 0.1f}, 0},
+        {"plain, filling up", 3, {0.0f, 0.0f, 0.0f, 0.0f}, 0},
         {"short group, modulated", 3, {0.2f, 0.9f, 0.4f, 0.0f}, 2200},
         {"mixed kinds", 4, {0.0f, 0.5f, 0.0f, 0.7f}, 300},
     };
     constexpr unsigned B = CFDNDelayBP::kBlock;
     for (const Case& c : cases) {
-        std::vector<float> rows(2 * 4 * CFDNDelayBP::kRowSize, 0.0f);
+        // What the rows held before the clear: a read that takes it is a fault.
+        std::vector<float> rows(2 * 4 * CFDNDelayBP::kRowSize, 7.0f);
         CFDNDelayBP side[4], turn[4];
         const unsigned lengths[4] = {1051, 733, 4651, 37};
         for (int k = 0; k < c.count; ++k) {
@@ -292,7 +294,7 @@ TEST(Reverb, LinesReadSideBySideMatchLinesReadInTurn) {
             return static_cast<float>(static_cast<int32_t>(state)) * 4.6e-10f;
         };
         float v[B];
-        for (int b = 0; b < c.blocksBefore + 40; ++b) {
+        for (int b = 0; b < c.blocksBefore + 300; ++b) {
             float ovA[4][B] = {}, outA[2][B] = {}, sumA[B] = {};
             float ovB[4][B] = {}, outB[2][B] = {}, sumB[B] = {};
             for (int k = 0; k < c.count; ++k) {
