@@ -39,6 +39,10 @@ class CFDNDelayBP {
     void modtick();
     // Render thread: 32 outputs; ov gets them after the decay gain, `out` and `sum` add them.
     void read(float* ov, float* out, float* sum);
+    // Render thread: read() of `count` (1..4) neighbouring lines at once, one per lane of a
+    // vector; line k adds into out[k & 1] (k counted from lines[0]) and every line into sum,
+    // in line order, so the results are the same to the bit as reading the lines in turn.
+    static void readLines(CFDNDelayBP* lines, int count, float (*ov)[kBlock], float (*out)[kBlock], float* sum);
     // Render thread: the block's 32 new inputs.
     void write(const float* v);
 
@@ -62,6 +66,15 @@ class CFDNDelayBP {
     float m_fModDelta = 0.0f;
 
   private:
+    // Whether every sample the next read() takes was written since the last clear, so that
+    // none of them needs the check.
+    bool readsOnlyWritten() const;
+    template <int Count>
+    static void readKind(bool modulated, bool allFresh, CFDNDelayBP* lines, float (*ov)[kBlock],
+                         float (*out)[kBlock], float* sum);
+    template <bool Modulated, bool Checked, int Count>
+    static void readLanes(CFDNDelayBP* lines, float (*ov)[kBlock], float (*out)[kBlock], float* sum);
+
     // Row sample at `position`, or silence when it was written before the last clear.
     float at(unsigned position, unsigned newest) const {
         return ((newest - position) & kRowMask) < m_uFresh ? m_aDelay[position & kRowMask] : 0.0f;

@@ -1,6 +1,7 @@
 #pragma once
 // CPreDelayBP: the reverb's pre-delay, an 8192-sample ring read and written 32 samples at a
 // time; the write position runs `m_iLength` ahead of the read position.
+#include <algorithm>
 #include <cstring>
 
 class CPreDelayBP {
@@ -11,11 +12,16 @@ class CPreDelayBP {
     virtual ~CPreDelayBP() = default;
 
     void read(float* out, unsigned n) {
-        for (unsigned i = 0; i < n; ++i) out[i] = m_aDelay[(m_iReadPtr + i) & kMask];
+        // In at most two pieces (n is at most kSize): up to the ring's end, then from its start.
+        const unsigned first = std::min(n, kSize - m_iReadPtr);
+        std::memcpy(out, &m_aDelay[m_iReadPtr], first * sizeof(float));
+        std::memcpy(out + first, m_aDelay, (n - first) * sizeof(float));
         m_iReadPtr = (m_iReadPtr + n) & kMask;
     }
     void write(const float* in, unsigned n) {
-        for (unsigned i = 0; i < n; ++i) m_aDelay[(m_iWritePtr + i) & kMask] = in[i];
+        const unsigned first = std::min(n, kSize - m_iWritePtr);
+        std::memcpy(&m_aDelay[m_iWritePtr], in, first * sizeof(float));
+        std::memcpy(m_aDelay, in + first, (n - first) * sizeof(float));
         m_iWritePtr = (m_iWritePtr + n) & kMask;
     }
     // Places the write position `m_iLength` ahead of the read position (render thread).

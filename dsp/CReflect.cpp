@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "dsp/FxCommon.h"
 #include "dsp/RenderRequest.h"
@@ -24,6 +25,41 @@ constexpr float kRestoreValues[CReflect::kValueCount] = {0.0f, 0.1f, 0.3f, 0.35f
                                                          1.0f, 0.4f, 0.5f, 0.5f,  0.1f, 0.0f};
 constexpr int kPreDelayMin = 128;
 constexpr int kPreDelayMax = static_cast<int>(CPreDelayBP::kSize);
+
+// The feedback matrix four samples at a time: each element of a row's sum is formed as
+// before, the fifteen line outputs added or subtracted in column order from zero, so every
+// sample is the same to the bit; only the fifteen rows share their loads of the outputs.
+using Lanes = float __attribute__((vector_size(16)));
+constexpr unsigned kLanes = sizeof(Lanes) / sizeof(float);
+
+template <int K, int J>
+inline void addColumn(Lanes& acc, const Lanes& o) {
+    if constexpr (CReflect::matrix(K, J) > 0) {
+        acc += o;
+    } else {
+        acc -= o;
+    }
+}
+
+template <int K, int... J>
+inline Lanes matrixRow(const Lanes (&o)[CReflect::kLines], std::integer_sequence<int, J...>) {
+    Lanes acc = {};
+    (addColumn<K, J>(acc, o[J]), ...);
+    return acc;
+}
+
+// v[k] = 0.25 (row k of the matrix times the outputs) + rel[k] m, at samples i..i+3.
+template <int... K>
+inline void feedbackRows(const Lanes (&o)[CReflect::kLines], const Lanes& m, const float (&rel)[CReflect::kLines],
+                         float (&v)[CReflect::kLines][CReflect::kBlock], unsigned i, std::integer_sequence<int, K...>) {
+    constexpr auto columns = std::make_integer_sequence<int, CReflect::kLines>{};
+    (
+        [&] {
+            const Lanes row = 0.25f * matrixRow<K>(o, columns) + rel[K] * m;
+            std::memcpy(&v[K][i], &row, sizeof row);
+        }(),
+        ...);
+}
 
 }  // namespace
 
@@ -322,6 +358,16 @@ void CReflect::diffuse(int side, float* block) {
     for (unsigned i = 0; i < kBlock; ++i) block[i] = (1.0f - d) * block[i] + d * diffused[i];
 }
 
+void CReflect::feedback(const float (&o)[kLines][kBlock], const float* m, const float (&rel)[kLines],
+                        float (&v)[kLines][kBlock]) {
+    for (unsigned i = 0; i < kBlock; i += kLanes) {
+        Lanes column[kLines], mi;
+        for (int j = 0; j < kLines; ++j) std::memcpy(&column[j], &o[j][i], sizeof(Lanes));
+        std::memcpy(&mi, &m[i], sizeof mi);
+        feedbackRows(column, mi, rel, v, i, std::make_integer_sequence<int, kLines>{});
+    }
+}
+
 void CReflect::process(float** in, float** out) {
     // The switch is read before the requests: whoever switched on asked for the clear first.
     const bool on = bREFLECT.load(std::memory_order_acquire);
@@ -332,7 +378,9 @@ void CReflect::process(float** in, float** out) {
     for (unsigned i = 0; i < kBlock; ++i) inputsum[i] = morv::fx::finiteOr0(in[0][i] + in[1][i]);
     std::memset(fdn_sum, 0, sizeof(fdn_sum));
     std::memset(fdn_out, 0, sizeof(fdn_out));
-    for (int k = 0; k < kLines; ++k) m_FDNBlock[k].read(ov[k], fdn_out[k & 1], fdn_sum);
+    // Four lines at a time; each group starts at an even line, so a line's parity picks its side.
+    for (int k = 0; k < kLines; k += 4)
+        CFDNDelayBP::readLines(&m_FDNBlock[k], std::min(4, kLines - k), &ov[k], fdn_out, fdn_sum);
 
     m_PreDelayBlock.read(delayed_input, kBlock);
     m_PreDelayBlock.write(inputsum, kBlock);
@@ -340,20 +388,9 @@ void CReflect::process(float** in, float** out) {
     // The feedback matrix, with the pre-delayed input less a little of the network's sum.
     float* m = delayed_input;
     for (unsigned i = 0; i < kBlock; ++i) m[i] -= 0.0125f * fdn_sum[i];
-    for (int k = 0; k < kLines; ++k) {
-        // Row k of the matrix: sums and differences of the line outputs, a block at a time.
-        float acc[kBlock] = {};
-        for (int j = 0; j < kLines; ++j) {
-            const float* o = ov[j];
-            if (matrix(k, j) > 0) {
-                for (unsigned i = 0; i < kBlock; ++i) acc[i] += o[i];
-            } else {
-                for (unsigned i = 0; i < kBlock; ++i) acc[i] -= o[i];
-            }
-        }
-        const float rel = m_FDNBlock[k].m_fRelVolume;
-        for (unsigned i = 0; i < kBlock; ++i) v[k][i] = 0.25f * acc[i] + rel * m[i];
-    }
+    float rel[kLines];
+    for (int k = 0; k < kLines; ++k) rel[k] = m_FDNBlock[k].m_fRelVolume;
+    feedback(ov, m, rel, v);
     for (int k = 0; k < kLines; ++k) m_FDNBlock[k].write(v[k]);
 
     if (m_pTAIL_DIFFUSION.m_fCurrentValue > 0.0f) {
@@ -361,46 +398,45 @@ void CReflect::process(float** in, float** out) {
         diffuse(1, fdn_out[1]);
     }
 
-    // The tail filters run in locals for the block: the output rows might alias the members
-    // as far as the compiler knows, which would cost a reload and a store of each every sample.
+    // The tail filters run in locals for the block (the output rows might alias the members
+    // as far as the compiler knows), left and right side by side in two lanes of a vector:
+    // per lane the same float operations as one side alone.
     const float st = m_pTAIL_STEREO.m_fCurrentValue;
     const float t = m_pTAIL_TONE.m_fCurrentValue;
     const float dry = dry_value, wet = wet_value;
     const float lpAD = fTAIL_LP_A_D, lpBD = fTAIL_LP_B_D, hpAD = fTAIL_HP_A_D, hpBD = fTAIL_HP_B_D;
     float lpA = fTAIL_LP_A_II, lpB = fTAIL_LP_B_II, hpA = fTAIL_HP_A_II, hpB = fTAIL_HP_B_II;
-    float lpL = fTAIL_LP_LOUT, hpL = fTAIL_HP_LOUT, oldL = fTAIL_HP_LXOLD;
-    float lpR = fTAIL_LP_ROUT, hpR = fTAIL_HP_ROUT, oldR = fTAIL_HP_RXOLD;
+    Lanes lp = {fTAIL_LP_LOUT, fTAIL_LP_ROUT, 0.0f, 0.0f};
+    Lanes hp = {fTAIL_HP_LOUT, fTAIL_HP_ROUT, 0.0f, 0.0f};
+    Lanes old = {fTAIL_HP_LXOLD, fTAIL_HP_RXOLD, 0.0f, 0.0f};
     for (unsigned i = 0; i < kBlock; ++i) {
         lpA += lpAD;
         lpB += lpBD;
         hpA += hpAD;
         hpB += hpBD;
 
-        const float xl = st * fdn_out[0][i] + (1.0f - st) * fdn_sum[i];
-        lpL = lpA * xl - lpB * lpL;
-        hpL = hpA * (xl - oldL) + hpB * hpL;
-        oldL = xl;
-        const float tailL = (1.0f - t) * lpL + 2.0f * t * hpL;
+        const Lanes network = {fdn_out[0][i], fdn_out[1][i], 0.0f, 0.0f};
+        const Lanes x = st * network + (1.0f - st) * fdn_sum[i];
+        lp = lpA * x - lpB * lp;
+        hp = hpA * (x - old) + hpB * hp;
+        old = x;
+        const Lanes tail = (1.0f - t) * lp + 2.0f * t * hp;
 
-        const float xr = st * fdn_out[1][i] + (1.0f - st) * fdn_sum[i];
-        lpR = lpA * xr - lpB * lpR;
-        hpR = hpA * (xr - oldR) + hpB * hpR;
-        oldR = xr;
-        const float tailR = (1.0f - t) * lpR + 2.0f * t * hpR;
-
-        out[0][i] = dry * morv::fx::finiteOr0(in[0][i]) + wet * tailL;
-        out[1][i] = dry * morv::fx::finiteOr0(in[1][i]) + wet * tailR;
+        const Lanes input = {morv::fx::finiteOr0(in[0][i]), morv::fx::finiteOr0(in[1][i]), 0.0f, 0.0f};
+        const Lanes mixed = dry * input + wet * tail;
+        out[0][i] = mixed[0];
+        out[1][i] = mixed[1];
     }
     fTAIL_LP_A_II = lpA;
     fTAIL_LP_B_II = lpB;
     fTAIL_HP_A_II = hpA;
     fTAIL_HP_B_II = hpB;
-    fTAIL_LP_LOUT = lpL;
-    fTAIL_HP_LOUT = hpL;
-    fTAIL_HP_LXOLD = oldL;
-    fTAIL_LP_ROUT = lpR;
-    fTAIL_HP_ROUT = hpR;
-    fTAIL_HP_RXOLD = oldR;
+    fTAIL_LP_LOUT = lp[0];
+    fTAIL_HP_LOUT = hp[0];
+    fTAIL_HP_LXOLD = old[0];
+    fTAIL_LP_ROUT = lp[1];
+    fTAIL_HP_ROUT = hp[1];
+    fTAIL_HP_RXOLD = old[1];
 }
 
 int CReflect::save(CUFile* file) {

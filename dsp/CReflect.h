@@ -57,6 +57,10 @@ class CReflect : public CIModule {
 
     // Render thread: one block of 32 frames from in to out (the host passes the same arrays).
     void process(float** in, float** out);
+    // One block of the feedback network's inputs: v[k][i] = 0.25 (sum over j of matrix(k, j)
+    // o[j][i], added in column order from zero) + rel[k] m[i].
+    static void feedback(const float (&o)[kLines][kBlock], const float* m, const float (&rel)[kLines],
+                         float (&v)[kLines][kBlock]);
     // Asks the render thread to clear the pre-delay, every line and every diffuser.
     void clear();
     void restoreDefault();

@@ -27,6 +27,35 @@ class CBiQuad {
         shift(x, y);
         return y;
     }
+    // Two sections fed the same n samples, as tick on each in turn, returning each one's last
+    // output. The sections run side by side in two lanes of one vector: per lane the same
+    // float operations in the same order as tick, so the outputs and histories are the same
+    // to the bit.
+    static void tickPair(CBiQuad& first, CBiQuad& second, const float* x, int n, float& lastFirst,
+                         float& lastSecond) {
+        using Lanes = float __attribute__((vector_size(16)));
+        const Lanes a0 = {first.m_a0, second.m_a0, 0.0f, 0.0f};
+        const Lanes a1 = {first.m_a1, second.m_a1, 0.0f, 0.0f};
+        const Lanes a2 = {first.m_a2, second.m_a2, 0.0f, 0.0f};
+        const Lanes a3 = {first.m_a3, second.m_a3, 0.0f, 0.0f};
+        const Lanes a4 = {first.m_a4, second.m_a4, 0.0f, 0.0f};
+        Lanes x1 = {first.m_x1, second.m_x1, 0.0f, 0.0f};
+        Lanes x2 = {first.m_x2, second.m_x2, 0.0f, 0.0f};
+        Lanes y1 = {first.m_y1, second.m_y1, 0.0f, 0.0f};
+        Lanes y2 = {first.m_y2, second.m_y2, 0.0f, 0.0f};
+        for (int i = 0; i < n; ++i) {
+            const Lanes in = {x[i], x[i], 0.0f, 0.0f};
+            const Lanes y = a0 * in + a1 * x1 + a2 * x2 - a3 * y1 - a4 * y2;
+            x2 = x1;
+            x1 = in;
+            y2 = y1;
+            y1 = y;
+        }
+        first.m_x1 = x1[0], first.m_x2 = x2[0], first.m_y1 = y1[0], first.m_y2 = y2[0];
+        second.m_x1 = x1[1], second.m_x2 = x2[1], second.m_y1 = y1[1], second.m_y2 = y2[1];
+        lastFirst = y1[0];
+        lastSecond = y1[1];
+    }
     void init() { m_x1 = m_x2 = m_y1 = m_y2 = 0.0f; }
     // Takes another section's design (coefficients and gain); the histories stay.
     void CopyParamFrom(const CBiQuad* other);

@@ -155,10 +155,7 @@ void CEngineMORV::_beginBlockTables() {
     // 2 kHz, halved) over the samples rendered, when nothing needed them sample by sample.
     if (inputs.tiltRead || rendered == 0) return;
     float darker = 0.0f, brighter = 0.0f;
-    for (int i = 0; i < rendered; ++i) {
-        darker = lowpass[v].tick(mixed[i]);
-        brighter = highpass[v].tick(mixed[i]);
-    }
+    CBiQuad::tickPair(lowpass[v], highpass[v], mixed, rendered, darker, brighter);
     w.cMIX_OUT_LP = 2.0f * darker;
     w.cMIX_OUT_HP = 0.5f * brighter;
 }

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <vector>
 
 #include "FxTestSupport.h"
 #include "dsp/CReflect.h"
@@ -206,6 +210,111 @@ TEST(Reverb, TailDecaysAndStereoDiffers) {
     EXPECT_GT(early, 0.0);
     EXPECT_LT(late, early * 1e-4);
     EXPECT_GT(difference, 0.0);
+}
+
+// The feedback step against the plain per-sample form (each row summed in column order from
+// zero), compared bit for bit on values where an order or a sign could show: signed zeros,
+// denormals, infinities, NaN, and magnitudes that overflow when summed.
+TEST(Reverb, FeedbackMatchesThePlainSumsToTheBit) {
+    constexpr int L = CReflect::kLines;
+    constexpr unsigned B = CReflect::kBlock;
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {0.0f, -0.0f, 1e-40f, -1e-40f, 3e38f, -3e38f, inf, -inf,
+                              std::numeric_limits<float>::quiet_NaN(), 1.0f, -0.5f, 1e-3f};
+    constexpr int kSpecials = sizeof(specials) / sizeof(specials[0]);
+    float o[L][B], m[B], rel[L], v[L][B];
+    uint32_t state = 12345u;
+    auto draw = [&state] { return state = state * 1664525u + 1013904223u; };
+    for (int round = 0; round < 50; ++round) {
+        for (int j = 0; j < L; ++j)
+            for (unsigned i = 0; i < B; ++i) {
+                const uint32_t r = draw();
+                // Mostly ordinary values; one in four a special one.
+                o[j][i] = (r >> 30) == 0 ? specials[(r >> 8) % kSpecials]
+                                         : static_cast<float>(static_cast<int32_t>(r)) * 1e-9f;
+            }
+        for (unsigned i = 0; i < B; ++i) m[i] = round % 5 == 0 ? specials[draw() % kSpecials] : 0.001f * i;
+        for (int k = 0; k < L; ++k) rel[k] = round % 7 == 0 ? specials[draw() % kSpecials] : 1.0f - 0.01f * k;
+        CReflect::feedback(o, m, rel, v);
+        for (int k = 0; k < L; ++k)
+            for (unsigned i = 0; i < B; ++i) {
+                float acc = 0.0f;
+                for (int j = 0; j < L; ++j) acc = CReflect::matrix(k, j) > 0 ? acc + o[j][i] : acc - o[j][i];
+                const float expected = 0.25f * acc + rel[k] * m[i];
+                // A NaN's payload follows whichever operand the compiler puts first: NaN is
+                // all that must match there.
+                if (std::isnan(expected)) {
+                    ASSERT_TRUE(std::isnan(v[k][i])) << "round " << round << " row " << k << " sample " << i;
+                    continue;
+                }
+                uint32_t a, b;
+                std::memcpy(&a, &v[k][i], 4);
+                std::memcpy(&b, &expected, 4);
+                ASSERT_EQ(a, b) << "round " << round << " row " << k << " sample " << i;
+            }
+    }
+}
+
+// Lines read side by side against the same lines read one after the other, bit for bit:
+// modulated, plain and mixed groups, full groups and the short last one, rows fully written
+// and rows filling up after a clear (whose older samples read as silence, until every read
+// of a block lies among the samples written since).
+TEST(Reverb, LinesReadSideBySideMatchLinesReadInTurn) {
+    struct Case {
+        const char* name;
+        int count;
+        float mods[4];
+        int blocksBefore;  // written since the clear before the 300 compared blocks
+    };
+    const Case cases[] = {
+        {"modulated, written through", 4, {0.3f, 0.5f, 1.0f, 0.1f}, 2200},
+        {"plain, written through", 4, {0.0f, 0.0f, 0.0f, 0.0f}, 2200},
+        {"modulated, filling up", 4, {0.3f, 0.5f, 1.0f, 0.1f}, 0},
+        {"plain, filling up", 3, {0.0f, 0.0f, 0.0f, 0.0f}, 0},
+        {"short group, modulated", 3, {0.2f, 0.9f, 0.4f, 0.0f}, 2200},
+        {"mixed kinds", 4, {0.0f, 0.5f, 0.0f, 0.7f}, 300},
+    };
+    constexpr unsigned B = CFDNDelayBP::kBlock;
+    for (const Case& c : cases) {
+        // What the rows held before the clear: a read that takes it is a fault.
+        std::vector<float> rows(2 * 4 * CFDNDelayBP::kRowSize, 7.0f);
+        CFDNDelayBP side[4], turn[4];
+        const unsigned lengths[4] = {1051, 733, 4651, 37};
+        for (int k = 0; k < c.count; ++k) {
+            side[k].bind(&rows[k * CFDNDelayBP::kRowSize]);
+            turn[k].bind(&rows[(4 + k) * CFDNDelayBP::kRowSize]);
+            for (CFDNDelayBP* line : {&side[k], &turn[k]}) {
+                line->set(lengths[k], 2.0f, 0.5f, c.mods[k], 1.0f);
+                line->service();
+            }
+        }
+        uint32_t state = 99u;
+        auto noise = [&state] {
+            state = state * 1664525u + 1013904223u;
+            return static_cast<float>(static_cast<int32_t>(state)) * 4.6e-10f;
+        };
+        float v[B];
+        for (int b = 0; b < c.blocksBefore + 300; ++b) {
+            float ovA[4][B] = {}, outA[2][B] = {}, sumA[B] = {};
+            float ovB[4][B] = {}, outB[2][B] = {}, sumB[B] = {};
+            for (int k = 0; k < c.count; ++k) {
+                side[k].modtick();
+                turn[k].modtick();
+            }
+            CFDNDelayBP::readLines(side, c.count, ovA, outA, sumA);
+            for (int k = 0; k < c.count; ++k) turn[k].read(ovB[k], outB[k & 1], sumB);
+            if (b >= c.blocksBefore) {
+                ASSERT_EQ(std::memcmp(ovA, ovB, sizeof ovA), 0) << c.name << " block " << b;
+                ASSERT_EQ(std::memcmp(outA, outB, sizeof outA), 0) << c.name << " block " << b;
+                ASSERT_EQ(std::memcmp(sumA, sumB, sizeof sumA), 0) << c.name << " block " << b;
+            }
+            for (int k = 0; k < c.count; ++k) {
+                for (float& x : v) x = noise() + 0.5f * ovB[k][&x - v];
+                side[k].write(v);
+                turn[k].write(v);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,11 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
 
 #include "engine/CBiQuad.h"
 
@@ -137,6 +142,54 @@ TEST(CBiQuad, CornerOutsideTheBandStaysFiniteAndStable) {
             // Poles inside the unit circle: |a2| < 1 and |a1| < 1 + a2.
             EXPECT_LT(std::fabs(f.m_a4), 1.0f + 1e-6f) << "type " << type << " at " << hz;
             EXPECT_LE(std::fabs(f.m_a3), 1.0f + f.m_a4 + 1e-6f) << "type " << type << " at " << hz;
+        }
+    }
+}
+
+// Two sections run side by side against the same two ticked in turn: outputs and histories
+// the same to the bit, over signals with signed zeros, denormals, huge values, infinities
+// and NaN, and over a block of one sample.
+TEST(CBiQuad, PairRunsLikeTwoSectionsTickedInTurn) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::vector<float> x;
+    };
+    const Case cases[] = {
+        {"one", {0.7f}},
+        {"signed zeros", {0.0f, -0.0f, -0.0f, 0.0f, -0.0f, -0.0f, -0.0f}},
+        {"denormals", {1e-40f, -3e-39f, 1e-45f, 0.0f, -1e-42f, 2e-38f, 1e-44f, -1e-45f}},
+        {"huge", {3e38f, -3e38f, 3e38f, 1e38f, -2e38f, 0.5f, 3.4e38f}},
+        {"inf and nan", {1.0f, inf, 0.25f, -inf, nan, 0.0f, 1.0f}},
+        {"ordinary", {0.1f, 0.9f, -0.4f, 0.33f, -0.77f, 0.5f, 0.01f, -0.02f, 0.6f, 0.0f, 0.2f, -0.9f}},
+    };
+    auto same = [](float a, float b) {
+        if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+        uint32_t ua, ub;
+        std::memcpy(&ua, &a, 4);
+        std::memcpy(&ub, &b, 4);
+        return ua == ub;
+    };
+    for (const Case& c : cases) {
+        CBiQuad lowA, highA, lowB, highB;
+        lowA.SetFilter(CBiQuad::kHighShelf, -11.0f, 500.0f, kRate, 0.0f);
+        highA.SetFilter(CBiQuad::kHighShelf, 8.5f, 2000.0f, kRate, 0.0f);
+        lowB.CopyParamFrom(&lowA);
+        highB.CopyParamFrom(&highA);
+        // Histories that differ between the two sections, with a signed zero among them.
+        for (CBiQuad* f : {&lowA, &lowB}) f->m_x1 = 0.3f, f->m_x2 = -0.0f, f->m_y1 = 0.2f, f->m_y2 = -0.1f;
+        for (CBiQuad* f : {&highA, &highB}) f->m_x1 = -0.3f, f->m_x2 = 0.5f, f->m_y1 = -0.0f, f->m_y2 = 0.4f;
+        float lastLow = 0.0f, lastHigh = 0.0f, expectedLow = 0.0f, expectedHigh = 0.0f;
+        CBiQuad::tickPair(lowA, highA, c.x.data(), static_cast<int>(c.x.size()), lastLow, lastHigh);
+        for (float x : c.x) expectedLow = lowB.tick(x), expectedHigh = highB.tick(x);
+        EXPECT_TRUE(same(lastLow, expectedLow)) << c.name;
+        EXPECT_TRUE(same(lastHigh, expectedHigh)) << c.name;
+        for (auto [a, b] : {std::pair{&lowA, &lowB}, std::pair{&highA, &highB}}) {
+            EXPECT_TRUE(same(a->m_x1, b->m_x1)) << c.name;
+            EXPECT_TRUE(same(a->m_x2, b->m_x2)) << c.name;
+            EXPECT_TRUE(same(a->m_y1, b->m_y1)) << c.name;
+            EXPECT_TRUE(same(a->m_y2, b->m_y2)) << c.name;
         }
     }
 }
