@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <emmintrin.h>
-#include <initializer_list>
 
 #include "engine/CEngineMORV.h"
 #include "engine/ControlTickTables.h"
@@ -58,28 +57,21 @@ float* slotOf(sVoiceI& v, int index) {
 }
 
 // The fields the per-voice pass handles four at a time lie side by side.
-constexpr bool inSteps(std::initializer_list<int> slots, int step) {
-    int next = *slots.begin();
-    for (int slot : slots) {
-        if (slot != next) return false;
-        next = slot + step;
-    }
-    return true;
-}
-static_assert(inSteps({VI::cLFO1_I, VI::cLFO2_I, VI::cLFO3_I, VI::cLFO4_I}, 1) &&
-                  inSteps({VI::cLFO1_LEVEL, VI::cLFO2_LEVEL, VI::cLFO3_LEVEL, VI::cLFO4_LEVEL}, 1) &&
-                  inSteps({VI::cLFO1_IR, VI::cLFO2_IR, VI::cLFO3_IR, VI::cLFO4_IR}, 1),
+using morv::slotsInSteps;
+static_assert(slotsInSteps({VI::cLFO1_I, VI::cLFO2_I, VI::cLFO3_I, VI::cLFO4_I}, 1) &&
+                  slotsInSteps({VI::cLFO1_LEVEL, VI::cLFO2_LEVEL, VI::cLFO3_LEVEL, VI::cLFO4_LEVEL}, 1) &&
+                  slotsInSteps({VI::cLFO1_IR, VI::cLFO2_IR, VI::cLFO3_IR, VI::cLFO4_IR}, 1),
               "LFO outputs, depths and waveform values");
-static_assert(inSteps({VI::cEG1_V_I, VI::cEG1_O_I, VI::cEG1_A_I, VI::cEG1_C_I, VI::cEG2_V_I, VI::cEG2_O_I,
+static_assert(slotsInSteps({VI::cEG1_V_I, VI::cEG1_O_I, VI::cEG1_A_I, VI::cEG1_C_I, VI::cEG2_V_I, VI::cEG2_O_I,
                        VI::cEG2_A_I, VI::cEG2_C_I, VI::cEG3_V_I, VI::cEG3_O_I, VI::cEG3_A_I, VI::cEG3_C_I,
                        VI::cEG4_V_I, VI::cEG4_O_I, VI::cEG4_A_I, VI::cEG4_C_I},
                       1) &&
-                  inSteps({VI::cEG1VV_I, VI::cEG2VV_I, VI::cEG3VV_I, VI::cEG4VV_I}, 1) &&
-                  inSteps({VI::cMEG1MW_I, VI::cMEG2MW_I, VI::cMEG3MW_I, VI::cMEG4MW_I}, 1),
+                  slotsInSteps({VI::cEG1VV_I, VI::cEG2VV_I, VI::cEG3VV_I, VI::cEG4VV_I}, 1) &&
+                  slotsInSteps({VI::cMEG1MW_I, VI::cMEG2MW_I, VI::cMEG3MW_I, VI::cMEG4MW_I}, 1),
               "segment envelope curves and products");
-static_assert(inSteps({VI::cADSR1_I, VI::cADSR2_I, VI::cADSR3_I, VI::cADSR4_I}, 2) &&
-                  inSteps({VI::cEG1_VELO, VI::cEG2_VELO, VI::cEG3_VELO, VI::cEG4_VELO}, 1) &&
-                  inSteps({VI::cEG1_MW, VI::cEG2_MW, VI::cEG3_MW, VI::cEG4_MW}, 1),
+static_assert(slotsInSteps({VI::cADSR1_I, VI::cADSR2_I, VI::cADSR3_I, VI::cADSR4_I}, 2) &&
+                  slotsInSteps({VI::cEG1_VELO, VI::cEG2_VELO, VI::cEG3_VELO, VI::cEG4_VELO}, 1) &&
+                  slotsInSteps({VI::cEG1_MW, VI::cEG2_MW, VI::cEG3_MW, VI::cEG4_MW}, 1),
               "envelope outputs and products");
 constexpr bool modulatorFields() {
     for (int i = 0; i < 4; ++i) {

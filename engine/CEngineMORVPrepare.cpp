@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdint>
 #include <emmintrin.h>
-#include <initializer_list>
 #include <limits>
 #include <numbers>
 
@@ -316,21 +315,13 @@ constexpr Filter kFilters[2] = {
 };
 #undef MORV_FILTER
 
-// Where the ramps run four at a time, their slots lie side by side: slots in order, `step`
-// apart.
-constexpr bool inSteps(std::initializer_list<int> slots, int step) {
-    int next = *slots.begin();
-    for (int slot : slots) {
-        if (slot != next) return false;
-        next = slot + step;
-    }
-    return true;
-}
+// Where the ramps run four at a time, their slots lie side by side.
+using morv::slotsInSteps;
 #define MORV_FILTER_RAMPS(F)                                                                                \
-    inSteps({VI::c##F##_IIR_A0_I, VI::c##F##_IIR_C0_I, VI::c##F##_IIR_D0_I, VI::c##F##_IIR_A1_I,           \
+    slotsInSteps({VI::c##F##_IIR_A0_I, VI::c##F##_IIR_C0_I, VI::c##F##_IIR_D0_I, VI::c##F##_IIR_A1_I,           \
              VI::c##F##_IIR_C1_I, VI::c##F##_IIR_D1_I, VI::c##F##_GAIN_I},                                 \
             1) &&                                                                                           \
-        inSteps({VII::c##F##_IIR_A0_II, VII::c##F##_IIR_A0_D, VII::c##F##_IIR_C0_II, VII::c##F##_IIR_C0_D, \
+        slotsInSteps({VII::c##F##_IIR_A0_II, VII::c##F##_IIR_A0_D, VII::c##F##_IIR_C0_II, VII::c##F##_IIR_C0_D, \
                  VII::c##F##_IIR_D0_II, VII::c##F##_IIR_D0_D, VII::c##F##_IIR_A1_II, VII::c##F##_IIR_A1_D, \
                  VII::c##F##_IIR_C1_II, VII::c##F##_IIR_C1_D, VII::c##F##_IIR_D1_II, VII::c##F##_IIR_D1_D, \
                  VII::c##F##_GAIN_II, VII::c##F##_GAIN_D},                                                 \
@@ -341,19 +332,19 @@ static_assert(kFilters[0].coeff[0] == &sVoiceI::cFLT_IIR_A0_I && kFilters[0].coe
                   kFilters[1].coeff[0] == &sVoiceI::cFLT2_IIR_A0_I &&
                   kFilters[1].coeffII[0] == &sVoiceII::cFLT2_IIR_A0_II,
               "the filters' first coefficients");
-static_assert(inSteps({VI::cMIX1_LEVEL, VI::cMIX2_LEVEL, VI::cMIX3_LEVEL, VI::cMIX4_LEVEL}, 1) &&
-                  inSteps({VII::cMIX1_LEVEL_II, VII::cMIX1_LEVEL_D, VII::cMIX2_LEVEL_II, VII::cMIX2_LEVEL_D,
+static_assert(slotsInSteps({VI::cMIX1_LEVEL, VI::cMIX2_LEVEL, VI::cMIX3_LEVEL, VI::cMIX4_LEVEL}, 1) &&
+                  slotsInSteps({VII::cMIX1_LEVEL_II, VII::cMIX1_LEVEL_D, VII::cMIX2_LEVEL_II, VII::cMIX2_LEVEL_D,
                            VII::cMIX3_LEVEL_II, VII::cMIX3_LEVEL_D, VII::cMIX4_LEVEL_II, VII::cMIX4_LEVEL_D},
                           1),
               "mixer level ramps side by side");
-static_assert(inSteps({VII::cMEG1_OUT, VII::cMEG2_OUT, VII::cMEG3_OUT, VII::cMEG4_OUT}, 1) &&
-                  inSteps({VII::cMEG1_D, VII::cMEG2_D, VII::cMEG3_D, VII::cMEG4_D}, 1) &&
-                  inSteps({VII::cEG1_OUT, VII::cEG2_OUT, VII::cEG3_OUT, VII::cEG4_OUT}, 1) &&
-                  inSteps({VII::cEG1_D, VII::cEG2_D, VII::cEG3_D, VII::cEG4_D}, 1) &&
-                  inSteps({VII::cLFO1_OUT, VII::cLFO2_OUT, VII::cLFO3_OUT, VII::cLFO4_OUT}, 1) &&
-                  inSteps({VII::cLFO1_D, VII::cLFO2_D, VII::cLFO3_D, VII::cLFO4_D}, 1) &&
-                  inSteps({VI::cLFO1_I, VI::cLFO2_I, VI::cLFO3_I, VI::cLFO4_I}, 1) &&
-                  inSteps({VI::cADSR1_I, VI::cADSR2_I, VI::cADSR3_I, VI::cADSR4_I}, 2),
+static_assert(slotsInSteps({VII::cMEG1_OUT, VII::cMEG2_OUT, VII::cMEG3_OUT, VII::cMEG4_OUT}, 1) &&
+                  slotsInSteps({VII::cMEG1_D, VII::cMEG2_D, VII::cMEG3_D, VII::cMEG4_D}, 1) &&
+                  slotsInSteps({VII::cEG1_OUT, VII::cEG2_OUT, VII::cEG3_OUT, VII::cEG4_OUT}, 1) &&
+                  slotsInSteps({VII::cEG1_D, VII::cEG2_D, VII::cEG3_D, VII::cEG4_D}, 1) &&
+                  slotsInSteps({VII::cLFO1_OUT, VII::cLFO2_OUT, VII::cLFO3_OUT, VII::cLFO4_OUT}, 1) &&
+                  slotsInSteps({VII::cLFO1_D, VII::cLFO2_D, VII::cLFO3_D, VII::cLFO4_D}, 1) &&
+                  slotsInSteps({VI::cLFO1_I, VI::cLFO2_I, VI::cLFO3_I, VI::cLFO4_I}, 1) &&
+                  slotsInSteps({VI::cADSR1_I, VI::cADSR2_I, VI::cADSR3_I, VI::cADSR4_I}, 2),
               "modulator output ramps side by side");
 constexpr bool modulatorRampFields() {
     const float sVoiceI::*megValues[] = {&sVoiceI::cEG1_V_I, &sVoiceI::cEG2_V_I, &sVoiceI::cEG3_V_I,
@@ -496,10 +487,10 @@ constexpr float sVoiceII::*kTR808Periods[] = {&sVoiceII::cTR808_1F, &sVoiceII::c
 constexpr float sVoiceII::*kTR808Highs[] = {&sVoiceII::cTR808_1H, &sVoiceII::cTR808_2H, &sVoiceII::cTR808_3H,
                                             &sVoiceII::cTR808_4H, &sVoiceII::cTR808_5H, &sVoiceII::cTR808_6H};
 
-static_assert(inSteps({VII::cTR808_1F, VII::cTR808_2F, VII::cTR808_3F, VII::cTR808_4F, VII::cTR808_5F,
+static_assert(slotsInSteps({VII::cTR808_1F, VII::cTR808_2F, VII::cTR808_3F, VII::cTR808_4F, VII::cTR808_5F,
                        VII::cTR808_6F},
                       1) &&
-                  inSteps({VII::cTR808_1H, VII::cTR808_2H, VII::cTR808_3H, VII::cTR808_4H, VII::cTR808_5H,
+                  slotsInSteps({VII::cTR808_1H, VII::cTR808_2H, VII::cTR808_3H, VII::cTR808_4H, VII::cTR808_5H,
                            VII::cTR808_6H},
                           1) &&
                   kTR808Periods[0] == &sVoiceII::cTR808_1F && kTR808Highs[0] == &sVoiceII::cTR808_1H,

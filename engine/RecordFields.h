@@ -6,6 +6,7 @@
 // drift from the field it names.
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 namespace morv {
 
@@ -53,6 +54,17 @@ inline float slotAt(const Record& record, int index) {
 template <typename Record>
 inline void setSlotAt(Record& record, int index, float value) {
     std::memcpy(reinterpret_cast<unsigned char*>(&record) + index * sizeof(float), &value, sizeof value);
+}
+
+// For layout checks at compile time: whether the slots are in order, `step` apart (fields that
+// a vector step reads or writes together must lie side by side).
+constexpr bool slotsInSteps(std::initializer_list<int> slots, int step) {
+    int next = *slots.begin();
+    for (int slot : slots) {
+        if (slot != next) return false;
+        next = slot + step;
+    }
+    return true;
 }
 
 }  // namespace morv
