@@ -62,6 +62,30 @@ int clampRow(int row) {
 
 }  // namespace
 
+void CTerrainSections::setTargets(int i, const CIIR2Order::Coefficients& t) {
+    constexpr double kGlide = 1.0 / CIIR2Order::kGlideSteps;
+    m_ta1[i] = t.a1;
+    m_ta2[i] = t.a2;
+    m_tb0[i] = t.b0;
+    m_tb1[i] = t.b1;
+    m_tb2[i] = t.b2;
+    m_da1[i] = (t.a1 - m_a1[i]) * kGlide;
+    m_da2[i] = (t.a2 - m_a2[i]) * kGlide;
+    m_db0[i] = (t.b0 - m_b0[i]) * kGlide;
+    m_db1[i] = (t.b1 - m_b1[i]) * kGlide;
+    m_db2[i] = (t.b2 - m_b2[i]) * kGlide;
+}
+
+void CTerrainSections::setPole(int i, float gain, float angle, float radius) {
+    setTargets(i, CIIR2Order::poleCoefficients(angle, radius));
+    m_tgain[i] = CIIR2Order::poleGain(gain, radius);
+    m_dgain[i] = (m_tgain[i] - m_gain[i]) * (1.0 / CIIR2Order::kGlideSteps);
+}
+
+void CTerrainSections::setNotch(int i, float angle, float radius) {
+    setTargets(i, CIIR2Order::notchCoefficients(angle, radius));
+}
+
 const std::array<std::array<CTerrainFilter::Entry, CTerrainFilter::kSections>, CTerrainFilter::kTerrains>
     CTerrainFilter::m_faFilterParam = kTerrainTable;
 
@@ -118,9 +142,10 @@ void CTerrainFilter::setFilter(float raster, float freqScale, int row1, int row2
         if (r > 0.99999f) r = 0.99999f;
 
         if (resonator)
-            m_section[i].setPole(g, kPi - a * kPi, r);
+            m_sections.setPole(i, g, kPi - a * kPi, r);
         else
-            m_section[i].setNotch(g, a * kPi, r);
+            m_sections.setNotch(i, a * kPi, r);
     }
+    m_sections.startGlide();
     m_bFresh = false;
 }
