@@ -62,28 +62,29 @@ int clampRow(int row) {
 
 }  // namespace
 
-void CTerrainSections::setTargets(int i, const CIIR2Order::Coefficients& t) {
-    constexpr double kGlide = 1.0 / CIIR2Order::kGlideSteps;
-    m_ta1[i] = t.a1;
-    m_ta2[i] = t.a2;
-    m_tb0[i] = t.b0;
-    m_tb1[i] = t.b1;
-    m_tb2[i] = t.b2;
-    m_da1[i] = (t.a1 - m_a1[i]) * kGlide;
-    m_da2[i] = (t.a2 - m_a2[i]) * kGlide;
-    m_db0[i] = (t.b0 - m_b0[i]) * kGlide;
-    m_db1[i] = (t.b1 - m_b1[i]) * kGlide;
-    m_db2[i] = (t.b2 - m_b2[i]) * kGlide;
-}
-
 void CTerrainSections::setPole(int i, float gain, float angle, float radius) {
-    setTargets(i, CIIR2Order::poleCoefficients(angle, radius));
-    m_tgain[i] = CIIR2Order::poleGain(gain, radius);
-    m_dgain[i] = (m_tgain[i] - m_gain[i]) * (1.0 / CIIR2Order::kGlideSteps);
+    const CIIR2Order::Coefficients t = CIIR2Order::poleCoefficients(angle, radius);
+    setTarget(kRa1 + i, t.a1);
+    setTarget(kRa2 + i, t.a2);
+    setTarget(kRb2 + i, t.b2);
+    setTarget(kRgain + i, CIIR2Order::poleGain(gain, radius));
 }
 
 void CTerrainSections::setNotch(int i, float angle, float radius) {
-    setTargets(i, CIIR2Order::notchCoefficients(angle, radius));
+    const int n = i - kResonators;
+    const CIIR2Order::Coefficients t = CIIR2Order::notchCoefficients(angle, radius);
+    setTarget(kNa + 2 * n, t.a1);
+    setTarget(kNa + 2 * n + 1, t.a2);
+    setTarget(kNb + 2 * n, t.b1);
+    setTarget(kNb + 2 * n + 1, t.b2);
+    setTarget(kNb0 + n, t.b0);
+}
+
+CTerrainSections::Section CTerrainSections::section(int i) const {
+    const double* v = m_now.v;
+    if (i < kResonators) return {v[kRa1 + i], v[kRa2 + i], 1.0, 0.0, v[kRb2 + i], v[kRgain + i]};
+    const int n = i - kResonators;
+    return {v[kNa + 2 * n], v[kNa + 2 * n + 1], v[kNb0 + n], v[kNb + 2 * n], v[kNb + 2 * n + 1], 1.0};
 }
 
 const std::array<std::array<CTerrainFilter::Entry, CTerrainFilter::kSections>, CTerrainFilter::kTerrains>

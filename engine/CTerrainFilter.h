@@ -12,16 +12,18 @@
 
 #include "engine/CIIR2Order.h"
 
-// The terrain filter's eight second-order sections in lane form: each quantity of the eight
-// sections lies in one array, so that the four parallel resonators run as two SSE2 lanes of
-// two doubles each and the glide of all eight sections steps as four. Every lane does the same
-// double operations in the same order as a lone CIIR2Order, and the resonators' outputs are
-// summed in section order, so the output is the same to the bit. All sections are retuned
-// together once per block, so one counter runs the glide of all of them.
+// The terrain filter's eight second-order sections in lane form. The four parallel resonators
+// run as two SSE2 lanes of two doubles each; each notch keeps its two states, and its
+// feedback and feedforward coefficients, as pairs, so that its state update is one pair of
+// operations. Every value sees the same double operations in the same order as in a lone
+// CIIR2Order, and the resonators' outputs are summed in section order, so the output is the
+// same to the bit. All sections are retuned together once per block, so one counter runs the
+// glide of all of them, over one block of coefficients.
 class CTerrainSections {
   public:
     static constexpr int kSections = 8;
     static constexpr int kResonators = 4;
+    static constexpr int kNotches = kSections - kResonators;
 
     // Section i (0..3) as a resonator; the input gain glides with the coefficients.
     void setPole(int i, float gain, float angle, float radius);
@@ -41,7 +43,7 @@ class CTerrainSections {
         y += _mm_cvtss_f32(_mm_shuffle_ps(y01, y01, 1));
         y += _mm_cvtss_f32(y23);
         y += _mm_cvtss_f32(_mm_shuffle_ps(y23, y23, 1));
-        for (int i = kResonators; i < kSections; ++i) y = notch(i, y);
+        for (int n = 0; n < kNotches; ++n) y = notch(n, y);
         return y;
     }
 
@@ -49,78 +51,76 @@ class CTerrainSections {
     struct Section {
         double a1, a2, b0, b1, b2, gain;
     };
-    Section section(int i) const {
-        return {m_a1[i], m_a2[i], m_b0[i], m_b1[i], m_b2[i], i < kResonators ? m_gain[i] : 1.0};
-    }
+    Section section(int i) const;
 
   private:
+    // Everything that glides, in one block laid out as the ticks read it: the resonators'
+    // a1, a2, b2 and input gain section by section, then each notch's (a1, a2) and (b1, b2)
+    // pairs and its b0. A resonator's b0 and b1 stay 1 and 0 (every pole setting has them so),
+    // so they do not glide.
+    static constexpr int kRa1 = 0, kRa2 = 4, kRb2 = 8, kRgain = 12, kNa = 16, kNb = 24, kNb0 = 32;
+    static constexpr int kGliding = 36;
+    struct alignas(16) Coefficients {
+        double v[kGliding];
+    };
+    // A new section passes its input: gains and b0 are 1, everything else 0.
+    static constexpr Coefficients kPassing = {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0,
+                                               0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1}};
+
     // Resonators i and i + 1; their outputs as floats in the two low lanes.
     __m128 resonatorPair(int i, __m128d x) {
-        const __m128d h = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(x, _mm_load_pd(&m_gain[i]))));
-        const __m128 yf = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_load_pd(&m_b0[i]), h), _mm_load_pd(&m_s1[i])));
+        const __m128d h = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(x, _mm_load_pd(&m_now.v[kRgain + i]))));
+        const __m128 yf = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_load_pd(&m_rb0[i]), h), _mm_load_pd(&m_rs1[i])));
         const __m128d y = _mm_cvtps_pd(yf);
-        const __m128d s1 = _mm_sub_pd(_mm_add_pd(_mm_load_pd(&m_s2[i]), _mm_mul_pd(_mm_load_pd(&m_b1[i]), h)),
-                                      _mm_mul_pd(_mm_load_pd(&m_a1[i]), y));
-        const __m128d s2 = _mm_sub_pd(_mm_mul_pd(_mm_load_pd(&m_b2[i]), h), _mm_mul_pd(_mm_load_pd(&m_a2[i]), y));
-        _mm_store_pd(&m_s1[i], s1);
-        _mm_store_pd(&m_s2[i], s2);
+        const __m128d s1 = _mm_sub_pd(_mm_add_pd(_mm_load_pd(&m_rs2[i]), _mm_mul_pd(_mm_load_pd(&m_rb1[i]), h)),
+                                      _mm_mul_pd(_mm_load_pd(&m_now.v[kRa1 + i]), y));
+        const __m128d s2 = _mm_sub_pd(_mm_mul_pd(_mm_load_pd(&m_now.v[kRb2 + i]), h), _mm_mul_pd(_mm_load_pd(&m_now.v[kRa2 + i]), y));
+        _mm_store_pd(&m_rs1[i], s1);
+        _mm_store_pd(&m_rs2[i], s2);
         return yf;
     }
-    // A notch's input gain is 1: x * 1 rounded to float is x itself.
-    float notch(int i, float x) {
-        const double h = x;
-        const float y = static_cast<float>(m_b0[i] * h + m_s1[i]);
-        m_s1[i] = m_s2[i] + m_b1[i] * h - m_a1[i] * y;
-        m_s2[i] = m_b2[i] * h - m_a2[i] * y;
+    // Notch n: its states (s1, s2) become (s2 + b1 h - a1 y, b2 h - a2 y). Adding -0 leaves
+    // b2 h exactly as it is, so both halves are one pair of operations. A notch's input gain
+    // is 1: x * 1 rounded to float is x itself.
+    float notch(int n, float x) {
+        const __m128d h = _mm_set1_pd(static_cast<double>(x));
+        const __m128d s = _mm_load_pd(m_ns[n]);
+        const float y = static_cast<float>(m_now.v[kNb0 + n] * _mm_cvtsd_f64(h) + _mm_cvtsd_f64(s));
+        const __m128d yy = _mm_set1_pd(static_cast<double>(y));
+        const __m128d carried = _mm_unpackhi_pd(s, _mm_set1_pd(-0.0));
+        const __m128d next = _mm_sub_pd(_mm_add_pd(carried, _mm_mul_pd(_mm_load_pd(&m_now.v[kNb + 2 * n]), h)),
+                                        _mm_mul_pd(_mm_load_pd(&m_now.v[kNa + 2 * n]), yy));
+        _mm_store_pd(m_ns[n], next);
         return y;
     }
-    // The glide of every section at once; on its last step each quantity lands on its target.
+
+    // The glide of every section at once; on its last step each value lands on its target.
     void stepGlide() {
         if (--m_steps == 0) {
-            std::copy(std::begin(m_ta1), std::end(m_ta1), m_a1);
-            std::copy(std::begin(m_ta2), std::end(m_ta2), m_a2);
-            std::copy(std::begin(m_tb0), std::end(m_tb0), m_b0);
-            std::copy(std::begin(m_tb1), std::end(m_tb1), m_b1);
-            std::copy(std::begin(m_tb2), std::end(m_tb2), m_b2);
-            std::copy(std::begin(m_tgain), std::end(m_tgain), m_gain);
+            m_now = m_target;
             return;
         }
-        add(m_a1, m_da1, kSections);
-        add(m_a2, m_da2, kSections);
-        add(m_b0, m_db0, kSections);
-        add(m_b1, m_db1, kSections);
-        add(m_b2, m_db2, kSections);
-        add(m_gain, m_dgain, kResonators);
-    }
-    void setTargets(int i, const CIIR2Order::Coefficients& t);
-
-    static void add(double* v, const double* d, int n) {
-        for (int i = 0; i < n; i += 2) _mm_store_pd(v + i, _mm_add_pd(_mm_load_pd(v + i), _mm_load_pd(d + i)));
+        double* v = m_now.v;
+        const double* d = m_step.v;
+        for (int i = 0; i < kGliding; i += 2) _mm_store_pd(v + i, _mm_add_pd(_mm_load_pd(v + i), _mm_load_pd(d + i)));
     }
 
-    alignas(16) double m_a1[kSections] = {};
-    alignas(16) double m_a2[kSections] = {};
-    alignas(16) double m_b0[kSections] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
-    alignas(16) double m_b1[kSections] = {};
-    alignas(16) double m_b2[kSections] = {};
-    alignas(16) double m_gain[kResonators] = {1.0, 1.0, 1.0, 1.0};
-    alignas(16) double m_s1[kSections] = {};
-    alignas(16) double m_s2[kSections] = {};
-    alignas(16) double m_da1[kSections] = {};
-    alignas(16) double m_da2[kSections] = {};
-    alignas(16) double m_db0[kSections] = {};
-    alignas(16) double m_db1[kSections] = {};
-    alignas(16) double m_db2[kSections] = {};
-    alignas(16) double m_dgain[kResonators] = {};
-    alignas(16) double m_ta1[kSections] = {};
-    alignas(16) double m_ta2[kSections] = {};
-    alignas(16) double m_tb0[kSections] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
-    alignas(16) double m_tb1[kSections] = {};
-    alignas(16) double m_tb2[kSections] = {};
-    alignas(16) double m_tgain[kResonators] = {1.0, 1.0, 1.0, 1.0};
+    void setTarget(int at, double target) {
+        constexpr double kGlide = 1.0 / CIIR2Order::kGlideSteps;
+        m_target.v[at] = target;
+        m_step.v[at] = (target - m_now.v[at]) * kGlide;
+    }
+
+    Coefficients m_now = kPassing, m_step = {}, m_target = kPassing;
+    // A resonator's b0 and b1, read like the other coefficients: the product with them
+    // then keeps its place in the sum, and with it which NaN an inf or NaN input yields.
+    alignas(16) double m_rb0[kResonators] = {1.0, 1.0, 1.0, 1.0};
+    alignas(16) double m_rb1[kResonators] = {};
+    alignas(16) double m_rs1[kResonators] = {};
+    alignas(16) double m_rs2[kResonators] = {};
+    alignas(16) double m_ns[kNotches][2] = {};  // s1, s2
     int m_steps = 0;
 };
-
 
 class CTerrainFilter {
   public:
