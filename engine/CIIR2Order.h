@@ -16,6 +16,15 @@ class CIIR2Order {
     // gain is left as it is.
     void setNotch(float unused, float angle, float radius);
 
+    // The coefficients a setting glides to; the terrain filter's lane form computes its
+    // targets with the same functions so that both forms agree bit for bit.
+    struct Coefficients {
+        double a1, a2, b0, b1, b2;
+    };
+    static Coefficients poleCoefficients(float angle, float radius);
+    static double poleGain(float gain, float radius);
+    static Coefficients notchCoefficients(float angle, float radius);
+
     float tick(float x) {
         if (m_coeffSteps > 0) stepCoefficients();
         if (m_gainSteps > 0) stepGain();
@@ -34,7 +43,7 @@ class CIIR2Order {
     double glide = 0.03125;
 
   private:
-    void setTargets(double ta1, double ta2, double tb0, double tb1, double tb2);
+    void setTargets(const Coefficients& t);
     // Inline: the terrain filter retunes its sections every block, so these run on every tick
     // of every section, and a call per tick cost as much as the step itself.
     void stepCoefficients() {

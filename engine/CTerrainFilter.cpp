@@ -62,6 +62,31 @@ int clampRow(int row) {
 
 }  // namespace
 
+void CTerrainSections::setPole(int i, float gain, float angle, float radius) {
+    const CIIR2Order::Coefficients t = CIIR2Order::poleCoefficients(angle, radius);
+    setTarget(kRa1 + i, t.a1);
+    setTarget(kRa2 + i, t.a2);
+    setTarget(kRb2 + i, t.b2);
+    setTarget(kRgain + i, CIIR2Order::poleGain(gain, radius));
+}
+
+void CTerrainSections::setNotch(int i, float angle, float radius) {
+    const int n = i - kResonators;
+    const CIIR2Order::Coefficients t = CIIR2Order::notchCoefficients(angle, radius);
+    setTarget(kNa + 2 * n, t.a1);
+    setTarget(kNa + 2 * n + 1, t.a2);
+    setTarget(kNb + 2 * n, t.b1);
+    setTarget(kNb + 2 * n + 1, t.b2);
+    setTarget(kNb0 + n, t.b0);
+}
+
+CTerrainSections::Section CTerrainSections::section(int i) const {
+    const double* v = m_now.v;
+    if (i < kResonators) return {v[kRa1 + i], v[kRa2 + i], 1.0, 0.0, v[kRb2 + i], v[kRgain + i]};
+    const int n = i - kResonators;
+    return {v[kNa + 2 * n], v[kNa + 2 * n + 1], v[kNb0 + n], v[kNb + 2 * n], v[kNb + 2 * n + 1], 1.0};
+}
+
 const std::array<std::array<CTerrainFilter::Entry, CTerrainFilter::kSections>, CTerrainFilter::kTerrains>
     CTerrainFilter::m_faFilterParam = kTerrainTable;
 
@@ -118,9 +143,10 @@ void CTerrainFilter::setFilter(float raster, float freqScale, int row1, int row2
         if (r > 0.99999f) r = 0.99999f;
 
         if (resonator)
-            m_section[i].setPole(g, kPi - a * kPi, r);
+            m_sections.setPole(i, g, kPi - a * kPi, r);
         else
-            m_section[i].setNotch(g, a * kPi, r);
+            m_sections.setNotch(i, a * kPi, r);
     }
+    m_sections.startGlide();
     m_bFresh = false;
 }

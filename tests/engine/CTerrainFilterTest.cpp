@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
 
+#include "engine/CIIR2Order.h"
 #include "engine/CTerrainFilter.h"
 
 namespace {
@@ -142,6 +147,75 @@ TEST(CTerrainFilter, OutputIsHighPassedAndBounded) {
     EXPECT_TRUE(std::isfinite(peak));
     EXPECT_LT(peak, 100.0);
     EXPECT_NEAR(sum / (400.0 * 32.0), 0.0, 0.01);  // the input's DC offset is removed
+}
+
+// The lane form against eight lone sections run the plain way, bit for bit.
+class ScalarSections {
+  public:
+    void setPole(int i, float gain, float angle, float radius) { m_s[i].setPole(gain, angle, radius); }
+    void setNotch(int i, float angle, float radius) { m_s[i].setNotch(0.0f, angle, radius); }
+    float tick(float x) {
+        float y = 0.0f;
+        for (int i = 0; i < 4; ++i) y += m_s[i].tick(x);
+        for (int i = 4; i < 8; ++i) y = m_s[i].tick(y);
+        return y;
+    }
+
+  private:
+    CIIR2Order m_s[8];
+};
+
+uint32_t bitsOf(float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+TEST(CTerrainSections, LanesMatchLoneSectionsBitForBit) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float denormal = std::numeric_limits<float>::denorm_min();
+    struct Case {
+        const char* name;
+        std::vector<float> input;  // repeated to fill the run
+        float radius;              // of the resonators; notches below 0.999 are on
+        float notchRadius;
+    } cases[] = {
+        {"signed zeros", {0.0f, -0.0f, -0.0f, 0.0f}, 0.9999f, 0.9f},
+        {"denormals", {denormal, -3 * denormal, 1e-39f, -1e-40f}, 0.99f, 0.95f},
+        {"huge", {3e38f, -3e38f, 1e30f, -2e37f}, 0.999f, 0.8f},
+        {"infinities and NaN", {1.0f, inf, 0.5f, -inf, nan, 0.25f}, 0.99f, 0.9f},
+        {"music-like", {0.3f, -0.7f, 0.1f, 0.9f, -0.2f, -0.5f, 0.05f}, 0.99999f, 0.999f},
+        {"resonators off", {0.5f, -0.25f, 1.0f}, 0.0f, 0.85f},
+    };
+    for (const Case& c : cases) {
+        CTerrainSections lanes;
+        ScalarSections plain;
+        int n = 0;
+        // Settings change every 20 samples, so glides are also restarted halfway.
+        for (int block = 0; block < 12; ++block) {
+            for (int i = 0; i < 4; ++i) {
+                const float angle = 0.3f + 0.4f * i + 0.05f * block;
+                const float gain = 0.5f + 0.25f * ((block + i) % 3);
+                lanes.setPole(i, gain, angle, c.radius);
+                plain.setPole(i, gain, angle, c.radius);
+            }
+            for (int i = 4; i < 8; ++i) {
+                const float angle = 0.2f * i - 0.03f * block;
+                const float radius = (block + i) % 4 == 0 ? 0.999f : c.notchRadius;
+                lanes.setNotch(i, angle, radius);
+                plain.setNotch(i, angle, radius);
+            }
+            lanes.startGlide();
+            const int samples = block % 3 == 2 ? 45 : 20;  // some glides run to their end
+            for (int k = 0; k < samples; ++k, ++n) {
+                const float x = c.input[n % c.input.size()];
+                const float want = plain.tick(x);
+                const float got = lanes.tick(x);
+                ASSERT_EQ(bitsOf(got), bitsOf(want)) << c.name << " at sample " << n;
+            }
+        }
+    }
 }
 
 }  // namespace
