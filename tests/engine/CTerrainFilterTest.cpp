@@ -212,7 +212,13 @@ TEST(CTerrainSections, LanesMatchLoneSectionsBitForBit) {
                 const float x = c.input[n % c.input.size()];
                 const float want = plain.tick(x);
                 const float got = lanes.tick(x);
-                ASSERT_EQ(bitsOf(got), bitsOf(want)) << c.name << " at sample " << n;
+                // Which NaN a sum passes on depends on the operand order the compiler picks
+                // (an optimised and a debug build differ): any NaN matches any NaN.
+                if (std::isnan(want)) {
+                    ASSERT_TRUE(std::isnan(got)) << c.name << " at sample " << n;
+                } else {
+                    ASSERT_EQ(bitsOf(got), bitsOf(want)) << c.name << " at sample " << n;
+                }
             }
         }
     }
