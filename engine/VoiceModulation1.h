@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
 #include <iterator>
@@ -20,6 +21,7 @@
 namespace morv::mod1 {
 
 using morv::forEachEntry;
+using morv::forIndex;
 
 // Part settings copied into the voice's field of the same name, then modulated. A morph
 // blends the geometric ones (drives and levels that act as gains) on a log scale.
@@ -223,15 +225,22 @@ struct MatrixStep {
     int scale;   // multiplicative destination, or -1
     float offset;
     float amountValue;
+    int lane;  // the source's place among the matrix's unwritten sources, or -1 (see below)
 };
 
 // A part's matrix for one tick, in slot order (a slot may read what an earlier one wrote).
 // A source outside the record (only a damaged part can hold one) leaves the whole matrix to
 // the checked slot-by-slot form.
+//
+// Many steps read the same source, and most sources are slots no step writes: those are read
+// once per run of voices, four voices to a vector (`sources`, in order of first use), and a
+// step with a constant amount reading one of them has its `lane`.
 struct CompiledMatrix {
     int count = 0;
     bool checkedSlots = false;
+    int sourceCount = 0;
     MatrixStep steps[sPart::kMatrixSlots];
+    int sources[sPart::kMatrixSlots];
 };
 
 inline void compileMatrix(CompiledMatrix& m, const sPart& part) {
@@ -243,8 +252,13 @@ inline void compileMatrix(CompiledMatrix& m, const sPart& part) {
         if (d >= VI::cMX_AMOUNT && d < VI::cMX_AMOUNT + sPart::kMatrixSlots)
             amountWritten[d - VI::cMX_AMOUNT] = true;
     };
+    // Which slots earlier steps write, and where each unwritten source went among `sources`.
+    bool written[sVoiceI::kSlotCount] = {};
+    int16_t laneOf[sVoiceI::kSlotCount];
+    std::memset(laneOf, 0xFF, sizeof laneOf);
     m.count = 0;
     m.checkedSlots = false;
+    m.sourceCount = 0;
     for (int k = 0; k < sPart::kMatrixSlots; ++k) {
         const int from = part.cMX_SOURCE[k];
         if (from == 0) continue;
@@ -256,9 +270,20 @@ inline void compileMatrix(CompiledMatrix& m, const sPart& part) {
         const int scale = destination(part.cMX_MDEST[k]);
         if (add < 0 && scale < 0) continue;
         const int amount = amountWritten[k] ? VI::cMX_AMOUNT + k : -1;
-        m.steps[m.count++] = MatrixStep{from, amount, add, scale, part.cMX_OFFSET[k], part.cMX_AMOUNT[k]};
+        int lane = -1;
+        if (amount < 0 && !written[from]) {
+            if (laneOf[from] < 0) {
+                laneOf[from] = static_cast<int16_t>(m.sourceCount);
+                m.sources[m.sourceCount++] = from;
+            }
+            lane = laneOf[from];
+        }
+        m.steps[m.count++] =
+            MatrixStep{from, amount, add, scale, part.cMX_OFFSET[k], part.cMX_AMOUNT[k], lane};
         mark(add);
         mark(scale);
+        if (add >= 0) written[add] = true;
+        if (scale >= 0) written[scale] = true;
     }
 }
 
@@ -315,36 +340,93 @@ inline void putRun(unsigned char* p, int n, float value) {
     std::memcpy(p + n * sizeof(sVoiceI), &value, sizeof value);
 }
 
+// One step on `count` consecutive records (N of them when N > 0).
+template <int N>
+inline void applyStepToRun(sVoiceI* first, int count, const MatrixStep& s) {
+    unsigned char* const base = reinterpret_cast<unsigned char*>(first);
+    if (s.amount < 0) {
+        const float amount = s.amountValue;
+        const unsigned char* from = base + s.from * sizeof(float);
+        if (s.scale < 0) {
+            unsigned char* add = base + s.add * sizeof(float);
+            forVoices<N>(count, [&](int n) {
+                putRun(add, n, atRun(add, n) + 1.0f * (s.offset + atRun(from, n) * amount));
+            });
+            return;
+        }
+        if (s.add < 0) {
+            unsigned char* scale = base + s.scale * sizeof(float);
+            forVoices<N>(count, [&](int n) {
+                putRun(scale, n, atRun(scale, n) * (0.0f + 1.0f * (s.offset + atRun(from, n) * amount)));
+            });
+            return;
+        }
+    }
+    forVoices<N>(count, [&](int n) { applyStep(first[n], first[n], s, 1.0f, 0.0f, 1.0f); });
+}
+
 template <int N>
 inline void applyCompiledToRun(sVoiceI* first, int count, const CompiledMatrix& m) {
+    for (int i = 0; i < m.count; ++i) applyStepToRun<N>(first, count, m.steps[i]);
+}
+
+// The value of a lane of v as a scalar (the integer shuffle leaves v in its register; the
+// bits are moved, not converted).
+template <int j>
+inline float laneValue(__m128 v) {
+    if constexpr (j == 0) return _mm_cvtss_f32(v);
+    return _mm_cvtss_f32(_mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(j, j, j, j))));
+}
+
+// A full run with the unwritten sources read once: a step's value m = offset + source x amount
+// is worked out four voices at a time, the same operations on each lane as on one voice, and
+// each voice's destination takes its lane.
+inline void applyCompiledToFullRun(sVoiceI* first, const CompiledMatrix& m) {
+    constexpr int kVectors = kRun / 4;
     unsigned char* const base = reinterpret_cast<unsigned char*>(first);
+    __m128 sources[sPart::kMatrixSlots][kVectors];
+    for (int k = 0; k < m.sourceCount; ++k) {
+        const unsigned char* from = base + m.sources[k] * sizeof(float);
+        forVoices<kVectors>(kVectors, [&](int q) {
+            sources[k][q] = _mm_setr_ps(atRun(from, 4 * q), atRun(from, 4 * q + 1), atRun(from, 4 * q + 2),
+                                        atRun(from, 4 * q + 3));
+        });
+    }
     for (int i = 0; i < m.count; ++i) {
         const MatrixStep s = m.steps[i];
-        if (s.amount < 0) {
-            const float amount = s.amountValue;
-            const unsigned char* from = base + s.from * sizeof(float);
+        if (s.lane >= 0 && (s.add < 0 || s.scale < 0)) {
+            const __m128 amount = _mm_set1_ps(s.amountValue);
+            const __m128 offset = _mm_set1_ps(s.offset);
+            const __m128* const x = sources[s.lane];
             if (s.scale < 0) {
                 unsigned char* add = base + s.add * sizeof(float);
-                forVoices<N>(count, [&](int n) {
-                    putRun(add, n, atRun(add, n) + 1.0f * (s.offset + atRun(from, n) * amount));
+                forVoices<kVectors>(kVectors, [&](int q) {
+                    const __m128 value = _mm_add_ps(_mm_mul_ps(x[q], amount), offset);
+                    forIndex<4>([&](auto j) {
+                        const int n = 4 * q + static_cast<int>(j);
+                        putRun(add, n, atRun(add, n) + laneValue<decltype(j)::value>(value));
+                    });
                 });
-                continue;
-            }
-            if (s.add < 0) {
+            } else {
                 unsigned char* scale = base + s.scale * sizeof(float);
-                forVoices<N>(count, [&](int n) {
-                    putRun(scale, n, atRun(scale, n) * (0.0f + 1.0f * (s.offset + atRun(from, n) * amount)));
+                forVoices<kVectors>(kVectors, [&](int q) {
+                    const __m128 factor =
+                        _mm_add_ps(_mm_setzero_ps(), _mm_add_ps(_mm_mul_ps(x[q], amount), offset));
+                    forIndex<4>([&](auto j) {
+                        const int n = 4 * q + static_cast<int>(j);
+                        putRun(scale, n, atRun(scale, n) * laneValue<decltype(j)::value>(factor));
+                    });
                 });
-                continue;
             }
+            continue;
         }
-        forVoices<N>(count, [&](int n) { applyStep(first[n], first[n], s, 1.0f, 0.0f, 1.0f); });
+        applyStepToRun<kRun>(first, kRun, s);
     }
 }
 
 inline void applyCompiledToRun(sVoiceI* first, int count, const CompiledMatrix& m) {
     if (count == kRun) {
-        applyCompiledToRun<kRun>(first, count, m);
+        applyCompiledToFullRun(first, m);
     } else {
         applyCompiledToRun<0>(first, count, m);
     }
