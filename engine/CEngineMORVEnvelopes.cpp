@@ -240,7 +240,7 @@ void CEngineMORV::_Modulation2CPP() {
     sAdsrTimes times[kParts];
     bool known[kParts] = {};
     for (int n = 0; n < voices; ++n) {
-        if (!_tickProcesses(n)) continue;
+        if (!morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
         const int t = vi[n].cTIMBRE & 3;
         if (!known[t]) {
             times[t] = _adsrTimesOf(p[t]);

@@ -206,7 +206,7 @@ void CEngineMORV::_Modulation1CPP() {
     const int voices = voiceCount();
     for (int n = 0; n < voices; ++n) {
         // Voice 0 is always rebuilt, whatever its state.
-        if (n != 0 && !_tickProcesses(n)) continue;
+        if (n != 0 && !morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
         rebuildFromPart(*this, n, images.of(p, vcm, vi[n].cTIMBRE & 3));
         const int t = vi[n].cTIMBRE & 3;
         if (tick.matrixOf(t, p[t]).checkedSlots) {

@@ -508,7 +508,7 @@ void CEngineMORV::_Modulation3CPP() {
     const sControlTables tables = sControlTables::take();
     const int voices = voiceCount();
     for (int n = 0; n < voices; ++n) {
-        if (!_tickProcesses(n)) continue;
+        if (!morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
         sVoiceI& v = vi[n];
         sVoiceII& w = vii[n];
         const int t = v.cTIMBRE & 3;
@@ -642,7 +642,7 @@ void CEngineMORV::_Modulation4CPP() {
     const sControlTables tables = sControlTables::take();
     const int voices = voiceCount();
     for (int n = 0; n < voices; ++n) {
-        if (!_tickProcesses(n)) continue;
+        if (!morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
         sVoiceI& v = vi[n];
         sVoiceII& w = vii[n];
         const int t = v.cTIMBRE & 3;

@@ -54,6 +54,16 @@ inline float lookup(const sSegment* table, int n, float v) {
 
 namespace morv {
 
+// Silence counters of finished or stolen voices, which the per-voice passes skip.
+inline constexpr int kFinishedFrom = 101;
+inline constexpr int kFinishedTo = 199;
+
+// Whether the per-voice passes process voice v with this silence counter (the most recent
+// voice always). Inline, as every pass asks it of every voice.
+inline bool tickProcesses(int counter, int v, int lastVoice) {
+    return counter < kFinishedFrom || counter > kFinishedTo || v == lastVoice;
+}
+
 // truncToInt with the common case first: the processor's conversion gives its out-of-range
 // answer INT_MIN for NaN and for values outside the int range, so only that answer takes the
 // checked conversion (which also gives INT_MIN for exactly -2^31).
