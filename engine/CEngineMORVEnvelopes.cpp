@@ -194,15 +194,22 @@ void CEngineMORV::_GlobalLFO() {
     const sControlTables tables = sControlTables::take();
     const int voices = voiceCount();
     const int last = std::clamp(m_iLastVoice, 0, voices - 1);
+    // The part's most recent voice carries the matrix modulation of the rates: each part's
+    // first voice going back from the most recent one, all parts in one walk (nothing below
+    // changes a voice's part or rates).
+    int recent[kParts] = {-1, -1, -1, -1};
+    for (int i = 0, v = last, found = 0; i < voices && found < kParts; ++i, v = v == 0 ? voices - 1 : v - 1) {
+        const int q = vi[v].cTIMBRE;
+        if (q < 0 || q >= kParts || recent[q] >= 0) continue;
+        recent[q] = v;
+        ++found;
+    }
     for (int q = 0; q < kParts; ++q) {
         sVoiceI& g = global_vi[q];
         const sPart& part = p[q];
         for (const LfoFields& f : kLfo) g.*f.rateI = part.*f.rate;
-        // The part's most recent voice carries the matrix modulation of the rates.
-        for (int i = 0, v = last; i < voices; ++i, v = v == 0 ? voices - 1 : v - 1) {
-            if (vi[v].cTIMBRE != q) continue;
-            for (const LfoFields& f : kLfo) g.*f.rateI = vi[v].*f.rateI;
-            break;
+        if (recent[q] >= 0) {
+            for (const LfoFields& f : kLfo) g.*f.rateI = vi[recent[q]].*f.rateI;
         }
 
         bool wrapped[4];

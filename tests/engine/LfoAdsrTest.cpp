@@ -53,6 +53,24 @@ TEST_F(Lfos, PhaseAdvancesByTheIncrementTableAndReadsTheWave) {
     EXPECT_FLOAT_EQ(vi().cLFO1_I, 0.7f * vi().cLFO1_IR);
 }
 
+TEST_F(Lfos, APartWideLfoTakesItsRatesFromThePartsMostRecentVoice) {
+    // Going back from the most recent voice, round past voice 0: part 0 meets voice 1 first,
+    // part 1 voice 5 (before voice 2); part 2 has no voice and keeps its own rate.
+    const int voices = synth->voiceCount();
+    for (int v = 0; v < voices; ++v) {
+        vi(v).cTIMBRE = 0;
+        vi(v).cLFO1_FRQ_I = 0.01f * static_cast<float>(v);
+    }
+    vi(2).cTIMBRE = vi(5).cTIMBRE = 1;
+    vi(4).cTIMBRE = 9;  // no part of the synth: belongs to none
+    part(2).cLFO1_FRQ = 0.75f;
+    synth->m_iLastVoice = 1;
+    synth->_GlobalLFO();
+    EXPECT_EQ(synth->global_vi[0].cLFO1_FRQ_I, vi(1).cLFO1_FRQ_I);
+    EXPECT_EQ(synth->global_vi[1].cLFO1_FRQ_I, vi(5).cLFO1_FRQ_I);
+    EXPECT_EQ(synth->global_vi[2].cLFO1_FRQ_I, 0.75f);
+}
+
 TEST_F(Lfos, TempoModesStepByTheTempo) {
     // Mode 1 runs once per part, mode 4 once per voice; both at one cycle per note length.
     const float quarter = 1.0f / 96.0f;
