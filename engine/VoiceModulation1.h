@@ -185,12 +185,39 @@ inline bool multipliersAllOne(const sVoiceI& v) {
     return _mm_movemask_ps(same) == 0xF;
 }
 
+// The levels as the gain of a matrix that moved none of them scales them: two runs of four
+// neighbours (the first four mixer levels, the LFO depths) and the rest one by one.
+inline constexpr int kLevelRuns[] = {VI::cMIX1_LEVEL, VI::cLFO1_LEVEL};
+inline constexpr float sVoiceI::*kLevelsApart[] = {
+    &sVoiceI::cMIX5_LEVEL,    &sVoiceI::cWS_LEVEL,  &sVoiceI::cWG_LEVEL,  &sVoiceI::cAMP_VOL,
+    &sVoiceI::cAMP_OVERDRIVE, &sVoiceI::cFF1_LEVEL, &sVoiceI::cFF2_LEVEL, &sVoiceI::cFF3_LEVEL,
+    &sVoiceI::cFLT_DRIVE,     &sVoiceI::cFLT2_DRIVE,
+};
+inline constexpr bool levelRunsCoverTheLevels() {
+    sVoiceI levels{}, covered{};
+    for (const Level& l : kLevels) levels.*l.level = 1.0f;
+    for (float sVoiceI::*field : kLevelsApart) covered.*field += 1.0f;
+    auto slots = std::bit_cast<std::array<float, sVoiceI::kSlotCount>>(covered);
+    for (int first : kLevelRuns) {
+        for (int i = first; i < first + 4; ++i) slots[i] += 1.0f;
+    }
+    const auto marked = std::bit_cast<std::array<float, sVoiceI::kSlotCount>>(levels);
+    for (int i = 0; i < sVoiceI::kSlotCount; ++i) {
+        if (slots[i] != marked[i]) return false;
+    }
+    return true;
+}
+static_assert(levelRunsCoverTheLevels(), "the runs and the levels apart hold each level once");
+
 // Turns the accumulated level multipliers into the levels' gains. `unitGain` is
 // levelGain(ampLog, 1): a level no slot moved keeps its multiplier of exactly 1, and when the
 // matrix moved none, every level takes that gain without a comparison each.
 inline void applyLevelCurves(sVoiceI& v, const sSegment* ampLog, float unitGain) {
     if (multipliersAllOne(v)) {
-        forEachEntry<kLevels>([&](auto i) { v.*kLevels[i].level *= unitGain; });
+        float* const slots = reinterpret_cast<float*>(&v);
+        const __m128 gain = _mm_set1_ps(unitGain);
+        for (int first : kLevelRuns) _mm_storeu_ps(slots + first, _mm_mul_ps(_mm_loadu_ps(slots + first), gain));
+        forEachEntry<kLevelsApart>([&](auto i) { v.*kLevelsApart[i] *= unitGain; });
         return;
     }
     forEachEntry<kLevels>([&](auto i) {
