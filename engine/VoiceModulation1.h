@@ -272,14 +272,12 @@ struct CompiledMatrix {
 
 inline void compileMatrix(CompiledMatrix& m, const sPart& part) {
     constexpr int kSink = VI::cMX_DESTWASTE_I;
-    const auto destination = [](int d) { return d >= 0 && d < sVoiceI::kSlotCount && d != kSink ? d : -1; };
-    // Which of the record's amounts earlier steps write.
-    bool amountWritten[sPart::kMatrixSlots] = {};
-    const auto mark = [&](int d) {
-        if (d >= VI::cMX_AMOUNT && d < VI::cMX_AMOUNT + sPart::kMatrixSlots)
-            amountWritten[d - VI::cMX_AMOUNT] = true;
+    static_assert(VI::cMX_AMOUNT + sPart::kMatrixSlots <= sVoiceI::kSlotCount, "the amounts lie in the record");
+    const auto destination = [](int d) {
+        return static_cast<unsigned>(d) < static_cast<unsigned>(sVoiceI::kSlotCount) && d != kSink ? d : -1;
     };
-    // Which slots earlier steps write, and where each unwritten source went among `sources`.
+    // Which slots earlier steps write (the record's amounts among them), and where each
+    // unwritten source went among `sources`.
     bool written[sVoiceI::kSlotCount] = {};
     int16_t laneOf[sVoiceI::kSlotCount];
     std::memset(laneOf, 0xFF, sizeof laneOf);
@@ -289,26 +287,28 @@ inline void compileMatrix(CompiledMatrix& m, const sPart& part) {
     for (int k = 0; k < sPart::kMatrixSlots; ++k) {
         const int from = part.cMX_SOURCE[k];
         if (from == 0) continue;
-        if (from < 0 || from >= sVoiceI::kSlotCount) {
+        if (static_cast<unsigned>(from) >= static_cast<unsigned>(sVoiceI::kSlotCount)) {
             m.checkedSlots = true;
             return;
         }
         const int add = destination(part.cMX_ADEST[k]);
         const int scale = destination(part.cMX_MDEST[k]);
         if (add < 0 && scale < 0) continue;
-        const int amount = amountWritten[k] ? VI::cMX_AMOUNT + k : -1;
-        int lane = -1;
-        if (amount < 0 && !written[from]) {
+        MatrixStep& s = m.steps[m.count++];
+        s.from = from;
+        s.amount = written[VI::cMX_AMOUNT + k] ? VI::cMX_AMOUNT + k : -1;
+        s.add = add;
+        s.scale = scale;
+        s.offset = part.cMX_OFFSET[k];
+        s.amountValue = part.cMX_AMOUNT[k];
+        s.lane = -1;
+        if (s.amount < 0 && !written[from]) {
             if (laneOf[from] < 0) {
                 laneOf[from] = static_cast<int16_t>(m.sourceCount);
                 m.sources[m.sourceCount++] = from;
             }
-            lane = laneOf[from];
+            s.lane = laneOf[from];
         }
-        m.steps[m.count++] =
-            MatrixStep{from, amount, add, scale, part.cMX_OFFSET[k], part.cMX_AMOUNT[k], lane};
-        mark(add);
-        mark(scale);
         if (add >= 0) written[add] = true;
         if (scale >= 0) written[scale] = true;
     }
