@@ -101,8 +101,7 @@ int restartingLfo(int trigger) {
                                            const sControlTables& t, morv::RandomDraws& random) {
     const LfoFields& f = kLfo[n];
     const float rate = r.*f.rateI;
-    const int32_t inc = tempoRate ? morv::fastTruncToInt(rate * tempoMultiplier)
-                                  : morv::fastTruncToInt(lookup(t.incrAfx, 4096, rate));
+    const int32_t inc = tempoRate ? morv::fastTruncToInt(rate * tempoMultiplier) : t.lfoIncrement(n, rate);
     r.*f.increment = inc;
     const uint32_t next = (static_cast<uint32_t>(r.*f.phase) + static_cast<uint32_t>(inc)) & kLfoPhaseMask;
     r.*f.phase = static_cast<int32_t>(next);

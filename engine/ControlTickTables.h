@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstddef>
 #include <emmintrin.h>
+#include <cstdint>
 #include <iterator>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -24,6 +26,16 @@ struct sControlTables {
     const sSegment* reson24 = nullptr;  // CutoffToReson24
     const sSegment* damping = nullptr;  // WDResonToFactor
     const float* lfoWaves[CTLLFOWaves::kTables] = {};
+
+    // The increment of a free-running LFO (0..3) at a rate: incrAfx read at the rate, truncated.
+    // The voices of a part mostly share their LFO rates, so each LFO keeps its last rate and
+    // increment for the pass (NaN at first: no rate matches it).
+    int32_t lfoIncrement(int n, float rate) const;
+    struct LfoMemo {
+        float rate = std::numeric_limits<float>::quiet_NaN();
+        int32_t increment = 0;
+    };
+    mutable LfoMemo lfoMemo[4];
 
     static sControlTables take() {
         sControlTables t;
@@ -73,6 +85,19 @@ inline int fastTruncToInt(float x) {
         return r;
     return truncToInt(x);
 }
+
+}  // namespace morv
+
+// lookup gives +0 and -0 the same increment, so equal rates share one.
+inline int32_t sControlTables::lfoIncrement(int n, float rate) const {
+    LfoMemo& memo = lfoMemo[n & 3];
+    if (rate == memo.rate) return memo.increment;
+    memo.rate = rate;
+    memo.increment = morv::fastTruncToInt(lookup(incrAfx, 4096, rate));
+    return memo.increment;
+}
+
+namespace morv {
 
 // Calls f(std::integral_constant<size_t, i>) for every index i of a constexpr table, so that
 // the member pointers of the entries become fixed offsets (a loop over the table loads them

@@ -3,11 +3,14 @@
 // punch and loop, and stage times that stay bounded whatever the matrix adds.
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 #include "ControlTickSupport.h"
 #include "dsp/CTLLFOWaves.h"
 #include "engine/CTLParameter.h"
+#include "engine/ControlTickTables.h"
 
 namespace {
 
@@ -69,6 +72,23 @@ TEST_F(Lfos, APartWideLfoTakesItsRatesFromThePartsMostRecentVoice) {
     EXPECT_EQ(synth->global_vi[0].cLFO1_FRQ_I, vi(1).cLFO1_FRQ_I);
     EXPECT_EQ(synth->global_vi[1].cLFO1_FRQ_I, vi(5).cLFO1_FRQ_I);
     EXPECT_EQ(synth->global_vi[2].cLFO1_FRQ_I, 0.75f);
+}
+
+TEST_F(Lfos, AnLfoIncrementIsTheTablesWhateverRatesCameBefore) {
+    // Each LFO keeps its last rate and increment for a pass: a rate seen before by the same or
+    // another LFO, a changed rate, signed zeros and values outside the table all still read
+    // the table as a fresh lookup does.
+    const sControlTables tables = sControlTables::take();
+    constexpr float kRates[] = {0.58f, 0.58f, 0.6f, 0.58f, 0.0f, -0.0f, 0.0f, -1.5f, 2.0f, 1e30f,
+                                std::numeric_limits<float>::quiet_NaN(), 0.58f, 0.999f, 0.25f, 0.25f};
+    for (int i = 0; i < static_cast<int>(std::size(kRates)); ++i) {
+        const int n = (i * 3) & 3;
+        const float rate = kRates[i];
+        EXPECT_EQ(tables.lfoIncrement(n, rate), morv::fastTruncToInt(lookup(tables.incrAfx, 4096, rate)))
+            << "rate " << rate << " on LFO " << n;
+        EXPECT_EQ(tables.lfoIncrement(0, rate), morv::fastTruncToInt(lookup(tables.incrAfx, 4096, rate)))
+            << "rate " << rate << " on LFO 1";
+    }
 }
 
 TEST_F(Lfos, TempoModesStepByTheTempo) {
