@@ -176,14 +176,14 @@ struct AdsrTimes {
     float base;
 };
 
+// `vintage` is 0.01 times the part's vintage amount, worked out once per voice: the record's
+// stores in between could otherwise change it as far as the compiler can tell.
 [[gnu::always_inline]] inline AdsrTimes adsrTimes(const sVoiceI& v, const CEngineMORV::sAdsrTimes& settings,
-                                                  const CVCM& vcm, int m, int voice) {
+                                                  const CVCM::Model& model, float vintage, int m, int voice) {
     const AdsrFields& f = kAdsr[m];
-    const CVCM::Model& model = vcm.model;
     const float* rows[] = {model.adsr1_time_offset, model.adsr2_time_offset, model.adsr3_time_offset,
                            model.adsr4_time_offset};
-    const float base =
-        v.cEGX_TIME_I + v.*f.timeI - 0.01f * vcm.vintage * rows[m][voice & (CVCM::kColumns - 1)];
+    const float base = v.cEGX_TIME_I + v.*f.timeI - vintage * rows[m][voice & (CVCM::kColumns - 1)];
     return {v, f, settings, m, base};
 }
 
@@ -288,9 +288,11 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
         if (k >= 0 && wrapped[k]) toggleAdsr(v, settings.delay[m], m);
     });
 
+    const CVCM::Model& drift = vcm[t].model;
+    const float vintage = 0.01f * vcm[t].vintage;
     forEachEntry<kAdsr>([&](auto m) {
         constexpr AdsrFields f = kAdsr[m];
-        const AdsrTimes times = adsrTimes(v, settings, vcm[t], m, n);
+        const AdsrTimes times = adsrTimes(v, settings, drift, vintage, m, n);
         sStageFactorMemo (&memo)[3] = m_stageFactorMemo[n][m];
         float out = v.*f.out;
         int stage = v.*f.stage;
