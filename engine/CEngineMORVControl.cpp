@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "engine/CEngineMORV.h"
+#include "engine/ControlTickTables.h"
 
 namespace {
 
@@ -64,9 +65,7 @@ constexpr OscPitch kOscPitches[] = {MORV_OSC_PITCH(OSC1), MORV_OSC_PITCH(OSC2), 
 #undef MORV_OSC_PITCH
 
 constexpr int kMidiChannels = 16;
-// Silence counters of finished or stolen voices, which the per-voice passes skip.
-constexpr int kFinishedFrom = 101;
-constexpr int kFinishedTo = 199;
+using morv::kFinishedTo;
 
 // The record field each matrix source number shows in the probe. Sources 1, 13, 14, 19 and
 // 20 are filled apart (note number, the edited part's wheel and bend, two unused inputs).
@@ -126,8 +125,7 @@ void CEngineMORV::_modtick() {
 }
 
 bool CEngineMORV::_tickProcesses(int v) const {
-    const int counter = iVSVoiceMuteCounter[v];
-    return counter < kFinishedFrom || counter > kFinishedTo || v == m_iLastVoice;
+    return morv::tickProcesses(iVSVoiceMuteCounter[v], v, m_iLastVoice);
 }
 
 void CEngineMORV::_InterpolateControls(int timbre) {

@@ -101,8 +101,7 @@ int restartingLfo(int trigger) {
                                            const sControlTables& t, morv::RandomDraws& random) {
     const LfoFields& f = kLfo[n];
     const float rate = r.*f.rateI;
-    const int32_t inc = tempoRate ? morv::fastTruncToInt(rate * tempoMultiplier)
-                                  : morv::fastTruncToInt(lookup(t.incrAfx, 4096, rate));
+    const int32_t inc = tempoRate ? morv::fastTruncToInt(rate * tempoMultiplier) : t.lfoIncrement(n, rate);
     r.*f.increment = inc;
     const uint32_t next = (static_cast<uint32_t>(r.*f.phase) + static_cast<uint32_t>(inc)) & kLfoPhaseMask;
     r.*f.phase = static_cast<int32_t>(next);
@@ -177,14 +176,14 @@ struct AdsrTimes {
     float base;
 };
 
+// `vintage` is 0.01 times the part's vintage amount, worked out once per voice: the record's
+// stores in between could otherwise change it as far as the compiler can tell.
 [[gnu::always_inline]] inline AdsrTimes adsrTimes(const sVoiceI& v, const CEngineMORV::sAdsrTimes& settings,
-                                                  const CVCM& vcm, int m, int voice) {
+                                                  const CVCM::Model& model, float vintage, int m, int voice) {
     const AdsrFields& f = kAdsr[m];
-    const CVCM::Model& model = vcm.model;
     const float* rows[] = {model.adsr1_time_offset, model.adsr2_time_offset, model.adsr3_time_offset,
                            model.adsr4_time_offset};
-    const float base =
-        v.cEGX_TIME_I + v.*f.timeI - 0.01f * vcm.vintage * rows[m][voice & (CVCM::kColumns - 1)];
+    const float base = v.cEGX_TIME_I + v.*f.timeI - vintage * rows[m][voice & (CVCM::kColumns - 1)];
     return {v, f, settings, m, base};
 }
 
@@ -194,15 +193,22 @@ void CEngineMORV::_GlobalLFO() {
     const sControlTables tables = sControlTables::take();
     const int voices = voiceCount();
     const int last = std::clamp(m_iLastVoice, 0, voices - 1);
+    // The part's most recent voice carries the matrix modulation of the rates: each part's
+    // first voice going back from the most recent one, all parts in one walk (nothing below
+    // changes a voice's part or rates).
+    int recent[kParts] = {-1, -1, -1, -1};
+    for (int i = 0, v = last, found = 0; i < voices && found < kParts; ++i, v = v == 0 ? voices - 1 : v - 1) {
+        const int q = vi[v].cTIMBRE;
+        if (q < 0 || q >= kParts || recent[q] >= 0) continue;
+        recent[q] = v;
+        ++found;
+    }
     for (int q = 0; q < kParts; ++q) {
         sVoiceI& g = global_vi[q];
         const sPart& part = p[q];
         for (const LfoFields& f : kLfo) g.*f.rateI = part.*f.rate;
-        // The part's most recent voice carries the matrix modulation of the rates.
-        for (int i = 0, v = last; i < voices; ++i, v = v == 0 ? voices - 1 : v - 1) {
-            if (vi[v].cTIMBRE != q) continue;
-            for (const LfoFields& f : kLfo) g.*f.rateI = vi[v].*f.rateI;
-            break;
+        if (recent[q] >= 0) {
+            for (const LfoFields& f : kLfo) g.*f.rateI = vi[recent[q]].*f.rateI;
         }
 
         bool wrapped[4];
@@ -240,7 +246,7 @@ void CEngineMORV::_Modulation2CPP() {
     sAdsrTimes times[kParts];
     bool known[kParts] = {};
     for (int n = 0; n < voices; ++n) {
-        if (!_tickProcesses(n)) continue;
+        if (!morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
         const int t = vi[n].cTIMBRE & 3;
         if (!known[t]) {
             times[t] = _adsrTimesOf(p[t]);
@@ -282,9 +288,11 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
         if (k >= 0 && wrapped[k]) toggleAdsr(v, settings.delay[m], m);
     });
 
+    const CVCM::Model& drift = vcm[t].model;
+    const float vintage = 0.01f * vcm[t].vintage;
     forEachEntry<kAdsr>([&](auto m) {
         constexpr AdsrFields f = kAdsr[m];
-        const AdsrTimes times = adsrTimes(v, settings, vcm[t], m, n);
+        const AdsrTimes times = adsrTimes(v, settings, drift, vintage, m, n);
         sStageFactorMemo (&memo)[3] = m_stageFactorMemo[n][m];
         float out = v.*f.out;
         int stage = v.*f.stage;

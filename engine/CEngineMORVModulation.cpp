@@ -60,12 +60,21 @@ constexpr bool copyRunsMatchCopies() {
 static_assert(copyRunsMatchCopies(), "kCopyRuns covers exactly the copied settings");
 
 // A part's copied settings laid out as in the voice record, taken once per part and tick, so
-// that every voice takes each run four slots at a time.
+// that every voice takes each run four slots at a time; and its oscillator pitches with the
+// drift of each of the vintage model's columns, which depend on the part alone as well.
 struct PartImage {
-    void take(const sPart& part) {
+    void take(const sPart& part, const CVCM& vcm) {
         forEachCopy([&](float sVoiceI::*voice, float sPart::*field) { record.*voice = part.*field; });
+        const double drift = static_cast<double>(vcm.vintage) * kCent;
+        forEachEntry<kPitches>([&](auto i) {
+            constexpr Pitch p = kPitches[i];
+            const float* const row = driftRow(vcm, p.driftRow);
+            for (int column = 0; column < CVCM::kColumns; ++column)
+                pitch[i][column] = static_cast<float>(part.*p.part + drift * row[column]);
+        });
     }
     sVoiceI record;
+    float pitch[std::size(kPitches)][CVCM::kColumns];
 };
 
 // Copies `count` floats four at a time; the last four may overlap the ones before.
@@ -101,13 +110,8 @@ void rebuildFromPart(CEngineMORV& s, int n, const PartImage& image) {
 
     copySettings(v, image, part);
 
-    const double drift = static_cast<double>(s.vcm[t].vintage) * kCent;
     const int column = n & (CVCM::kColumns - 1);
-    forEachEntry<kPitches>([&](auto i) {
-        constexpr Pitch pitch = kPitches[i];
-        v.*pitch.voice =
-            static_cast<float>(part.*pitch.part + drift * driftRow(s.vcm[t], pitch.driftRow)[column]);
-    });
+    forEachEntry<kPitches>([&](auto i) { v.*kPitches[i].voice = image.pitch[i][column]; });
 
     v.cWG_DRUM_I = part.cWG_DRUM;
     forEachEntry<kLfo>([&](auto k) {
@@ -176,9 +180,9 @@ struct Run {
 
 // Each part's image, taken when a voice of the part first needs it.
 struct PartImages {
-    const PartImage& of(const sPart* parts, int t) {
+    const PartImage& of(const sPart* parts, const CVCM* vcm, int t) {
         if (!taken[t]) {
-            image[t].take(parts[t]);
+            image[t].take(parts[t], vcm[t]);
             taken[t] = true;
         }
         return image[t];
@@ -202,8 +206,8 @@ void CEngineMORV::_Modulation1CPP() {
     const int voices = voiceCount();
     for (int n = 0; n < voices; ++n) {
         // Voice 0 is always rebuilt, whatever its state.
-        if (n != 0 && !_tickProcesses(n)) continue;
-        rebuildFromPart(*this, n, images.of(p, vi[n].cTIMBRE & 3));
+        if (n != 0 && !morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
+        rebuildFromPart(*this, n, images.of(p, vcm, vi[n].cTIMBRE & 3));
         const int t = vi[n].cTIMBRE & 3;
         if (tick.matrixOf(t, p[t]).checkedSlots) {
             applyMatrix(vi[n], vi[n], p[t], 1.0f, 1.0f);
@@ -222,7 +226,7 @@ void CEngineMORV::_Modulation1Voice(int n, TickContext& tick) {
     sVoiceI& v = vi[n];
     const int t = v.cTIMBRE & 3;
     PartImage image;
-    image.take(p[t]);
+    image.take(p[t], vcm[t]);
     rebuildFromPart(*this, n, image);
     applyCompiled(v, v, tick.matrixOf(t, p[t]), p[t], 1.0f, 1.0f);
     finishVoice(*this, v, tick);

@@ -507,12 +507,22 @@ int sampleDivide(const sPart& part) {
 void CEngineMORV::_Modulation3CPP() {
     const sControlTables tables = sControlTables::take();
     const int voices = voiceCount();
+    // The filters' drift in pitch units for each column of the vintage model: it depends on
+    // the part alone, so it is worked out when a voice of the part first needs it.
+    float filterDrift[kParts][CVCM::kColumns];
+    bool driftKnown[kParts] = {};
     for (int n = 0; n < voices; ++n) {
-        if (!_tickProcesses(n)) continue;
+        if (!morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
         sVoiceI& v = vi[n];
         sVoiceII& w = vii[n];
         const int t = v.cTIMBRE & 3;
         sPart& part = p[t];
+        if (!driftKnown[t]) {
+            for (int column = 0; column < CVCM::kColumns; ++column)
+                filterDrift[t][column] =
+                    static_cast<float>(vcm[t].vintage * vcm[t].model.detune_filter1[column] * kCent);
+            driftKnown[t] = true;
+        }
         const int32_t muted = activeMask(p, t);
         const float master = v.cMASTER_FRQ_I;
 
@@ -563,8 +573,7 @@ void CEngineMORV::_Modulation3CPP() {
                 v.*f.slew = c;
                 v.*f.cutoff = c;
             }
-            c += static_cast<float>(vcm[t].vintage * vcm[t].model.detune_filter1[n & (CVCM::kColumns - 1)] *
-                                    kCent);
+            c += filterDrift[t][n & (CVCM::kColumns - 1)];
             const float c1 = std::min(c, kHighestCutoff);
             v.*f.cutoff = c1;
             const float c2 =
@@ -642,7 +651,7 @@ void CEngineMORV::_Modulation4CPP() {
     const sControlTables tables = sControlTables::take();
     const int voices = voiceCount();
     for (int n = 0; n < voices; ++n) {
-        if (!_tickProcesses(n)) continue;
+        if (!morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
         sVoiceI& v = vi[n];
         sVoiceII& w = vii[n];
         const int t = v.cTIMBRE & 3;

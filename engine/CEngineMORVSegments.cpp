@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "engine/CEngineMORV.h"
+#include "engine/ControlTickTables.h"
 #include "engine/EngineGlobals.h"
 #include "engine/FloatToInt.h"
 #include "engine/VoiceModulatorFields.h"
@@ -304,7 +305,7 @@ void CEngineMORV::_Modulation5CPP() {
     bool known[kParts] = {};
     const int voices = voiceCount();
     for (int n = 0; n < voices; ++n) {
-        if (!_tickProcesses(n)) continue;
+        if (!morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
         sVoiceI& v = vi[n];
         const int t = v.cTIMBRE & 3;
         if (!known[t]) {

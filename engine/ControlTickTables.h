@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstddef>
 #include <emmintrin.h>
+#include <cstdint>
 #include <iterator>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -24,6 +26,16 @@ struct sControlTables {
     const sSegment* reson24 = nullptr;  // CutoffToReson24
     const sSegment* damping = nullptr;  // WDResonToFactor
     const float* lfoWaves[CTLLFOWaves::kTables] = {};
+
+    // The increment of a free-running LFO (0..3) at a rate: incrAfx read at the rate, truncated.
+    // The voices of a part mostly share their LFO rates, so each LFO keeps its last rate and
+    // increment for the pass (NaN at first: no rate matches it).
+    int32_t lfoIncrement(int n, float rate) const;
+    struct LfoMemo {
+        float rate = std::numeric_limits<float>::quiet_NaN();
+        int32_t increment = 0;
+    };
+    mutable LfoMemo lfoMemo[4];
 
     static sControlTables take() {
         sControlTables t;
@@ -54,6 +66,16 @@ inline float lookup(const sSegment* table, int n, float v) {
 
 namespace morv {
 
+// Silence counters of finished or stolen voices, which the per-voice passes skip.
+inline constexpr int kFinishedFrom = 101;
+inline constexpr int kFinishedTo = 199;
+
+// Whether the per-voice passes process voice v with this silence counter (the most recent
+// voice always). Inline, as every pass asks it of every voice.
+inline bool tickProcesses(int counter, int v, int lastVoice) {
+    return counter < kFinishedFrom || counter > kFinishedTo || v == lastVoice;
+}
+
 // truncToInt with the common case first: the processor's conversion gives its out-of-range
 // answer INT_MIN for NaN and for values outside the int range, so only that answer takes the
 // checked conversion (which also gives INT_MIN for exactly -2^31).
@@ -63,6 +85,19 @@ inline int fastTruncToInt(float x) {
         return r;
     return truncToInt(x);
 }
+
+}  // namespace morv
+
+// lookup gives +0 and -0 the same increment, so equal rates share one.
+inline int32_t sControlTables::lfoIncrement(int n, float rate) const {
+    LfoMemo& memo = lfoMemo[n & 3];
+    if (rate == memo.rate) return memo.increment;
+    memo.rate = rate;
+    memo.increment = morv::fastTruncToInt(lookup(incrAfx, 4096, rate));
+    return memo.increment;
+}
+
+namespace morv {
 
 // Calls f(std::integral_constant<size_t, i>) for every index i of a constexpr table, so that
 // the member pointers of the entries become fixed offsets (a loop over the table loads them

@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
 #include <iterator>
@@ -20,6 +21,7 @@
 namespace morv::mod1 {
 
 using morv::forEachEntry;
+using morv::forIndex;
 
 // Part settings copied into the voice's field of the same name, then modulated. A morph
 // blends the geometric ones (drives and levels that act as gains) on a log scale.
@@ -183,12 +185,39 @@ inline bool multipliersAllOne(const sVoiceI& v) {
     return _mm_movemask_ps(same) == 0xF;
 }
 
+// The levels as the gain of a matrix that moved none of them scales them: two runs of four
+// neighbours (the first four mixer levels, the LFO depths) and the rest one by one.
+inline constexpr int kLevelRuns[] = {VI::cMIX1_LEVEL, VI::cLFO1_LEVEL};
+inline constexpr float sVoiceI::*kLevelsApart[] = {
+    &sVoiceI::cMIX5_LEVEL,    &sVoiceI::cWS_LEVEL,  &sVoiceI::cWG_LEVEL,  &sVoiceI::cAMP_VOL,
+    &sVoiceI::cAMP_OVERDRIVE, &sVoiceI::cFF1_LEVEL, &sVoiceI::cFF2_LEVEL, &sVoiceI::cFF3_LEVEL,
+    &sVoiceI::cFLT_DRIVE,     &sVoiceI::cFLT2_DRIVE,
+};
+inline constexpr bool levelRunsCoverTheLevels() {
+    sVoiceI levels{}, covered{};
+    for (const Level& l : kLevels) levels.*l.level = 1.0f;
+    for (float sVoiceI::*field : kLevelsApart) covered.*field += 1.0f;
+    auto slots = std::bit_cast<std::array<float, sVoiceI::kSlotCount>>(covered);
+    for (int first : kLevelRuns) {
+        for (int i = first; i < first + 4; ++i) slots[i] += 1.0f;
+    }
+    const auto marked = std::bit_cast<std::array<float, sVoiceI::kSlotCount>>(levels);
+    for (int i = 0; i < sVoiceI::kSlotCount; ++i) {
+        if (slots[i] != marked[i]) return false;
+    }
+    return true;
+}
+static_assert(levelRunsCoverTheLevels(), "the runs and the levels apart hold each level once");
+
 // Turns the accumulated level multipliers into the levels' gains. `unitGain` is
 // levelGain(ampLog, 1): a level no slot moved keeps its multiplier of exactly 1, and when the
 // matrix moved none, every level takes that gain without a comparison each.
 inline void applyLevelCurves(sVoiceI& v, const sSegment* ampLog, float unitGain) {
     if (multipliersAllOne(v)) {
-        forEachEntry<kLevels>([&](auto i) { v.*kLevels[i].level *= unitGain; });
+        float* const slots = reinterpret_cast<float*>(&v);
+        const __m128 gain = _mm_set1_ps(unitGain);
+        for (int first : kLevelRuns) _mm_storeu_ps(slots + first, _mm_mul_ps(_mm_loadu_ps(slots + first), gain));
+        forEachEntry<kLevelsApart>([&](auto i) { v.*kLevelsApart[i] *= unitGain; });
         return;
     }
     forEachEntry<kLevels>([&](auto i) {
@@ -223,42 +252,65 @@ struct MatrixStep {
     int scale;   // multiplicative destination, or -1
     float offset;
     float amountValue;
+    int lane;  // the source's place among the matrix's unwritten sources, or -1 (see below)
 };
 
 // A part's matrix for one tick, in slot order (a slot may read what an earlier one wrote).
 // A source outside the record (only a damaged part can hold one) leaves the whole matrix to
 // the checked slot-by-slot form.
+//
+// Many steps read the same source, and most sources are slots no step writes: those are read
+// once per run of voices, four voices to a vector (`sources`, in order of first use), and a
+// step with a constant amount reading one of them has its `lane`.
 struct CompiledMatrix {
     int count = 0;
     bool checkedSlots = false;
+    int sourceCount = 0;
     MatrixStep steps[sPart::kMatrixSlots];
+    int sources[sPart::kMatrixSlots];
 };
 
 inline void compileMatrix(CompiledMatrix& m, const sPart& part) {
     constexpr int kSink = VI::cMX_DESTWASTE_I;
-    const auto destination = [](int d) { return d >= 0 && d < sVoiceI::kSlotCount && d != kSink ? d : -1; };
-    // Which of the record's amounts earlier steps write.
-    bool amountWritten[sPart::kMatrixSlots] = {};
-    const auto mark = [&](int d) {
-        if (d >= VI::cMX_AMOUNT && d < VI::cMX_AMOUNT + sPart::kMatrixSlots)
-            amountWritten[d - VI::cMX_AMOUNT] = true;
+    static_assert(VI::cMX_AMOUNT + sPart::kMatrixSlots <= sVoiceI::kSlotCount, "the amounts lie in the record");
+    const auto destination = [](int d) {
+        return static_cast<unsigned>(d) < static_cast<unsigned>(sVoiceI::kSlotCount) && d != kSink ? d : -1;
     };
+    // Which slots earlier steps write (the record's amounts among them), and where each
+    // unwritten source went among `sources`.
+    bool written[sVoiceI::kSlotCount] = {};
+    int16_t laneOf[sVoiceI::kSlotCount];
+    std::memset(laneOf, 0xFF, sizeof laneOf);
     m.count = 0;
     m.checkedSlots = false;
+    m.sourceCount = 0;
     for (int k = 0; k < sPart::kMatrixSlots; ++k) {
         const int from = part.cMX_SOURCE[k];
         if (from == 0) continue;
-        if (from < 0 || from >= sVoiceI::kSlotCount) {
+        if (static_cast<unsigned>(from) >= static_cast<unsigned>(sVoiceI::kSlotCount)) {
             m.checkedSlots = true;
             return;
         }
         const int add = destination(part.cMX_ADEST[k]);
         const int scale = destination(part.cMX_MDEST[k]);
         if (add < 0 && scale < 0) continue;
-        const int amount = amountWritten[k] ? VI::cMX_AMOUNT + k : -1;
-        m.steps[m.count++] = MatrixStep{from, amount, add, scale, part.cMX_OFFSET[k], part.cMX_AMOUNT[k]};
-        mark(add);
-        mark(scale);
+        MatrixStep& s = m.steps[m.count++];
+        s.from = from;
+        s.amount = written[VI::cMX_AMOUNT + k] ? VI::cMX_AMOUNT + k : -1;
+        s.add = add;
+        s.scale = scale;
+        s.offset = part.cMX_OFFSET[k];
+        s.amountValue = part.cMX_AMOUNT[k];
+        s.lane = -1;
+        if (s.amount < 0 && !written[from]) {
+            if (laneOf[from] < 0) {
+                laneOf[from] = static_cast<int16_t>(m.sourceCount);
+                m.sources[m.sourceCount++] = from;
+            }
+            s.lane = laneOf[from];
+        }
+        if (add >= 0) written[add] = true;
+        if (scale >= 0) written[scale] = true;
     }
 }
 
@@ -315,36 +367,93 @@ inline void putRun(unsigned char* p, int n, float value) {
     std::memcpy(p + n * sizeof(sVoiceI), &value, sizeof value);
 }
 
+// One step on `count` consecutive records (N of them when N > 0).
+template <int N>
+inline void applyStepToRun(sVoiceI* first, int count, const MatrixStep& s) {
+    unsigned char* const base = reinterpret_cast<unsigned char*>(first);
+    if (s.amount < 0) {
+        const float amount = s.amountValue;
+        const unsigned char* from = base + s.from * sizeof(float);
+        if (s.scale < 0) {
+            unsigned char* add = base + s.add * sizeof(float);
+            forVoices<N>(count, [&](int n) {
+                putRun(add, n, atRun(add, n) + 1.0f * (s.offset + atRun(from, n) * amount));
+            });
+            return;
+        }
+        if (s.add < 0) {
+            unsigned char* scale = base + s.scale * sizeof(float);
+            forVoices<N>(count, [&](int n) {
+                putRun(scale, n, atRun(scale, n) * (0.0f + 1.0f * (s.offset + atRun(from, n) * amount)));
+            });
+            return;
+        }
+    }
+    forVoices<N>(count, [&](int n) { applyStep(first[n], first[n], s, 1.0f, 0.0f, 1.0f); });
+}
+
 template <int N>
 inline void applyCompiledToRun(sVoiceI* first, int count, const CompiledMatrix& m) {
+    for (int i = 0; i < m.count; ++i) applyStepToRun<N>(first, count, m.steps[i]);
+}
+
+// The value of a lane of v as a scalar (the integer shuffle leaves v in its register; the
+// bits are moved, not converted).
+template <int j>
+inline float laneValue(__m128 v) {
+    if constexpr (j == 0) return _mm_cvtss_f32(v);
+    return _mm_cvtss_f32(_mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(j, j, j, j))));
+}
+
+// A full run with the unwritten sources read once: a step's value m = offset + source x amount
+// is worked out four voices at a time, the same operations on each lane as on one voice, and
+// each voice's destination takes its lane.
+inline void applyCompiledToFullRun(sVoiceI* first, const CompiledMatrix& m) {
+    constexpr int kVectors = kRun / 4;
     unsigned char* const base = reinterpret_cast<unsigned char*>(first);
+    __m128 sources[sPart::kMatrixSlots][kVectors];
+    for (int k = 0; k < m.sourceCount; ++k) {
+        const unsigned char* from = base + m.sources[k] * sizeof(float);
+        forVoices<kVectors>(kVectors, [&](int q) {
+            sources[k][q] = _mm_setr_ps(atRun(from, 4 * q), atRun(from, 4 * q + 1), atRun(from, 4 * q + 2),
+                                        atRun(from, 4 * q + 3));
+        });
+    }
     for (int i = 0; i < m.count; ++i) {
         const MatrixStep s = m.steps[i];
-        if (s.amount < 0) {
-            const float amount = s.amountValue;
-            const unsigned char* from = base + s.from * sizeof(float);
+        if (s.lane >= 0 && (s.add < 0 || s.scale < 0)) {
+            const __m128 amount = _mm_set1_ps(s.amountValue);
+            const __m128 offset = _mm_set1_ps(s.offset);
+            const __m128* const x = sources[s.lane];
             if (s.scale < 0) {
                 unsigned char* add = base + s.add * sizeof(float);
-                forVoices<N>(count, [&](int n) {
-                    putRun(add, n, atRun(add, n) + 1.0f * (s.offset + atRun(from, n) * amount));
+                forVoices<kVectors>(kVectors, [&](int q) {
+                    const __m128 value = _mm_add_ps(_mm_mul_ps(x[q], amount), offset);
+                    forIndex<4>([&](auto j) {
+                        const int n = 4 * q + static_cast<int>(j);
+                        putRun(add, n, atRun(add, n) + laneValue<decltype(j)::value>(value));
+                    });
                 });
-                continue;
-            }
-            if (s.add < 0) {
+            } else {
                 unsigned char* scale = base + s.scale * sizeof(float);
-                forVoices<N>(count, [&](int n) {
-                    putRun(scale, n, atRun(scale, n) * (0.0f + 1.0f * (s.offset + atRun(from, n) * amount)));
+                forVoices<kVectors>(kVectors, [&](int q) {
+                    const __m128 factor =
+                        _mm_add_ps(_mm_setzero_ps(), _mm_add_ps(_mm_mul_ps(x[q], amount), offset));
+                    forIndex<4>([&](auto j) {
+                        const int n = 4 * q + static_cast<int>(j);
+                        putRun(scale, n, atRun(scale, n) * laneValue<decltype(j)::value>(factor));
+                    });
                 });
-                continue;
             }
+            continue;
         }
-        forVoices<N>(count, [&](int n) { applyStep(first[n], first[n], s, 1.0f, 0.0f, 1.0f); });
+        applyStepToRun<kRun>(first, kRun, s);
     }
 }
 
 inline void applyCompiledToRun(sVoiceI* first, int count, const CompiledMatrix& m) {
     if (count == kRun) {
-        applyCompiledToRun<kRun>(first, count, m);
+        applyCompiledToFullRun(first, m);
     } else {
         applyCompiledToRun<0>(first, count, m);
     }

@@ -3,11 +3,14 @@
 // punch and loop, and stage times that stay bounded whatever the matrix adds.
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 #include "ControlTickSupport.h"
 #include "dsp/CTLLFOWaves.h"
 #include "engine/CTLParameter.h"
+#include "engine/ControlTickTables.h"
 
 namespace {
 
@@ -51,6 +54,41 @@ TEST_F(Lfos, PhaseAdvancesByTheIncrementTableAndReadsTheWave) {
     EXPECT_FLOAT_EQ(vi().cLFO2_IR, waveAt(1, inc2));
     // The output moves 70 % of the way to level * wave each tick.
     EXPECT_FLOAT_EQ(vi().cLFO1_I, 0.7f * vi().cLFO1_IR);
+}
+
+TEST_F(Lfos, APartWideLfoTakesItsRatesFromThePartsMostRecentVoice) {
+    // Going back from the most recent voice, round past voice 0: part 0 meets voice 1 first,
+    // part 1 voice 5 (before voice 2); part 2 has no voice and keeps its own rate.
+    const int voices = synth->voiceCount();
+    for (int v = 0; v < voices; ++v) {
+        vi(v).cTIMBRE = 0;
+        vi(v).cLFO1_FRQ_I = 0.01f * static_cast<float>(v);
+    }
+    vi(2).cTIMBRE = vi(5).cTIMBRE = 1;
+    vi(4).cTIMBRE = 9;  // no part of the synth: belongs to none
+    part(2).cLFO1_FRQ = 0.75f;
+    synth->m_iLastVoice = 1;
+    synth->_GlobalLFO();
+    EXPECT_EQ(synth->global_vi[0].cLFO1_FRQ_I, vi(1).cLFO1_FRQ_I);
+    EXPECT_EQ(synth->global_vi[1].cLFO1_FRQ_I, vi(5).cLFO1_FRQ_I);
+    EXPECT_EQ(synth->global_vi[2].cLFO1_FRQ_I, 0.75f);
+}
+
+TEST_F(Lfos, AnLfoIncrementIsTheTablesWhateverRatesCameBefore) {
+    // Each LFO keeps its last rate and increment for a pass: a rate seen before by the same or
+    // another LFO, a changed rate, signed zeros and values outside the table all still read
+    // the table as a fresh lookup does.
+    const sControlTables tables = sControlTables::take();
+    constexpr float kRates[] = {0.58f, 0.58f, 0.6f, 0.58f, 0.0f, -0.0f, 0.0f, -1.5f, 2.0f, 1e30f,
+                                std::numeric_limits<float>::quiet_NaN(), 0.58f, 0.999f, 0.25f, 0.25f};
+    for (int i = 0; i < static_cast<int>(std::size(kRates)); ++i) {
+        const int n = (i * 3) & 3;
+        const float rate = kRates[i];
+        EXPECT_EQ(tables.lfoIncrement(n, rate), morv::fastTruncToInt(lookup(tables.incrAfx, 4096, rate)))
+            << "rate " << rate << " on LFO " << n;
+        EXPECT_EQ(tables.lfoIncrement(0, rate), morv::fastTruncToInt(lookup(tables.incrAfx, 4096, rate)))
+            << "rate " << rate << " on LFO 1";
+    }
 }
 
 TEST_F(Lfos, TempoModesStepByTheTempo) {

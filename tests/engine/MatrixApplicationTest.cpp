@@ -1,10 +1,16 @@
 // The first per-voice pass: the matrix slots applied in order to the voice's control record
 // (add, then multiply; a later slot sees an earlier slot's write), the level curves, the
 // analog drift of each voice, glide, glissando, pitch bend and key follow.
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 #include "ControlTickSupport.h"
 #include "engine/CVCM.h"
+#include "engine/VoiceModulation1.h"
 
 namespace {
 
@@ -247,6 +253,70 @@ TEST_F(MatrixApplication, ClearsItsAccumulatorsEveryTick) {
     EXPECT_FLOAT_EQ(vi().cAMP_VOL_I, 1.0f);
     EXPECT_FLOAT_EQ(vi().cMASTER_FRQ_I, 0.001f);
     EXPECT_EQ(vi().cSEQU_TEMPO_I, 0);
+}
+
+// A full run of voices reads each source once and works four voices per vector; every voice
+// must end bit for bit as the matrix applied to it alone leaves it, whatever its sources hold.
+TEST(MatrixRun, AFullRunMatchesEachVoiceAloneOnEdgeValues) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kTiny = std::numeric_limits<float>::denorm_min();
+    constexpr float kEdges[] = {0.0f, -0.0f, kTiny, -kTiny, 1e-38f, 3e38f, -3e38f, kInf, -kInf, kNaN,
+                                1.0f, -1.0f, 0.3f, -2.5f, 7e-12f, 123456.0f};
+    static_assert(std::size(kEdges) == morv::mod1::kRun);
+    sPart part{};
+    const auto slot = [&](int k, int source, float amount, float offset, int add, int scale) {
+        part.cMX_SOURCE[k] = source;
+        part.cMX_AMOUNT[k] = amount;
+        part.cMX_OFFSET[k] = offset;
+        part.cMX_ADEST[k] = add;
+        part.cMX_MDEST[k] = scale;
+    };
+    constexpr int kSink = VI::cMX_DESTWASTE_I;
+    slot(0, VI::cKB_VELOCITY_I, 1.7e-12f, 0.0f, VI::cFLT_CUTOFF, kSink);     // source read once ...
+    slot(1, VI::cKB_VELOCITY_I, -0.0f, -0.0f, VI::cFLT_RESON, kSink);        // ... by three steps
+    slot(2, VI::cKB_VELOCITY_I, 2.0f, 1.0f, kSink, VI::cAMP_VOL_I);
+    slot(3, VI::cKB_TRACK_I, 0.5f, -0.0f, kSink, VI::cFLT_CUTOFF);           // multiplies a sum
+    slot(4, VI::cFLT_CUTOFF, 3.0f, 0.25f, VI::cFLT_SHIFT, kSink);            // reads a written slot
+    slot(5, VI::cKB_TRACK_I, 1e30f, 0.0f, VI::cFLT_RESON, VI::cFLT_RESON);   // both kinds at once
+    slot(6, VI::cLFO1_I, 0.75f, 0.0f, VI::cMX_AMOUNT + 7, kSink);            // writes a later amount
+    slot(7, VI::cKB_TRACK_I, 0.0f, 0.5f, VI::cFLT_DRIVE, kSink);             // ... which it reads
+    slot(8, VI::cFLT_SHIFT, -1.0f, 0.0f, VI::cKB_VELOCITY_I, kSink);          // writes a read source
+    slot(9, VI::cKB_VELOCITY_I, 0.5f, 0.0f, VI::cFLT2_CUTOFF, kSink);         // ... read after it
+    morv::mod1::CompiledMatrix m;
+    morv::mod1::compileMatrix(m, part);
+    ASSERT_FALSE(m.checkedSlots);
+    ASSERT_GT(m.sourceCount, 0);
+
+    std::vector<sVoiceI> run(morv::mod1::kRun), alone(morv::mod1::kRun);
+    for (int n = 0; n < morv::mod1::kRun; ++n) {
+        sVoiceI& r = run[n];
+        const float e = kEdges[n], f = kEdges[(n + 5) % morv::mod1::kRun], g = kEdges[(n + 11) % morv::mod1::kRun];
+        r.cKB_VELOCITY_I = e;
+        r.cKB_TRACK_I = f;
+        r.cLFO1_I = g;
+        r.cFLT_CUTOFF = g;
+        r.cFLT_RESON = f;
+        r.cAMP_VOL_I = e;
+        r.cFLT_SHIFT = -0.0f;
+        r.cFLT_DRIVE = f;
+        r.cFLT2_CUTOFF = -0.0f;
+        std::memcpy(r.cMX_AMOUNT, part.cMX_AMOUNT, sizeof part.cMX_AMOUNT);
+        alone[n] = r;
+    }
+    morv::mod1::applyCompiledToRun(run.data(), morv::mod1::kRun, m);
+    for (sVoiceI& r : alone) morv::mod1::applyCompiled(r, r, m, part, 1.0f, 1.0f);
+
+    // Any NaN matches any NaN: which of two NaN operands a sum passes on is the compiler's choice.
+    const auto same = [](float a, float b) {
+        return (std::isnan(a) && std::isnan(b)) || std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+    };
+    for (int n = 0; n < morv::mod1::kRun; ++n) {
+        for (int i = 0; i < sVoiceI::kSlotCount; ++i) {
+            const float a = run[n].slot(i), b = alone[n].slot(i);
+            EXPECT_TRUE(same(a, b)) << "voice " << n << " slot " << i << ": " << a << " alone " << b;
+        }
+    }
 }
 
 }  // namespace
