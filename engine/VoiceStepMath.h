@@ -10,6 +10,7 @@
 // oscillators negate what they read.
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -25,9 +26,11 @@ inline int32_t addWrap(int32_t a, int32_t b) {
 }
 
 // A segment table at a phase already masked to its table (k = phase >> 16 stays inside it).
+// The pair is addressed in pointer width: a 32-bit index 2k + 1 would have to be formed (and
+// wrapped) apart from the address, an instruction or three per read.
 inline float readTable(const float* table, uint32_t phase) {
-    const uint32_t k = phase >> 16;
-    return static_cast<float>(phase) * table[2 * k] + table[2 * k + 1];
+    const float* pair = table + 2 * static_cast<size_t>(phase >> 16);
+    return static_cast<float>(phase) * pair[0] + pair[1];
 }
 
 // The phase offset of a phase modulation by depth * input (truncated toward zero, held at the
@@ -238,7 +241,7 @@ inline Group step(const Record& w, int first, uint32_t sounding) {
 // lower tables and the same for the upper ones (zero for a partial that does not sound);
 // false when a table of a sounding partial is missing.
 template <typename Record>
-inline bool pairs(const Record& w, int i, uint32_t sounding, unsigned k, __m128& lower, __m128& upper) {
+inline bool pairs(const Record& w, int i, uint32_t sounding, size_t k, __m128& lower, __m128& upper) {
     if (!(sounding & (1u << i))) {
         lower = upper = _mm_setzero_ps();
         return true;
@@ -255,8 +258,8 @@ inline bool pairs(const Record& w, int i, uint32_t sounding, unsigned k, __m128&
 
 // The segment index of lane J's 24-bit phase: its upper 16-bit half.
 template <int J>
-inline unsigned segment(__m128i phase) {
-    return static_cast<unsigned>(_mm_extract_epi16(phase, 2 * J + 1));
+inline size_t segment(__m128i phase) {
+    return static_cast<size_t>(_mm_extract_epi16(phase, 2 * J + 1));
 }
 
 // Rows of four lanes' pairs: slopes of A and B, intercepts of A and B.
