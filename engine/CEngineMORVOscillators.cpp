@@ -154,11 +154,17 @@ void CEngineMORV::_wavetableOsc(int v, int osc, const morv::voice::Inputs* in) {
     // The increment picks the anti-aliased level; the followed voice shows its position.
     CWavetable& table = wavetable[osc][k];
     const bool followed = v == m_iLastVoice;
-    float y = table.getInterpolatedSample(inc, r, pos, followed);
-    if ((first ? part.cWT1_PMTYPS : part.cWT2_PMTYPS) != 0) {
-        y -= table.getInterpolatedSample(inc, (r + static_cast<uint32_t>(pm)) & kPhaseMask, pos, false);
-        pm = addWrap(pm, first ? w.cWT1_PM_D : w.cWT2_PM_D);
+    const bool difference = (first ? part.cWT1_PMTYPS : part.cWT2_PMTYPS) != 0;
+    float y = 0.0f;
+    // Without a loaded table the oscillator is silent (a lookup would give +0): its phases run
+    // on, its lookups are not worth a call.
+    if (table.table()) {
+        y = table.getInterpolatedSample(inc, r, pos, followed);
+        if (difference) {
+            y -= table.getInterpolatedSample(inc, (r + static_cast<uint32_t>(pm)) & kPhaseMask, pos, false);
+        }
     }
+    if (difference) pm = addWrap(pm, first ? w.cWT1_PM_D : w.cWT2_PM_D);
     (first ? w.cWT1_OUT : w.cWT2_OUT) = y;
     if (followed) _scopeCapture(kScopeWT1 + osc, y);
 }

@@ -132,7 +132,7 @@ inline constexpr float kPartialGain[6] = {0.5f, 0.481f, 0.475f, 0.489f, 0.492f, 
 
 struct PartialSums {
     float a = 0.0f, b = 0.0f;
-    bool firstWrapped = false;  // partial 1 restarted its cycle
+    bool firstWrapped = false;   // partial 1 restarted its cycle
     bool tablesMissing = false;  // a sounding partial lacked a table: the steps ended there
 };
 
@@ -305,7 +305,8 @@ inline bool read(const Record& w, int first, uint32_t sounding, __m128 m, Group&
     const __m128 upper = _mm_add_ps(_mm_mul_ps(om, _mm_add_ps(_mm_mul_ps(x, up.sa), up.ia)),
                                     _mm_mul_ps(m, _mm_add_ps(_mm_mul_ps(x, up.sb), up.ib)));
     const __m128 gain = loadF<N>(kPartialGain + first);
-    const __m128 y = _mm_mul_ps(gain, _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, g.b), lower), _mm_mul_ps(g.b, upper)));
+    const __m128 blend = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, g.b), lower), _mm_mul_ps(g.b, upper));
+    const __m128 y = _mm_mul_ps(gain, blend);
     g.x = _mm_and_ps(g.mask, y);
     return true;
 }

@@ -272,10 +272,14 @@ TEST_F(VoiceSources, WavetableOscillatorPlaysItsTableUnnegated) {
     EXPECT_NEAR(w.cWT1_OUT, 0.0f, 1e-6);  // a constant wave minus itself
     EXPECT_EQ(w.cWT1_PM_II, (1 << 24) + 2);
 
-    // Oscillator 2 reads its own table: nothing loaded there.
+    // Oscillator 2 reads its own table: nothing loaded there. Its pulse offset runs on.
     voice().cWT2_OUT = 0.3f;
+    part().cWT2_PMTYPS = 1;
+    w.cWT2_PM_II = 5;
+    w.cWT2_PM_D = 3;
     synth->_WTOSC2(0);
     EXPECT_EQ(w.cWT2_OUT, 0.0f);
+    EXPECT_EQ(w.cWT2_PM_II, 8);
 }
 
 // ---------------------------------------------------------------- spectral multi-oscillator
@@ -352,13 +356,15 @@ TEST(SpectralPartialLanes, MatchOneByOneStepsOnOddValues) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float tiny = std::numeric_limits<float>::denorm_min();
-    const float odd[] = {0.0f, -0.0f, tiny, -tiny, 1.0f, -1.0f, 0.5f, 3e38f, -3e38f, inf, -inf, nan, 1e-30f, 0.25f};
+    const float odd[] = {0.0f,  -0.0f,  tiny, -tiny, 1.0f, -1.0f,  0.5f,
+                         3e38f, -3e38f, inf,  -inf,  nan,  1e-30f, 0.25f};
     // Four 256-pair tables of odd slopes and intercepts.
     std::vector<float> tables[4];
     for (int t = 0; t < 4; ++t) {
         tables[t].resize(512);
         for (int k = 0; k < 256; ++k) {
-            tables[t][2 * k] = (k + t) % 5 == 0 ? odd[(k + 3 * t) % std::size(odd)] : 1e-7f * static_cast<float>(k - 128 + t);
+            const float slope = 1e-7f * static_cast<float>(k - 128 + t);
+            tables[t][2 * k] = (k + t) % 5 == 0 ? odd[(k + 3 * t) % std::size(odd)] : slope;
             tables[t][2 * k + 1] = odd[(2 * k + t) % std::size(odd)];
         }
     }
