@@ -374,23 +374,18 @@ void mixSums(Record& w, const float (&in)[5]) {
     w.cMIX_OUT = g13 + g45;
 }
 
-// The shaper's curve at sample value y; the top pair (4094) holds everything above.
+// The shaper's curve at sample value y; the top pair (4094) holds everything above, the
+// bottom pair everything at or below -2049/2048. Branch-free (it runs four times per sample):
+// the pair index is the scaled value held to -2048..2046 and truncated (NaN reads the bottom
+// pair and stays NaN); the value read against is held at 2046 above and set to -2048 below.
 inline float shape(const float* curve, float y) {
-    const int i = morv::truncToInt(2048.0f * y);
-    float u;
-    int k;
-    if (i > 2045) {
-        u = 2046.0f;
-        k = 4094;
-    } else {
-        u = 2048.0f * y;
-        k = i + 2048;
-    }
-    if (k < 0) {
-        u = -2048.0f;
-        k = 0;
-    }
-    return u * curve[2 * k] + curve[2 * k + 1];
+    const __m128 s = _mm_set_ss(2048.0f * y);
+    const __m128 held = _mm_min_ss(_mm_max_ss(s, _mm_set_ss(-2048.0f)), _mm_set_ss(2046.0f));
+    const float* pair = curve + 2 * static_cast<ptrdiff_t>(_mm_cvttss_si32(held) + 2048);
+    const __m128 below = _mm_cmple_ss(s, _mm_set_ss(-2049.0f));
+    const __m128 top = _mm_min_ss(_mm_set_ss(2046.0f), s);  // NaN stays
+    const __m128 u = _mm_or_ps(_mm_and_ps(below, _mm_set_ss(-2048.0f)), _mm_andnot_ps(below, top));
+    return _mm_cvtss_f32(u) * pair[0] + pair[1];
 }
 
 }  // namespace morv::voice

@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <complex>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "VoicePathSupport.h"
 #include "dsp/FrequencyAnalysis.h"
+#include "engine/FloatToInt.h"
 #include "engine/VoiceStepMath.h"
 #include "support/TempDir.h"
 
@@ -426,6 +428,38 @@ TEST(SpectralPartialLanes, MatchOneByOneStepsOnOddValues) {
             EXPECT_EQ(std::memcmp(lanes.get(), one.get(), sizeof(sVoiceII)), 0);
         }
     }
+}
+
+// The shaper's curve lookup: the pair index and the value read against, at every edge of
+// the held range (on, just inside and just outside each end), signed zeros, infinities, NaN.
+TEST(ShaperCurveLookup, HoldsAtBothEndsAsTheTruncatedIndexDoes) {
+    std::vector<float> curve(2 * 4095);
+    for (size_t n = 0; n < curve.size(); ++n) curve[n] = 1e-4f * static_cast<float>(n % 977) - 0.03f;
+    // Truncate the scaled value, hold the top pair above 2045 and the bottom one below -2048.
+    const auto expected = [&](float y) {
+        const int i = morv::truncToInt(2048.0f * y);
+        float u = 2048.0f * y;
+        int k = i + 2048;
+        if (i > 2045) {
+            u = 2046.0f;
+            k = 4094;
+        } else if (k < 0) {
+            u = -2048.0f;
+            k = 0;
+        }
+        return u * curve[2 * k] + curve[2 * k + 1];
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> ys = {0.0f, -0.0f, inf, -inf, 1e-45f, -1e-45f, 3e38f, -3e38f, 0.5f, -0.5f};
+    for (const float edge : {2045.0f, 2046.0f, 2047.0f, -2048.0f, -2049.0f, -2050.0f, 1.0f, -1.0f}) {
+        const float y = edge / 2048.0f;
+        ys.insert(ys.end(), {y, std::nextafter(y, inf), std::nextafter(y, -inf)});
+    }
+    for (const float y : ys) {
+        const float got = morv::voice::shape(curve.data(), y), want = expected(y);
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << y << ": " << got << " " << want;
+    }
+    EXPECT_TRUE(std::isnan(morv::voice::shape(curve.data(), std::numeric_limits<float>::quiet_NaN())));
 }
 
 // ---------------------------------------------------------------- sub-harmonic counters
