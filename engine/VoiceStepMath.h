@@ -311,6 +311,12 @@ inline bool read(const Record& w, int first, uint32_t sounding, __m128 m, Group&
     return true;
 }
 
+// Lane J of a vector (an immediate operand: J must be a constant in every build).
+template <int J>
+inline float lane(__m128 x) {
+    return _mm_cvtss_f32(_mm_shuffle_ps(x, x, _MM_SHUFFLE(J, J, J, J)));
+}
+
 template <int N, typename Record>
 inline void store(Record& w, int first, const Group& g) {
     const __m128i mask = _mm_castps_si128(g.mask);
@@ -338,17 +344,15 @@ bool stepPartialLanes(Record& w, uint32_t sounding, float m, PartialSums& out) {
     pl::store<2>(w, 4, g1);
     out.firstWrapped = (sounding & 1u) && static_cast<uint32_t>(_mm_cvtsi128_si32(g0.phase)) < old0;
 
-    auto lane = [](__m128 x, int j) {
-        return _mm_cvtss_f32(_mm_castsi128_ps(_mm_srli_si128(_mm_castps_si128(x), 4 * j)));
-    };
+    using pl::lane;
     float a = 0.0f;
-    a += lane(g0.x, 0);
-    a += lane(g0.x, 1);
-    a += lane(g0.x, 2);
+    a += lane<0>(g0.x);
+    a += lane<1>(g0.x);
+    a += lane<2>(g0.x);
     float b = 0.0f;
-    b += lane(g0.x, 3);
-    b += lane(g1.x, 0);
-    b += lane(g1.x, 1);
+    b += lane<3>(g0.x);
+    b += lane<0>(g1.x);
+    b += lane<1>(g1.x);
     out.a = a;
     out.b = b;
     out.tablesMissing = false;
