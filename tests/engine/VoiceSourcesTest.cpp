@@ -438,16 +438,9 @@ TEST(ShaperCurveLookup, HoldsAtBothEndsAsTheTruncatedIndexDoes) {
     // Truncate the scaled value, hold the top pair above 2045 and the bottom one below -2048.
     const auto expected = [&](float y) {
         const int i = morv::truncToInt(2048.0f * y);
-        float u = 2048.0f * y;
-        int k = i + 2048;
-        if (i > 2045) {
-            u = 2046.0f;
-            k = 4094;
-        } else if (k < 0) {
-            u = -2048.0f;
-            k = 0;
-        }
-        return u * curve[2 * k] + curve[2 * k + 1];
+        if (i > 2045) return 2046.0f * curve[2 * 4094] + curve[2 * 4094 + 1];
+        if (i < -2048) return -2048.0f * curve[0] + curve[1];
+        return 2048.0f * y * curve[2 * (i + 2048)] + curve[2 * (i + 2048) + 1];
     };
     const float inf = std::numeric_limits<float>::infinity();
     std::vector<float> ys = {0.0f, -0.0f, inf, -inf, 1e-45f, -1e-45f, 3e38f, -3e38f, 0.5f, -0.5f};
