@@ -29,7 +29,6 @@ using morv::voice::fmOffset;
 using morv::voice::kPhaseMask;
 using morv::voice::readTable;
 
-constexpr uint32_t kPartialMask = 0xFFFFFF;  // 24-bit partial phases
 constexpr uint32_t kSlaveHalfCycle = 0x1000001;
 constexpr int kScopeMix = 7;
 constexpr int kScopeMultiOsc = 16;
@@ -41,9 +40,6 @@ inline __m128 loadPair(const float* p) {
     std::memcpy(&pair, p, sizeof pair);
     return _mm_castpd_ps(_mm_set_sd(pair));
 }
-
-// Partial gains of the spectral multi-oscillator.
-constexpr float kPartialGain[6] = {0.5f, 0.481f, 0.475f, 0.489f, 0.492f, 0.497f};
 
 }  // namespace
 
@@ -158,11 +154,17 @@ void CEngineMORV::_wavetableOsc(int v, int osc, const morv::voice::Inputs* in) {
     // The increment picks the anti-aliased level; the followed voice shows its position.
     CWavetable& table = wavetable[osc][k];
     const bool followed = v == m_iLastVoice;
-    float y = table.getInterpolatedSample(inc, r, pos, followed);
-    if ((first ? part.cWT1_PMTYPS : part.cWT2_PMTYPS) != 0) {
-        y -= table.getInterpolatedSample(inc, (r + static_cast<uint32_t>(pm)) & kPhaseMask, pos, false);
-        pm = addWrap(pm, first ? w.cWT1_PM_D : w.cWT2_PM_D);
+    const bool difference = (first ? part.cWT1_PMTYPS : part.cWT2_PMTYPS) != 0;
+    float y = 0.0f;
+    // Without a loaded table the oscillator is silent (a lookup would give +0): its phases run
+    // on, its lookups are not worth a call.
+    if (table.table()) {
+        y = table.getInterpolatedSample(inc, r, pos, followed);
+        if (difference) {
+            y -= table.getInterpolatedSample(inc, (r + static_cast<uint32_t>(pm)) & kPhaseMask, pos, false);
+        }
     }
+    if (difference) pm = addWrap(pm, first ? w.cWT1_PM_D : w.cWT2_PM_D);
     (first ? w.cWT1_OUT : w.cWT2_OUT) = y;
     if (followed) _scopeCapture(kScopeWT1 + osc, y);
 }
@@ -175,46 +177,17 @@ void CEngineMORV::_MULTIOSC(int v) {
     const bool singlePartial = part.cOSC808_FRASTER == 8;
     const float m = (w.cOSC808_MORPH_II += w.cOSC808_MORPH_D);
     const uint32_t sounding = static_cast<uint32_t>(w.cOSC808_OSCMUTE);
-    bool firstWrapped = false;
-    // The two group sums run in locals: stored through the record, every table read after
-    // them would have to be repeated (a float store may alias the tables).
-    float sumA = 0.0f, sumB = 0.0f;
-    bool tablesMissing = false;
-
-    for (int i = 0; i < 6; ++i) {
-        if (!(sounding & (1u << i))) continue;
-        w.cOSC808_PM_D[i] += w.cOSC808_PM_DD[i];
-        const float b = (w.cOSC808_PM_II[i] += w.cOSC808_PM_D[i]);
-        w.cOSC808_FRQ_II[i] = addWrap(w.cOSC808_FRQ_II[i], w.cOSC808_FRQ_D[i]);
-        const uint32_t old = static_cast<uint32_t>(w.cOSC808_PHASE[i]);
-        const uint32_t ph = (old + static_cast<uint32_t>(w.cOSC808_FRQ_II[i])) & kPartialMask;
-        w.cOSC808_PHASE[i] = static_cast<int32_t>(ph);
-        if (i == 0 && ph < old) firstWrapped = true;
-
-        const float* au = w.cOSC808_WATU[i];
-        const float* bu = w.cOSC808_WBTU[i];
-        const float* ao = w.cOSC808_WATO[i];
-        const float* bo = w.cOSC808_WBTO[i];
-        if (!au || !bu || !ao || !bo) {
-            tablesMissing = true;
-            break;
-        }
-        const float lower = (1.0f - m) * readTable(au, ph) + m * readTable(bu, ph);
-        const float upper = (1.0f - m) * readTable(ao, ph) + m * readTable(bo, ph);
-        const float x = kPartialGain[i] * ((1.0f - b) * lower + b * upper);
-        if (singlePartial) {
-            sumA = sumB = x;
-            break;
-        }
-        (i <= 2 ? sumA : sumB) += x;
+    morv::voice::PartialSums sums;
+    if (singlePartial || !morv::voice::stepPartialLanes(w, sounding, m, sums)) {
+        sums = morv::voice::stepPartials(w, sounding, m, singlePartial);
     }
-    w.cOSC808_A_OUT = sumA;
-    w.cOSC808_B_OUT = sumB;
-    if (tablesMissing) return;  // the output keeps its last value
-    w.cOSC808_OUT = (sumA + sumB) * 0.6666666f;
+    w.cOSC808_A_OUT = sums.a;
+    w.cOSC808_B_OUT = sums.b;
+    if (sums.tablesMissing) return;  // the output keeps its last value
+    w.cOSC808_OUT = (sums.a + sums.b) * 0.6666666f;
 
     if (v == m_iLastVoice) {
-        if (firstWrapped) oscSync = true;
+        if (sums.firstWrapped) oscSync = true;
         _scopeCapture(kScopeMultiOsc, w.cOSC808_OUT);
     }
 }

@@ -10,7 +10,9 @@
 // oscillators negate what they read.
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/FloatToInt.h"
 
@@ -24,9 +26,11 @@ inline int32_t addWrap(int32_t a, int32_t b) {
 }
 
 // A segment table at a phase already masked to its table (k = phase >> 16 stays inside it).
+// The pair is addressed in pointer width: a 32-bit index 2k + 1 would have to be formed (and
+// wrapped) apart from the address, an instruction or three per read.
 inline float readTable(const float* table, uint32_t phase) {
-    const uint32_t k = phase >> 16;
-    return static_cast<float>(phase) * table[2 * k] + table[2 * k + 1];
+    const float* pair = table + 2 * static_cast<size_t>(phase >> 16);
+    return static_cast<float>(phase) * pair[0] + pair[1];
 }
 
 // The phase offset of a phase modulation by depth * input (truncated toward zero, held at the
@@ -120,6 +124,241 @@ float runOsc1SixFold(Osc1 o, int32_t* const (&phase)[6], const int32_t (&detune)
     return -y;
 }
 
+// The spectral multi-oscillator's partials: six phases (24-bit) reading four segment tables
+// each (lower and upper level, wave A and wave B), the wave pair blended by the morph m and the
+// levels by the partial's own ramped blend. Partials 1-3 sum into group A, 4-6 into group B.
+inline constexpr uint32_t kPartialMask = 0xFFFFFF;
+inline constexpr float kPartialGain[6] = {0.5f, 0.481f, 0.475f, 0.489f, 0.492f, 0.497f};
+
+struct PartialSums {
+    float a = 0.0f, b = 0.0f;
+    bool firstWrapped = false;   // partial 1 restarted its cycle
+    bool tablesMissing = false;  // a sounding partial lacked a table: the steps ended there
+};
+
+// One partial after another. In single-partial mode only the lowest sounding one plays, on
+// both groups. A sounding partial without its tables ends the steps after its phase moved.
+template <typename Record>
+PartialSums stepPartials(Record& w, uint32_t sounding, float m, bool singlePartial) {
+    PartialSums out;
+    for (int i = 0; i < 6; ++i) {
+        if (!(sounding & (1u << i))) continue;
+        w.cOSC808_PM_D[i] += w.cOSC808_PM_DD[i];
+        const float b = (w.cOSC808_PM_II[i] += w.cOSC808_PM_D[i]);
+        w.cOSC808_FRQ_II[i] = addWrap(w.cOSC808_FRQ_II[i], w.cOSC808_FRQ_D[i]);
+        const uint32_t old = static_cast<uint32_t>(w.cOSC808_PHASE[i]);
+        const uint32_t ph = (old + static_cast<uint32_t>(w.cOSC808_FRQ_II[i])) & kPartialMask;
+        w.cOSC808_PHASE[i] = static_cast<int32_t>(ph);
+        if (i == 0 && ph < old) out.firstWrapped = true;
+
+        const float* au = w.cOSC808_WATU[i];
+        const float* bu = w.cOSC808_WBTU[i];
+        const float* ao = w.cOSC808_WATO[i];
+        const float* bo = w.cOSC808_WBTO[i];
+        if (!au || !bu || !ao || !bo) {
+            out.tablesMissing = true;
+            break;
+        }
+        const float lower = (1.0f - m) * readTable(au, ph) + m * readTable(bu, ph);
+        const float upper = (1.0f - m) * readTable(ao, ph) + m * readTable(bo, ph);
+        const float x = kPartialGain[i] * ((1.0f - b) * lower + b * upper);
+        if (singlePartial) {
+            out.a = out.b = x;
+            break;
+        }
+        (i <= 2 ? out.a : out.b) += x;
+    }
+    return out;
+}
+
+namespace partial_lanes {
+
+// Lanes 0-3 of a group (partials 1-4, or 5-6 in lanes 0-1 with lanes 2-3 unused).
+inline __m128 loadPair(const float* p);
+template <int N>
+inline __m128 loadF(const float* p) {
+    if constexpr (N == 4) return _mm_loadu_ps(p);
+    return loadPair(p);
+}
+template <int N>
+inline void storeF(float* p, __m128 x) {
+    if constexpr (N == 4) {
+        _mm_storeu_ps(p, x);
+    } else {
+        _mm_storel_pi(reinterpret_cast<__m64*>(p), x);
+    }
+}
+template <int N>
+inline __m128i loadI(const int32_t* p) {
+    if constexpr (N == 4) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+template <int N>
+inline void storeI(int32_t* p, __m128i x) {
+    if constexpr (N == 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), x);
+    } else {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), x);
+    }
+}
+inline __m128 select(__m128 mask, __m128 a, __m128 b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+inline __m128i select(__m128i mask, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+inline __m128 loadPair(const float* p) {
+    double pair;
+    std::memcpy(&pair, p, sizeof pair);
+    return _mm_castpd_ps(_mm_set_sd(pair));
+}
+
+// A group's stepped state, held until every table of it is known to be there.
+struct Group {
+    __m128 mask;  // all ones in the lanes of sounding partials
+    __m128 pmD, b;
+    __m128i frq, phase;
+    __m128 x;  // the partials' outputs, +0 in the lanes that do not sound
+};
+
+// Steps the ramps and phases of partials first.. first+N-1 into registers.
+template <int N, typename Record>
+inline Group step(const Record& w, int first, uint32_t sounding) {
+    Group g;
+    const __m128i bits = _mm_setr_epi32(1 << first, 2 << first, 4 << first, 8 << first);
+    const __m128i on = _mm_set1_epi32(static_cast<int32_t>(sounding));
+    g.mask = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(on, bits), bits));
+    const __m128 pmD = _mm_add_ps(loadF<N>(w.cOSC808_PM_D + first), loadF<N>(w.cOSC808_PM_DD + first));
+    g.pmD = pmD;
+    g.b = _mm_add_ps(loadF<N>(w.cOSC808_PM_II + first), pmD);
+    g.frq = _mm_add_epi32(loadI<N>(w.cOSC808_FRQ_II + first), loadI<N>(w.cOSC808_FRQ_D + first));
+    g.phase = _mm_and_si128(_mm_add_epi32(loadI<N>(w.cOSC808_PHASE + first), g.frq),
+                            _mm_set1_epi32(static_cast<int32_t>(kPartialMask)));
+    return g;
+}
+
+// Partial i's four (slope, intercept) pairs at phase segment k, as [sa sb ia ib] for the
+// lower tables and the same for the upper ones (zero for a partial that does not sound);
+// false when a table of a sounding partial is missing.
+template <typename Record>
+inline bool pairs(const Record& w, int i, uint32_t sounding, size_t k, __m128& lower, __m128& upper) {
+    if (!(sounding & (1u << i))) {
+        lower = upper = _mm_setzero_ps();
+        return true;
+    }
+    const float* au = w.cOSC808_WATU[i];
+    const float* bu = w.cOSC808_WBTU[i];
+    const float* ao = w.cOSC808_WATO[i];
+    const float* bo = w.cOSC808_WBTO[i];
+    if (!au || !bu || !ao || !bo) return false;
+    lower = _mm_unpacklo_ps(loadPair(au + 2 * k), loadPair(bu + 2 * k));
+    upper = _mm_unpacklo_ps(loadPair(ao + 2 * k), loadPair(bo + 2 * k));
+    return true;
+}
+
+// The segment index of lane J's 24-bit phase: its upper 16-bit half.
+template <int J>
+inline size_t segment(__m128i phase) {
+    return static_cast<size_t>(_mm_extract_epi16(phase, 2 * J + 1));
+}
+
+// Rows of four lanes' pairs: slopes of A and B, intercepts of A and B.
+struct Rows {
+    __m128 sa, sb, ia, ib;
+};
+inline Rows rows(__m128 p0, __m128 p1, __m128 p2, __m128 p3) {
+    const __m128 t0 = _mm_unpacklo_ps(p0, p1), t1 = _mm_unpacklo_ps(p2, p3);
+    const __m128 t2 = _mm_unpackhi_ps(p0, p1), t3 = _mm_unpackhi_ps(p2, p3);
+    return {_mm_movelh_ps(t0, t1), _mm_movehl_ps(t1, t0), _mm_movelh_ps(t2, t3), _mm_movehl_ps(t3, t2)};
+}
+// Two lanes (the upper two hold values of no use).
+inline Rows rows(__m128 p0, __m128 p1) {
+    const __m128 t0 = _mm_unpacklo_ps(p0, p1), t2 = _mm_unpackhi_ps(p0, p1);
+    return {t0, _mm_movehl_ps(t0, t0), t2, _mm_movehl_ps(t2, t2)};
+}
+
+// The group's outputs from its tables; false (nothing computed) when a sounding partial
+// lacks a table.
+template <int N, typename Record>
+inline bool read(const Record& w, int first, uint32_t sounding, __m128 m, Group& g) {
+    __m128 lo0, up0, lo1, up1;
+    if (!pairs(w, first, sounding, segment<0>(g.phase), lo0, up0) ||
+        !pairs(w, first + 1, sounding, segment<1>(g.phase), lo1, up1))
+        return false;
+    Rows lo, up;
+    if constexpr (N == 4) {
+        __m128 lo2, up2, lo3, up3;
+        if (!pairs(w, first + 2, sounding, segment<2>(g.phase), lo2, up2) ||
+            !pairs(w, first + 3, sounding, segment<3>(g.phase), lo3, up3))
+            return false;
+        lo = rows(lo0, lo1, lo2, lo3);
+        up = rows(up0, up1, up2, up3);
+    } else {
+        lo = rows(lo0, lo1);
+        up = rows(up0, up1);
+    }
+    const __m128 x = _mm_cvtepi32_ps(g.phase);  // exact: below 2^24
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 om = _mm_sub_ps(one, m);
+    const __m128 lower = _mm_add_ps(_mm_mul_ps(om, _mm_add_ps(_mm_mul_ps(x, lo.sa), lo.ia)),
+                                    _mm_mul_ps(m, _mm_add_ps(_mm_mul_ps(x, lo.sb), lo.ib)));
+    const __m128 upper = _mm_add_ps(_mm_mul_ps(om, _mm_add_ps(_mm_mul_ps(x, up.sa), up.ia)),
+                                    _mm_mul_ps(m, _mm_add_ps(_mm_mul_ps(x, up.sb), up.ib)));
+    const __m128 gain = loadF<N>(kPartialGain + first);
+    const __m128 blend = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, g.b), lower), _mm_mul_ps(g.b, upper));
+    const __m128 y = _mm_mul_ps(gain, blend);
+    g.x = _mm_and_ps(g.mask, y);
+    return true;
+}
+
+// Lane J of a vector (an immediate operand: J must be a constant in every build).
+template <int J>
+inline float lane(__m128 x) {
+    return _mm_cvtss_f32(_mm_shuffle_ps(x, x, _MM_SHUFFLE(J, J, J, J)));
+}
+
+template <int N, typename Record>
+inline void store(Record& w, int first, const Group& g) {
+    const __m128i mask = _mm_castps_si128(g.mask);
+    storeF<N>(w.cOSC808_PM_D + first, select(g.mask, g.pmD, loadF<N>(w.cOSC808_PM_D + first)));
+    storeF<N>(w.cOSC808_PM_II + first, select(g.mask, g.b, loadF<N>(w.cOSC808_PM_II + first)));
+    storeI<N>(w.cOSC808_FRQ_II + first, select(mask, g.frq, loadI<N>(w.cOSC808_FRQ_II + first)));
+    storeI<N>(w.cOSC808_PHASE + first, select(mask, g.phase, loadI<N>(w.cOSC808_PHASE + first)));
+}
+
+}  // namespace partial_lanes
+
+// stepPartials without single-partial mode, partials 1-4 and 5-6 as lanes of two vectors:
+// the same operations per partial, and the group sums in partial order (a partial that does
+// not sound adds +0, which leaves a sum that starts at +0 as it is). False, with nothing
+// changed, when a sounding partial lacks a table (stepPartials then takes over).
+template <typename Record>
+bool stepPartialLanes(Record& w, uint32_t sounding, float m, PartialSums& out) {
+    namespace pl = partial_lanes;
+    const __m128 mv = _mm_set1_ps(m);
+    pl::Group g0 = pl::step<4>(w, 0, sounding);
+    pl::Group g1 = pl::step<2>(w, 4, sounding);
+    if (!pl::read<4>(w, 0, sounding, mv, g0) || !pl::read<2>(w, 4, sounding, mv, g1)) return false;
+    const uint32_t old0 = static_cast<uint32_t>(w.cOSC808_PHASE[0]);
+    pl::store<4>(w, 0, g0);
+    pl::store<2>(w, 4, g1);
+    out.firstWrapped = (sounding & 1u) && static_cast<uint32_t>(_mm_cvtsi128_si32(g0.phase)) < old0;
+
+    using pl::lane;
+    float a = 0.0f;
+    a += lane<0>(g0.x);
+    a += lane<1>(g0.x);
+    a += lane<2>(g0.x);
+    float b = 0.0f;
+    b += lane<3>(g0.x);
+    b += lane<0>(g1.x);
+    b += lane<1>(g1.x);
+    out.a = a;
+    out.b = b;
+    out.tablesMissing = false;
+    return true;
+}
+
 // The mixer's sums: five inputs at their ramped levels in two groups (1-3 and 4-5). A group
 // whose sum runs away (beyond +-32, or not a number) is muted for the sample instead of
 // driving everything after it. Record: the voice's audio record.
@@ -139,23 +378,18 @@ void mixSums(Record& w, const float (&in)[5]) {
     w.cMIX_OUT = g13 + g45;
 }
 
-// The shaper's curve at sample value y; the top pair (4094) holds everything above.
+// The shaper's curve at sample value y; the top pair (4094) holds everything above, the
+// bottom pair everything at or below -2049/2048. Branch-free (it runs four times per sample):
+// the pair index is the scaled value held to -2048..2046 and truncated (NaN reads the bottom
+// pair and stays NaN); the value read against is held at 2046 above and set to -2048 below.
 inline float shape(const float* curve, float y) {
-    const int i = morv::truncToInt(2048.0f * y);
-    float u;
-    int k;
-    if (i > 2045) {
-        u = 2046.0f;
-        k = 4094;
-    } else {
-        u = 2048.0f * y;
-        k = i + 2048;
-    }
-    if (k < 0) {
-        u = -2048.0f;
-        k = 0;
-    }
-    return u * curve[2 * k] + curve[2 * k + 1];
+    const __m128 s = _mm_set_ss(2048.0f * y);
+    const __m128 held = _mm_min_ss(_mm_max_ss(s, _mm_set_ss(-2048.0f)), _mm_set_ss(2046.0f));
+    const float* pair = curve + 2 * static_cast<ptrdiff_t>(_mm_cvttss_si32(held) + 2048);
+    const __m128 below = _mm_cmple_ss(s, _mm_set_ss(-2049.0f));
+    const __m128 top = _mm_min_ss(_mm_set_ss(2046.0f), s);  // NaN stays
+    const __m128 u = _mm_or_ps(_mm_and_ps(below, _mm_set_ss(-2048.0f)), _mm_andnot_ps(below, top));
+    return _mm_cvtss_f32(u) * pair[0] + pair[1];
 }
 
 }  // namespace morv::voice

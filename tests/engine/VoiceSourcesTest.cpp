@@ -4,13 +4,16 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <complex>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 
 #include "VoicePathSupport.h"
 #include "dsp/FrequencyAnalysis.h"
+#include "engine/FloatToInt.h"
 #include "engine/VoiceStepMath.h"
 #include "support/TempDir.h"
 
@@ -271,10 +274,14 @@ TEST_F(VoiceSources, WavetableOscillatorPlaysItsTableUnnegated) {
     EXPECT_NEAR(w.cWT1_OUT, 0.0f, 1e-6);  // a constant wave minus itself
     EXPECT_EQ(w.cWT1_PM_II, (1 << 24) + 2);
 
-    // Oscillator 2 reads its own table: nothing loaded there.
+    // Oscillator 2 reads its own table: nothing loaded there. Its pulse offset runs on.
     voice().cWT2_OUT = 0.3f;
+    part().cWT2_PMTYPS = 1;
+    w.cWT2_PM_II = 5;
+    w.cWT2_PM_D = 3;
     synth->_WTOSC2(0);
     EXPECT_EQ(w.cWT2_OUT, 0.0f);
+    EXPECT_EQ(w.cWT2_PM_II, 8);
 }
 
 // ---------------------------------------------------------------- spectral multi-oscillator
@@ -342,6 +349,110 @@ TEST_F(MultiOsc, NoPartialsIsSilenceAndAMissingTableKeepsTheOutput) {
     synth->_MULTIOSC(0);
     EXPECT_EQ(w.cOSC808_OUT, 0.3f);
     EXPECT_EQ(w.cOSC808_PHASE[0], (before + 50) & 0xFFFFFF);
+}
+
+// The partials step as lanes of two vectors when no table is missing; every partial must do
+// what the one-by-one steps do, bit for bit (signed zeros, denormals, infinities, NaN, phases
+// at the wrap, increments at the int limits), for every set of sounding partials.
+TEST(SpectralPartialLanes, MatchOneByOneStepsOnOddValues) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float odd[] = {0.0f,  -0.0f,  tiny, -tiny, 1.0f, -1.0f,  0.5f,
+                         3e38f, -3e38f, inf,  -inf,  nan,  1e-30f, 0.25f};
+    // Four 256-pair tables of odd slopes and intercepts.
+    std::vector<float> tables[4];
+    for (int t = 0; t < 4; ++t) {
+        tables[t].resize(512);
+        for (int k = 0; k < 256; ++k) {
+            const float slope = 1e-7f * static_cast<float>(k - 128 + t);
+            tables[t][2 * k] = (k + t) % 5 == 0 ? odd[(k + 3 * t) % std::size(odd)] : slope;
+            tables[t][2 * k + 1] = odd[(2 * k + t) % std::size(odd)];
+        }
+    }
+    const int32_t phases[] = {0, 1, 0xFFFFFF, 0xFFFF00, 0x7FFFFF, 0x123456, 0x10000, 0xFFFFFE};
+    const int32_t increments[] = {0, 1, 0x7FFFFFFF, -0x7FFFFFFF - 1, -1, 0x100000, 0xFFFFFF, 12345};
+    const auto setUp = [&](std::unique_ptr<sVoiceII>& w, int n) {
+        w = std::make_unique<sVoiceII>();
+        for (int i = 0; i < 6; ++i) {
+            const int c = n + 7 * i;
+            w->cOSC808_PHASE[i] = phases[c % std::size(phases)];
+            w->cOSC808_FRQ_II[i] = increments[(c / 3) % std::size(increments)];
+            w->cOSC808_FRQ_D[i] = increments[(c / 5 + i) % std::size(increments)];
+            w->cOSC808_PM_II[i] = odd[c % std::size(odd)];
+            w->cOSC808_PM_D[i] = odd[(c / 2) % std::size(odd)];
+            w->cOSC808_PM_DD[i] = odd[(c / 3 + 1) % std::size(odd)];
+            w->cOSC808_WATU[i] = tables[(i + n) % 4].data();
+            w->cOSC808_WBTU[i] = tables[(i + n + 1) % 4].data();
+            w->cOSC808_WATO[i] = tables[(i + n + 2) % 4].data();
+            w->cOSC808_WBTO[i] = tables[(i + n + 3) % 4].data();
+        }
+        // Some cases lack a table (of a partial that may or may not sound).
+        if (n % 5 == 4) w->cOSC808_WBTO[(n / 5) % 6] = nullptr;
+    };
+    // Bit for bit, except that any NaN matches any NaN: which NaN a sum of two passes on
+    // depends on the operand order the compiler picks.
+    const auto same = [](float x, float y) {
+        if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    };
+    for (int n = 0; n < 60; ++n) {
+        for (uint32_t sounding = 0; sounding < 64; ++sounding) {
+            const float m = odd[(n + sounding) % std::size(odd)];
+            std::unique_ptr<sVoiceII> one, lanes;
+            setUp(one, n);
+            setUp(lanes, n);
+            const morv::voice::PartialSums expected = morv::voice::stepPartials(*one, sounding, m, false);
+            morv::voice::PartialSums got;
+            const bool ran = morv::voice::stepPartialLanes(*lanes, sounding, m, got);
+            SCOPED_TRACE(testing::Message() << "case " << n << " sounding " << sounding);
+            if (!ran) {
+                // Left to the one-by-one steps, untouched.
+                EXPECT_TRUE(expected.tablesMissing);
+                std::unique_ptr<sVoiceII> fresh;
+                setUp(fresh, n);
+                EXPECT_EQ(std::memcmp(lanes.get(), fresh.get(), sizeof(sVoiceII)), 0);
+                continue;
+            }
+            EXPECT_FALSE(expected.tablesMissing);
+            EXPECT_EQ(got.firstWrapped, expected.firstWrapped);
+            EXPECT_TRUE(same(got.a, expected.a)) << got.a << " " << expected.a;
+            EXPECT_TRUE(same(got.b, expected.b)) << got.b << " " << expected.b;
+            for (int i = 0; i < 6; ++i) {
+                EXPECT_TRUE(same(lanes->cOSC808_PM_D[i], one->cOSC808_PM_D[i])) << "partial " << i;
+                EXPECT_TRUE(same(lanes->cOSC808_PM_II[i], one->cOSC808_PM_II[i])) << "partial " << i;
+                lanes->cOSC808_PM_D[i] = one->cOSC808_PM_D[i] = 0.0f;
+                lanes->cOSC808_PM_II[i] = one->cOSC808_PM_II[i] = 0.0f;
+            }
+            // Everything else (phases, increments, the rest of the record) bit for bit.
+            EXPECT_EQ(std::memcmp(lanes.get(), one.get(), sizeof(sVoiceII)), 0);
+        }
+    }
+}
+
+// The shaper's curve lookup: the pair index and the value read against, at every edge of
+// the held range (on, just inside and just outside each end), signed zeros, infinities, NaN.
+TEST(ShaperCurveLookup, HoldsAtBothEndsAsTheTruncatedIndexDoes) {
+    std::vector<float> curve(2 * 4095);
+    for (size_t n = 0; n < curve.size(); ++n) curve[n] = 1e-4f * static_cast<float>(n % 977) - 0.03f;
+    // Truncate the scaled value, hold the top pair above 2045 and the bottom one below -2048.
+    const auto expected = [&](float y) {
+        const int i = morv::truncToInt(2048.0f * y);
+        if (i > 2045) return 2046.0f * curve[2 * 4094] + curve[2 * 4094 + 1];
+        if (i < -2048) return -2048.0f * curve[0] + curve[1];
+        return 2048.0f * y * curve[2 * (i + 2048)] + curve[2 * (i + 2048) + 1];
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> ys = {0.0f, -0.0f, inf, -inf, 1e-45f, -1e-45f, 3e38f, -3e38f, 0.5f, -0.5f};
+    for (const float edge : {2045.0f, 2046.0f, 2047.0f, -2048.0f, -2049.0f, -2050.0f, 1.0f, -1.0f}) {
+        const float y = edge / 2048.0f;
+        ys.insert(ys.end(), {y, std::nextafter(y, inf), std::nextafter(y, -inf)});
+    }
+    for (const float y : ys) {
+        const float got = morv::voice::shape(curve.data(), y), want = expected(y);
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << y << ": " << got << " " << want;
+    }
+    EXPECT_TRUE(std::isnan(morv::voice::shape(curve.data(), std::numeric_limits<float>::quiet_NaN())));
 }
 
 // ---------------------------------------------------------------- sub-harmonic counters
