@@ -24,8 +24,8 @@ constexpr CIIRFilter::Lanes both(double c) {
 constexpr double kA0 = 6.0, kA1 = 15.0, kA2 = 20.0;
 
 constexpr CIIRFilter::SetLanes setLanes(const IIRSet& s) {
-    return {both(s.gain), both(kA0), both(kA1), both(kA2), both(s.b0), both(s.b1), both(s.b2), both(s.b3),
-            both(s.b4)};
+    return {both(s.gain), both(kA0),  both(kA1),  both(kA2), both(s.b0),
+            both(s.b1),   both(s.b2), both(s.b3), both(s.b4)};
 }
 
 }  // namespace
