@@ -13,6 +13,13 @@ class CIIRFilter {
     // Loads coefficient set 0..3 and clears the histories; any other set only clears them.
     void init(int set);
 
+    using Lanes = double __attribute__((vector_size(16)));
+    // A coefficient set with each coefficient in both lanes of a pair, as the two-lane sums
+    // read them (b5 only ever multiplies one lane).
+    struct SetLanes {
+        Lanes gain, a0, a1, a2, b0, b1, b2, b3, b4;
+    };
+
     float tick(float x) {
         for (int k = 0; k < 6; ++k) {
             xv[k] = xv[k + 1];
@@ -51,37 +58,27 @@ class CIIRFilter {
     // (xv[3], the last block's sample) among zeros, so each tick's input part has one or two
     // live terms. A stuffed zero is +0 (the gain is positive), and a sum that adds +0 turns a
     // zero into +0: the "+ 0.0" below keep that where the full form has it.
-    void interpolate(float x, float (&out)[4]) {
+    [[gnu::noinline]] void interpolate(float x, float (&out)[4]) {
         const double p = xv[3];
         const double n = gain * x;
-        double y0 = yv[0], y1 = yv[1], y2 = yv[2], y3 = yv[3], y4 = yv[4], y5 = yv[5], y6 = yv[6];
-        const auto feedback = [&](double input) {
-            y0 = y1, y1 = y2, y2 = y3, y3 = y4, y4 = y5, y5 = y6;
-            y6 = input + b0 * y0 + b1 * y1 + b2 * y2 + b3 * y3 + b4 * y4 + b5 * y5;
-            return static_cast<float>(y6);
-        };
-        out[0] = feedback((n + 0.0) + a1 * p);
-        out[1] = feedback(0.0 + a0 * (p + n));
-        out[2] = feedback((p + 0.0) + a1 * n);
-        out[3] = feedback(0.0 + a2 * n);
+        const Lanes s01 =
+            feedback4(Lanes{(n + 0.0) + a1 * p, 0.0 + a0 * (p + n)}, Lanes{(p + 0.0) + a1 * n, 0.0 + a2 * n});
         xv[3] = n;
-        yv[0] = y0, yv[1] = y1, yv[2] = y2, yv[3] = y3, yv[4] = y4, yv[5] = y5, yv[6] = y6;
+        out[0] = static_cast<float>(s01[0]), out[1] = static_cast<float>(s01[1]);
+        out[2] = static_cast<float>(yv[5]), out[3] = static_cast<float>(yv[6]);
     }
 
-    // interpolate() for two filters at once, one per lane of a two-double vector: baseline
-    // x86-64 (SSE2) multiplies and adds both lanes in one instruction with the rounding of the
-    // scalar form, so each filter gets what interpolate() gives it, bit for bit.
-    // Out of line: inlined, its sixteen vector registers upset the register allocation of the
-    // flattened voice loop around it, and every module's code got slower.
+    // interpolate() for two filters at once, each getting what interpolate() gives it.
+    // Out of line: inlined into the flattened voice loop, its registers upset the register
+    // allocation around it.
     static void interpolatePair(CIIRFilter& f, CIIRFilter& g, float xf, float xg, float (&outF)[4],
                                 float (&outG)[4]);
 
     // Four ticks of which only the last output is wanted (decimation): tickBlock's last output
     // and histories, bit for bit. The input part of each tick reads inputs only, so those of
     // ticks 0 and 1 and of ticks 2 and 3 run as the two lanes of a double vector (SSE2 rounds
-    // each lane as the scalar form does); the feedback part stays a scalar chain.
-    float decimate(const float (&in)[4]) {
-        using Lanes = double __attribute__((vector_size(16)));
+    // each lane as the scalar form does); the feedback part runs as feedback4() does it.
+    [[gnu::noinline]] float decimate(const float (&in)[4]) {
         // The input sequence s = xv[1..6], then the four new inputs: tick t reads s[t..t+6] as
         // x0..x6. Neighbouring history cells load as one pair.
         const auto pairAt = [this](int k) {
@@ -89,30 +86,22 @@ class CIIRFilter {
             __builtin_memcpy(&p, &xv[k], sizeof p);
             return p;
         };
-        const Lanes g = {gain, gain};
+        const SetLanes& lanes = *m_lanes;
+        const Lanes g = lanes.gain;
         const Lanes n01 = g * Lanes{in[0], in[1]};
         const Lanes n23 = g * Lanes{in[2], in[3]};
         const Lanes h12 = pairAt(1), h23 = pairAt(2), h34 = pairAt(3), h45 = pairAt(4), h56 = pairAt(5);
         const Lanes h6n0 = {xv[6], n01[0]};
         const Lanes n12 = {n01[1], n23[0]};
-        const Lanes c0 = {a0, a0}, c1 = {a1, a1}, c2 = {a2, a2};
+        const Lanes c0 = lanes.a0, c1 = lanes.a1, c2 = lanes.a2;
         const Lanes f01 = (h12 + n01) + c0 * (h23 + h6n0) + c1 * (h34 + h56) + c2 * h45;
         const Lanes f23 = (h34 + n23) + c0 * (h45 + n12) + c1 * (h56 + n01) + c2 * h6n0;
 
-        double y0 = yv[0], y1 = yv[1], y2 = yv[2], y3 = yv[3], y4 = yv[4], y5 = yv[5], y6 = yv[6];
-        const auto feedback = [&](double input) {
-            y0 = y1, y1 = y2, y2 = y3, y3 = y4, y4 = y5, y5 = y6;
-            y6 = input + b0 * y0 + b1 * y1 + b2 * y2 + b3 * y3 + b4 * y4 + b5 * y5;
-        };
-        feedback(f01[0]);
-        feedback(f01[1]);
-        feedback(f23[0]);
-        feedback(f23[1]);
+        feedback4(f01, f23);
         // The last seven inputs: s[3..9].
         xv[0] = xv[4], xv[1] = xv[5], xv[2] = xv[6];
         xv[3] = n01[0], xv[4] = n01[1], xv[5] = n23[0], xv[6] = n23[1];
-        yv[0] = y0, yv[1] = y1, yv[2] = y2, yv[3] = y3, yv[4] = y4, yv[5] = y5, yv[6] = y6;
-        return static_cast<float>(y6);
+        return static_cast<float>(yv[6]);
     }
 
     double gain = 0.0;
@@ -120,6 +109,42 @@ class CIIRFilter {
     double b0 = 0.0, b1 = 0.0, b2 = 0.0, b3 = 0.0, b4 = 0.0, b5 = 0.0;
     double xv[7] = {};
     double yv[7] = {};
+
+  private:
+    // Each coefficient set with every coefficient in both lanes of a pair; the last (all zero)
+    // is what a filter holds before its first set is loaded.
+    static const SetLanes kSetLanes[kSets + 1];
+    const SetLanes* m_lanes = &kSetLanes[kSets];
+
+    // Four ticks of the recursion y = u + b0 y[-6] + b1 y[-5] + ... + b5 y[-1] on the inputs
+    // {u0, u1} and {u2, u3}; the history moves on by four, and the first two outputs come back as
+    // a pair (the last two are yv[5] and yv[6]). Every output is the sum tickBlock forms, term for
+    // term and in its order. Two ticks' sums run as the lanes of a pair as far as their terms are
+    // already known; only the terms that wait for an output of the same four run one at a time.
+    [[gnu::always_inline]] Lanes feedback4(Lanes u01, Lanes u23) {
+        const SetLanes& c = *m_lanes;
+        // Neighbouring history cells as one pair: w(k) = {yv[k], yv[k + 1]}.
+        const auto w = [this](int k) {
+            Lanes p;
+            __builtin_memcpy(&p, &yv[k], sizeof p);
+            return p;
+        };
+        const Lanes w3 = w(3), w4 = w(4), w5 = w(5);
+        const Lanes a = u01 + c.b0 * w(1) + c.b1 * w(2) + c.b2 * w3 + c.b3 * w4 + c.b4 * w5;
+        const double last = yv[6];
+        const double s0 = a[0] + b5 * last;
+        const double s1 = a[1] + b5 * s0;
+        const Lanes s01 = {s0, s1};
+        const Lanes b = u23 + c.b0 * w3 + c.b1 * w4 + c.b2 * w5 + c.b3 * Lanes{last, s0} + c.b4 * s01;
+        const double s2 = b[0] + b5 * s1;
+        const double s3 = b[1] + b5 * s2;
+        __builtin_memcpy(&yv[0], &w4, sizeof w4);
+        yv[2] = last;
+        __builtin_memcpy(&yv[3], &s01, sizeof s01);
+        yv[5] = s2;
+        yv[6] = s3;
+        return s01;
+    }
 };
 
 // Two of the filters above, one per lane of a two-double vector, for the stereo stages that

@@ -30,7 +30,10 @@ class CTerrainSections {
     // Section i (4..7) as a notch; a notch's input gain stays 1.
     void setNotch(int i, float angle, float radius);
     // Starts the glide of every section set since the last start.
-    void startGlide() { m_steps = CIIR2Order::kGlideSteps; }
+    void startGlide() {
+        m_steps = CIIR2Order::kGlideSteps;
+        m_glideMoves = stepsMoveAnything();
+    }
 
     // The four resonators on x, summed, then the four notches in series.
     float tick(float x) {
@@ -100,6 +103,7 @@ class CTerrainSections {
             m_now = m_target;
             return;
         }
+        if (!m_glideMoves) return;
         double* v = m_now.v;
         const double* d = m_step.v;
         for (int i = 0; i < kGliding; i += 2) _mm_store_pd(v + i, _mm_add_pd(_mm_load_pd(v + i), _mm_load_pd(d + i)));
@@ -109,6 +113,20 @@ class CTerrainSections {
         constexpr double kGlide = 1.0 / CIIR2Order::kGlideSteps;
         m_target.v[at] = target;
         m_step.v[at] = (target - m_now.v[at]) * kGlide;
+        m_glideMoves = true;
+    }
+
+    // Whether a glide step changes any value, bit for bit. A setting held from one block to the
+    // next glides by zero steps, and adding a zero gives back what it adds to (bar -0 + +0, which
+    // this compares too); as the values then stay, the whole glide's additions are left out.
+    bool stepsMoveAnything() const {
+        __m128i changed = _mm_setzero_si128();
+        for (int i = 0; i < kGliding; i += 2) {
+            const __m128d v = _mm_load_pd(m_now.v + i);
+            const __m128d next = _mm_add_pd(v, _mm_load_pd(m_step.v + i));
+            changed = _mm_or_si128(changed, _mm_xor_si128(_mm_castpd_si128(next), _mm_castpd_si128(v)));
+        }
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(changed, _mm_setzero_si128())) != 0xFFFF;
     }
 
     Coefficients m_now = kPassing, m_step = {}, m_target = kPassing;
@@ -120,6 +138,7 @@ class CTerrainSections {
     alignas(16) double m_rs2[kResonators] = {};
     alignas(16) double m_ns[kNotches][2] = {};  // s1, s2
     int m_steps = 0;
+    bool m_glideMoves = true;  // whether the glide's steps change anything (see stepsMoveAnything)
 };
 
 class CTerrainFilter {

@@ -2,7 +2,10 @@
 // ticks give, output and histories alike: the oversampled voice stages and effects rely on it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <random>
 
 #include "engine/CIIRFilter.h"
@@ -134,6 +137,55 @@ TEST(CIIRFilterBlock, StereoPairGivesEachLaneWhatASingleFilterGivesIt) {
             EXPECT_TRUE(sameBits(up.yv[k][0], upL.yv[k]) && sameBits(up.yv[k][1], upR.yv[k])) << k;
             EXPECT_TRUE(sameBits(down.xv[k][0], downL.xv[k]) && sameBits(down.xv[k][1], downR.xv[k])) << k;
             EXPECT_TRUE(sameBits(down.yv[k][0], downL.yv[k]) && sameBits(down.yv[k][1], downR.yv[k])) << k;
+        }
+    }
+}
+
+// Equal bits, or NaN where the full form gives NaN: which NaN a sum passes on is the
+// compiler's choice of operand order, and optimised and debug builds choose differently.
+bool sameBitsOrNaN(double got, double expected) {
+    return std::isnan(expected) ? std::isnan(got) : sameBits(got, expected);
+}
+
+// Extreme samples (subnormal, huge, infinite, NaN) among ordinary ones, the histories cleared
+// now and then so that the filters leave NaN again: the two-ticks-per-pair feedback must
+// round, overflow and propagate exactly as the full ticks do.
+TEST(CIIRFilterBlock, FourTickFormsEqualTheFullTicksOnExtremeSamples) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float extremes[] = {1e-40f, -1e-40f, 1e30f, -3e38f, 3e38f, inf, -inf,
+                              std::numeric_limits<float>::quiet_NaN(), -0.0f, 0.0f};
+    for (int set = 0; set < CIIRFilter::kSets; ++set) {
+        CIIRFilter full, stuffed, fullOut, decimating, pairF, pairG;
+        std::mt19937 rng(static_cast<unsigned>(set) + 41u);
+        std::uniform_real_distribution<float> value(-2.0f, 2.0f);
+        for (int n = 0; n < 4000; ++n) {
+            if (n % 500 == 0) {
+                for (CIIRFilter* f : {&full, &stuffed, &fullOut, &decimating, &pairF, &pairG}) f->init(set);
+            }
+            const bool extreme = n % 500 > 200 && n % 37 == 0;
+            float x = extreme ? extremes[(n / 37) % std::size(extremes)] : value(rng);
+            float expected[4] = {x, 0.0f, 0.0f, 0.0f};
+            full.tickBlock(expected, expected);
+            float got[4], gotF[4], gotG[4];
+            stuffed.interpolate(x, got);
+            CIIRFilter::interpolatePair(pairF, pairG, x, x, gotF, gotG);
+            for (int k = 0; k < 4; ++k) {
+                ASSERT_TRUE(sameBitsOrNaN(got[k], expected[k])) << "set " << set << ", block " << n << ", tick " << k;
+                ASSERT_TRUE(sameBitsOrNaN(gotF[k], expected[k]) && sameBitsOrNaN(gotG[k], expected[k]))
+                    << "set " << set << ", block " << n << ", tick " << k;
+            }
+
+            float in[4] = {value(rng), value(rng), value(rng), value(rng)};
+            if (extreme) in[n % 4] = x;
+            float decimated[4];
+            fullOut.tickBlock(in, decimated);
+            ASSERT_TRUE(sameBitsOrNaN(decimating.decimate(in), decimated[3])) << "set " << set << ", block " << n;
+            for (int k = 0; k < 7; ++k) {
+                ASSERT_TRUE(sameBitsOrNaN(stuffed.yv[k], full.yv[k]) && sameBitsOrNaN(pairF.yv[k], full.yv[k]))
+                    << "set " << set << ", block " << n << ", cell " << k;
+                ASSERT_TRUE(sameBitsOrNaN(decimating.yv[k], fullOut.yv[k])) << "set " << set << ", block " << n;
+                ASSERT_TRUE(sameBitsOrNaN(decimating.xv[k], fullOut.xv[k])) << "set " << set << ", block " << n;
+            }
         }
     }
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -160,6 +162,7 @@ class ScalarSections {
         for (int i = 4; i < 8; ++i) y = m_s[i].tick(y);
         return y;
     }
+    const CIIR2Order& section(int i) const { return m_s[i]; }
 
   private:
     CIIR2Order m_s[8];
@@ -169,6 +172,17 @@ uint32_t bitsOf(float v) {
     uint32_t b;
     std::memcpy(&b, &v, sizeof b);
     return b;
+}
+
+// A section's coefficients as bits, to compare them signs of zeros included.
+std::vector<uint64_t> bitsOf(std::initializer_list<double> values) {
+    std::vector<uint64_t> bits;
+    for (double v : values) {
+        uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        bits.push_back(b);
+    }
+    return bits;
 }
 
 TEST(CTerrainSections, LanesMatchLoneSectionsBitForBit) {
@@ -218,6 +232,48 @@ TEST(CTerrainSections, LanesMatchLoneSectionsBitForBit) {
                     ASSERT_TRUE(std::isnan(got)) << c.name << " at sample " << n;
                 } else {
                     ASSERT_EQ(bitsOf(got), bitsOf(want)) << c.name << " at sample " << n;
+                }
+            }
+        }
+    }
+}
+
+// Settings held from block to block, as most sounds hold them: each block restarts a glide by
+// zero steps, which the lane form leaves out. Radius 0 gives the resonators coefficients of
+// -0, which a zero step would turn into +0 in the plain form, and the signed-zero input shows
+// that sign in the coefficients until the glide lands.
+TEST(CTerrainSections, HeldSettingsMatchLoneSectionsBitForBit) {
+    struct Case {
+        const char* name;
+        float radius, notchRadius;
+    } cases[] = {
+        {"resonators off", 0.0f, 0.9f}, {"ringing", 0.99f, 0.95f}, {"notches transparent", 0.9f, 0.999f}};
+    const float input[] = {0.0f, -0.0f, 0.5f, -0.0f, 0.0f, 0.0f, -0.25f, -0.0f, 1e-40f, 0.0f, -0.0f};
+    for (const Case& c : cases) {
+        CTerrainSections lanes;
+        ScalarSections plain;
+        int n = 0;
+        for (int block = 0; block < 10; ++block) {
+            // The setting changes once, at block 5, and is held before and after.
+            const float shift = block < 5 ? 0.0f : 0.1f;
+            for (int i = 0; i < 4; ++i) {
+                lanes.setPole(i, 0.75f, 0.3f + 0.4f * i + shift, c.radius);
+                plain.setPole(i, 0.75f, 0.3f + 0.4f * i + shift, c.radius);
+            }
+            for (int i = 4; i < 8; ++i) {
+                lanes.setNotch(i, 0.2f * i - shift, c.notchRadius);
+                plain.setNotch(i, 0.2f * i - shift, c.notchRadius);
+            }
+            lanes.startGlide();
+            for (int k = 0; k < 32; ++k, ++n) {
+                const float x = input[n % std::size(input)];
+                ASSERT_EQ(bitsOf(lanes.tick(x)), bitsOf(plain.tick(x))) << c.name << " at sample " << n;
+                for (int i = 0; i < 8; ++i) {
+                    const CTerrainSections::Section l = lanes.section(i);
+                    const CIIR2Order& p = plain.section(i);
+                    ASSERT_EQ(bitsOf({l.a1, l.a2, l.b0, l.b1, l.b2, l.gain}),
+                              bitsOf({p.a1, p.a2, p.b0, p.b1, p.b2, p.gain}))
+                        << c.name << " at sample " << n << ", section " << i;
                 }
             }
         }
