@@ -1,8 +1,6 @@
 #pragma once
 // The table reads of the voice filters: the pair index of a piecewise-linear table and the
 // ladder's transfer tables (resonance scale, one-pole coefficients) at a control value.
-#include <emmintrin.h>
-
 #include "engine/CTLParameter.h"
 
 namespace morv::filter {
@@ -13,9 +11,14 @@ namespace morv::filter {
 // that same NaN, so their result is that NaN whatever the pair.
 inline int pairIndex(float x, float lo, float hi) {
     // maxss gives x > lo ? x : lo and minss held < hi ? held : hi, NaN included; written out
-    // as such, the compiler made two compares and branches of them.
-    const __m128 held = _mm_min_ss(_mm_max_ss(_mm_set_ss(x), _mm_set_ss(lo)), _mm_set_ss(hi));
-    return _mm_cvttss_si32(held);
+    // as such, the compiler made two compares and branches of them. The two instructions run
+    // on the scalar where it stands: through _mm_set_ss the compiler first cleared each
+    // operand's upper lanes, two moves through a general register apiece.
+    float held = x;
+    asm("maxss %1, %0" : "+x"(held) : "xm"(lo));
+    asm("minss %1, %0" : "+x"(held) : "xm"(hi));
+    // Held, the value is a number within lo..hi: the conversion is cvttss2si.
+    return static_cast<int>(held);
 }
 
 // An N-pair transfer table at control value c (pair trunc(c N), held to the table).
