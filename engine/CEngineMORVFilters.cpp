@@ -27,8 +27,7 @@ constexpr uint32_t kString2Lag = 79;
 constexpr uint32_t kString3Lag = 157;
 
 using morv::filter::pairIndex;
-using morv::filter::transfer;
-using morv::filter::transferPair;
+using morv::filter::transferLadder;
 
 // A 4096-pair saturation curve at u (in curve units, +-2048 spans one sample unit).
 inline float saturate(const float* curve, float u) {
@@ -154,10 +153,10 @@ struct BlockTables {
         const double c = static_cast<double>(s.rampedLadder ? f.cutoff : s.blockCutoff) + 0.2 * sh * input;
         const bool four = s.type == 6;
         const float res = s.rampedLadder ? f.reson : s.blockReson;
-        const float k = -1024.0f * res * transfer(four ? t.reson24cc : t.reson18cc, 1024, c);
+        float scale, a, b;
+        transferLadder(four ? t.reson24cc : t.reson18cc, t.lp6dBA, t.lp6dBB, c, scale, a, b);
+        const float k = -1024.0f * res * scale;
         if (!s.rampedLadder) f.reson = k;
-        float a, b;
-        transferPair(t.lp6dBA, t.lp6dBB, 4096, c, a, b);
         const float a2 = a * a;
         f.old1 = (four ? a2 * a2 : a2 * a) * e + b * f.old1;
         if (s.nanGuard && s.rampedLadder && f.old1 != f.old1) f.old1 = 0.0f;

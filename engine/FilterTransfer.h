@@ -43,4 +43,24 @@ inline void transferPair(const sSegment* tableA, const sSegment* tableB, int pai
     b = static_cast<float>(y[1]);
 }
 
+// The ladder's three reads at one control value: the resonance scale from a 1024-pair table,
+// the one-pole coefficients from two 4096-pair tables, each as transfer() gives it. The
+// 1024-pair index is the 4096-pair one shifted down by two: c 1024 and c 4096 differ by a
+// power of two, so trunc(c 1024) is trunc(c 4096) / 4, and held to the tables' ends (NaN,
+// overflow and underflow included) the two indexes still agree.
+inline void transferLadder(const sSegment* resonTable, const sSegment* tableA, const sSegment* tableB, double c,
+                           float& reson, float& a, float& b) {
+    using Lanes = double __attribute__((vector_size(16)));
+    const double x = c * 4096;
+    const int k = pairIndex(static_cast<float>(x), 0.0f, 4095.0f);
+    const double x1024 = c * 1024;
+    const sSegment& r = resonTable[k >> 2];
+    reson = static_cast<float>(x1024 * r.slope + r.intercept);
+    const Lanes slope = {tableA[k].slope, tableB[k].slope};
+    const Lanes intercept = {tableA[k].intercept, tableB[k].intercept};
+    const Lanes y = Lanes{x, x} * slope + intercept;
+    a = static_cast<float>(y[0]);
+    b = static_cast<float>(y[1]);
+}
+
 }  // namespace morv::filter

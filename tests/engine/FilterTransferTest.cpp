@@ -1,7 +1,7 @@
 // The voice filters' table reads: the branch-free pair index must hold every number (NaN, the
 // infinities, huge values) to the table as the plain compare-and-select form does, and the
 // two-lane read of the ladder's coefficient tables must give each table, bit for bit, what a
-// read of that table alone gives.
+// read of that table alone gives, and so must the ladder's three reads at one index.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -70,6 +70,50 @@ TEST(FilterTransfer, TwoTablesReadTogetherGiveWhatEachGivesAlone) {
         for (double c : controls) {
             float a = 0.0f, b = 0.0f;
             morv::filter::transferPair(t.a, t.b, 4096, c, a, b);
+            EXPECT_TRUE(sameBits(a, morv::filter::transfer(t.a, 4096, c))) << c;
+            EXPECT_TRUE(sameBits(b, morv::filter::transfer(t.b, 4096, c))) << c;
+        }
+    }
+}
+
+// The ladder's three reads share one index: the 1024-pair table's pair is taken from the
+// 4096-pair one. Each value must be, bit for bit, what a read of its table alone gives, at the
+// table ends, across every pair boundary and for controls that overflow, underflow or are NaN.
+TEST(FilterTransfer, TheLadderReadsGiveWhatEachTableGivesAlone) {
+    std::vector<sSegment> fixtureR(1024), fixtureA(4096), fixtureB(4096);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+    for (int k = 0; k < 1024; ++k) fixtureR[k] = {value(rng), k % 3 == 0 ? -0.0f : value(rng)};
+    for (int k = 0; k < 4096; ++k) {
+        fixtureA[k] = {value(rng), value(rng)};
+        fixtureB[k] = {value(rng), k % 5 == 0 ? -0.0f : value(rng)};
+    }
+    struct Tables {
+        const sSegment *reson, *a, *b;
+    };
+    const Tables tables[] = {{TLParameter.table(CTLParameter::Table::CutoffToReson24cc),
+                              TLParameter.table(CTLParameter::Table::LP6dBCutoffToA),
+                              TLParameter.table(CTLParameter::Table::LP6dBCutoffToB)},
+                             {TLParameter.table(CTLParameter::Table::CutoffToReson18cc),
+                              TLParameter.table(CTLParameter::Table::LP6dBCutoffToA),
+                              TLParameter.table(CTLParameter::Table::LP6dBCutoffToB)},
+                             {fixtureR.data(), fixtureA.data(), fixtureB.data()}};
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> controls = {0.0, -0.0, 1.0, -1.0, 1e-310, -1e-310, 1e-45, 1e300, -1e300, inf, -inf,
+                                    std::numeric_limits<double>::quiet_NaN(), 8.5e34, 2.1e35, 3e38 / 1024,
+                                    1023.75 / 1024, 4095.0 / 4096.0, 4095.5 / 4096.0};
+    // Every pair boundary of the finer table and the numbers on either side of it.
+    for (int k = 0; k <= 4097; ++k) {
+        const double c = k / 4096.0;
+        controls.insert(controls.end(), {c, std::nextafter(c, -inf), std::nextafter(c, inf)});
+    }
+    std::uniform_real_distribution<double> control(-0.1, 1.1);
+    for (int n = 0; n < 2000; ++n) controls.push_back(control(rng));
+    for (const Tables& t : tables) {
+        for (double c : controls) {
+            float reson = 0.0f, a = 0.0f, b = 0.0f;
+            morv::filter::transferLadder(t.reson, t.a, t.b, c, reson, a, b);
+            EXPECT_TRUE(sameBits(reson, morv::filter::transfer(t.reson, 1024, c))) << c;
             EXPECT_TRUE(sameBits(a, morv::filter::transfer(t.a, 4096, c))) << c;
             EXPECT_TRUE(sameBits(b, morv::filter::transfer(t.b, 4096, c))) << c;
         }
