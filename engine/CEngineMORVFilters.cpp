@@ -130,6 +130,13 @@ struct FormantSection {
     }
 };
 
+// The ladders' output limiter, called rather than inlined: inlined into the long voice loop,
+// its state was addressed from the voice index (reloaded from the stack and multiplied again
+// after every branch); called, it runs on one pointer, and the call costs less than that.
+[[gnu::noinline]] float limitFilter(CLookAheadLimiter& limiter, float y) {
+    return limiter.process(y);
+}
+
 struct BlockTables {
     const float* filterLimiter;
     const sSegment *lp6dBA, *lp6dBB, *reson24cc, *reson18cc;
@@ -171,7 +178,7 @@ struct BlockTables {
         y *= f.gain;
         f.dcZ = 0.002f * y + 0.998f * f.dcZ;
         y -= f.dcZ;
-        return limiter.process(y);
+        return limitFilter(limiter, y);
     }
 
     // Two second-order stages in series or side by side, as the part routes them.
