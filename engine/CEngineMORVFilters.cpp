@@ -35,7 +35,7 @@ inline float saturate(const float* curve, float u) {
     return u * curve[2 * k] + curve[2 * k + 1];
 }
 
-using morv::voice::shape;
+using morv::filter::shaperCurve;
 
 // One string of the waveguide: a delay line read through a fractional all-pass and a one-pole
 // damping filter, written with the excitation and the fed-back signal.
@@ -234,9 +234,9 @@ void CEngineMORV::_shapeOversampled(int v, float x, float tiny, const float* cur
                                     float weightB) {
     // Two curves blend at the same point; one curve is used as it is.
     const auto curveAt = [=](float y) {
-        if (curveA && curveB) return (1.0f - weightB) * shape(curveA, y) + weightB * shape(curveB, y);
-        if (curveA) return shape(curveA, y);
-        return curveB ? shape(curveB, y) : 0.0f;
+        if (curveA && curveB) return (1.0f - weightB) * shaperCurve(curveA, y) + weightB * shaperCurve(curveB, y);
+        if (curveA) return shaperCurve(curveA, y);
+        return curveB ? shaperCurve(curveB, y) : 0.0f;
     };
     sVoiceII& w = vii[v];
     // The curve runs at four times the rate so that its harmonics fold back less.

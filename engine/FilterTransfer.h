@@ -1,6 +1,7 @@
 #pragma once
-// The table reads of the voice filters: the pair index of a piecewise-linear table and the
-// ladder's transfer tables (resonance scale, one-pole coefficients) at a control value.
+// The table reads of the voice filters: the pair index of a piecewise-linear table, the
+// ladder's transfer tables (resonance scale, one-pole coefficients) at a control value, and the
+// wave shaper's curve.
 #include "engine/CTLParameter.h"
 
 namespace morv::filter {
@@ -61,6 +62,24 @@ inline void transferLadder(const sSegment* resonTable, const sSegment* tableA, c
     const Lanes y = Lanes{x, x} * slope + intercept;
     a = static_cast<float>(y[0]);
     b = static_cast<float>(y[1]);
+}
+
+// The wave shaper's 4096-pair curve at sample value y, as morv::voice::shape reads it, with
+// three branches fewer: 2048 y is held to the pairs (the top pair, 4094, holds everything
+// from 2046 up, the first everything below), a NaN reads the middle pair, and the value the
+// pair is applied to is 2048 y but 2046 at the top and -2048 from -2049 down.
+inline float shaperCurve(const float* curve, float y) {
+    const float v = 2048.0f * y;
+    // v where it is a number, +0 where it is NaN (cmpordss makes the mask).
+    float ordered = v;
+    asm("cmpordss %0, %0" : "+x"(ordered));
+    asm("andps %1, %0" : "+x"(ordered) : "x"(v));
+    const int k = pairIndex(ordered, -2048.0f, 2046.0f) + 2048;
+    // minss gives top < v ? top : v, so a NaN stays.
+    float u = 2046.0f;
+    asm("minss %1, %0" : "+x"(u) : "x"(v));
+    if (v <= -2049.0f) u = -2048.0f;
+    return u * curve[2 * k] + curve[2 * k + 1];
 }
 
 }  // namespace morv::filter
