@@ -34,21 +34,22 @@ class CLookAheadLimiter {
     float process(float in) {
         const float x = std::isfinite(in) ? in : 0.0f;
         const int at = m_segmentPos;
-        const float delayed = m_bufL[delayedSlot(at)];
         m_bufL[at] = x;
-        return delayed * step(at, std::fabs(x));
+        int out;
+        const float gain = step(at, std::fabs(x), out);
+        return m_bufL[out] * gain;
     }
     // One stereo frame, in place; both channels share one gain.
     void process(float& left, float& right) {
         const float l = std::isfinite(left) ? left : 0.0f;
         const float r = std::isfinite(right) ? right : 0.0f;
         const int at = m_segmentPos;
-        const int out = delayedSlot(at);
-        const float gain = step(at, std::max(std::fabs(l), std::fabs(r)));
-        left = m_bufL[out] * gain;
-        right = m_bufR[out] * gain;
         m_bufL[at] = l;
         m_bufR[at] = r;
+        int out;
+        const float gain = step(at, std::max(std::fabs(l), std::fabs(r)), out);
+        left = m_bufL[out] * gain;
+        right = m_bufR[out] * gain;
     }
 
     // The gain applied to the sample that left last (1 = no reduction).
@@ -56,15 +57,11 @@ class CLookAheadLimiter {
 
   private:
     void recompute();
-    // The delay rings are as long as a segment and written at the segment position: the sample
-    // m_delay before the one at `at` sits one cell further on, or at the first cell when `at`
-    // is the segment's last.
-    int delayedSlot(int at) const { return at < m_delay ? at + 1 : 0; }
     // Feeds the newest peak, the one at segment position `at`, into the window and returns the
-    // gain for the sample leaving now. The state is read once into locals and written back
-    // once: inlined into a long voice loop, member by member it was reloaded (and the object's
-    // address recomputed) at every use.
-    float step(int at, float peak) {
+    // gain for the sample leaving now, and in `out` the delay rings' cell that holds it. The
+    // state is read once into locals and written back once: inlined into a long voice loop,
+    // member by member it was reloaded (and the object's address recomputed) at every use.
+    float step(int at, float peak, int& out) {
         // The window holds this sample and the m_delay before it: the one leaving now included.
         // Time runs in segments as long as the window, so a window is the tail of the previous
         // segment and the head of the current one: its maximum is the larger of the suffix
@@ -74,10 +71,15 @@ class CLookAheadLimiter {
         const float head = std::max(m_headPeak, peak);
         const float held = std::max(head, m_segment[at + 1]);
         m_segment[at] = peak;
+        // The delay rings are as long as a segment and written at the segment position: the
+        // sample m_delay before the one at `at` sits one cell further on, or at the first cell
+        // when `at` is the segment's last (written apart from the one at `at`: m_delay >= 1).
         if (at < m_delay) {
+            out = at + 1;
             m_segmentPos = at + 1;
             m_headPeak = head;
         } else {
+            out = 0;
             closeSegment();
         }
         const float env = m_env;
