@@ -27,8 +27,7 @@ constexpr uint32_t kString2Lag = 79;
 constexpr uint32_t kString3Lag = 157;
 
 using morv::filter::pairIndex;
-using morv::filter::transfer;
-using morv::filter::transferPair;
+using morv::filter::transferLadder;
 
 // A 4096-pair saturation curve at u (in curve units, +-2048 spans one sample unit).
 inline float saturate(const float* curve, float u) {
@@ -36,7 +35,7 @@ inline float saturate(const float* curve, float u) {
     return u * curve[2 * k] + curve[2 * k + 1];
 }
 
-using morv::voice::shape;
+using morv::filter::shaperCurve;
 
 // One string of the waveguide: a delay line read through a fractional all-pass and a one-pole
 // damping filter, written with the excitation and the fed-back signal.
@@ -100,7 +99,7 @@ struct FilterSetup {
     const int &type, &input2, &inputSum;
     const float &b0, &b1;
     const float &blockCutoff, &blockReson;  // the control record's values for the ladders
-    bool rampedLadder;  // filter 1 type 6 follows the ramps; the others the block values
+    bool firstFilter;  // filter 1's 24 dB ladder follows the ramps; the other ladders the block values
     // The morph renderer's filters reset a feedback value, and filter 1's 24 dB ladder a first
     // stage, that has become NaN, so that one bad sample does not silence the pair for good.
     bool nanGuard;
@@ -131,10 +130,50 @@ struct FormantSection {
     }
 };
 
+// The ladders' output limiter, called rather than inlined: inlined into the long voice loop,
+// its state was addressed from the voice index (reloaded from the stack and multiplied again
+// after every branch); called, it runs on one pointer, and the call costs less than that.
+[[gnu::noinline]] float limitFilter(CLookAheadLimiter& limiter, float y) {
+    return limiter.process(y);
+}
+
 struct BlockTables {
     const float* filterLimiter;
     const sSegment *lp6dBA, *lp6dBB, *reson24cc, *reson18cc;
 };
+
+// One ladder step on the saturated input e: four one-pole stages (the 24 dB type) or three,
+// the cutoff and resonance ramped per sample (filter 1's 24 dB type) or held at the control
+// record's block values.
+template <bool kFour, bool kRamped>
+[[gnu::always_inline]] inline float runLadder(FilterState f, const FilterSetup& s, float input, float e,
+                                              const BlockTables& t, CLookAheadLimiter& limiter) {
+    f.cutoff += f.cutoffD;
+    f.reson += f.resonD;
+    const float sh = (f.shift += f.shiftD);
+    // The cutoff follows the audio input: audio-rate cutoff modulation.
+    const double c = static_cast<double>(kRamped ? f.cutoff : s.blockCutoff) + 0.2 * sh * input;
+    const float res = kRamped ? f.reson : s.blockReson;
+    float scale, a, b;
+    transferLadder(kFour ? t.reson24cc : t.reson18cc, t.lp6dBA, t.lp6dBB, c, scale, a, b);
+    const float k = -1024.0f * res * scale;
+    if (!kRamped) f.reson = k;
+    const float a2 = a * a;
+    f.old1 = (kFour ? a2 * a2 : a2 * a) * e + b * f.old1;
+    if (s.nanGuard && kRamped && f.old1 != f.old1) f.old1 = 0.0f;
+    f.old2 = b * f.old2 + f.old1;
+    f.old3 = b * f.old3 + f.old2;
+    float y = f.old3;
+    if (kFour) {
+        f.old4 = b * f.old4 + f.old3;
+        y = f.old4;
+    }
+    f.resoInp = k * y;
+    y *= f.gain;
+    f.dcZ = 0.002f * y + 0.998f * f.dcZ;
+    y -= f.dcZ;
+    return limitFilter(limiter, y);
+}
 
 // Inlined into each filter's step: a call would pass the field bundle through memory every sample.
 [[gnu::always_inline]] inline float runFilter(sVoiceII& w, FilterState f, const FilterSetup& s, float input,
@@ -144,35 +183,18 @@ struct BlockTables {
     if (s.nanGuard && f.resoInp != f.resoInp) f.resoInp = 0.0f;
     const float e = saturate(t.filterLimiter, g * input + f.resoInp);
 
-    if (s.type == 8) return highpass.process(e);
-
-    if (s.type == 6 || s.type == 7) {
-        f.cutoff += f.cutoffD;
-        f.reson += f.resonD;
-        const float sh = (f.shift += f.shiftD);
-        // The cutoff follows the audio input: audio-rate cutoff modulation.
-        const double c = static_cast<double>(s.rampedLadder ? f.cutoff : s.blockCutoff) + 0.2 * sh * input;
-        const bool four = s.type == 6;
-        const float res = s.rampedLadder ? f.reson : s.blockReson;
-        const float k = -1024.0f * res * transfer(four ? t.reson24cc : t.reson18cc, 1024, c);
-        if (!s.rampedLadder) f.reson = k;
-        float a, b;
-        transferPair(t.lp6dBA, t.lp6dBB, 4096, c, a, b);
-        const float a2 = a * a;
-        f.old1 = (four ? a2 * a2 : a2 * a) * e + b * f.old1;
-        if (s.nanGuard && s.rampedLadder && f.old1 != f.old1) f.old1 = 0.0f;
-        f.old2 = b * f.old2 + f.old1;
-        f.old3 = b * f.old3 + f.old2;
-        float y = f.old3;
-        if (four) {
-            f.old4 = b * f.old4 + f.old3;
-            y = f.old4;
-        }
-        f.resoInp = k * y;
-        y *= f.gain;
-        f.dcZ = 0.002f * y + 0.998f * f.dcZ;
-        y -= f.dcZ;
-        return limiter.process(y);
+    // One dispatch on the type per sample: each ladder is its own body, the type's other
+    // choices (four stages or three, ramped or block values) fixed in it.
+    switch (s.type) {
+        case 8:
+            return highpass.process(e);
+        case 6:
+            return s.firstFilter ? runLadder<true, true>(f, s, input, e, t, limiter)
+                                 : runLadder<true, false>(f, s, input, e, t, limiter);
+        case 7:
+            return runLadder<false, false>(f, s, input, e, t, limiter);
+        default:
+            break;
     }
 
     // Two second-order stages in series or side by side, as the part routes them.
@@ -212,9 +234,9 @@ void CEngineMORV::_shapeOversampled(int v, float x, float tiny, const float* cur
                                     float weightB) {
     // Two curves blend at the same point; one curve is used as it is.
     const auto curveAt = [=](float y) {
-        if (curveA && curveB) return (1.0f - weightB) * shape(curveA, y) + weightB * shape(curveB, y);
-        if (curveA) return shape(curveA, y);
-        return curveB ? shape(curveB, y) : 0.0f;
+        if (curveA && curveB) return (1.0f - weightB) * shaperCurve(curveA, y) + weightB * shaperCurve(curveB, y);
+        if (curveA) return shaperCurve(curveA, y);
+        return curveB ? shaperCurve(curveB, y) : 0.0f;
     };
     sVoiceII& w = vii[v];
     // The curve runs at four times the rate so that its harmonics fold back less.
@@ -296,7 +318,7 @@ void CEngineMORV::_filter1Step(int v, const sPart& part, float input, bool nanGu
     const sVoiceI& c = vi[v];
     const FilterSetup setup{part.cFLT_TYP,    part.cFLT_INP2,     part.cFLT_INPSUM,
                             part.cFLT_IIR_B0, part.cFLT_IIR_B1,   c.cFLT_CUTOFF,
-                            c.cFLT_RESON,     part.cFLT_TYP == 6, nanGuard};
+                            c.cFLT_RESON,     true,               nanGuard};
     const BlockTables tables{m_block.filterLimiter, m_block.lp6dBA, m_block.lp6dBB, m_block.reson24cc,
                              m_block.reson18cc};
     w.cFLT_OUT = runFilter(

@@ -1,8 +1,7 @@
 #pragma once
-// The table reads of the voice filters: the pair index of a piecewise-linear table and the
-// ladder's transfer tables (resonance scale, one-pole coefficients) at a control value.
-#include <emmintrin.h>
-
+// The table reads of the voice filters: the pair index of a piecewise-linear table, the
+// ladder's transfer tables (resonance scale, one-pole coefficients) at a control value, and the
+// wave shaper's curve.
 #include "engine/CTLParameter.h"
 
 namespace morv::filter {
@@ -13,9 +12,14 @@ namespace morv::filter {
 // that same NaN, so their result is that NaN whatever the pair.
 inline int pairIndex(float x, float lo, float hi) {
     // maxss gives x > lo ? x : lo and minss held < hi ? held : hi, NaN included; written out
-    // as such, the compiler made two compares and branches of them.
-    const __m128 held = _mm_min_ss(_mm_max_ss(_mm_set_ss(x), _mm_set_ss(lo)), _mm_set_ss(hi));
-    return _mm_cvttss_si32(held);
+    // as such, the compiler made two compares and branches of them. The two instructions run
+    // on the scalar where it stands: through _mm_set_ss the compiler first cleared each
+    // operand's upper lanes, two moves through a general register apiece.
+    float held = x;
+    asm("maxss %1, %0" : "+x"(held) : "xm"(lo));
+    asm("minss %1, %0" : "+x"(held) : "xm"(hi));
+    // Held, the value is a number within lo..hi: the conversion is cvttss2si.
+    return static_cast<int>(held);
 }
 
 // An N-pair transfer table at control value c (pair trunc(c N), held to the table).
@@ -38,6 +42,44 @@ inline void transferPair(const sSegment* tableA, const sSegment* tableB, int pai
     const Lanes y = Lanes{x, x} * slope + intercept;
     a = static_cast<float>(y[0]);
     b = static_cast<float>(y[1]);
+}
+
+// The ladder's three reads at one control value: the resonance scale from a 1024-pair table,
+// the one-pole coefficients from two 4096-pair tables, each as transfer() gives it. The
+// 1024-pair index is the 4096-pair one shifted down by two: c 1024 and c 4096 differ by a
+// power of two, so trunc(c 1024) is trunc(c 4096) / 4, and held to the tables' ends (NaN,
+// overflow and underflow included) the two indexes still agree.
+inline void transferLadder(const sSegment* resonTable, const sSegment* tableA, const sSegment* tableB, double c,
+                           float& reson, float& a, float& b) {
+    using Lanes = double __attribute__((vector_size(16)));
+    const double x = c * 4096;
+    const int k = pairIndex(static_cast<float>(x), 0.0f, 4095.0f);
+    const double x1024 = c * 1024;
+    const sSegment& r = resonTable[k >> 2];
+    reson = static_cast<float>(x1024 * r.slope + r.intercept);
+    const Lanes slope = {tableA[k].slope, tableB[k].slope};
+    const Lanes intercept = {tableA[k].intercept, tableB[k].intercept};
+    const Lanes y = Lanes{x, x} * slope + intercept;
+    a = static_cast<float>(y[0]);
+    b = static_cast<float>(y[1]);
+}
+
+// The wave shaper's 4096-pair curve at sample value y, as morv::voice::shape reads it, with
+// three branches fewer: 2048 y is held to the pairs (the top pair, 4094, holds everything
+// from 2046 up, the first everything below), a NaN reads the middle pair, and the value the
+// pair is applied to is 2048 y but 2046 at the top and -2048 from -2049 down.
+inline float shaperCurve(const float* curve, float y) {
+    const float v = 2048.0f * y;
+    // v where it is a number, +0 where it is NaN (cmpordss makes the mask).
+    float ordered = v;
+    asm("cmpordss %0, %0" : "+x"(ordered));
+    asm("andps %1, %0" : "+x"(ordered) : "x"(v));
+    const int k = pairIndex(ordered, -2048.0f, 2046.0f) + 2048;
+    // minss gives top < v ? top : v, so a NaN stays.
+    float u = 2046.0f;
+    asm("minss %1, %0" : "+x"(u) : "x"(v));
+    if (v <= -2049.0f) u = -2048.0f;
+    return u * curve[2 * k] + curve[2 * k + 1];
 }
 
 }  // namespace morv::filter

@@ -52,5 +52,4 @@ void CLookAheadLimiter::reset() {
     m_headPeak = 0.0f;
     m_env = 0.0f;
     m_gain = 1.0f;
-    m_pos = 0;
 }

@@ -33,55 +33,54 @@ class CLookAheadLimiter {
     // of these per sample.
     float process(float in) {
         const float x = std::isfinite(in) ? in : 0.0f;
-        const int pos = m_pos;
-        const float delayed = m_bufL[(pos - m_delay) & kMask];
-        m_bufL[pos] = x;
-        m_pos = (pos + 1) & kMask;
-        return delayed * step(std::fabs(x));
+        const int at = m_segmentPos;
+        m_bufL[at] = x;
+        int out;
+        const float gain = step(at, std::fabs(x), out);
+        return m_bufL[out] * gain;
     }
     // One stereo frame, in place; both channels share one gain.
     void process(float& left, float& right) {
         const float l = std::isfinite(left) ? left : 0.0f;
         const float r = std::isfinite(right) ? right : 0.0f;
-        const float gain = step(std::max(std::fabs(l), std::fabs(r)));
-        const int out = delayedSlot();
+        const int at = m_segmentPos;
+        m_bufL[at] = l;
+        m_bufR[at] = r;
+        int out;
+        const float gain = step(at, std::max(std::fabs(l), std::fabs(r)), out);
         left = m_bufL[out] * gain;
         right = m_bufR[out] * gain;
-        m_bufL[m_pos] = l;
-        m_bufR[m_pos] = r;
-        m_pos = (m_pos + 1) & kMask;
     }
 
     // The gain applied to the sample that left last (1 = no reduction).
     float currentGain() const { return m_gain; }
 
   private:
-    // Ring positions wrap with a mask: the length is a power of two.
-    static constexpr int kMask = kMaxDelay - 1;
-    static_assert((kMaxDelay & kMask) == 0, "the rings wrap with a mask");
-
     void recompute();
-    int delayedSlot() const { return (m_pos - m_delay) & kMask; }
-    // Feeds the newest peak into the window and returns the gain for the sample leaving now.
-    // The state is read once into locals and written back once: inlined into a long voice
-    // loop, member by member it was reloaded (and the object's address recomputed) at every
-    // use.
-    float step(float peak) {
+    // Feeds the newest peak, the one at segment position `at`, into the window and returns the
+    // gain for the sample leaving now, and in `out` the delay rings' cell that holds it. The
+    // state is read once into locals and written back once: inlined into a long voice loop,
+    // member by member it was reloaded (and the object's address recomputed) at every use.
+    float step(int at, float peak, int& out) {
         // The window holds this sample and the m_delay before it: the one leaving now included.
         // Time runs in segments as long as the window, so a window is the tail of the previous
         // segment and the head of the current one: its maximum is the larger of the suffix
         // maximum of the one (kept from when it ended) and the running maximum of the other.
         // The peaks are magnitudes, never NaN, so the maximum is exact and cells before the
         // first sample count as 0.
-        const int at = m_segmentPos;
         const float head = std::max(m_headPeak, peak);
         const float held = std::max(head, m_segment[at + 1]);
         m_segment[at] = peak;
-        if (at + 1 > m_delay) {
-            closeSegment();
-        } else {
+        // The delay rings are as long as a segment and written at the segment position: the
+        // sample m_delay before the one at `at` sits one cell further on, or at the first cell
+        // when `at` is the segment's last (written apart from the one at `at`: m_delay >= 1).
+        if (at < m_delay) {
+            out = at + 1;
             m_segmentPos = at + 1;
             m_headPeak = head;
+        } else {
+            out = 0;
+            closeSegment();
         }
         const float env = m_env;
         const float coef = held > env ? m_attackCoef : m_releaseCoef;
@@ -113,6 +112,7 @@ class CLookAheadLimiter {
 
     float m_env = 0.0f;
     float m_gain = 1.0f;
+    // The input delayed by m_delay samples: rings of m_delay + 1 cells at the segment position.
     float m_bufL[kMaxDelay] = {};
     float m_bufR[kMaxDelay] = {};
     // Peak hold over the look-ahead window, so a peak is seen for as long as it waits: the
@@ -122,5 +122,4 @@ class CLookAheadLimiter {
     float m_segment[kMaxDelay + 1] = {};
     int m_segmentPos = 0;
     float m_headPeak = 0.0f;
-    int m_pos = 0;
 };

@@ -1,7 +1,8 @@
 // The voice filters' table reads: the branch-free pair index must hold every number (NaN, the
 // infinities, huge values) to the table as the plain compare-and-select form does, and the
 // two-lane read of the ladder's coefficient tables must give each table, bit for bit, what a
-// read of that table alone gives.
+// read of that table alone gives, and so must the ladder's three reads at one index and the
+// shaper's curve read.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 
 #include "engine/CTLParameter.h"
 #include "engine/FilterTransfer.h"
+#include "engine/VoiceStepMath.h"
 
 namespace {
 
@@ -73,6 +75,77 @@ TEST(FilterTransfer, TwoTablesReadTogetherGiveWhatEachGivesAlone) {
             EXPECT_TRUE(sameBits(a, morv::filter::transfer(t.a, 4096, c))) << c;
             EXPECT_TRUE(sameBits(b, morv::filter::transfer(t.b, 4096, c))) << c;
         }
+    }
+}
+
+// The ladder's three reads share one index: the 1024-pair table's pair is taken from the
+// 4096-pair one. Each value must be, bit for bit, what a read of its table alone gives, at the
+// table ends, across every pair boundary and for controls that overflow, underflow or are NaN.
+TEST(FilterTransfer, TheLadderReadsGiveWhatEachTableGivesAlone) {
+    std::vector<sSegment> fixtureR(1024), fixtureA(4096), fixtureB(4096);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+    for (int k = 0; k < 1024; ++k) fixtureR[k] = {value(rng), k % 3 == 0 ? -0.0f : value(rng)};
+    for (int k = 0; k < 4096; ++k) {
+        fixtureA[k] = {value(rng), value(rng)};
+        fixtureB[k] = {value(rng), k % 5 == 0 ? -0.0f : value(rng)};
+    }
+    struct Tables {
+        const sSegment *reson, *a, *b;
+    };
+    const Tables tables[] = {{TLParameter.table(CTLParameter::Table::CutoffToReson24cc),
+                              TLParameter.table(CTLParameter::Table::LP6dBCutoffToA),
+                              TLParameter.table(CTLParameter::Table::LP6dBCutoffToB)},
+                             {TLParameter.table(CTLParameter::Table::CutoffToReson18cc),
+                              TLParameter.table(CTLParameter::Table::LP6dBCutoffToA),
+                              TLParameter.table(CTLParameter::Table::LP6dBCutoffToB)},
+                             {fixtureR.data(), fixtureA.data(), fixtureB.data()}};
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> controls = {0.0, -0.0, 1.0, -1.0, 1e-310, -1e-310, 1e-45, 1e300, -1e300, inf, -inf,
+                                    std::numeric_limits<double>::quiet_NaN(), 8.5e34, 2.1e35, 3e38 / 1024,
+                                    1023.75 / 1024, 4095.0 / 4096.0, 4095.5 / 4096.0};
+    // Every pair boundary of the finer table and the numbers on either side of it.
+    for (int k = 0; k <= 4097; ++k) {
+        const double c = k / 4096.0;
+        controls.insert(controls.end(), {c, std::nextafter(c, -inf), std::nextafter(c, inf)});
+    }
+    std::uniform_real_distribution<double> control(-0.1, 1.1);
+    for (int n = 0; n < 2000; ++n) controls.push_back(control(rng));
+    for (const Tables& t : tables) {
+        for (double c : controls) {
+            float reson = 0.0f, a = 0.0f, b = 0.0f;
+            morv::filter::transferLadder(t.reson, t.a, t.b, c, reson, a, b);
+            EXPECT_TRUE(sameBits(reson, morv::filter::transfer(t.reson, 1024, c))) << c;
+            EXPECT_TRUE(sameBits(a, morv::filter::transfer(t.a, 4096, c))) << c;
+            EXPECT_TRUE(sameBits(b, morv::filter::transfer(t.b, 4096, c))) << c;
+        }
+    }
+}
+
+// The shaper's curve read must give what the shaper step's read gives, bit for bit: at the
+// ends of the curve and either side of them, for both zeros, denormals, the infinities, huge
+// values and NaN (which reads the middle pair), and for ordinary samples.
+TEST(FilterTransfer, TheShaperCurveReadsAsTheShaperStepDoes) {
+    std::vector<float> curve(2 * 4096);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> value(-2.0f, 2.0f);
+    for (float& c : curve) c = value(rng);
+    curve[2 * 2048] = 0.25f;  // the middle pair, where NaN reads, apart from the ends
+    curve[2 * 2048 + 1] = -0.0f;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> samples = {0.0f, -0.0f, nan, -nan, kInf, -kInf, 3e38f, -3e38f,
+                                  std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
+                                  1e-30f, -1e-30f, 1.0f, -1.0f, 1e6f, -1e6f, 2147483648.0f / 2048, -2147483648.0f / 2048};
+    // Each pair boundary near the ends (2048 y = -2050 ... -2046, 2043 ... 2049) and its neighbours.
+    for (float edge = -2050.0f; edge <= 2049.0f; edge += (edge < -2045.0f || edge > 2042.0f) ? 0.5f : 1.0f) {
+        const float y = edge / 2048.0f;
+        samples.insert(samples.end(), {y, std::nextafter(y, -kInf), std::nextafter(y, kInf)});
+    }
+    for (int n = 0; n < 2000; ++n) samples.push_back(1.2f * value(rng));
+    for (float y : samples) {
+        const float expected = morv::voice::shape(curve.data(), y);
+        const float got = morv::filter::shaperCurve(curve.data(), y);
+        EXPECT_TRUE(sameBits(got, expected)) << y << ": " << got << " instead of " << expected;
     }
 }
 

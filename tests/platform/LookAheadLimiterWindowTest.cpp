@@ -1,13 +1,15 @@
 // The limiter's peak hold over its look-ahead window, checked against the plain definition
-// (the largest magnitude among the sample entering and the latency() samples before it) over
-// runs long enough for every ring to wrap many times, at short attacks and at one longer than the
-// delay line holds (held to its length).
+// (the largest magnitude among the sample entering and the latency() samples before it), and
+// its delay line against the plain delay, over runs long enough for every ring to wrap many
+// times, at short attacks and at one longer than the delay line holds (held to its length).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <random>
+#include <vector>
 
 #include "platform/limiter/LookAheadLimiter.h"
 
@@ -69,6 +71,39 @@ TEST(LookAheadLimiterWindow, GainFollowsTheScannedWindowPeakSampleForSample) {
             limiter.process(x);
             ASSERT_EQ(limiter.currentGain(), ref.gainFor(std::fabs(x)))
                 << "sample " << n << ", attack " << s.attackMs << " ms";
+        }
+    }
+}
+
+// What leaves is what entered latency() samples before (silence before the first, a sample
+// that was not a number as silence) times the gain of the moment, mono and stereo alike, over
+// runs that wrap the delay line many times.
+TEST(LookAheadLimiterWindow, OutputIsTheInputOfLatencySamplesBeforeTimesTheGain) {
+    for (const Setting& s : kSettings) {
+        CLookAheadLimiter mono, stereo;
+        for (CLookAheadLimiter* limiter : {&mono, &stereo}) {
+            limiter->setSampleRate(s.rate);
+            limiter->setThresh(-0.5f);
+            limiter->setAttack(s.attackMs);
+            limiter->setRelease(s.releaseMs);
+        }
+        const int delay = mono.latency();
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> level(-1.6f, 1.6f);
+        std::vector<float> left, right;
+        for (int n = 0; n < 5000; ++n) {
+            float l = ((n / 700) % 2 ? 0.1f : 1.0f) * level(rng);
+            float r = level(rng);
+            if (n % 997 == 0) l = std::numeric_limits<float>::quiet_NaN();
+            if (n % 1009 == 0) r = -std::numeric_limits<float>::infinity();
+            left.push_back(std::isfinite(l) ? l : 0.0f);
+            right.push_back(std::isfinite(r) ? r : 0.0f);
+            const float before = n >= delay ? left[n - delay] : 0.0f;
+            const float out = mono.process(l);
+            ASSERT_EQ(out, before * mono.currentGain()) << "sample " << n << ", attack " << s.attackMs << " ms";
+            stereo.process(l, r);
+            ASSERT_EQ(l, before * stereo.currentGain()) << "sample " << n << ", attack " << s.attackMs << " ms";
+            ASSERT_EQ(r, (n >= delay ? right[n - delay] : 0.0f) * stereo.currentGain()) << "sample " << n;
         }
     }
 }
