@@ -171,8 +171,14 @@ bool CEngineMORVVoiceLoop::sideBySide(const CEngineMORV& s, int a, int b) {
         renderAlone(s, b, j, flags, inputs, mixedB);
         return;
     }
-    tiltAfter(s, a, inputs, mixedA, kFrames);
-    tiltAfter(s, b, inputs, mixedB, kFrames);
+    // Both voices' tilt pairs side by side.
+    if (inputs.tiltRead) return;
+    float last[4];
+    CBiQuad::tickTwoPairs(s.lowpass[a], s.highpass[a], mixedA, s.lowpass[b], s.highpass[b], mixedB, kFrames, last);
+    s.vii[a].cMIX_OUT_LP = 2.0f * last[0];
+    s.vii[a].cMIX_OUT_HP = 0.5f * last[1];
+    s.vii[b].cMIX_OUT_LP = 2.0f * last[2];
+    s.vii[b].cMIX_OUT_HP = 0.5f * last[3];
 }
 
 // ---------------------------------------------------------------- block
