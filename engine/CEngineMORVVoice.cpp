@@ -65,10 +65,13 @@ struct CEngineMORVVoiceLoop {
 // Each voice runs the same steps in the same order as it would alone; between voices only
 // the order of the amplifiers' additions into the part's output matters, and that stays
 // v[0], v[1], ... for every sample. Nothing else a step writes is shared between voices that
-// the scope does not follow.
+// the scope does not follow. Plain inline, not always_inline: forced inline, it is folded into
+// its callers before the module steps are ready to be, and the callers' flattening then leaves
+// the oscillators' cores as calls.
 template <int N>
 inline void CEngineMORVVoiceLoop::runSamples(CEngineMORV& s, const int (&v)[N], int j, int flags,
                                              const Inputs* in, float* const (&mixed)[N]) {
+    // Unrolled: each voice's step is its own straight code, with its own record's addresses.
 #define MORV_EACH_VOICE _Pragma("GCC unroll 4") for (int g = 0; g < N; ++g)
     MORV_EACH_VOICE s._ENVELOPES(v[g]);
     if (!(flags & kMuteTerrain)) MORV_EACH_VOICE s._TERRAIN(v[g]);

@@ -68,6 +68,7 @@ class VoiceSideBySide : public VoicePath {
         synth->m_iNewVoice = -1;
         std::memset(synth->moduleOutBuffer, 0, sizeof synth->moduleOutBuffer);
         std::memset(synth->moduleOutBucket, 0, sizeof synth->moduleOutBucket);
+        std::memset(synth->outputBuffer, 0, sizeof synth->outputBuffer);  // the scope's output taps
         Render r;
         for (int b = 0; b < 3; ++b) {
             float left[kFrames], right[kFrames];
