@@ -56,6 +56,31 @@ class CBiQuad {
         lastFirst = y1[0];
         lastSecond = y1[1];
     }
+    // Two such pairs at once (two voices' tilt pairs): the first pair fed xa, the second fed
+    // xb, n samples each, in the four lanes of one vector, per lane the same float operations
+    // in the same order as tick. last holds each section's last output in argument order.
+    static void tickTwoPairs(CBiQuad& firstA, CBiQuad& secondA, const float* xa, CBiQuad& firstB,
+                             CBiQuad& secondB, const float* xb, int n, float (&last)[4]) {
+        using Lanes = float __attribute__((vector_size(16)));
+        CBiQuad* const f[4] = {&firstA, &secondA, &firstB, &secondB};
+        Lanes a0 = {}, a1 = {}, a2 = {}, a3 = {}, a4 = {}, x1 = {}, x2 = {}, y1 = {}, y2 = {};
+        for (int k = 0; k < 4; ++k) {
+            a0[k] = f[k]->m_a0, a1[k] = f[k]->m_a1, a2[k] = f[k]->m_a2, a3[k] = f[k]->m_a3, a4[k] = f[k]->m_a4;
+            x1[k] = f[k]->m_x1, x2[k] = f[k]->m_x2, y1[k] = f[k]->m_y1, y2[k] = f[k]->m_y2;
+        }
+        for (int i = 0; i < n; ++i) {
+            const Lanes in = {xa[i], xa[i], xb[i], xb[i]};
+            const Lanes y = a0 * in + a1 * x1 + a2 * x2 - a3 * y1 - a4 * y2;
+            x2 = x1;
+            x1 = in;
+            y2 = y1;
+            y1 = y;
+        }
+        for (int k = 0; k < 4; ++k) {
+            f[k]->m_x1 = x1[k], f[k]->m_x2 = x2[k], f[k]->m_y1 = y1[k], f[k]->m_y2 = y2[k];
+            last[k] = y1[k];
+        }
+    }
     void init() { m_x1 = m_x2 = m_y1 = m_y2 = 0.0f; }
     // Takes another section's design (coefficients and gain); the histories stay.
     void CopyParamFrom(const CBiQuad* other);

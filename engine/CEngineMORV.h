@@ -752,4 +752,8 @@ private:
     bool writeSynthChunk(Slots s, CUFile& file);
     // setMXValue on a given part.
     int _setMXValue(Slots s, int id, float amount, unsigned source, unsigned destination);
+
+    // The voice path's sample loops (CEngineMORVVoice.cpp): a voice on its own, or voices of
+    // one part side by side.
+    friend struct CEngineMORVVoiceLoop;
 };

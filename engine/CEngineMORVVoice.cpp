@@ -18,6 +18,10 @@ using namespace morv::mod;
 constexpr int kFrames = 32;
 // A voice whose left and right energy stays below this is quiet (about -80 dB).
 constexpr float kSilence = 1e-8f;
+// Two voices side by side run twice the code of one voice per sample: with more modules on
+// than this the loop no longer fits the instruction cache and runs slower than one voice at
+// a time (measured: 6 modules gain, all 15 lose).
+constexpr int kMostModulesSideBySide = 8;
 // Oscilloscope slots of the edited part's output.
 constexpr int kScopeOutL = 22;
 constexpr int kScopeOutR = 23;
@@ -33,6 +37,152 @@ inline float overdriven(const float* curve, float x, float od) {
 }
 
 }  // namespace
+
+// The sample loops of the voice path. A friend of the synth, so that the loops see its voice
+// records and display state without a member per loop shape in the synth's header.
+struct CEngineMORVVoiceLoop {
+    using Inputs = morv::voice::Inputs;
+
+    // One sample of voices v[0..N) of one part through the part's modules, from the envelopes
+    // to the amplifier: each module for every voice in turn. The oscilloscope's time base and
+    // frame advance are the caller's: only the followed voice has them.
+    template <int N>
+    static void runSamples(CEngineMORV& s, const int (&v)[N], int j, int flags, const Inputs* in,
+                           float* const (&mixed)[N]);
+    // Samples from..32 of voice v on its own, with the oscilloscope's time base while the scope
+    // follows it, until the voice falls silent; then the mixer's tilted copies over the block,
+    // whose earlier samples' mixer outputs are `before` (from - 1 of them).
+    static void renderAlone(CEngineMORV& s, int v, int from, int flags, const Inputs& inputs, const float* before);
+    // The mixer's tilted copies over the samples rendered, when nothing needed them sample by
+    // sample.
+    static void tiltAfter(CEngineMORV& s, int v, const Inputs& inputs, const float* mixed, int rendered);
+    // Whether sounding voices a and b (a before b) may render side by side.
+    static bool sideBySide(const CEngineMORV& s, int a, int b);
+    // Voices a and b of one part in one sample loop.
+    static void renderPair(CEngineMORV& s, int a, int b);
+};
+
+// Each voice runs the same steps in the same order as it would alone; between voices only
+// the order of the amplifiers' additions into the part's output matters, and that stays
+// v[0], v[1], ... for every sample. Nothing else a step writes is shared between voices that
+// the scope does not follow. Plain inline, not always_inline: forced inline, it is folded into
+// its callers before the module steps are ready to be, and the callers' flattening then leaves
+// the oscillators' cores as calls.
+template <int N>
+inline void CEngineMORVVoiceLoop::runSamples(CEngineMORV& s, const int (&v)[N], int j, int flags,
+                                             const Inputs* in, float* const (&mixed)[N]) {
+    // Unrolled: each voice's step is its own straight code, with its own record's addresses.
+#define MORV_EACH_VOICE _Pragma("GCC unroll 4") for (int g = 0; g < N; ++g)
+    MORV_EACH_VOICE s._ENVELOPES(v[g]);
+    if (!(flags & kMuteTerrain)) MORV_EACH_VOICE s._TERRAIN(v[g]);
+    if (!(flags & kMuteOSC1)) MORV_EACH_VOICE s._OSC1(v[g]);
+    if (!(flags & kMuteOSC2)) MORV_EACH_VOICE s._OSC2(v[g], in);
+    if (!(flags & kMuteOSC3)) MORV_EACH_VOICE s._OSC3(v[g], in);
+    if (!(flags & kMuteWTOSC1)) MORV_EACH_VOICE s._WTOSC1(v[g], in);
+    if (!(flags & kMuteWTOSC2)) MORV_EACH_VOICE s._WTOSC2(v[g], in);
+    if (!(flags & kMuteMultiOsc)) {
+        MORV_EACH_VOICE s._MULTIOSC(v[g]);
+    } else if (flags & kMuteOSC1) {
+        s.oscSync = true;  // nothing restarts the scope's waveform: frames end on length alone
+    }
+    if (!(flags & kMuteTR808)) MORV_EACH_VOICE s._TR808(v[g]);
+    if (!(flags & kMuteRM)) MORV_EACH_VOICE s._RM(v[g], in);
+    MORV_EACH_VOICE {
+        s._NOISE(v[g]);
+        s._MIX(v[g], in);
+        mixed[g][j - 1] = s.vii[v[g]].cMIX_OUT;
+    }
+    if (!(flags & kMuteShaper)) MORV_EACH_VOICE s._SHAPER(v[g], in);
+    if (!(flags & kMuteWaveguide)) MORV_EACH_VOICE s._WGMorv3(v[g], in);
+    if (!(flags & kMuteFilter1)) MORV_EACH_VOICE s._FILTER1(v[g], in);
+    if (!(flags & kMuteFilter2)) MORV_EACH_VOICE s._FILTER2(v[g], in);
+    MORV_EACH_VOICE {
+        sVoiceII& w = s.vii[v[g]];
+        w.cFLT12_OUT = w.cFLT_OUT + w.cFLT2_OUT;
+    }
+    if (!(flags & kMuteFormant)) MORV_EACH_VOICE s._FORMANT(v[g], in);
+
+    MORV_EACH_VOICE {
+        // DC blocker on the amplifier input, written back into the selected field.
+        sVoiceII& w = s.vii[v[g]];
+        const float x = morv::voice::input(w, in->amp) + w.cZERO_OUT;
+        const float z = 0.998f * w.cAC_Z1 + 0.002f * (x + 1e-12f);
+        w.cAC_Z1 = z;
+        morv::setSlotAt(w, in->ampWrite, x - z);
+    }
+    MORV_EACH_VOICE s._AMP(v[g], j, in);
+#undef MORV_EACH_VOICE
+}
+
+// Flattened: every step inline in the loop. Not inlined into the loop of voices side by side,
+// which calls it only for a voice left alone mid-block. The inputs and the mixer outputs are
+// copied into locals: through a pointer from outside, every store of a step might change them
+// and they would be read again after it.
+[[gnu::flatten, gnu::noinline]] void CEngineMORVVoiceLoop::renderAlone(CEngineMORV& s, int v, int from, int flags,
+                                                                      const Inputs& inputs, const float* before) {
+    const Inputs in = inputs;
+    float mixed[kFrames];
+    for (int i = 0; i < from - 1; ++i) mixed[i] = before[i];
+    int rendered = from - 1;
+    for (int j = from; j <= kFrames; ++j) {
+        if (v == s.m_iLastVoice) s._scopeTimeBase();
+        if (s.iVSVoiceMuteCounter[v] > 100) break;
+        runSamples<1>(s, {v}, j, flags, &in, {mixed});
+        if (v == s.m_iLastVoice && s.nextBucket) s._scopeFrameAdvance();
+        rendered = j;
+    }
+    tiltAfter(s, v, in, mixed, rendered);
+}
+
+// The tilted copies: a -11 dB shelf above 500 Hz, doubled, and a +8.5 dB shelf above 2 kHz,
+// halved.
+void CEngineMORVVoiceLoop::tiltAfter(CEngineMORV& s, int v, const Inputs& inputs, const float* mixed,
+                                     int rendered) {
+    if (inputs.tiltRead || rendered <= 0) return;
+    float darker = 0.0f, brighter = 0.0f;
+    CBiQuad::tickPair(s.lowpass[v], s.highpass[v], mixed, rendered, darker, brighter);
+    sVoiceII& w = s.vii[v];
+    w.cMIX_OUT_LP = 2.0f * darker;
+    w.cMIX_OUT_HP = 0.5f * brighter;
+}
+
+// The same part, so that one set of module flags and inputs serves both, with few enough
+// modules on; neither followed by the scope, whose time base and frame advance belong to one
+// voice at a time (and may hand the scope to a later voice mid-block).
+bool CEngineMORVVoiceLoop::sideBySide(const CEngineMORV& s, int a, int b) {
+    const int k = s.vi[a].cTIMBRE & 3;
+    const int modules = __builtin_popcount(static_cast<unsigned>(~s.p[k].cMUTEMODUL & kAllModules));
+    return modules <= kMostModulesSideBySide && (s.vi[b].cTIMBRE & 3) == k && a != s.m_iLastVoice &&
+           b != s.m_iLastVoice;
+}
+
+// One module flag test and one input lookup serve both voices, and the two voices' steps
+// are independent work side by side. A voice that falls silent leaves at that sample; the
+// other goes on alone.
+[[gnu::flatten]] void CEngineMORVVoiceLoop::renderPair(CEngineMORV& s, int a, int b) {
+    const int k = s.vi[a].cTIMBRE & 3;
+    const int flags = s.p[k].cMUTEMODUL;
+    const Inputs inputs = s.m_block.inputs[k];
+    float mixedA[kFrames], mixedB[kFrames];
+    int j = 1;
+    for (; j <= kFrames; ++j) {
+        if (s.iVSVoiceMuteCounter[a] > 100 || s.iVSVoiceMuteCounter[b] > 100) break;
+        runSamples<2>(s, {a, b}, j, flags, &inputs, {mixedA, mixedB});
+    }
+    if (j <= kFrames) {
+        renderAlone(s, a, j, flags, inputs, mixedA);
+        renderAlone(s, b, j, flags, inputs, mixedB);
+        return;
+    }
+    // Both voices' tilt pairs side by side.
+    if (inputs.tiltRead) return;
+    float last[4];
+    CBiQuad::tickTwoPairs(s.lowpass[a], s.highpass[a], mixedA, s.lowpass[b], s.highpass[b], mixedB, kFrames, last);
+    s.vii[a].cMIX_OUT_LP = 2.0f * last[0];
+    s.vii[a].cMIX_OUT_HP = 0.5f * last[1];
+    s.vii[b].cMIX_OUT_LP = 2.0f * last[2];
+    s.vii[b].cMIX_OUT_HP = 0.5f * last[3];
+}
 
 // ---------------------------------------------------------------- block
 
@@ -57,6 +207,15 @@ void CEngineMORV::_renderBlock(float** out) {
     // The voice count may change while we render (another thread sets it): read it per voice.
     for (int v = 0; v < m_iMaxNumVoices && v < kVoices; ++v) {
         if (iVSVoiceMuteCounter[v] > 100) continue;
+        int b = v + 1;
+        while (b < m_iMaxNumVoices && b < kVoices && iVSVoiceMuteCounter[b] > 100) ++b;
+        if (b < m_iMaxNumVoices && b < kVoices && CEngineMORVVoiceLoop::sideBySide(*this, v, b)) {
+            CEngineMORVVoiceLoop::renderPair(*this, v, b);
+            vi[v].cFIRST_I = 0;
+            vi[b].cFIRST_I = 0;
+            v = b;
+            continue;
+        }
         _renderVoice(v);
         vi[v].cFIRST_I = 0;
     }
@@ -101,63 +260,10 @@ void CEngineMORV::_beginBlockTables() {
     }
 }
 
-// Flattened: the envelope and amplifier steps of this file run inline in the sample loop.
-[[gnu::flatten]] void CEngineMORV::_renderVoice(int v) {
-    sVoiceII& w = vii[v];
-    const sPart& part = p[vi[v].cTIMBRE & 3];
-    const int flags = part.cMUTEMODUL;
+void CEngineMORV::_renderVoice(int v) {
+    const int k = vi[v].cTIMBRE & 3;
     // The part's input indexes as checked when the block began.
-    const morv::voice::Inputs inputs = m_block.inputs[vi[v].cTIMBRE & 3];
-    const morv::voice::Inputs* in = &inputs;
-    float mixed[kFrames];
-    int rendered = 0;
-
-    for (int j = 1; j <= kFrames; ++j) {
-        if (v == m_iLastVoice) _scopeTimeBase();
-        if (iVSVoiceMuteCounter[v] > 100) break;
-
-        _ENVELOPES(v);
-        if (!(flags & kMuteTerrain)) _TERRAIN(v);
-        if (!(flags & kMuteOSC1)) _OSC1(v);
-        if (!(flags & kMuteOSC2)) _OSC2(v, in);
-        if (!(flags & kMuteOSC3)) _OSC3(v, in);
-        if (!(flags & kMuteWTOSC1)) _WTOSC1(v, in);
-        if (!(flags & kMuteWTOSC2)) _WTOSC2(v, in);
-        if (!(flags & kMuteMultiOsc)) {
-            _MULTIOSC(v);
-        } else if (flags & kMuteOSC1) {
-            oscSync = true;  // nothing restarts the scope's waveform: frames end on length alone
-        }
-        if (!(flags & kMuteTR808)) _TR808(v);
-        if (!(flags & kMuteRM)) _RM(v, in);
-        _NOISE(v);
-        _MIX(v, in);
-        mixed[j - 1] = w.cMIX_OUT;
-        if (!(flags & kMuteShaper)) _SHAPER(v, in);
-        if (!(flags & kMuteWaveguide)) _WGMorv3(v, in);
-        if (!(flags & kMuteFilter1)) _FILTER1(v, in);
-        if (!(flags & kMuteFilter2)) _FILTER2(v, in);
-        w.cFLT12_OUT = w.cFLT_OUT + w.cFLT2_OUT;
-        if (!(flags & kMuteFormant)) _FORMANT(v, in);
-
-        // DC blocker on the amplifier input, written back into the selected field.
-        const float x = morv::voice::input(w, in->amp) + w.cZERO_OUT;
-        const float z = 0.998f * w.cAC_Z1 + 0.002f * (x + 1e-12f);
-        w.cAC_Z1 = z;
-        morv::setSlotAt(w, in->ampWrite, x - z);
-
-        _AMP(v, j, in);
-        if (v == m_iLastVoice && nextBucket) _scopeFrameAdvance();
-        rendered = j;
-    }
-
-    // The mixer's tilted copies (a -11 dB shelf above 500 Hz, doubled; a +8.5 dB shelf above
-    // 2 kHz, halved) over the samples rendered, when nothing needed them sample by sample.
-    if (inputs.tiltRead || rendered == 0) return;
-    float darker = 0.0f, brighter = 0.0f;
-    CBiQuad::tickPair(lowpass[v], highpass[v], mixed, rendered, darker, brighter);
-    w.cMIX_OUT_LP = 2.0f * darker;
-    w.cMIX_OUT_HP = 0.5f * brighter;
+    CEngineMORVVoiceLoop::renderAlone(*this, v, 1, p[k].cMUTEMODUL, m_block.inputs[k], nullptr);
 }
 
 // ---------------------------------------------------------------- envelopes and amplifier

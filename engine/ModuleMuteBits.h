@@ -21,4 +21,9 @@ inline constexpr int32_t kMuteTerrain = 0x8000;
 inline constexpr int32_t kMuteWTOSC1 = 0x10000;
 inline constexpr int32_t kMuteWTOSC2 = 0x20000;
 
+// Every module bit of the mask.
+inline constexpr int32_t kAllModules = kMuteOSC1 | kMuteOSC2 | kMuteOSC3 | kMuteRM | kMuteNoise | kMuteShaper |
+                                       kMuteWaveguide | kMuteFilter1 | kMuteTR808 | kMuteFilter2 | kMuteFormant |
+                                       kMuteMultiOsc | kMuteTerrain | kMuteWTOSC1 | kMuteWTOSC2;
+
 }  // namespace morv::mod

@@ -194,4 +194,46 @@ TEST(CBiQuad, PairRunsLikeTwoSectionsTickedInTurn) {
     }
 }
 
+// Two voices' tilt pairs in four lanes: every section ends as if ticked alone, to the bit,
+// with each pair fed its own signal (so that a lane crossing would show).
+TEST(CBiQuad, TwoPairsRunLikeFourSectionsTickedInTurn) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> signals[][2] = {
+        {{0.7f}, {-0.2f}},
+        {{0.0f, -0.0f, -0.0f, 1e-40f, -3e-39f, 1e-45f, -0.0f}, {3e38f, -3e38f, 3e38f, 1e38f, -2e38f, 0.5f, 3.4e38f}},
+        {{1.0f, inf, 0.25f, -inf, nan, 0.0f, 1.0f}, {0.1f, 0.9f, -0.4f, 0.33f, -0.77f, 0.5f, 0.01f}},
+    };
+    auto same = [](float a, float b) {
+        if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+        uint32_t ua, ub;
+        std::memcpy(&ua, &a, 4);
+        std::memcpy(&ub, &b, 4);
+        return ua == ub;
+    };
+    for (const auto& x : signals) {
+        CBiQuad lanes[4], alone[4];
+        for (int k = 0; k < 4; ++k) {
+            lanes[k].SetFilter(CBiQuad::kHighShelf, k % 2 ? 8.5f : -11.0f, k % 2 ? 2000.0f : 500.0f, kRate, 0.0f);
+            alone[k].CopyParamFrom(&lanes[k]);
+            for (CBiQuad* f : {&lanes[k], &alone[k]}) {
+                f->m_x1 = 0.1f * static_cast<float>(k) - 0.2f, f->m_x2 = k == 2 ? -0.0f : 0.4f;
+                f->m_y1 = -0.3f + 0.2f * static_cast<float>(k), f->m_y2 = 0.05f;
+            }
+        }
+        const int n = static_cast<int>(x[0].size());
+        float last[4];
+        CBiQuad::tickTwoPairs(lanes[0], lanes[1], x[0].data(), lanes[2], lanes[3], x[1].data(), n, last);
+        for (int k = 0; k < 4; ++k) {
+            float expected = 0.0f;
+            for (float in : x[k / 2]) expected = alone[k].tick(in);
+            EXPECT_TRUE(same(last[k], expected)) << k;
+            EXPECT_TRUE(same(lanes[k].m_x1, alone[k].m_x1)) << k;
+            EXPECT_TRUE(same(lanes[k].m_x2, alone[k].m_x2)) << k;
+            EXPECT_TRUE(same(lanes[k].m_y1, alone[k].m_y1)) << k;
+            EXPECT_TRUE(same(lanes[k].m_y2, alone[k].m_y2)) << k;
+        }
+    }
+}
+
 }  // namespace

@@ -1,0 +1,121 @@
+// Voices of one part render side by side in one sample loop; voices of different parts, or a
+// voice the oscilloscope follows, render alone. Both ways must give the same output to the bit:
+// the same voices are laid out once so that neighbours share a part (side by side) and once
+// so that they alternate parts (each alone), and the two renders are compared.
+#include <cstring>
+#include <vector>
+
+#include "VoicePathSupport.h"
+#include "engine/ModuleMuteBits.h"
+
+namespace {
+
+using namespace voicepath;
+
+constexpr int kPerPart = 4;
+
+class VoiceSideBySide : public VoicePath {
+  protected:
+    // Voice v plays voice `content` (0..7; 0..3 in part 0, 4..7 in part 1): oscillator 1 and
+    // pink noise through the mixer into the amplifier, each content with its own pitch, noise
+    // seed, level and pan. Content 1 is released and quiet with its mute counter near the end,
+    // so that it falls silent a few samples into the first block.
+    void play(int v, int content) {
+        const int slot = content / kPerPart;
+        sPart& pt = part(slot);
+        pt.cMUTEMODUL = kAllMuted & ~(morv::mod::kMuteOSC1 | morv::mod::kMuteNoise);
+        pt.cMIX_1_INP = VII::cOSC1_OUT;
+        pt.cMIX_2_INP = VII::cPINKNOISE_OUT;
+        pt.cAMP_INP = VII::cMIX_OUT;
+
+        sVoiceII& w = voice(v, slot);
+        w = sVoiceII{};  // nothing left from the voice's index (phases, noise filter)
+        w.cOSC1_WT = phaseRamp();
+        w.cOSC1_FRQ_II = static_cast<int32_t>(kCycle / 97 * (content + 1));
+        w.cMIX1_LEVEL_II = 0.5f;
+        w.cMIX2_LEVEL_II = 0.25f;
+        w.cAMP_VOL_II = 0.3f + 0.1f * static_cast<float>(content);
+        w.cAMP_VOL_D = -0.001f;
+        w.cAMP_PAN_L_II = 1.0f - 0.1f * static_cast<float>(content);
+        w.cAMP_PAN_R_II = 0.2f + 0.1f * static_cast<float>(content);
+        w.cAMP_PAN_R_D = 0.0003f;
+        synth->iRandomValue[v] = 2654435761u * static_cast<uint32_t>(content + 1);
+        for (float* pink : {synth->fPinkBuf1, synth->fPinkBuf2, synth->fPinkBuf3, synth->fPinkBuf4,
+                            synth->fPinkBuf5, synth->fPinkBuf6}) {
+            pink[v] = 0.0f;
+        }
+        synth->lowpass[v].init();
+        synth->highpass[v].init();
+        if (content == 1) {
+            synth->vi[v].cKB_GATE_I = 0;
+            w.cAMP_VOL_II = 1e-6f;
+            w.cAMP_VOL_D = 0.0f;
+            synth->iVSVoiceMuteCounter[v] = 93;
+        }
+    }
+
+    struct Render {
+        std::vector<float> out;                 // left and right of every block
+        std::vector<sVoiceII> records;          // by content
+        std::vector<int> counters;              // by content
+        std::vector<float> scope;               // the followed voice's display buckets
+    };
+
+    // Renders three blocks with content c on voice voiceOf[c]; the scope follows `followed`.
+    Render render(const int (&voiceOf)[2 * kPerPart], int followed) {
+        for (int c = 0; c < 2 * kPerPart; ++c) play(voiceOf[c], c);
+        synth->m_iLastVoice = followed < 0 ? -1 : voiceOf[followed];
+        synth->m_iNewVoice = -1;
+        std::memset(synth->moduleOutBuffer, 0, sizeof synth->moduleOutBuffer);
+        std::memset(synth->moduleOutBucket, 0, sizeof synth->moduleOutBucket);
+        std::memset(synth->outputBuffer, 0, sizeof synth->outputBuffer);  // the scope's output taps
+        Render r;
+        for (int b = 0; b < 3; ++b) {
+            float left[kFrames], right[kFrames];
+            block(left, right);
+            r.out.insert(r.out.end(), left, left + kFrames);
+            r.out.insert(r.out.end(), right, right + kFrames);
+        }
+        for (int c = 0; c < 2 * kPerPart; ++c) {
+            r.records.push_back(synth->vii[voiceOf[c]]);
+            r.counters.push_back(synth->iVSVoiceMuteCounter[voiceOf[c]]);
+        }
+        const float* scope = &synth->moduleOutBuffer[0][0][0];
+        r.scope.assign(scope, scope + sizeof synth->moduleOutBuffer / sizeof(float));
+        return r;
+    }
+
+    static void expectSame(const Render& alone, const Render& side) {
+        for (size_t i = 0; i < alone.out.size(); ++i) ASSERT_EQ(alone.out[i], side.out[i]) << i;
+        EXPECT_EQ(alone.counters, side.counters);
+        for (int c = 0; c < 2 * kPerPart; ++c) {
+            EXPECT_EQ(0, std::memcmp(&alone.records[c], &side.records[c], sizeof(sVoiceII))) << "content " << c;
+        }
+        EXPECT_EQ(0, std::memcmp(alone.scope.data(), side.scope.data(), alone.scope.size() * sizeof(float)));
+    }
+};
+
+// Alternating parts: every voice renders alone. Neighbours of one part: voices pair up.
+constexpr int kAlternating[2 * kPerPart] = {0, 2, 4, 6, 1, 3, 5, 7};
+constexpr int kNeighbours[2 * kPerPart] = {0, 1, 2, 3, 4, 5, 6, 7};
+
+TEST_F(VoiceSideBySide, SameOutputRecordsAndSilenceAsAlone) {
+    const Render alone = render(kAlternating, -1);
+    SetUp();
+    const Render side = render(kNeighbours, -1);
+    expectSame(alone, side);
+    EXPECT_EQ(side.counters[1], 101);  // the quiet voice left its pair mid-block
+    EXPECT_EQ(side.counters[0], 0);
+}
+
+TEST_F(VoiceSideBySide, TheFollowedVoiceRendersAloneAndTheScopeSeesTheSame) {
+    for (const int followed : {0, 5}) {
+        SetUp();
+        const Render alone = render(kAlternating, followed);
+        SetUp();
+        const Render side = render(kNeighbours, followed);
+        expectSame(alone, side);
+    }
+}
+
+}  // namespace
