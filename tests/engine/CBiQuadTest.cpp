@@ -16,6 +16,16 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr float kRate = 44100.0f;
 
+// The same bits, except that any NaN matches any NaN (which NaN a sum passes on depends on the
+// compiler's operand order).
+bool same(float a, float b) {
+    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+    uint32_t ua, ub;
+    std::memcpy(&ua, &a, 4);
+    std::memcpy(&ub, &b, 4);
+    return ua == ub;
+}
+
 double responseDb(const CBiQuad& f, double hz) {
     const std::complex<double> z1 = std::polar(1.0, -2.0 * kPi * hz / kRate);
     const std::complex<double> z2 = z1 * z1;
@@ -164,13 +174,6 @@ TEST(CBiQuad, PairRunsLikeTwoSectionsTickedInTurn) {
         {"inf and nan", {1.0f, inf, 0.25f, -inf, nan, 0.0f, 1.0f}},
         {"ordinary", {0.1f, 0.9f, -0.4f, 0.33f, -0.77f, 0.5f, 0.01f, -0.02f, 0.6f, 0.0f, 0.2f, -0.9f}},
     };
-    auto same = [](float a, float b) {
-        if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
-        uint32_t ua, ub;
-        std::memcpy(&ua, &a, 4);
-        std::memcpy(&ub, &b, 4);
-        return ua == ub;
-    };
     for (const Case& c : cases) {
         CBiQuad lowA, highA, lowB, highB;
         lowA.SetFilter(CBiQuad::kHighShelf, -11.0f, 500.0f, kRate, 0.0f);
@@ -203,13 +206,6 @@ TEST(CBiQuad, TwoPairsRunLikeFourSectionsTickedInTurn) {
         {{0.7f}, {-0.2f}},
         {{0.0f, -0.0f, -0.0f, 1e-40f, -3e-39f, 1e-45f, -0.0f}, {3e38f, -3e38f, 3e38f, 1e38f, -2e38f, 0.5f, 3.4e38f}},
         {{1.0f, inf, 0.25f, -inf, nan, 0.0f, 1.0f}, {0.1f, 0.9f, -0.4f, 0.33f, -0.77f, 0.5f, 0.01f}},
-    };
-    auto same = [](float a, float b) {
-        if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
-        uint32_t ua, ub;
-        std::memcpy(&ua, &a, 4);
-        std::memcpy(&ub, &b, 4);
-        return ua == ub;
     };
     for (const auto& x : signals) {
         CBiQuad lanes[4], alone[4];
