@@ -62,10 +62,11 @@ static_assert(slotsInSteps({VI::cLFO1_I, VI::cLFO2_I, VI::cLFO3_I, VI::cLFO4_I},
                   slotsInSteps({VI::cLFO1_LEVEL, VI::cLFO2_LEVEL, VI::cLFO3_LEVEL, VI::cLFO4_LEVEL}, 1) &&
                   slotsInSteps({VI::cLFO1_IR, VI::cLFO2_IR, VI::cLFO3_IR, VI::cLFO4_IR}, 1),
               "LFO outputs, depths and waveform values");
-static_assert(slotsInSteps({VI::cEG1_V_I, VI::cEG1_O_I, VI::cEG1_A_I, VI::cEG1_C_I, VI::cEG2_V_I, VI::cEG2_O_I,
-                       VI::cEG2_A_I, VI::cEG2_C_I, VI::cEG3_V_I, VI::cEG3_O_I, VI::cEG3_A_I, VI::cEG3_C_I,
-                       VI::cEG4_V_I, VI::cEG4_O_I, VI::cEG4_A_I, VI::cEG4_C_I},
-                      1) &&
+static_assert(slotsInSteps({VI::cEG1_V_I, VI::cEG1_O_I, VI::cEG1_A_I, VI::cEG1_C_I, VI::cEG2_V_I,
+                            VI::cEG2_O_I, VI::cEG2_A_I, VI::cEG2_C_I, VI::cEG3_V_I, VI::cEG3_O_I,
+                            VI::cEG3_A_I, VI::cEG3_C_I, VI::cEG4_V_I, VI::cEG4_O_I, VI::cEG4_A_I,
+                            VI::cEG4_C_I},
+                           1) &&
                   slotsInSteps({VI::cEG1VV_I, VI::cEG2VV_I, VI::cEG3VV_I, VI::cEG4VV_I}, 1) &&
                   slotsInSteps({VI::cMEG1MW_I, VI::cMEG2MW_I, VI::cMEG3MW_I, VI::cMEG4MW_I}, 1),
               "segment envelope curves and products");

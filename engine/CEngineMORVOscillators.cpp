@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "engine/CEngineMORV.h"
 #include "engine/FloatToInt.h"
@@ -27,19 +26,13 @@ namespace {
 using morv::voice::addWrap;
 using morv::voice::fmOffset;
 using morv::voice::kPhaseMask;
+using morv::voice::loadPair;
 using morv::voice::readTable;
 
 constexpr uint32_t kSlaveHalfCycle = 0x1000001;
 constexpr int kScopeMix = 7;
 constexpr int kScopeMultiOsc = 16;
 constexpr int kScopeWT1 = 24;
-
-// Two floats into the low lanes of a vector (the upper lanes are zero).
-inline __m128 loadPair(const float* p) {
-    double pair;
-    std::memcpy(&pair, p, sizeof pair);
-    return _mm_castpd_ps(_mm_set_sd(pair));
-}
 
 }  // namespace
 

@@ -317,15 +317,16 @@ constexpr Filter kFilters[2] = {
 
 // Where the ramps run four at a time, their slots lie side by side.
 using morv::slotsInSteps;
-#define MORV_FILTER_RAMPS(F)                                                                                \
-    slotsInSteps({VI::c##F##_IIR_A0_I, VI::c##F##_IIR_C0_I, VI::c##F##_IIR_D0_I, VI::c##F##_IIR_A1_I,           \
-             VI::c##F##_IIR_C1_I, VI::c##F##_IIR_D1_I, VI::c##F##_GAIN_I},                                 \
-            1) &&                                                                                           \
-        slotsInSteps({VII::c##F##_IIR_A0_II, VII::c##F##_IIR_A0_D, VII::c##F##_IIR_C0_II, VII::c##F##_IIR_C0_D, \
-                 VII::c##F##_IIR_D0_II, VII::c##F##_IIR_D0_D, VII::c##F##_IIR_A1_II, VII::c##F##_IIR_A1_D, \
-                 VII::c##F##_IIR_C1_II, VII::c##F##_IIR_C1_D, VII::c##F##_IIR_D1_II, VII::c##F##_IIR_D1_D, \
-                 VII::c##F##_GAIN_II, VII::c##F##_GAIN_D},                                                 \
-                1)
+#define MORV_FILTER_RAMPS(F)                                                                           \
+    slotsInSteps({VI::c##F##_IIR_A0_I, VI::c##F##_IIR_C0_I, VI::c##F##_IIR_D0_I, VI::c##F##_IIR_A1_I,  \
+                  VI::c##F##_IIR_C1_I, VI::c##F##_IIR_D1_I, VI::c##F##_GAIN_I},                        \
+                 1) &&                                                                                 \
+        slotsInSteps(                                                                                  \
+            {VII::c##F##_IIR_A0_II, VII::c##F##_IIR_A0_D, VII::c##F##_IIR_C0_II, VII::c##F##_IIR_C0_D, \
+             VII::c##F##_IIR_D0_II, VII::c##F##_IIR_D0_D, VII::c##F##_IIR_A1_II, VII::c##F##_IIR_A1_D, \
+             VII::c##F##_IIR_C1_II, VII::c##F##_IIR_C1_D, VII::c##F##_IIR_D1_II, VII::c##F##_IIR_D1_D, \
+             VII::c##F##_GAIN_II, VII::c##F##_GAIN_D},                                                 \
+            1)
 static_assert(MORV_FILTER_RAMPS(FLT) && MORV_FILTER_RAMPS(FLT2), "filter coefficient ramps side by side");
 #undef MORV_FILTER_RAMPS
 static_assert(kFilters[0].coeff[0] == &sVoiceI::cFLT_IIR_A0_I && kFilters[0].coeffII[0] == &sVoiceII::cFLT_IIR_A0_II &&
@@ -333,9 +334,10 @@ static_assert(kFilters[0].coeff[0] == &sVoiceI::cFLT_IIR_A0_I && kFilters[0].coe
                   kFilters[1].coeffII[0] == &sVoiceII::cFLT2_IIR_A0_II,
               "the filters' first coefficients");
 static_assert(slotsInSteps({VI::cMIX1_LEVEL, VI::cMIX2_LEVEL, VI::cMIX3_LEVEL, VI::cMIX4_LEVEL}, 1) &&
-                  slotsInSteps({VII::cMIX1_LEVEL_II, VII::cMIX1_LEVEL_D, VII::cMIX2_LEVEL_II, VII::cMIX2_LEVEL_D,
-                           VII::cMIX3_LEVEL_II, VII::cMIX3_LEVEL_D, VII::cMIX4_LEVEL_II, VII::cMIX4_LEVEL_D},
-                          1),
+                  slotsInSteps({VII::cMIX1_LEVEL_II, VII::cMIX1_LEVEL_D, VII::cMIX2_LEVEL_II,
+                                VII::cMIX2_LEVEL_D, VII::cMIX3_LEVEL_II, VII::cMIX3_LEVEL_D,
+                                VII::cMIX4_LEVEL_II, VII::cMIX4_LEVEL_D},
+                               1),
               "mixer level ramps side by side");
 static_assert(slotsInSteps({VII::cMEG1_OUT, VII::cMEG2_OUT, VII::cMEG3_OUT, VII::cMEG4_OUT}, 1) &&
                   slotsInSteps({VII::cMEG1_D, VII::cMEG2_D, VII::cMEG3_D, VII::cMEG4_D}, 1) &&
@@ -488,11 +490,11 @@ constexpr float sVoiceII::*kTR808Highs[] = {&sVoiceII::cTR808_1H, &sVoiceII::cTR
                                             &sVoiceII::cTR808_4H, &sVoiceII::cTR808_5H, &sVoiceII::cTR808_6H};
 
 static_assert(slotsInSteps({VII::cTR808_1F, VII::cTR808_2F, VII::cTR808_3F, VII::cTR808_4F, VII::cTR808_5F,
-                       VII::cTR808_6F},
-                      1) &&
-                  slotsInSteps({VII::cTR808_1H, VII::cTR808_2H, VII::cTR808_3H, VII::cTR808_4H, VII::cTR808_5H,
-                           VII::cTR808_6H},
-                          1) &&
+                            VII::cTR808_6F},
+                           1) &&
+                  slotsInSteps({VII::cTR808_1H, VII::cTR808_2H, VII::cTR808_3H, VII::cTR808_4H,
+                                VII::cTR808_5H, VII::cTR808_6H},
+                               1) &&
                   kTR808Periods[0] == &sVoiceII::cTR808_1F && kTR808Highs[0] == &sVoiceII::cTR808_1H,
               "the square counters' periods and highs side by side");
 

@@ -53,9 +53,6 @@ void CIIRFilter::init(int set) {
 
 void CIIRFilter::interpolatePair(CIIRFilter& f, CIIRFilter& g, float xf, float xg, float (&outF)[4],
                                  float (&outG)[4]) {
-    // One after the other: each filter's own four ticks already run two ticks per lane pair,
-    // and gathering two filters' members into lanes and scattering them back cost more than
-    // the lanes saved.
     f.interpolate(xf, outF);
     g.interpolate(xg, outG);
 }

@@ -68,9 +68,8 @@ class CIIRFilter {
         out[2] = static_cast<float>(yv[5]), out[3] = static_cast<float>(yv[6]);
     }
 
-    // interpolate() for two filters at once, each getting what interpolate() gives it.
-    // Out of line: inlined into the flattened voice loop, its registers upset the register
-    // allocation around it.
+    // interpolate() for two filters, one after the other (each filter's four ticks already run
+    // two at a time in lanes; two filters' members gathered into lanes cost more than they saved).
     static void interpolatePair(CIIRFilter& f, CIIRFilter& g, float xf, float xg, float (&outF)[4],
                                 float (&outG)[4]);
 

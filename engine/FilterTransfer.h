@@ -64,7 +64,7 @@ inline void transferLadder(const sSegment* resonTable, const sSegment* tableA, c
     b = static_cast<float>(y[1]);
 }
 
-// The wave shaper's 4096-pair curve at sample value y, as morv::voice::shape reads it, with
+// The wave shaper's 4096-pair curve at sample value y, as truncating and holding reads it, with
 // three branches fewer: 2048 y is held to the pairs (the top pair, 4094, holds everything
 // from 2046 up, the first everything below), a NaN reads the middle pair, and the value the
 // pair is applied to is 2048 y but 2046 at the top and -2048 from -2049 down.

@@ -124,6 +124,13 @@ float runOsc1SixFold(Osc1 o, int32_t* const (&phase)[6], const int32_t (&detune)
     return -y;
 }
 
+// Two floats into the low lanes of a vector (the upper lanes are zero).
+inline __m128 loadPair(const float* p) {
+    double pair;
+    std::memcpy(&pair, p, sizeof pair);
+    return _mm_castpd_ps(_mm_set_sd(pair));
+}
+
 // The spectral multi-oscillator's partials: six phases (24-bit) reading four segment tables
 // each (lower and upper level, wave A and wave B), the wave pair blended by the morph m and the
 // levels by the partial's own ramped blend. Partials 1-3 sum into group A, 4-6 into group B.
@@ -174,7 +181,6 @@ PartialSums stepPartials(Record& w, uint32_t sounding, float m, bool singleParti
 namespace partial_lanes {
 
 // Lanes 0-3 of a group (partials 1-4, or 5-6 in lanes 0-1 with lanes 2-3 unused).
-inline __m128 loadPair(const float* p);
 template <int N>
 inline __m128 loadF(const float* p) {
     if constexpr (N == 4) return _mm_loadu_ps(p);
@@ -207,12 +213,6 @@ inline __m128 select(__m128 mask, __m128 a, __m128 b) {
 inline __m128i select(__m128i mask, __m128i a, __m128i b) {
     return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
 }
-inline __m128 loadPair(const float* p) {
-    double pair;
-    std::memcpy(&pair, p, sizeof pair);
-    return _mm_castpd_ps(_mm_set_sd(pair));
-}
-
 // A group's stepped state, held until every table of it is known to be there.
 struct Group {
     __m128 mask;  // all ones in the lanes of sounding partials
@@ -376,20 +376,6 @@ void mixSums(Record& w, const float (&in)[5]) {
     w.cMIX13_OUT = g13;
     w.cMIX45_OUT = g45;
     w.cMIX_OUT = g13 + g45;
-}
-
-// The shaper's curve at sample value y; the top pair (4094) holds everything above, the
-// bottom pair everything at or below -2049/2048. Branch-free (it runs four times per sample):
-// the pair index is the scaled value held to -2048..2046 and truncated (NaN reads the bottom
-// pair and stays NaN); the value read against is held at 2046 above and set to -2048 below.
-inline float shape(const float* curve, float y) {
-    const __m128 s = _mm_set_ss(2048.0f * y);
-    const __m128 held = _mm_min_ss(_mm_max_ss(s, _mm_set_ss(-2048.0f)), _mm_set_ss(2046.0f));
-    const float* pair = curve + 2 * static_cast<ptrdiff_t>(_mm_cvttss_si32(held) + 2048);
-    const __m128 below = _mm_cmple_ss(s, _mm_set_ss(-2049.0f));
-    const __m128 top = _mm_min_ss(_mm_set_ss(2046.0f), s);  // NaN stays
-    const __m128 u = _mm_or_ps(_mm_and_ps(below, _mm_set_ss(-2048.0f)), _mm_andnot_ps(below, top));
-    return _mm_cvtss_f32(u) * pair[0] + pair[1];
 }
 
 }  // namespace morv::voice

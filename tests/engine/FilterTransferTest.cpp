@@ -13,7 +13,7 @@
 
 #include "engine/CTLParameter.h"
 #include "engine/FilterTransfer.h"
-#include "engine/VoiceStepMath.h"
+#include "engine/FloatToInt.h"
 
 namespace {
 
@@ -26,6 +26,26 @@ int plainPairIndex(float x, float lo, float hi) {
 
 bool sameBits(float a, float b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The shaper step's curve read in its plain form: truncate 2048 y, hold the top pair (4094)
+// from 2046 up with the value 2046, and the first pair below with the value -2048.
+float plainShaperCurve(const float* curve, float y) {
+    const int i = morv::truncToInt(2048.0f * y);
+    float u;
+    int k;
+    if (i > 2045) {
+        u = 2046.0f;
+        k = 4094;
+    } else {
+        u = 2048.0f * y;
+        k = i + 2048;
+    }
+    if (k < 0) {
+        u = -2048.0f;
+        k = 0;
+    }
+    return u * curve[2 * k] + curve[2 * k + 1];
 }
 
 TEST(FilterTransfer, PairIndexHoldsEveryNumberAsTheCompareAndSelectForm) {
@@ -143,7 +163,7 @@ TEST(FilterTransfer, TheShaperCurveReadsAsTheShaperStepDoes) {
     }
     for (int n = 0; n < 2000; ++n) samples.push_back(1.2f * value(rng));
     for (float y : samples) {
-        const float expected = morv::voice::shape(curve.data(), y);
+        const float expected = plainShaperCurve(curve.data(), y);
         const float got = morv::filter::shaperCurve(curve.data(), y);
         EXPECT_TRUE(sameBits(got, expected)) << y << ": " << got << " instead of " << expected;
     }

@@ -430,31 +430,6 @@ TEST(SpectralPartialLanes, MatchOneByOneStepsOnOddValues) {
     }
 }
 
-// The shaper's curve lookup: the pair index and the value read against, at every edge of
-// the held range (on, just inside and just outside each end), signed zeros, infinities, NaN.
-TEST(ShaperCurveLookup, HoldsAtBothEndsAsTheTruncatedIndexDoes) {
-    std::vector<float> curve(2 * 4095);
-    for (size_t n = 0; n < curve.size(); ++n) curve[n] = 1e-4f * static_cast<float>(n % 977) - 0.03f;
-    // Truncate the scaled value, hold the top pair above 2045 and the bottom one below -2048.
-    const auto expected = [&](float y) {
-        const int i = morv::truncToInt(2048.0f * y);
-        if (i > 2045) return 2046.0f * curve[2 * 4094] + curve[2 * 4094 + 1];
-        if (i < -2048) return -2048.0f * curve[0] + curve[1];
-        return 2048.0f * y * curve[2 * (i + 2048)] + curve[2 * (i + 2048) + 1];
-    };
-    const float inf = std::numeric_limits<float>::infinity();
-    std::vector<float> ys = {0.0f, -0.0f, inf, -inf, 1e-45f, -1e-45f, 3e38f, -3e38f, 0.5f, -0.5f};
-    for (const float edge : {2045.0f, 2046.0f, 2047.0f, -2048.0f, -2049.0f, -2050.0f, 1.0f, -1.0f}) {
-        const float y = edge / 2048.0f;
-        ys.insert(ys.end(), {y, std::nextafter(y, inf), std::nextafter(y, -inf)});
-    }
-    for (const float y : ys) {
-        const float got = morv::voice::shape(curve.data(), y), want = expected(y);
-        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << y << ": " << got << " " << want;
-    }
-    EXPECT_TRUE(std::isnan(morv::voice::shape(curve.data(), std::numeric_limits<float>::quiet_NaN())));
-}
-
 // ---------------------------------------------------------------- sub-harmonic counters
 
 TEST_F(VoiceSources, SubHarmonicCountersArePulses) {
