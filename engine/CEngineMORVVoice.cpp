@@ -23,6 +23,9 @@ constexpr float kSilence = 1e-8f;
 // than this the loop no longer fits the instruction cache and runs slower than one voice at
 // a time (measured: 6 modules gain, all 15 lose).
 constexpr int kMostModulesSideBySide = 8;
+// Modules that most sounds leave off (the default sound among them).
+constexpr int32_t kSeldomOn = kMuteTerrain | kMuteWTOSC1 | kMuteWTOSC2 | kMuteMultiOsc | kMuteRM | kMuteShaper |
+                              kMuteWaveguide | kMuteFilter2 | kMuteFormant;
 // Oscilloscope slots of the edited part's output.
 constexpr int kScopeOutL = 22;
 constexpr int kScopeOutR = 23;
@@ -71,7 +74,7 @@ struct CEngineMORVVoiceLoop {
     // One sample of voices v[0..N) of one part through the part's modules, from the envelopes
     // to the amplifier: each module for every voice in turn. The oscilloscope's time base and
     // frame advance are the caller's: only the followed voice has them.
-    template <int N>
+    template <int N, int32_t Off = 0>
     static void runSamples(CEngineMORV& s, const int (&v)[N], int j, int k, int flags, const Inputs* in,
                            bool followed, float* const (&mixed)[N], PinkLanes (&pink)[N]);
     // Samples from..32 of voice v on its own, with the oscilloscope's time base while the scope
@@ -93,40 +96,42 @@ struct CEngineMORVVoiceLoop {
 // the scope does not follow. Plain inline, not always_inline: forced inline, it is folded into
 // its callers before the module steps are ready to be, and the callers' flattening then leaves
 // the oscillators' cores as calls.
-template <int N>
+template <int N, int32_t Off>
 inline void CEngineMORVVoiceLoop::runSamples(CEngineMORV& s, const int (&v)[N], int j, int k, int flags,
                                              const Inputs* in, bool followed, float* const (&mixed)[N],
                                              PinkLanes (&pink)[N]) {
     // Unrolled: each voice's step is its own straight code, with its own record's addresses.
 #define MORV_EACH_VOICE _Pragma("GCC unroll 4") for (int g = 0; g < N; ++g)
+    // A module runs when the part uses it; `Off` names modules known to be off at compile time.
+    const auto on = [flags](int32_t module) { return (Off & module) == 0 && !(flags & module); };
     MORV_EACH_VOICE s._ENVELOPES(v[g]);
-    if (!(flags & kMuteTerrain)) MORV_EACH_VOICE s._TERRAIN(v[g]);
-    if (!(flags & kMuteOSC1)) MORV_EACH_VOICE osc1(s, v[g], in->osc1Difference, in->osc1SixFold, followed);
-    if (!(flags & kMuteOSC2)) MORV_EACH_VOICE osc2(s, v[g], in->osc2Modulated, in->osc2Fm, in->osc2Difference);
-    if (!(flags & kMuteOSC3)) MORV_EACH_VOICE osc3(s, v[g], in->osc3Modulated, in->osc3Fm, in->osc3Difference);
-    if (!(flags & kMuteWTOSC1)) MORV_EACH_VOICE s._WTOSC1(v[g], in);
-    if (!(flags & kMuteWTOSC2)) MORV_EACH_VOICE s._WTOSC2(v[g], in);
-    if (!(flags & kMuteMultiOsc)) {
+    if (on(kMuteTerrain)) MORV_EACH_VOICE s._TERRAIN(v[g]);
+    if (on(kMuteOSC1)) MORV_EACH_VOICE osc1(s, v[g], in->osc1Difference, in->osc1SixFold, followed);
+    if (on(kMuteOSC2)) MORV_EACH_VOICE osc2(s, v[g], in->osc2Modulated, in->osc2Fm, in->osc2Difference);
+    if (on(kMuteOSC3)) MORV_EACH_VOICE osc3(s, v[g], in->osc3Modulated, in->osc3Fm, in->osc3Difference);
+    if (on(kMuteWTOSC1)) MORV_EACH_VOICE s._WTOSC1(v[g], in);
+    if (on(kMuteWTOSC2)) MORV_EACH_VOICE s._WTOSC2(v[g], in);
+    if (on(kMuteMultiOsc)) {
         MORV_EACH_VOICE s._MULTIOSC(v[g]);
     } else if (flags & kMuteOSC1) {
         s.oscSync = true;  // nothing restarts the scope's waveform: frames end on length alone
     }
-    if (!(flags & kMuteTR808)) MORV_EACH_VOICE s._TR808(v[g]);
-    if (!(flags & kMuteRM)) MORV_EACH_VOICE s._RM(v[g], in);
+    if (on(kMuteTR808)) MORV_EACH_VOICE s._TR808(v[g]);
+    if (on(kMuteRM)) MORV_EACH_VOICE s._RM(v[g], in);
     MORV_EACH_VOICE {
         noise(s, v[g], !(flags & kMuteNoise), pink[g]);
         mix(s, v[g], *in, followed);
         mixed[g][j - 1] = s.vii[v[g]].cMIX_OUT;
     }
-    if (!(flags & kMuteShaper)) MORV_EACH_VOICE s._SHAPER(v[g], in);
-    if (!(flags & kMuteWaveguide)) MORV_EACH_VOICE s._WGMorv3(v[g], in);
-    if (!(flags & kMuteFilter1)) MORV_EACH_VOICE s._FILTER1(v[g], in);
-    if (!(flags & kMuteFilter2)) MORV_EACH_VOICE s._FILTER2(v[g], in);
+    if (on(kMuteShaper)) MORV_EACH_VOICE s._SHAPER(v[g], in);
+    if (on(kMuteWaveguide)) MORV_EACH_VOICE s._WGMorv3(v[g], in);
+    if (on(kMuteFilter1)) MORV_EACH_VOICE s._FILTER1(v[g], in);
+    if (on(kMuteFilter2)) MORV_EACH_VOICE s._FILTER2(v[g], in);
     MORV_EACH_VOICE {
         sVoiceII& w = s.vii[v[g]];
         w.cFLT12_OUT = w.cFLT_OUT + w.cFLT2_OUT;
     }
-    if (!(flags & kMuteFormant)) MORV_EACH_VOICE s._FORMANT(v[g], in);
+    if (on(kMuteFormant)) MORV_EACH_VOICE s._FORMANT(v[g], in);
 
     MORV_EACH_VOICE {
         // DC blocker on the amplifier input, written back into the selected field.
@@ -196,11 +201,17 @@ bool CEngineMORVVoiceLoop::sideBySide(const CEngineMORV& s, int a, int b) {
     const Inputs inputs = s.m_block.inputs[k];
     float mixedA[kFrames], mixedB[kFrames];
     PinkLanes pink[2] = {pinkOf(s, a), pinkOf(s, b)};
-    int j = 1;
-    for (; j <= kFrames; ++j) {
-        if (s.iVSVoiceMuteCounter[a] > 100 || s.iVSVoiceMuteCounter[b] > 100) break;
-        runSamples<2>(s, {a, b}, j, k, flags, &inputs, false, {mixedA, mixedB}, pink);
-    }
+    const auto samples = [&]<int32_t Off>() {
+        int j = 1;
+        for (; j <= kFrames; ++j) {
+            if (s.iVSVoiceMuteCounter[a] > 100 || s.iVSVoiceMuteCounter[b] > 100) break;
+            runSamples<2, Off>(s, {a, b}, j, k, flags, &inputs, false, {mixedA, mixedB}, pink);
+        }
+        return j;
+    };
+    // The part's flags tested once for the modules that few sounds use, instead of each per sample.
+    const int j = (flags & kSeldomOn) == kSeldomOn ? samples.template operator()<kSeldomOn>()
+                                                   : samples.template operator()<0>();
     keepPink(s, a, pink[0]);
     keepPink(s, b, pink[1]);
     if (j <= kFrames) {
