@@ -18,6 +18,7 @@
 #include "engine/CEngineMORV.h"
 #include "engine/FloatToInt.h"
 #include "engine/ModuleMuteBits.h"
+#include "engine/PinkNoiseLanes.h"
 #include "engine/VoiceInputs.h"
 #include "engine/VoiceStepMath.h"
 
@@ -39,18 +40,21 @@ constexpr int kScopeWT1 = 24;
 // ---------------------------------------------------------------- table oscillators
 
 void CEngineMORV::_OSC1(int v) {
-    sVoiceII& w = vii[v];
+    const sPart& part = p[vi[v].cTIMBRE & 3];
+    CEngineMORVVoiceLoop::osc1(*this, v, part.cOSC1_PMTYPS != 0, part.cOSC1_X6MODE != 0, v == m_iLastVoice);
+}
+
+void CEngineMORVVoiceLoop::osc1(CEngineMORV& s, int v, bool difference, bool sixFold, bool followed) {
+    sVoiceII& w = s.vii[v];
     const float* table = w.cOSC1_WT;
     if (!table) return;
-    const sPart& part = p[vi[v].cTIMBRE & 3];
-    const bool difference = part.cOSC1_PMTYPS != 0;
     const morv::voice::Osc1 o{w.cOSC1_FRQ_II, w.cOSC1_FRQ_D, w.cOSC1_PHASE, w.cOSC1_PM_II, w.cOSC1_PM_D};
     const auto read = [table](uint32_t r) { return readTable(table, r); };
 
-    if (part.cOSC1_X6MODE == 0) {
+    if (!sixFold) {
         w.cOSC1_OUT = morv::voice::runOsc1(o, read, difference, [&](uint32_t n, int32_t inc) {
-            _syncSlaves(v, n, inc);
-            if (v == m_iLastVoice) oscSync = true;
+            s._syncSlaves(v, n, inc);
+            if (followed) s.oscSync = true;
         });
         return;
     }
@@ -60,7 +64,7 @@ void CEngineMORV::_OSC1(int v) {
     const int32_t detune[6] = {w.cOSC1_DETUNE1, w.cOSC1_DETUNE2, w.cOSC1_DETUNE3,
                                w.cOSC1_DETUNE4, w.cOSC1_DETUNE5, w.cOSC1_DETUNE6};
     w.cOSC1_OUT = morv::voice::runOsc1SixFold(o, phase, detune, read, difference, [&] {
-        if (v == m_iLastVoice) oscSync = true;
+        if (followed) s.oscSync = true;
     });
 }
 
@@ -84,31 +88,37 @@ void CEngineMORV::_syncSlaves(int v, uint32_t n, int32_t inc) {
 }
 
 void CEngineMORV::_OSC2(int v, const morv::voice::Inputs* in) {
-    sVoiceII& w = vii[v];
-    const float* table = w.cOSC2_WT;
-    if (!table) return;
     const sPart& part = p[vi[v].cTIMBRE & 3];
-    const int fm = part.cOSC2_FM_INP;
-    const float fmInput = fm == 0 ? 0.0f : in ? morv::voice::input(w, in->osc2Fm) : w.slot(fm);
-    w.cOSC2_OUT = morv::voice::runTableOsc(
-        {w.cOSC2_FRQ_II, w.cOSC2_FRQ_D, w.cOSC2_PM_II, w.cOSC2_PM_D, w.cOSC2_FMA_II, w.cOSC2_FMA_D,
-         w.cOSC2_PHASE},
-        [table](uint32_t r) { return readTable(table, r); }, fm != 0, fmInput,
-        part.cOSC2_PMTYPS != 0);
+    CEngineMORVVoiceLoop::osc2(*this, v, part.cOSC2_FM_INP != 0,
+                               in ? in->osc2Fm : morv::voice::readSlot(part.cOSC2_FM_INP), part.cOSC2_PMTYPS != 0);
 }
 
 void CEngineMORV::_OSC3(int v, const morv::voice::Inputs* in) {
-    sVoiceII& w = vii[v];
+    const sPart& part = p[vi[v].cTIMBRE & 3];
+    CEngineMORVVoiceLoop::osc3(*this, v, part.cOSC3_FM_INP != 0,
+                               in ? in->osc3Fm : morv::voice::readSlot(part.cOSC3_FM_INP), part.cOSC3_PMTYPS != 0);
+}
+
+void CEngineMORVVoiceLoop::osc2(CEngineMORV& s, int v, bool fm, int fmSlot, bool difference) {
+    sVoiceII& w = s.vii[v];
+    const float* table = w.cOSC2_WT;
+    if (!table) return;
+    const float fmInput = fm ? morv::voice::input(w, fmSlot) : 0.0f;
+    w.cOSC2_OUT = morv::voice::runTableOsc(
+        {w.cOSC2_FRQ_II, w.cOSC2_FRQ_D, w.cOSC2_PM_II, w.cOSC2_PM_D, w.cOSC2_FMA_II, w.cOSC2_FMA_D,
+         w.cOSC2_PHASE},
+        [table](uint32_t r) { return readTable(table, r); }, fm, fmInput, difference);
+}
+
+void CEngineMORVVoiceLoop::osc3(CEngineMORV& s, int v, bool fm, int fmSlot, bool difference) {
+    sVoiceII& w = s.vii[v];
     const float* table = w.cOSC3_WT;
     if (!table) return;
-    const sPart& part = p[vi[v].cTIMBRE & 3];
-    const int fm = part.cOSC3_FM_INP;
-    const float fmInput = fm == 0 ? 0.0f : in ? morv::voice::input(w, in->osc3Fm) : w.slot(fm);
+    const float fmInput = fm ? morv::voice::input(w, fmSlot) : 0.0f;
     w.cOSC3_OUT = morv::voice::runTableOsc(
         {w.cOSC3_FRQ_II, w.cOSC3_FRQ_D, w.cOSC3_PM_II, w.cOSC3_PM_D, w.cOSC3_FMA_II, w.cOSC3_FMA_D,
          w.cOSC3_PHASE},
-        [table](uint32_t r) { return readTable(table, r); }, fm != 0, fmInput,
-        part.cOSC3_PMTYPS != 0);
+        [table](uint32_t r) { return readTable(table, r); }, fm, fmInput, difference);
 }
 
 // ---------------------------------------------------------------- wavetable oscillators
@@ -229,32 +239,49 @@ void CEngineMORV::_TR808(int v) {
 
 // ---------------------------------------------------------------- noise, ring modulator, mixer
 
-void CEngineMORV::_NOISE(int v) {
-    sVoiceII& w = vii[v];
+namespace {
+
+// One sample of the voice's white noise generator, with the empty input's dither and the DC
+// blocker that follow it; the DC-free sample.
+inline float whiteNoise(CEngineMORV& s, int v) {
+    sVoiceII& w = s.vii[v];
     // A multiplicative generator without addend: a seed of 0 stays 0 (seeds are drawn at reset).
-    iRandomValue[v] *= 69069u;
-    const float white = static_cast<float>(static_cast<double>(iRandomValue[v]) * 4.6566129e-10) - 1.0f;
+    s.iRandomValue[v] *= 69069u;
+    const float white = static_cast<float>(static_cast<double>(s.iRandomValue[v]) * 4.6566129e-10) - 1.0f;
     // The empty input carries a dither far below hearing, so that no filter decays into denormals.
     w.cZERO_OUT = static_cast<float>(static_cast<double>(white) * 4.6566129e-10);
     w.cAC_NOISE = 0.002f * white + 0.998f * w.cAC_NOISE;
     const float noise = white - w.cAC_NOISE;
     w.cNOISE_OUT = noise;
+    return noise;
+}
 
+}  // namespace
+
+void CEngineMORV::_NOISE(int v) {
+    const float noise = whiteNoise(*this, v);
     if (p[vi[v].cTIMBRE & 3].cMUTEMODUL & morv::mod::kMuteNoise) return;
     // Pink noise: six one-pole filters of staggered corners summed.
+    using morv::voice::kPinkGain;
+    using morv::voice::kPinkPole;
     float& b1 = fPinkBuf1[v];
     float& b2 = fPinkBuf2[v];
     float& b3 = fPinkBuf3[v];
     float& b4 = fPinkBuf4[v];
     float& b5 = fPinkBuf5[v];
     float& b6 = fPinkBuf6[v];
-    b1 = 0.997f * b1 + 0.029591f * noise;
-    b2 = 0.985f * b2 + 0.032534f * noise;
-    b3 = 0.95f * b3 + 0.048056f * noise;
-    b4 = 0.85f * b4 + 0.090579f * noise;
-    b5 = 0.62f * b5 + 0.10899f * noise;
-    b6 = 0.25f * b6 + 0.255784f * noise;
-    w.cPINKNOISE_OUT = b1 + b2 + b3 + b4 + b5 + b6;
+    b1 = kPinkPole[0] * b1 + kPinkGain[0] * noise;
+    b2 = kPinkPole[1] * b2 + kPinkGain[1] * noise;
+    b3 = kPinkPole[2] * b3 + kPinkGain[2] * noise;
+    b4 = kPinkPole[3] * b4 + kPinkGain[3] * noise;
+    b5 = kPinkPole[4] * b5 + kPinkGain[4] * noise;
+    b6 = kPinkPole[5] * b6 + kPinkGain[5] * noise;
+    vii[v].cPINKNOISE_OUT = b1 + b2 + b3 + b4 + b5 + b6;
+}
+
+void CEngineMORVVoiceLoop::noise(CEngineMORV& s, int v, bool pink, morv::voice::PinkLanes& lanes) {
+    const float noise = whiteNoise(s, v);
+    if (pink) s.vii[v].cPINKNOISE_OUT = lanes.step(noise);
 }
 
 [[gnu::flatten]] void CEngineMORV::_RM(int v, const morv::voice::Inputs* in) {
@@ -279,25 +306,30 @@ float CEngineMORV::_ringModulate(int v, float a, float b, bool amplitude) {
 }
 
 [[gnu::flatten]] void CEngineMORV::_MIX(int v, const morv::voice::Inputs* in) {
-    sVoiceII& w = vii[v];
     if (in) {
-        using morv::voice::input;
-        const float x[5] = {input(w, in->mix[0]), input(w, in->mix[1]), input(w, in->mix[2]), input(w, in->mix[3]),
-                            input(w, in->mix[4])};
-        if (in->tiltRead) {
-            _mixInputs(v, x);
-            return;
-        }
-        // Nothing reads the tilted copies within the block: the block render runs them over
-        // the block's mixer outputs after the samples.
-        morv::voice::mixSums(w, x);
-        if (v == m_iLastVoice) _scopeCapture(kScopeMix, w.cMIX_OUT);
+        CEngineMORVVoiceLoop::mix(*this, v, *in, v == m_iLastVoice);
         return;
     }
+    sVoiceII& w = vii[v];
     const sPart& part = p[vi[v].cTIMBRE & 3];
     const float x[5] = {w.slot(part.cMIX_1_INP), w.slot(part.cMIX_2_INP), w.slot(part.cMIX_3_INP),
                         w.slot(part.cMIX_4_INP), w.slot(part.cMIX_5_INP)};
     _mixInputs(v, x);
+}
+
+void CEngineMORVVoiceLoop::mix(CEngineMORV& s, int v, const Inputs& in, bool followed) {
+    sVoiceII& w = s.vii[v];
+    using morv::voice::input;
+    const float x[5] = {input(w, in.mix[0]), input(w, in.mix[1]), input(w, in.mix[2]), input(w, in.mix[3]),
+                        input(w, in.mix[4])};
+    if (in.tiltRead) {
+        s._mixInputs(v, x);
+        return;
+    }
+    // Nothing reads the tilted copies within the block: the block render runs them over
+    // the block's mixer outputs after the samples.
+    morv::voice::mixSums(w, x);
+    if (followed) s._scopeCapture(kScopeMix, w.cMIX_OUT);
 }
 
 void CEngineMORV::_mixInputs(int v, const float (&in)[5]) {

@@ -9,6 +9,7 @@
 #include "engine/CTLParameter.h"
 #include "engine/FloatToInt.h"
 #include "engine/ModuleMuteBits.h"
+#include "engine/PinkNoiseLanes.h"
 #include "engine/VoiceInputs.h"
 
 namespace {
@@ -22,6 +23,9 @@ constexpr float kSilence = 1e-8f;
 // than this the loop no longer fits the instruction cache and runs slower than one voice at
 // a time (measured: 6 modules gain, all 15 lose).
 constexpr int kMostModulesSideBySide = 8;
+// Modules that most sounds leave off (the default sound among them).
+constexpr int32_t kSeldomOn = kMuteTerrain | kMuteWTOSC1 | kMuteWTOSC2 | kMuteMultiOsc | kMuteRM | kMuteShaper |
+                              kMuteWaveguide | kMuteFilter2 | kMuteFormant;
 // Oscilloscope slots of the edited part's output.
 constexpr int kScopeOutL = 22;
 constexpr int kScopeOutR = 23;
@@ -42,13 +46,37 @@ inline float overdriven(const float* curve, float x, float od) {
 // records and display state without a member per loop shape in the synth's header.
 struct CEngineMORVVoiceLoop {
     using Inputs = morv::voice::Inputs;
+    using PinkLanes = morv::voice::PinkLanes;
+
+    // A voice's pink noise filters, held in lanes while its samples run, and put back.
+    static PinkLanes pinkOf(const CEngineMORV& s, int v) {
+        return PinkLanes::load({s.fPinkBuf1[v], s.fPinkBuf2[v], s.fPinkBuf3[v], s.fPinkBuf4[v], s.fPinkBuf5[v],
+                                s.fPinkBuf6[v]});
+    }
+    static void keepPink(CEngineMORV& s, int v, const PinkLanes& lanes) {
+        float state[6];
+        lanes.store(state);
+        float* const buffers[6] = {s.fPinkBuf1, s.fPinkBuf2, s.fPinkBuf3, s.fPinkBuf4, s.fPinkBuf5, s.fPinkBuf6};
+        for (int i = 0; i < 6; ++i) buffers[i][v] = state[i];
+    }
+    // The noise step of the voice loop: white noise as in the synth's own step, pink noise (when
+    // the part uses it) from the lanes.
+    static void noise(CEngineMORV& s, int v, bool pink, PinkLanes& lanes);
+    // The steps of the table oscillators, the mixer and the amplifier, with what the part
+    // selects taken once per block and whether the scope follows the voice (which no module
+    // step changes) known to the caller: the synth's own steps look both up on every call.
+    static void osc1(CEngineMORV& s, int v, bool difference, bool sixFold, bool followed);
+    static void osc2(CEngineMORV& s, int v, bool fm, int fmSlot, bool difference);
+    static void osc3(CEngineMORV& s, int v, bool fm, int fmSlot, bool difference);
+    static void mix(CEngineMORV& s, int v, const Inputs& in, bool followed);
+    static void amp(CEngineMORV& s, int v, int j, int k, const Inputs& in, bool followed);
 
     // One sample of voices v[0..N) of one part through the part's modules, from the envelopes
     // to the amplifier: each module for every voice in turn. The oscilloscope's time base and
     // frame advance are the caller's: only the followed voice has them.
-    template <int N>
-    static void runSamples(CEngineMORV& s, const int (&v)[N], int j, int flags, const Inputs* in,
-                           float* const (&mixed)[N]);
+    template <int N, int32_t Off = 0>
+    static void runSamples(CEngineMORV& s, const int (&v)[N], int j, int k, int flags, const Inputs* in,
+                           bool followed, float* const (&mixed)[N], PinkLanes (&pink)[N]);
     // Samples from..32 of voice v on its own, with the oscilloscope's time base while the scope
     // follows it, until the voice falls silent; then the mixer's tilted copies over the block,
     // whose earlier samples' mixer outputs are `before` (from - 1 of them).
@@ -68,39 +96,42 @@ struct CEngineMORVVoiceLoop {
 // the scope does not follow. Plain inline, not always_inline: forced inline, it is folded into
 // its callers before the module steps are ready to be, and the callers' flattening then leaves
 // the oscillators' cores as calls.
-template <int N>
-inline void CEngineMORVVoiceLoop::runSamples(CEngineMORV& s, const int (&v)[N], int j, int flags,
-                                             const Inputs* in, float* const (&mixed)[N]) {
+template <int N, int32_t Off>
+inline void CEngineMORVVoiceLoop::runSamples(CEngineMORV& s, const int (&v)[N], int j, int k, int flags,
+                                             const Inputs* in, bool followed, float* const (&mixed)[N],
+                                             PinkLanes (&pink)[N]) {
     // Unrolled: each voice's step is its own straight code, with its own record's addresses.
 #define MORV_EACH_VOICE _Pragma("GCC unroll 4") for (int g = 0; g < N; ++g)
+    // A module runs when the part uses it; `Off` names modules known to be off at compile time.
+    const auto on = [flags](int32_t module) { return (Off & module) == 0 && !(flags & module); };
     MORV_EACH_VOICE s._ENVELOPES(v[g]);
-    if (!(flags & kMuteTerrain)) MORV_EACH_VOICE s._TERRAIN(v[g]);
-    if (!(flags & kMuteOSC1)) MORV_EACH_VOICE s._OSC1(v[g]);
-    if (!(flags & kMuteOSC2)) MORV_EACH_VOICE s._OSC2(v[g], in);
-    if (!(flags & kMuteOSC3)) MORV_EACH_VOICE s._OSC3(v[g], in);
-    if (!(flags & kMuteWTOSC1)) MORV_EACH_VOICE s._WTOSC1(v[g], in);
-    if (!(flags & kMuteWTOSC2)) MORV_EACH_VOICE s._WTOSC2(v[g], in);
-    if (!(flags & kMuteMultiOsc)) {
+    if (on(kMuteTerrain)) MORV_EACH_VOICE s._TERRAIN(v[g]);
+    if (on(kMuteOSC1)) MORV_EACH_VOICE osc1(s, v[g], in->osc1Difference, in->osc1SixFold, followed);
+    if (on(kMuteOSC2)) MORV_EACH_VOICE osc2(s, v[g], in->osc2Modulated, in->osc2Fm, in->osc2Difference);
+    if (on(kMuteOSC3)) MORV_EACH_VOICE osc3(s, v[g], in->osc3Modulated, in->osc3Fm, in->osc3Difference);
+    if (on(kMuteWTOSC1)) MORV_EACH_VOICE s._WTOSC1(v[g], in);
+    if (on(kMuteWTOSC2)) MORV_EACH_VOICE s._WTOSC2(v[g], in);
+    if (on(kMuteMultiOsc)) {
         MORV_EACH_VOICE s._MULTIOSC(v[g]);
     } else if (flags & kMuteOSC1) {
         s.oscSync = true;  // nothing restarts the scope's waveform: frames end on length alone
     }
-    if (!(flags & kMuteTR808)) MORV_EACH_VOICE s._TR808(v[g]);
-    if (!(flags & kMuteRM)) MORV_EACH_VOICE s._RM(v[g], in);
+    if (on(kMuteTR808)) MORV_EACH_VOICE s._TR808(v[g]);
+    if (on(kMuteRM)) MORV_EACH_VOICE s._RM(v[g], in);
     MORV_EACH_VOICE {
-        s._NOISE(v[g]);
-        s._MIX(v[g], in);
+        noise(s, v[g], !(flags & kMuteNoise), pink[g]);
+        mix(s, v[g], *in, followed);
         mixed[g][j - 1] = s.vii[v[g]].cMIX_OUT;
     }
-    if (!(flags & kMuteShaper)) MORV_EACH_VOICE s._SHAPER(v[g], in);
-    if (!(flags & kMuteWaveguide)) MORV_EACH_VOICE s._WGMorv3(v[g], in);
-    if (!(flags & kMuteFilter1)) MORV_EACH_VOICE s._FILTER1(v[g], in);
-    if (!(flags & kMuteFilter2)) MORV_EACH_VOICE s._FILTER2(v[g], in);
+    if (on(kMuteShaper)) MORV_EACH_VOICE s._SHAPER(v[g], in);
+    if (on(kMuteWaveguide)) MORV_EACH_VOICE s._WGMorv3(v[g], in);
+    if (on(kMuteFilter1)) MORV_EACH_VOICE s._FILTER1(v[g], in);
+    if (on(kMuteFilter2)) MORV_EACH_VOICE s._FILTER2(v[g], in);
     MORV_EACH_VOICE {
         sVoiceII& w = s.vii[v[g]];
         w.cFLT12_OUT = w.cFLT_OUT + w.cFLT2_OUT;
     }
-    if (!(flags & kMuteFormant)) MORV_EACH_VOICE s._FORMANT(v[g], in);
+    if (on(kMuteFormant)) MORV_EACH_VOICE s._FORMANT(v[g], in);
 
     MORV_EACH_VOICE {
         // DC blocker on the amplifier input, written back into the selected field.
@@ -110,7 +141,7 @@ inline void CEngineMORVVoiceLoop::runSamples(CEngineMORV& s, const int (&v)[N], 
         w.cAC_Z1 = z;
         morv::setSlotAt(w, in->ampWrite, x - z);
     }
-    MORV_EACH_VOICE s._AMP(v[g], j, in);
+    MORV_EACH_VOICE amp(s, v[g], j, k, *in, followed);
 #undef MORV_EACH_VOICE
 }
 
@@ -124,13 +155,18 @@ inline void CEngineMORVVoiceLoop::runSamples(CEngineMORV& s, const int (&v)[N], 
     float mixed[kFrames];
     for (int i = 0; i < from - 1; ++i) mixed[i] = before[i];
     int rendered = from - 1;
+    PinkLanes pink[1] = {pinkOf(s, v)};
+    const int k = s.vi[v].cTIMBRE & 3;
     for (int j = from; j <= kFrames; ++j) {
-        if (v == s.m_iLastVoice) s._scopeTimeBase();
+        // Only the frame advance after the sample hands the scope to another voice.
+        const bool followed = v == s.m_iLastVoice;
+        if (followed) s._scopeTimeBase();
         if (s.iVSVoiceMuteCounter[v] > 100) break;
-        runSamples<1>(s, {v}, j, flags, &in, {mixed});
+        runSamples<1>(s, {v}, j, k, flags, &in, followed, {mixed}, pink);
         if (v == s.m_iLastVoice && s.nextBucket) s._scopeFrameAdvance();
         rendered = j;
     }
+    keepPink(s, v, pink[0]);
     tiltAfter(s, v, in, mixed, rendered);
 }
 
@@ -164,11 +200,20 @@ bool CEngineMORVVoiceLoop::sideBySide(const CEngineMORV& s, int a, int b) {
     const int flags = s.p[k].cMUTEMODUL;
     const Inputs inputs = s.m_block.inputs[k];
     float mixedA[kFrames], mixedB[kFrames];
-    int j = 1;
-    for (; j <= kFrames; ++j) {
-        if (s.iVSVoiceMuteCounter[a] > 100 || s.iVSVoiceMuteCounter[b] > 100) break;
-        runSamples<2>(s, {a, b}, j, flags, &inputs, {mixedA, mixedB});
-    }
+    PinkLanes pink[2] = {pinkOf(s, a), pinkOf(s, b)};
+    const auto samples = [&]<int32_t Off>() {
+        int j = 1;
+        for (; j <= kFrames; ++j) {
+            if (s.iVSVoiceMuteCounter[a] > 100 || s.iVSVoiceMuteCounter[b] > 100) break;
+            runSamples<2, Off>(s, {a, b}, j, k, flags, &inputs, false, {mixedA, mixedB}, pink);
+        }
+        return j;
+    };
+    // The part's flags tested once for the modules that few sounds use, instead of each per sample.
+    const int j = (flags & kSeldomOn) == kSeldomOn ? samples.template operator()<kSeldomOn>()
+                                                   : samples.template operator()<0>();
+    keepPink(s, a, pink[0]);
+    keepPink(s, b, pink[1]);
     if (j <= kFrames) {
         renderAlone(s, a, j, flags, inputs, mixedA);
         renderAlone(s, b, j, flags, inputs, mixedB);
@@ -289,9 +334,12 @@ void CEngineMORV::_ENVELOPES(int v) {
 }
 
 void CEngineMORV::_AMP(int v, int j, const morv::voice::Inputs* in) {
-    sVoiceII& w = vii[v];
     const int k = vi[v].cTIMBRE & 3;
-    const sPart& part = p[k];
+    CEngineMORVVoiceLoop::amp(*this, v, j, k, in ? *in : morv::voice::Inputs::of(p[k]), v == m_iLastVoice);
+}
+
+void CEngineMORVVoiceLoop::amp(CEngineMORV& s, int v, int j, int k, const Inputs& in, bool followed) {
+    sVoiceII& w = s.vii[v];
     const float xf = (w.cCROSSFADE_II += w.cCROSSFADE_D);
     const float vol = (w.cAMP_VOL_II += w.cAMP_VOL_D);
     const float pl = (w.cAMP_PAN_L_II += w.cAMP_PAN_L_D);
@@ -299,29 +347,29 @@ void CEngineMORV::_AMP(int v, int j, const morv::voice::Inputs* in) {
     const float od = (w.cAMP_OVERDRIVE_II += w.cAMP_OVERDRIVE_D);
 
     using morv::voice::input;
-    const float a = in ? input(w, in->amp) : w.slot(part.cAMP_INP);
-    const float b = in ? input(w, in->cross) : w.slot(part.cCROSS_INP);
-    const float directL = in ? input(w, in->directLeft) : w.slot(part.cAMP_L_INP);
-    const float directR = in ? input(w, in->directRight) : w.slot(part.cAMP_R_INP);
-    const float x = overdriven(m_block.outputLimiter, (1.0f - xf) * a + xf * b, od);
+    const float a = input(w, in.amp);
+    const float b = input(w, in.cross);
+    const float directL = input(w, in.directLeft);
+    const float directR = input(w, in.directRight);
+    const float x = overdriven(s.m_block.outputLimiter, (1.0f - xf) * a + xf * b, od);
     const float left = pl * vol * x + vol * directL;
     const float right = pr * vol * x + vol * directR;
     const int i = (j - 1) & (kFrames - 1);
-    faLROut[k][0][i] += left;
-    faLROut[k][1][i] += right;
+    s.faLROut[k][0][i] += left;
+    s.faLROut[k][1][i] += right;
 
     // The energy of both channels decides: a loud voice in anti-phase between left and right
     // (left + right near 0) still sounds.
-    int& counter = iVSVoiceMuteCounter[v];
+    int& counter = s.iVSVoiceMuteCounter[v];
     if (left * left + right * right > kSilence) {
         counter = 0;
-    } else if (counter <= 100 && vi[v].cKB_GATE_I == 0) {
+    } else if (counter <= 100 && s.vi[v].cKB_GATE_I == 0) {
         counter += 1;
     }
 
-    if (v == m_iLastVoice) {
-        _scopeCapture(kScopeOutL, outputBuffer[0][i]);
-        _scopeCapture(kScopeOutR, outputBuffer[1][i]);
+    if (followed) {
+        s._scopeCapture(kScopeOutL, s.outputBuffer[0][i]);
+        s._scopeCapture(kScopeOutR, s.outputBuffer[1][i]);
     }
 }
 

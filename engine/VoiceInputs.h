@@ -21,7 +21,8 @@ inline int writeSlot(int index) {
     return index >= 0 && index < sVoiceII::selectableSlots() ? index : VII::cINPUT_DISCARD;
 }
 
-// Every input the plain voice path reads, resolved: slots that are safe to pass to slotAt.
+// Every input the plain voice path reads, resolved (slots that are safe to pass to slotAt), and
+// the modes of the part that decide a step's shape.
 struct Inputs {
     int osc2Fm, osc3Fm, wt1Fm, wt2Fm;
     int ring1, ring2;
@@ -32,6 +33,12 @@ struct Inputs {
     // Whether any index of the part selects the mixer's tilted copies (then they are needed
     // sample by sample; otherwise they can follow once per block).
     bool tiltRead;
+    // The table oscillators' modes: whether oscillators 2 and 3 have an FM input at all (an
+    // index outside the slots still modulates, by the empty input), the pulse (difference)
+    // modes, oscillator 1's six detuned copies.
+    bool osc2Modulated, osc3Modulated;
+    bool osc1Difference, osc2Difference, osc3Difference;
+    bool osc1SixFold;
 
     static Inputs of(const sPart& part) {
         return {readSlot(part.cOSC2_FM_INP),
@@ -53,7 +60,13 @@ struct Inputs {
                 readSlot(part.cCROSS_INP),
                 readSlot(part.cAMP_L_INP),
                 readSlot(part.cAMP_R_INP),
-                selectsTilt(part)};
+                selectsTilt(part),
+                part.cOSC2_FM_INP != 0,
+                part.cOSC3_FM_INP != 0,
+                part.cOSC1_PMTYPS != 0,
+                part.cOSC2_PMTYPS != 0,
+                part.cOSC3_PMTYPS != 0,
+                part.cOSC1_X6MODE != 0};
     }
 
     static bool selectsTilt(const sPart& part) {

@@ -14,6 +14,7 @@
 #include "VoicePathSupport.h"
 #include "dsp/FrequencyAnalysis.h"
 #include "engine/FloatToInt.h"
+#include "engine/PinkNoiseLanes.h"
 #include "engine/VoiceStepMath.h"
 #include "support/TempDir.h"
 
@@ -552,6 +553,54 @@ TEST_F(VoiceSources, WhiteNoiseIsCentredAndBounded) {
     }
     EXPECT_NEAR(sum / n, 0.0, 0.03);
     EXPECT_NEAR(squares / n, 1.0 / 3.0, 0.02);  // uniform over -1..1
+}
+
+// The voice loop steps a voice's pink filters as lanes held over the block: state and output
+// must stay those of the one-by-one step, bit for bit, for any state and any noise sample
+// (the noise's DC blocker state drives the sample to huge, infinite or NaN values). At most
+// one NaN meets any operation, so that which NaN survives is not left to operand order.
+TEST_F(VoiceSources, PinkNoiseLanesFollowTheOneByOneFilters) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    float nan;
+    const uint32_t payload = 0x7FC01234u;
+    std::memcpy(&nan, &payload, sizeof nan);
+    struct Case {
+        float state[6];
+        float dcState;  // of the white noise's blocker
+    };
+    const Case cases[] = {
+        {{0.0f, -0.0f, tiny, -tiny, 1e38f, -3e38f}, 0.0f},
+        {{inf, 1.0f, nan, 2.0f, -3e38f, tiny}, 0.0f},
+        {{inf, -inf, 1.0f, -0.0f, 3.0f, 4.0f}, 0.0f},
+        {{0.5f, -0.0f, 0.25f, tiny, -1.0f, 2.0f}, 3e38f},
+        {{0.5f, -0.0f, 0.25f, tiny, -1.0f, 2.0f}, inf},
+        {{0.5f, -0.0f, 0.25f, tiny, -1.0f, 2.0f}, nan},
+        {{1e-38f, -1e-38f, 0.0f, 0.0f, 1e-39f, -0.0f}, 0.0f},
+    };
+    const auto bits = [](float x) {
+        uint32_t b;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    };
+    float* const buffers[6] = {synth->fPinkBuf1, synth->fPinkBuf2, synth->fPinkBuf3,
+                               synth->fPinkBuf4, synth->fPinkBuf5, synth->fPinkBuf6};
+    sVoiceII& w = voice();
+    part().cMUTEMODUL = 0;
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        for (int i = 0; i < 6; ++i) buffers[i][0] = cases[n].state[i];
+        auto lanes = morv::voice::PinkLanes::load(cases[n].state);
+        synth->iRandomValue[0] = 0x9E3779B9u;
+        w.cAC_NOISE = cases[n].dcState;
+        for (int step = 0; step < 3; ++step) {
+            synth->_NOISE(0);
+            EXPECT_EQ(bits(lanes.step(w.cNOISE_OUT)), bits(w.cPINKNOISE_OUT)) << "case " << n << " step " << step;
+            float state[6];
+            lanes.store(state);
+            for (int i = 0; i < 6; ++i)
+                EXPECT_EQ(bits(state[i]), bits(buffers[i][0])) << "case " << n << " step " << step << " filter " << i;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- ring modulator
