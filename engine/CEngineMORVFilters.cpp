@@ -137,9 +137,14 @@ struct FormantSection {
     return limiter.process(y);
 }
 
+// The block's table pointers, by reference: a ladder type loads only the tables it reads, where
+// it reads them (by value, all five were loaded every sample and two of them kept on the stack).
 struct BlockTables {
-    const float* filterLimiter;
-    const sSegment *lp6dBA, *lp6dBB, *reson24cc, *reson18cc;
+    const float* const& filterLimiter;
+    const sSegment* const& lp6dBA;
+    const sSegment* const& lp6dBB;
+    const sSegment* const& reson24cc;
+    const sSegment* const& reson18cc;
 };
 
 // One ladder step on the saturated input e: four one-pole stages (the 24 dB type) or three,
@@ -184,13 +189,15 @@ template <bool kFour, bool kRamped>
     const float e = saturate(t.filterLimiter, g * input + f.resoInp);
 
     // One dispatch on the type per sample: each ladder is its own body, the type's other
-    // choices (four stages or three, ramped or block values) fixed in it.
+    // choices (four stages or three, ramped or block values) fixed in it. The 24 dB ladder is
+    // tested first: as a switch, the compiler tested it after two other types.
+    if (s.type == 6) [[likely]] {
+        return s.firstFilter ? runLadder<true, true>(f, s, input, e, t, limiter)
+                             : runLadder<true, false>(f, s, input, e, t, limiter);
+    }
     switch (s.type) {
         case 8:
             return highpass.process(e);
-        case 6:
-            return s.firstFilter ? runLadder<true, true>(f, s, input, e, t, limiter)
-                                 : runLadder<true, false>(f, s, input, e, t, limiter);
         case 7:
             return runLadder<false, false>(f, s, input, e, t, limiter);
         default:

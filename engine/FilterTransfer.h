@@ -2,6 +2,10 @@
 // The table reads of the voice filters: the pair index of a piecewise-linear table, the
 // ladder's transfer tables (resonance scale, one-pole coefficients) at a control value, and the
 // wave shaper's curve.
+#include <emmintrin.h>
+
+#include <cstring>
+
 #include "engine/CTLParameter.h"
 
 namespace morv::filter {
@@ -44,6 +48,13 @@ inline void transferPair(const sSegment* tableA, const sSegment* tableB, int pai
     b = static_cast<float>(y[1]);
 }
 
+// A table's pair {slope, intercept} in the low lanes (movsd: the upper lanes cleared).
+inline __m128 loadSegment(const sSegment& segment) {
+    double pair;
+    std::memcpy(&pair, &segment, sizeof pair);
+    return _mm_castpd_ps(_mm_set_sd(pair));
+}
+
 // The ladder's three reads at one control value: the resonance scale from a 1024-pair table,
 // the one-pole coefficients from two 4096-pair tables, each as transfer() gives it. The
 // 1024-pair index is the 4096-pair one shifted down by two: c 1024 and c 4096 differ by a
@@ -57,8 +68,12 @@ inline void transferLadder(const sSegment* resonTable, const sSegment* tableA, c
     const double x1024 = c * 1024;
     const sSegment& r = resonTable[k >> 2];
     reson = static_cast<float>(x1024 * r.slope + r.intercept);
-    const Lanes slope = {tableA[k].slope, tableB[k].slope};
-    const Lanes intercept = {tableA[k].intercept, tableB[k].intercept};
+    // Each table's pair in one 8-byte load, the two interleaved into {slope A, slope B,
+    // intercept A, intercept B}: two loads and a shuffle where four loads and two shuffles
+    // gathered the lanes.
+    const __m128 ab = _mm_unpacklo_ps(loadSegment(tableA[k]), loadSegment(tableB[k]));
+    const Lanes slope = reinterpret_cast<Lanes>(_mm_cvtps_pd(ab));
+    const Lanes intercept = reinterpret_cast<Lanes>(_mm_cvtps_pd(_mm_movehl_ps(ab, ab)));
     const Lanes y = Lanes{x, x} * slope + intercept;
     a = static_cast<float>(y[0]);
     b = static_cast<float>(y[1]);

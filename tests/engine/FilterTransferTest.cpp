@@ -105,10 +105,16 @@ TEST(FilterTransfer, TheLadderReadsGiveWhatEachTableGivesAlone) {
     std::vector<sSegment> fixtureR(1024), fixtureA(4096), fixtureB(4096);
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+    // Denormal, infinite and huge entries in both places of both coefficient tables, so that
+    // the two tables' pairs, read and widened together, cannot trade a slope for an intercept or
+    // one table's entry for the other's.
+    const float odd[] = {std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
+                         kInf, -kInf, 3e38f, -3e38f, 1e-40f};
+    const auto entry = [&](int k, int every) { return k % every == 0 ? odd[(k / every) % 7] : value(rng); };
     for (int k = 0; k < 1024; ++k) fixtureR[k] = {value(rng), k % 3 == 0 ? -0.0f : value(rng)};
     for (int k = 0; k < 4096; ++k) {
-        fixtureA[k] = {value(rng), value(rng)};
-        fixtureB[k] = {value(rng), k % 5 == 0 ? -0.0f : value(rng)};
+        fixtureA[k] = {entry(k, 11), entry(k, 13)};
+        fixtureB[k] = {entry(k, 17), k % 5 == 0 ? -0.0f : entry(k, 19)};
     }
     struct Tables {
         const sSegment *reson, *a, *b;
