@@ -57,6 +57,12 @@ void rampFloat(float& ii, float& d, float target, float k) {
     d = (finiteOr(target, ii) - ii) * k;
 }
 
+// rampFloat for a target that cannot be infinite or NaN (held or built from held values):
+// finiteOr would pass it through, so the step is the same without the test.
+void rampFinite(float& ii, float& d, float target, float k) {
+    d = (target - ii) * k;
+}
+
 void jumpFloat(float& ii, float& d, float target) {
     ii = finiteOr(target, ii);
     d = 0.0f;
@@ -153,15 +159,33 @@ uint32_t pulseOffset(float offset) {
     return pulseOffset(morv::fastTruncToInt(offset));
 }
 
-// The FM depth target of a depth already scaled by 2^24; a negative depth becomes 0.
+// The FM depth target of a depth already scaled by 2^24; a negative depth (or NaN) becomes 0,
+// so the target is always finite.
 float fmTarget(float& depth) {
     if (!(depth > 0.0f)) depth = 0.0f;
     if (depth > kFmDepthLimit) depth = kFmDepthLimit;
     return depth * kFmScale;
 }
 
+// lookup() with the position held to 0..n by the processor's max and min, which give what
+// lookup's tests give (a NaN, a negative position or -0 becomes +0, one past n becomes n)
+// without branches; the entry and the line through it are the same.
+float tableAt(const sSegment* table, int n, float v) {
+    const float x = _mm_cvtss_f32(
+        _mm_min_ss(_mm_max_ss(_mm_set_ss(v * static_cast<float>(n)), _mm_setzero_ps()),
+                   _mm_set_ss(static_cast<float>(n))));
+    const int k = std::min(_mm_cvttss_si32(_mm_set_ss(x)), n - 1);
+    return table[k].slope * x + table[k].intercept;
+}
+
+// The square root of a value that is not negative: the processor's root, which std::sqrt
+// gives too but only after a test for negative input (for errno).
+float rootOf(float notNegative) {
+    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(notNegative)));
+}
+
 int32_t incrementOf(const sSegment* table, float pitch) {
-    return morv::fastTruncToInt(lookup(table, 4096, pitch));
+    return morv::fastTruncToInt(tableAt(table, 4096, pitch));
 }
 
 // The modules a voice of part t must prepare: those not muted in its part, and for timbre A
@@ -383,7 +407,7 @@ struct Resonance {
 Resonance resonanceOf(int type, const Filter& f, float c1, float r, const sControlTables& t) {
     switch (type) {
         case 0:
-            return {-0.756f * 1024.0f * r * lookup(t.reson24, 1024, c1), 1.0f};
+            return {-0.756f * 1024.0f * r * tableAt(t.reson24, 1024, c1), 1.0f};
         case 1:
             return {f.highpassResonanceSign * 1024.0f * r, 1.0f};
         case 2:
@@ -392,7 +416,7 @@ Resonance resonanceOf(int type, const Filter& f, float c1, float r, const sContr
         case 5:
             return {1024.0f * r, 1.0f - 0.7f * r};
         case 4: {
-            const float g = -r * lookup(t.reson12, 1024, c1);
+            const float g = -r * tableAt(t.reson12, 1024, c1);
             return {g * 1024.0f, 1.0f - g};
         }
         default:
@@ -502,6 +526,17 @@ int sampleDivide(const sPart& part) {
     return std::clamp(part.cSMPL_DIVIDE, 0, kLastSampleDivide);
 }
 
+// What _Modulation4CPP reads of a part for every voice of it, worked out once per pass.
+struct PartRamps {
+    int32_t muted;
+    int shift;  // of the integer ramps
+    float k;    // of the float ramps
+};
+
+PartRamps partRamps(const sPart* parts, int t) {
+    return {activeMask(parts, t), 5 - sampleDivide(parts[t]), parts[t].cSMPL_MOD_D};
+}
+
 }  // namespace
 
 // ================================================================ pitches and coefficients
@@ -587,13 +622,13 @@ void CEngineMORV::_Modulation3CPP() {
             if (type >= 0 && type < kLadder24) {
                 const TwoStage& s = kTwoStage[type];
                 const float x1 = s.firstShifted ? c2 : c1;
-                v.*f.coeff[0] = lookup(sControlTables::table(s.a0), 4096, x1);
-                v.*f.coeff[1] = lookup(sControlTables::table(s.c0), 4096, x1);
-                v.*f.coeff[2] = lookup(sControlTables::table(s.d0), 4096, x1);
+                v.*f.coeff[0] = tableAt(sControlTables::table(s.a0), 4096, x1);
+                v.*f.coeff[1] = tableAt(sControlTables::table(s.c0), 4096, x1);
+                v.*f.coeff[2] = tableAt(sControlTables::table(s.d0), 4096, x1);
                 const float x2 = s.secondShifted ? c2 : c1;
-                v.*f.coeff[3] = s.second ? lookup(sControlTables::table(s.a1), 4096, x2) : 0.0f;
-                v.*f.coeff[4] = s.second ? lookup(sControlTables::table(s.c1), 4096, x2) : 0.0f;
-                v.*f.coeff[5] = s.second ? lookup(sControlTables::table(s.d1), 4096, x2) : 0.0f;
+                v.*f.coeff[3] = s.second ? tableAt(sControlTables::table(s.a1), 4096, x2) : 0.0f;
+                v.*f.coeff[4] = s.second ? tableAt(sControlTables::table(s.c1), 4096, x2) : 0.0f;
+                v.*f.coeff[5] = s.second ? tableAt(sControlTables::table(s.d1), 4096, x2) : 0.0f;
                 part.*f.b0 = s.b0;
                 part.*f.b1 = s.b1;
                 part.*f.input2 = routeSlot(s.input2, f);
@@ -626,15 +661,15 @@ void CEngineMORV::_Modulation3CPP() {
                 const float bw = f - v.*b.reson;
                 float a, bb, c;
                 if (part.cFF_TYP == 0) {
-                    const float radius = lookup(sControlTables::table(T::FFBandwidthToBX), 4096, bw);
-                    bb = 2.0f * lookup(sControlTables::table(T::FFCutoffToFX), 4096, f) * radius;
+                    const float radius = tableAt(sControlTables::table(T::FFBandwidthToBX), 4096, bw);
+                    bb = 2.0f * tableAt(sControlTables::table(T::FFCutoffToFX), 4096, f) * radius;
                     c = radius * radius;
-                    a = (c + 1.0f - bb) * lookup(sControlTables::table(T::FFCutoffToAX), 4096, f) *
+                    a = (c + 1.0f - bb) * tableAt(sControlTables::table(T::FFCutoffToAX), 4096, f) *
                         v.*b.level;
                 } else {
-                    c = lookup(sControlTables::table(T::FFBSCutoffToD), 4096, f);
-                    a = lookup(sControlTables::table(T::FFBSBandwidthToA0), 4096, bw);
-                    bb = lookup(sControlTables::table(T::FFBSBandwidthToB2), 4096, bw);
+                    c = tableAt(sControlTables::table(T::FFBSCutoffToD), 4096, f);
+                    a = tableAt(sControlTables::table(T::FFBSBandwidthToA0), 4096, bw);
+                    bb = tableAt(sControlTables::table(T::FFBSBandwidthToB2), 4096, bw);
                 }
                 const float values[3] = {a, bb, c};
                 forIndex<3>([&](auto k) {
@@ -652,6 +687,8 @@ void CEngineMORV::_Modulation3CPP() {
 void CEngineMORV::_Modulation4CPP() {
     const sControlTables tables = sControlTables::take();
     const int voices = voiceCount();
+    PartRamps parts[kParts];
+    for (int t = 0; t < kParts; ++t) parts[t] = partRamps(p, t);
     for (int n = 0; n < voices; ++n) {
         if (!morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
         sVoiceI& v = vi[n];
@@ -659,9 +696,9 @@ void CEngineMORV::_Modulation4CPP() {
         const int t = v.cTIMBRE & 3;
         const sPart& part = p[t];
         const CTLWaves& waves = partTables[t].TLWaves;
-        const int32_t muted = activeMask(p, t);
-        const int shift = 5 - sampleDivide(part);
-        const float k = part.cSMPL_MOD_D;
+        const int32_t muted = parts[t].muted;
+        const int shift = parts[t].shift;
+        const float k = parts[t].k;
         const bool first = v.cFIRST_I != 0;
 
         // Oscillators: a voice's first block starts them at their pitch, without a glide.
@@ -682,7 +719,7 @@ void CEngineMORV::_Modulation4CPP() {
                 rampOffset(w.*osc.pmII, w.*osc.pmD, pulseOffset(v.cOSC1_PM_I), shift);
             } else {
                 rampOffset(w.*osc.pmII, w.*osc.pmD, pulseOffset(v.*osc.pulse), shift);
-                rampFloat(w.*osc.fmII, w.*osc.fmD, fmTarget(v.*osc.fm), k);
+                rampFinite(w.*osc.fmII, w.*osc.fmD, fmTarget(v.*osc.fm), k);
             }
         });
         if (!(muted & kMuteWTOSC1)) rampFloat(w.cWT1_POS_II, w.cWT1_POS_D, v.cWT1_POS, k);
@@ -702,7 +739,7 @@ void CEngineMORV::_Modulation4CPP() {
             float pitches[6];
             for (int i = 0; i < 6; ++i) {
                 pitches[i] = f + kPartialDetune[i] * d + (i > 0 ? r.offset[i - 1] : 0.0f);
-                const int32_t inc = incrementOf(tables.incrAfx, pitches[i]);
+                const int32_t inc = morv::fastTruncToInt(lookup(tables.incrAfx, 4096, pitches[i]));
                 v.*kPartialIncrements[i] = inc;
                 if (first) w.cOSC808_FRQ_II[i] = inc;
                 rampIncrement(w.cOSC808_FRQ_II[i], w.cOSC808_FRQ_D[i], inc, shift);
@@ -781,9 +818,10 @@ void CEngineMORV::_Modulation4CPP() {
         }
         v.cAMP_PAN_SMOOTHED += kPanSmoothing * (v.cAMP_PAN - v.cAMP_PAN_SMOOTHED);
         if (!std::isfinite(v.cAMP_PAN_SMOOTHED)) v.cAMP_PAN_SMOOTHED = 0.5f;
+        // A finite pan gives finite, non-negative roots.
         const float pan = v.cAMP_PAN_SMOOTHED;
-        rampFloat(w.cAMP_PAN_L_II, w.cAMP_PAN_L_D, std::sqrt(std::fabs(pan)), k);
-        rampFloat(w.cAMP_PAN_R_II, w.cAMP_PAN_R_D, std::sqrt(std::fabs(1.0f - pan)), k);
+        rampFinite(w.cAMP_PAN_L_II, w.cAMP_PAN_L_D, rootOf(std::fabs(pan)), k);
+        rampFinite(w.cAMP_PAN_R_II, w.cAMP_PAN_R_D, rootOf(std::fabs(1.0f - pan)), k);
         rampFloat(w.cAMP_OVERDRIVE_II, w.cAMP_OVERDRIVE_D, 2048.0f * v.cAMP_OVERDRIVE, k);
         rampFloat(w.cCROSSFADE_II, w.cCROSSFADE_D, v.cCROSSFADE, k);
         rampOrJump(w.cAMP_VOL_II, w.cAMP_VOL_D, v.cAMP_VOL, k, 0.5f * part.cAMP_VOL);
