@@ -526,15 +526,46 @@ int sampleDivide(const sPart& part) {
     return std::clamp(part.cSMPL_DIVIDE, 0, kLastSampleDivide);
 }
 
+// The coefficient tables of the filters and the formant bands, each asked of TLParameter at
+// its first use in a pass rather than at every voice's (a rebuild is picked up by the next pass).
+class PassTables {
+public:
+    const sSegment* operator()(T which) {
+        const sSegment*& t = m_taken[static_cast<int>(which)];
+        if (!t) t = sControlTables::table(which);
+        return t;
+    }
+
+private:
+    const sSegment* m_taken[CTLParameter::kTableCount] = {};
+};
+
 // What _Modulation4CPP reads of a part for every voice of it, worked out once per pass.
 struct PartRamps {
     int32_t muted;
     int shift;  // of the integer ramps
     float k;    // of the float ramps
+    // The wave rows of table oscillators 1-3 as published when the pass began; null where
+    // waveTable gives null (a row outside the table or not built yet).
+    const float* rows[3];
 };
 
-PartRamps partRamps(const sPart* parts, int t) {
-    return {activeMask(parts, t), 5 - sampleDivide(parts[t]), parts[t].cSMPL_MOD_D};
+PartRamps partRamps(const sPart* parts, int t, const CTLWaves& waves) {
+    const sPart& part = parts[t];
+    PartRamps r{activeMask(parts, t), 5 - sampleDivide(part), part.cSMPL_MOD_D, {}};
+    forIndex<3>([&](auto o) {
+        int row = part.*kOscTables[o].row;
+        if (row == kCustomRow) row += o;
+        if (row >= 0 && row < CTLWaves::kRows) r.rows[o] = waves.iWTBase[row].load(std::memory_order_acquire);
+    });
+    return r;
+}
+
+// waveTable's level of a row taken by partRamps, for increment index i.
+const float* levelOf(const CTLWaves& waves, const float* row, int i) {
+    if (!row) return nullptr;
+    return reinterpret_cast<const float*>(reinterpret_cast<const char*>(row) +
+                                          waves.iWTOffset[i & (CTLWaves::kIncrementIndexes - 1)]);
 }
 
 }  // namespace
@@ -543,6 +574,7 @@ PartRamps partRamps(const sPart* parts, int t) {
 
 void CEngineMORV::_Modulation3CPP() {
     const sControlTables tables = sControlTables::take();
+    PassTables coefficientTable;
     const int voices = voiceCount();
     // The filters' drift in pitch units for each column of the vintage model: it depends on
     // the part alone, so it is worked out when a voice of the part first needs it.
@@ -622,13 +654,13 @@ void CEngineMORV::_Modulation3CPP() {
             if (type >= 0 && type < kLadder24) {
                 const TwoStage& s = kTwoStage[type];
                 const float x1 = s.firstShifted ? c2 : c1;
-                v.*f.coeff[0] = tableAt(sControlTables::table(s.a0), 4096, x1);
-                v.*f.coeff[1] = tableAt(sControlTables::table(s.c0), 4096, x1);
-                v.*f.coeff[2] = tableAt(sControlTables::table(s.d0), 4096, x1);
+                v.*f.coeff[0] = tableAt(coefficientTable(s.a0), 4096, x1);
+                v.*f.coeff[1] = tableAt(coefficientTable(s.c0), 4096, x1);
+                v.*f.coeff[2] = tableAt(coefficientTable(s.d0), 4096, x1);
                 const float x2 = s.secondShifted ? c2 : c1;
-                v.*f.coeff[3] = s.second ? tableAt(sControlTables::table(s.a1), 4096, x2) : 0.0f;
-                v.*f.coeff[4] = s.second ? tableAt(sControlTables::table(s.c1), 4096, x2) : 0.0f;
-                v.*f.coeff[5] = s.second ? tableAt(sControlTables::table(s.d1), 4096, x2) : 0.0f;
+                v.*f.coeff[3] = s.second ? tableAt(coefficientTable(s.a1), 4096, x2) : 0.0f;
+                v.*f.coeff[4] = s.second ? tableAt(coefficientTable(s.c1), 4096, x2) : 0.0f;
+                v.*f.coeff[5] = s.second ? tableAt(coefficientTable(s.d1), 4096, x2) : 0.0f;
                 part.*f.b0 = s.b0;
                 part.*f.b1 = s.b1;
                 part.*f.input2 = routeSlot(s.input2, f);
@@ -637,7 +669,7 @@ void CEngineMORV::_Modulation3CPP() {
                 v.*f.gain = res.gain;
                 rampFloat(w.*f.resonII, w.*f.resonD, res.target, k);
             } else if (type == kLadder24 || type == kLadder18) {
-                rampFloat(w.*f.resonII, w.*f.resonD, r, k);
+                rampFinite(w.*f.resonII, w.*f.resonD, r, k);  // r is held to 0..1
                 rampFloat(w.*f.cutoffII, w.*f.cutoffD, c1, k);
             } else if (type == kFirstOrderHighpass) {
                 // A whole-Hertz corner, kept below Nyquist so that 1 + sin w never vanishes.
@@ -661,15 +693,15 @@ void CEngineMORV::_Modulation3CPP() {
                 const float bw = f - v.*b.reson;
                 float a, bb, c;
                 if (part.cFF_TYP == 0) {
-                    const float radius = tableAt(sControlTables::table(T::FFBandwidthToBX), 4096, bw);
-                    bb = 2.0f * tableAt(sControlTables::table(T::FFCutoffToFX), 4096, f) * radius;
+                    const float radius = tableAt(coefficientTable(T::FFBandwidthToBX), 4096, bw);
+                    bb = 2.0f * tableAt(coefficientTable(T::FFCutoffToFX), 4096, f) * radius;
                     c = radius * radius;
-                    a = (c + 1.0f - bb) * tableAt(sControlTables::table(T::FFCutoffToAX), 4096, f) *
+                    a = (c + 1.0f - bb) * tableAt(coefficientTable(T::FFCutoffToAX), 4096, f) *
                         v.*b.level;
                 } else {
-                    c = tableAt(sControlTables::table(T::FFBSCutoffToD), 4096, f);
-                    a = tableAt(sControlTables::table(T::FFBSBandwidthToA0), 4096, bw);
-                    bb = tableAt(sControlTables::table(T::FFBSBandwidthToB2), 4096, bw);
+                    c = tableAt(coefficientTable(T::FFBSCutoffToD), 4096, f);
+                    a = tableAt(coefficientTable(T::FFBSBandwidthToA0), 4096, bw);
+                    bb = tableAt(coefficientTable(T::FFBSBandwidthToB2), 4096, bw);
                 }
                 const float values[3] = {a, bb, c};
                 forIndex<3>([&](auto k) {
@@ -688,7 +720,7 @@ void CEngineMORV::_Modulation4CPP() {
     const sControlTables tables = sControlTables::take();
     const int voices = voiceCount();
     PartRamps parts[kParts];
-    for (int t = 0; t < kParts; ++t) parts[t] = partRamps(p, t);
+    for (int t = 0; t < kParts; ++t) parts[t] = partRamps(p, t, partTables[t].TLWaves);
     for (int n = 0; n < voices; ++n) {
         if (!morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
         sVoiceI& v = vi[n];
@@ -711,9 +743,7 @@ void CEngineMORV::_Modulation4CPP() {
             if (first) w.*osc.incII = inc;
             rampIncrement(w.*osc.incII, w.*osc.incD, inc, shift);
             if constexpr (o < kWavetableOscs) {
-                int row = part.*kOscTables[o].row;
-                if (row == kCustomRow) row += o;
-                w.*kOscTables[o].table = waves.waveTable(row, (inc >> 16) & 255);
+                w.*kOscTables[o].table = levelOf(waves, parts[t].rows[o], (inc >> 16) & 255);
             }
             if constexpr (o == 0) {
                 rampOffset(w.*osc.pmII, w.*osc.pmD, pulseOffset(v.cOSC1_PM_I), shift);

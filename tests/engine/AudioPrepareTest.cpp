@@ -223,6 +223,31 @@ TEST_F(AudioPrepare, OscillatorOffsetsDepthsAndRows) {
     EXPECT_EQ(w.cOSC3_WT, waves.waveTable(66, (vi().cOSC3_FRQD_I >> 16) & 255));
 }
 
+// The rows are taken once per pass; each voice's level must be waveTable's, none for a row
+// outside the table.
+TEST_F(AudioPrepare, WaveLevelsAreThoseOfTheRowForEveryRowSetting) {
+    sPart& p = part();
+    const CTLWaves& waves = synth->partTables[0].TLWaves;
+    const float pitches[] = {0.1f, 0.5f, 0.93f};
+    for (int row : {-5, -1, 0, 17, 63, 64, 66, 67, 1000}) {
+        p.cOSC1_WTBASE = p.cOSC2_WTBASE = p.cOSC3_WTBASE = row;
+        for (float pitch : pitches) {
+            synth->m_pOSC1_FRQ_C[0].set(pitch, pitch, true);
+            synth->_InterpolateControls(0);
+            prepare();
+            const int custom = row == 64 ? 1 : 0;  // oscillators 2 and 3 have the custom rows 65, 66
+            const sVoiceI& v = vi();
+            const sVoiceII& w = vii();
+            EXPECT_EQ(w.cOSC1_WT, waves.waveTable(row, (v.cOSC1_FRQD_I >> 16) & 255)) << row;
+            EXPECT_EQ(w.cOSC2_WT, waves.waveTable(row + custom, (v.cOSC2_FRQD_I >> 16) & 255)) << row;
+            EXPECT_EQ(w.cOSC3_WT, waves.waveTable(row + 2 * custom, (v.cOSC3_FRQD_I >> 16) & 255)) << row;
+            if (row < 0 || row > 66) {
+                EXPECT_EQ(w.cOSC1_WT, nullptr);
+            }
+        }
+    }
+}
+
 TEST_F(AudioPrepare, MixerAndVolumeJumpWhenTheStepIsLarge) {
     vi().cFIRST_I = 0;
     sVoiceII& w = vii();
