@@ -82,7 +82,6 @@ void rampIncrement(int32_t& ii, int32_t& d, int32_t target, int shift) {
     d = static_cast<int32_t>(std::clamp<int64_t>(step, INT32_MIN, INT32_MAX));
     if (d == 0) ii = target;
 }
-
 void rampOffset(int32_t& ii, int32_t& d, uint32_t target, int shift) {
     d = static_cast<int32_t>((target - static_cast<uint32_t>(ii)) >> shift);
 }
@@ -580,6 +579,8 @@ void CEngineMORV::_Modulation3CPP() {
     // the part alone, so it is worked out when a voice of the part first needs it.
     float filterDrift[kParts][CVCM::kColumns];
     bool driftKnown[kParts] = {};
+    int32_t partMuted[kParts];
+    for (int t = 0; t < kParts; ++t) partMuted[t] = activeMask(p, t);
     for (int n = 0; n < voices; ++n) {
         if (!morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
         sVoiceI& v = vi[n];
@@ -592,7 +593,7 @@ void CEngineMORV::_Modulation3CPP() {
                     static_cast<float>(vcm[t].vintage * vcm[t].model.detune_filter1[column] * kCent);
             driftKnown[t] = true;
         }
-        const int32_t muted = activeMask(p, t);
+        const int32_t muted = partMuted[t];
         const float master = v.cMASTER_FRQ_I;
 
         // Pitches. Oscillator 1's increment is kept even when it is muted: the sub-harmonic
