@@ -544,6 +544,7 @@ struct PartRamps {
     int32_t muted;
     int shift;  // of the integer ramps
     float k;    // of the float ramps
+    float volumeJump;  // a larger step of the volume jumps: half the part's volume
     // The wave rows of table oscillators 1-3 as published when the pass began; null where
     // waveTable gives null (a row outside the table or not built yet).
     const float* rows[3];
@@ -551,7 +552,7 @@ struct PartRamps {
 
 PartRamps partRamps(const sPart* parts, int t, const CTLWaves& waves) {
     const sPart& part = parts[t];
-    PartRamps r{activeMask(parts, t), 5 - sampleDivide(part), part.cSMPL_MOD_D, {}};
+    PartRamps r{activeMask(parts, t), 5 - sampleDivide(part), part.cSMPL_MOD_D, 0.5f * part.cAMP_VOL, {}};
     forIndex<3>([&](auto o) {
         int row = part.*kOscTables[o].row;
         if (row == kCustomRow) row += o;
@@ -855,7 +856,7 @@ void CEngineMORV::_Modulation4CPP() {
         rampFinite(w.cAMP_PAN_R_II, w.cAMP_PAN_R_D, rootOf(std::fabs(1.0f - pan)), k);
         rampFloat(w.cAMP_OVERDRIVE_II, w.cAMP_OVERDRIVE_D, 2048.0f * v.cAMP_OVERDRIVE, k);
         rampFloat(w.cCROSSFADE_II, w.cCROSSFADE_D, v.cCROSSFADE, k);
-        rampOrJump(w.cAMP_VOL_II, w.cAMP_VOL_D, v.cAMP_VOL, k, 0.5f * part.cAMP_VOL);
+        rampOrJump(w.cAMP_VOL_II, w.cAMP_VOL_D, v.cAMP_VOL, k, parts[t].volumeJump);
         w.cZERO_OUT = 0.0f;
 
         const __m128 megValues = _mm_setr_ps(v.cEG1_V_I, v.cEG2_V_I, v.cEG3_V_I, v.cEG4_V_I);
