@@ -57,6 +57,12 @@ void rampFloat(float& ii, float& d, float target, float k) {
     d = (finiteOr(target, ii) - ii) * k;
 }
 
+// rampFloat for a target that cannot be infinite or NaN (held or built from held values):
+// finiteOr would pass it through, so the step is the same without the test.
+void rampFinite(float& ii, float& d, float target, float k) {
+    d = (target - ii) * k;
+}
+
 void jumpFloat(float& ii, float& d, float target) {
     ii = finiteOr(target, ii);
     d = 0.0f;
@@ -76,7 +82,6 @@ void rampIncrement(int32_t& ii, int32_t& d, int32_t target, int shift) {
     d = static_cast<int32_t>(std::clamp<int64_t>(step, INT32_MIN, INT32_MAX));
     if (d == 0) ii = target;
 }
-
 void rampOffset(int32_t& ii, int32_t& d, uint32_t target, int shift) {
     d = static_cast<int32_t>((target - static_cast<uint32_t>(ii)) >> shift);
 }
@@ -153,15 +158,33 @@ uint32_t pulseOffset(float offset) {
     return pulseOffset(morv::fastTruncToInt(offset));
 }
 
-// The FM depth target of a depth already scaled by 2^24; a negative depth becomes 0.
+// The FM depth target of a depth already scaled by 2^24; a negative depth (or NaN) becomes 0,
+// so the target is always finite.
 float fmTarget(float& depth) {
     if (!(depth > 0.0f)) depth = 0.0f;
     if (depth > kFmDepthLimit) depth = kFmDepthLimit;
     return depth * kFmScale;
 }
 
+// lookup() with the position held to 0..n by the processor's max and min, which give what
+// lookup's tests give (a NaN, a negative position or -0 becomes +0, one past n becomes n)
+// without branches; the entry and the line through it are the same.
+float tableAt(const sSegment* table, int n, float v) {
+    const float x = _mm_cvtss_f32(
+        _mm_min_ss(_mm_max_ss(_mm_set_ss(v * static_cast<float>(n)), _mm_setzero_ps()),
+                   _mm_set_ss(static_cast<float>(n))));
+    const int k = std::min(_mm_cvttss_si32(_mm_set_ss(x)), n - 1);
+    return table[k].slope * x + table[k].intercept;
+}
+
+// The square root of a value that is not negative: the processor's root, which std::sqrt
+// gives too but only after a test for negative input (for errno).
+float rootOf(float notNegative) {
+    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(notNegative)));
+}
+
 int32_t incrementOf(const sSegment* table, float pitch) {
-    return morv::fastTruncToInt(lookup(table, 4096, pitch));
+    return morv::fastTruncToInt(tableAt(table, 4096, pitch));
 }
 
 // The modules a voice of part t must prepare: those not muted in its part, and for timbre A
@@ -383,7 +406,7 @@ struct Resonance {
 Resonance resonanceOf(int type, const Filter& f, float c1, float r, const sControlTables& t) {
     switch (type) {
         case 0:
-            return {-0.756f * 1024.0f * r * lookup(t.reson24, 1024, c1), 1.0f};
+            return {-0.756f * 1024.0f * r * tableAt(t.reson24, 1024, c1), 1.0f};
         case 1:
             return {f.highpassResonanceSign * 1024.0f * r, 1.0f};
         case 2:
@@ -392,7 +415,7 @@ Resonance resonanceOf(int type, const Filter& f, float c1, float r, const sContr
         case 5:
             return {1024.0f * r, 1.0f - 0.7f * r};
         case 4: {
-            const float g = -r * lookup(t.reson12, 1024, c1);
+            const float g = -r * tableAt(t.reson12, 1024, c1);
             return {g * 1024.0f, 1.0f - g};
         }
         default:
@@ -502,17 +525,63 @@ int sampleDivide(const sPart& part) {
     return std::clamp(part.cSMPL_DIVIDE, 0, kLastSampleDivide);
 }
 
+// The coefficient tables of the filters and the formant bands, each asked of TLParameter at
+// its first use in a pass rather than at every voice's (a rebuild is picked up by the next pass).
+class PassTables {
+public:
+    const sSegment* operator()(T which) {
+        const sSegment*& t = m_taken[static_cast<int>(which)];
+        if (!t) t = sControlTables::table(which);
+        return t;
+    }
+
+private:
+    const sSegment* m_taken[CTLParameter::kTableCount] = {};
+};
+
+// What _Modulation4CPP reads of a part for every voice of it, worked out once per pass.
+struct PartRamps {
+    int32_t muted;
+    int shift;  // of the integer ramps
+    float k;    // of the float ramps
+    float volumeJump;  // a larger step of the volume jumps: half the part's volume
+    // The wave rows of table oscillators 1-3 as published when the pass began; null where
+    // waveTable gives null (a row outside the table or not built yet).
+    const float* rows[3];
+};
+
+PartRamps partRamps(const sPart* parts, int t, const CTLWaves& waves) {
+    const sPart& part = parts[t];
+    PartRamps r{activeMask(parts, t), 5 - sampleDivide(part), part.cSMPL_MOD_D, 0.5f * part.cAMP_VOL, {}};
+    forIndex<3>([&](auto o) {
+        int row = part.*kOscTables[o].row;
+        if (row == kCustomRow) row += o;
+        if (row >= 0 && row < CTLWaves::kRows) r.rows[o] = waves.iWTBase[row].load(std::memory_order_acquire);
+    });
+    return r;
+}
+
+// waveTable's level of a row taken by partRamps, for increment index i.
+const float* levelOf(const CTLWaves& waves, const float* row, int i) {
+    if (!row) return nullptr;
+    return reinterpret_cast<const float*>(reinterpret_cast<const char*>(row) +
+                                          waves.iWTOffset[i & (CTLWaves::kIncrementIndexes - 1)]);
+}
+
 }  // namespace
 
 // ================================================================ pitches and coefficients
 
 void CEngineMORV::_Modulation3CPP() {
     const sControlTables tables = sControlTables::take();
+    PassTables coefficientTable;
     const int voices = voiceCount();
     // The filters' drift in pitch units for each column of the vintage model: it depends on
     // the part alone, so it is worked out when a voice of the part first needs it.
     float filterDrift[kParts][CVCM::kColumns];
     bool driftKnown[kParts] = {};
+    int32_t partMuted[kParts];
+    for (int t = 0; t < kParts; ++t) partMuted[t] = activeMask(p, t);
     for (int n = 0; n < voices; ++n) {
         if (!morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
         sVoiceI& v = vi[n];
@@ -525,7 +594,7 @@ void CEngineMORV::_Modulation3CPP() {
                     static_cast<float>(vcm[t].vintage * vcm[t].model.detune_filter1[column] * kCent);
             driftKnown[t] = true;
         }
-        const int32_t muted = activeMask(p, t);
+        const int32_t muted = partMuted[t];
         const float master = v.cMASTER_FRQ_I;
 
         // Pitches. Oscillator 1's increment is kept even when it is muted: the sub-harmonic
@@ -587,13 +656,13 @@ void CEngineMORV::_Modulation3CPP() {
             if (type >= 0 && type < kLadder24) {
                 const TwoStage& s = kTwoStage[type];
                 const float x1 = s.firstShifted ? c2 : c1;
-                v.*f.coeff[0] = lookup(sControlTables::table(s.a0), 4096, x1);
-                v.*f.coeff[1] = lookup(sControlTables::table(s.c0), 4096, x1);
-                v.*f.coeff[2] = lookup(sControlTables::table(s.d0), 4096, x1);
+                v.*f.coeff[0] = tableAt(coefficientTable(s.a0), 4096, x1);
+                v.*f.coeff[1] = tableAt(coefficientTable(s.c0), 4096, x1);
+                v.*f.coeff[2] = tableAt(coefficientTable(s.d0), 4096, x1);
                 const float x2 = s.secondShifted ? c2 : c1;
-                v.*f.coeff[3] = s.second ? lookup(sControlTables::table(s.a1), 4096, x2) : 0.0f;
-                v.*f.coeff[4] = s.second ? lookup(sControlTables::table(s.c1), 4096, x2) : 0.0f;
-                v.*f.coeff[5] = s.second ? lookup(sControlTables::table(s.d1), 4096, x2) : 0.0f;
+                v.*f.coeff[3] = s.second ? tableAt(coefficientTable(s.a1), 4096, x2) : 0.0f;
+                v.*f.coeff[4] = s.second ? tableAt(coefficientTable(s.c1), 4096, x2) : 0.0f;
+                v.*f.coeff[5] = s.second ? tableAt(coefficientTable(s.d1), 4096, x2) : 0.0f;
                 part.*f.b0 = s.b0;
                 part.*f.b1 = s.b1;
                 part.*f.input2 = routeSlot(s.input2, f);
@@ -602,7 +671,7 @@ void CEngineMORV::_Modulation3CPP() {
                 v.*f.gain = res.gain;
                 rampFloat(w.*f.resonII, w.*f.resonD, res.target, k);
             } else if (type == kLadder24 || type == kLadder18) {
-                rampFloat(w.*f.resonII, w.*f.resonD, r, k);
+                rampFinite(w.*f.resonII, w.*f.resonD, r, k);  // r is held to 0..1
                 rampFloat(w.*f.cutoffII, w.*f.cutoffD, c1, k);
             } else if (type == kFirstOrderHighpass) {
                 // A whole-Hertz corner, kept below Nyquist so that 1 + sin w never vanishes.
@@ -626,15 +695,15 @@ void CEngineMORV::_Modulation3CPP() {
                 const float bw = f - v.*b.reson;
                 float a, bb, c;
                 if (part.cFF_TYP == 0) {
-                    const float radius = lookup(sControlTables::table(T::FFBandwidthToBX), 4096, bw);
-                    bb = 2.0f * lookup(sControlTables::table(T::FFCutoffToFX), 4096, f) * radius;
+                    const float radius = tableAt(coefficientTable(T::FFBandwidthToBX), 4096, bw);
+                    bb = 2.0f * tableAt(coefficientTable(T::FFCutoffToFX), 4096, f) * radius;
                     c = radius * radius;
-                    a = (c + 1.0f - bb) * lookup(sControlTables::table(T::FFCutoffToAX), 4096, f) *
+                    a = (c + 1.0f - bb) * tableAt(coefficientTable(T::FFCutoffToAX), 4096, f) *
                         v.*b.level;
                 } else {
-                    c = lookup(sControlTables::table(T::FFBSCutoffToD), 4096, f);
-                    a = lookup(sControlTables::table(T::FFBSBandwidthToA0), 4096, bw);
-                    bb = lookup(sControlTables::table(T::FFBSBandwidthToB2), 4096, bw);
+                    c = tableAt(coefficientTable(T::FFBSCutoffToD), 4096, f);
+                    a = tableAt(coefficientTable(T::FFBSBandwidthToA0), 4096, bw);
+                    bb = tableAt(coefficientTable(T::FFBSBandwidthToB2), 4096, bw);
                 }
                 const float values[3] = {a, bb, c};
                 forIndex<3>([&](auto k) {
@@ -652,6 +721,8 @@ void CEngineMORV::_Modulation3CPP() {
 void CEngineMORV::_Modulation4CPP() {
     const sControlTables tables = sControlTables::take();
     const int voices = voiceCount();
+    PartRamps parts[kParts];
+    for (int t = 0; t < kParts; ++t) parts[t] = partRamps(p, t, partTables[t].TLWaves);
     for (int n = 0; n < voices; ++n) {
         if (!morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
         sVoiceI& v = vi[n];
@@ -659,9 +730,9 @@ void CEngineMORV::_Modulation4CPP() {
         const int t = v.cTIMBRE & 3;
         const sPart& part = p[t];
         const CTLWaves& waves = partTables[t].TLWaves;
-        const int32_t muted = activeMask(p, t);
-        const int shift = 5 - sampleDivide(part);
-        const float k = part.cSMPL_MOD_D;
+        const int32_t muted = parts[t].muted;
+        const int shift = parts[t].shift;
+        const float k = parts[t].k;
         const bool first = v.cFIRST_I != 0;
 
         // Oscillators: a voice's first block starts them at their pitch, without a glide.
@@ -674,15 +745,13 @@ void CEngineMORV::_Modulation4CPP() {
             if (first) w.*osc.incII = inc;
             rampIncrement(w.*osc.incII, w.*osc.incD, inc, shift);
             if constexpr (o < kWavetableOscs) {
-                int row = part.*kOscTables[o].row;
-                if (row == kCustomRow) row += o;
-                w.*kOscTables[o].table = waves.waveTable(row, (inc >> 16) & 255);
+                w.*kOscTables[o].table = levelOf(waves, parts[t].rows[o], (inc >> 16) & 255);
             }
             if constexpr (o == 0) {
                 rampOffset(w.*osc.pmII, w.*osc.pmD, pulseOffset(v.cOSC1_PM_I), shift);
             } else {
                 rampOffset(w.*osc.pmII, w.*osc.pmD, pulseOffset(v.*osc.pulse), shift);
-                rampFloat(w.*osc.fmII, w.*osc.fmD, fmTarget(v.*osc.fm), k);
+                rampFinite(w.*osc.fmII, w.*osc.fmD, fmTarget(v.*osc.fm), k);
             }
         });
         if (!(muted & kMuteWTOSC1)) rampFloat(w.cWT1_POS_II, w.cWT1_POS_D, v.cWT1_POS, k);
@@ -702,7 +771,7 @@ void CEngineMORV::_Modulation4CPP() {
             float pitches[6];
             for (int i = 0; i < 6; ++i) {
                 pitches[i] = f + kPartialDetune[i] * d + (i > 0 ? r.offset[i - 1] : 0.0f);
-                const int32_t inc = incrementOf(tables.incrAfx, pitches[i]);
+                const int32_t inc = morv::fastTruncToInt(lookup(tables.incrAfx, 4096, pitches[i]));
                 v.*kPartialIncrements[i] = inc;
                 if (first) w.cOSC808_FRQ_II[i] = inc;
                 rampIncrement(w.cOSC808_FRQ_II[i], w.cOSC808_FRQ_D[i], inc, shift);
@@ -781,12 +850,13 @@ void CEngineMORV::_Modulation4CPP() {
         }
         v.cAMP_PAN_SMOOTHED += kPanSmoothing * (v.cAMP_PAN - v.cAMP_PAN_SMOOTHED);
         if (!std::isfinite(v.cAMP_PAN_SMOOTHED)) v.cAMP_PAN_SMOOTHED = 0.5f;
+        // A finite pan gives finite, non-negative roots.
         const float pan = v.cAMP_PAN_SMOOTHED;
-        rampFloat(w.cAMP_PAN_L_II, w.cAMP_PAN_L_D, std::sqrt(std::fabs(pan)), k);
-        rampFloat(w.cAMP_PAN_R_II, w.cAMP_PAN_R_D, std::sqrt(std::fabs(1.0f - pan)), k);
+        rampFinite(w.cAMP_PAN_L_II, w.cAMP_PAN_L_D, rootOf(std::fabs(pan)), k);
+        rampFinite(w.cAMP_PAN_R_II, w.cAMP_PAN_R_D, rootOf(std::fabs(1.0f - pan)), k);
         rampFloat(w.cAMP_OVERDRIVE_II, w.cAMP_OVERDRIVE_D, 2048.0f * v.cAMP_OVERDRIVE, k);
         rampFloat(w.cCROSSFADE_II, w.cCROSSFADE_D, v.cCROSSFADE, k);
-        rampOrJump(w.cAMP_VOL_II, w.cAMP_VOL_D, v.cAMP_VOL, k, 0.5f * part.cAMP_VOL);
+        rampOrJump(w.cAMP_VOL_II, w.cAMP_VOL_D, v.cAMP_VOL, k, parts[t].volumeJump);
         w.cZERO_OUT = 0.0f;
 
         const __m128 megValues = _mm_setr_ps(v.cEG1_V_I, v.cEG2_V_I, v.cEG3_V_I, v.cEG4_V_I);

@@ -2,6 +2,7 @@
 // without a ramp, later blocks ramp; the two-stage filter types and their routing; the cutoff
 // slew; the first-order high-pass; pulse offsets, FM depths, wave rows and the jump rules of
 // the mixer and the volume; sample-divide and raster settings out of range.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,10 +12,20 @@
 
 #include "ControlTickSupport.h"
 #include "engine/CTLParameter.h"
+#include "engine/ControlTickTables.h"
 
 namespace {
 
 using controltick::ControlTick;
+
+const float kInf = std::numeric_limits<float>::infinity();
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+uint32_t bits(float x) {
+    uint32_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
 using T = CTLParameter::Table;
 
 class AudioPrepare : public ControlTick {
@@ -212,6 +223,31 @@ TEST_F(AudioPrepare, OscillatorOffsetsDepthsAndRows) {
     EXPECT_EQ(w.cOSC3_WT, waves.waveTable(66, (vi().cOSC3_FRQD_I >> 16) & 255));
 }
 
+// The rows are taken once per pass; each voice's level must be waveTable's, none for a row
+// outside the table.
+TEST_F(AudioPrepare, WaveLevelsAreThoseOfTheRowForEveryRowSetting) {
+    sPart& p = part();
+    const CTLWaves& waves = synth->partTables[0].TLWaves;
+    const float pitches[] = {0.1f, 0.5f, 0.93f};
+    for (int row : {-5, -1, 0, 17, 63, 64, 66, 67, 1000}) {
+        p.cOSC1_WTBASE = p.cOSC2_WTBASE = p.cOSC3_WTBASE = row;
+        for (float pitch : pitches) {
+            synth->m_pOSC1_FRQ_C[0].set(pitch, pitch, true);
+            synth->_InterpolateControls(0);
+            prepare();
+            const int custom = row == 64 ? 1 : 0;  // oscillators 2 and 3 have the custom rows 65, 66
+            const sVoiceI& v = vi();
+            const sVoiceII& w = vii();
+            EXPECT_EQ(w.cOSC1_WT, waves.waveTable(row, (v.cOSC1_FRQD_I >> 16) & 255)) << row;
+            EXPECT_EQ(w.cOSC2_WT, waves.waveTable(row + custom, (v.cOSC2_FRQD_I >> 16) & 255)) << row;
+            EXPECT_EQ(w.cOSC3_WT, waves.waveTable(row + 2 * custom, (v.cOSC3_FRQD_I >> 16) & 255)) << row;
+            if (row < 0 || row > 66) {
+                EXPECT_EQ(w.cOSC1_WT, nullptr);
+            }
+        }
+    }
+}
+
 TEST_F(AudioPrepare, MixerAndVolumeJumpWhenTheStepIsLarge) {
     vi().cFIRST_I = 0;
     sVoiceII& w = vii();
@@ -262,8 +298,8 @@ TEST_F(AudioPrepare, SettingsOutOfRangeAreHeld) {
 // at a time; each lane must give what the one-at-a-time rule gives, bit for bit, for values
 // that take the unusual paths: signed zeros, denormals, infinities, NaN and huge values.
 TEST_F(AudioPrepare, FourLaneRampsFollowTheRuleForEveryValue) {
-    const float inf = std::numeric_limits<float>::infinity();
-    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = kInf;
+    const float nan = kNaN;
     const struct {
         float target, running;
     } values[] = {
@@ -271,11 +307,6 @@ TEST_F(AudioPrepare, FourLaneRampsFollowTheRuleForEveryValue) {
         {1e-40f, 0.0f}, {3e38f, -3e38f}, {0.3f, nan}, {0.1f, 0.95f}, {-2e-39f, 1e-41f}, {0.4f, inf},
     };
     constexpr int kValues = static_cast<int>(std::size(values));
-    const auto bits = [](float x) {
-        uint32_t b;
-        std::memcpy(&b, &x, sizeof b);
-        return b;
-    };
     struct Ramp {
         int target;  // slot in the control record
         int running, step;  // slots in the audio record
@@ -319,6 +350,55 @@ TEST_F(AudioPrepare, FourLaneRampsFollowTheRuleForEveryValue) {
             EXPECT_EQ(bits(audio[ramps[r].running]), bits(running)) << "ramp " << r << " value " << t << ", " << ii;
             EXPECT_EQ(bits(audio[ramps[r].step]), bits(step)) << "ramp " << r << " value " << t << ", " << ii;
         }
+    }
+}
+
+// The pitch conversion holds the table position without branches; for every pitch, the
+// unusual ones included, it must give the increment the plain lookup gives.
+TEST_F(AudioPrepare, IncrementsFollowThePlainLookupForEveryPitch) {
+    const float pitches[] = {0.0f,  -0.0f,        1e-45f, -1e-45f,     1.0f / 4096.0f, 0.5f,
+                             0.75f, 0.99999994f,  1.0f,   1.0000001f,  3e38f,          -3e38f,
+                             kInf,  -kInf,        kNaN,   -2e-39f};
+    const sSegment* table = TLParameter.table(T::FrqLogtoIncr);
+    part().cMUTEMODUL = part(1).cMUTEMODUL = 0;
+    sVoiceI& v = vi();
+    for (float pitch : pitches) {
+        // -0 added to the pitch leaves every pitch as it is, -0 included.
+        v.cMASTER_FRQ_I = -0.0f;
+        v.cOSC1_FRQ_I = v.cOSC2_FRQ_I = v.cOSC3_FRQ_I = pitch;
+        synth->_Modulation3CPP();
+        const int32_t expected = morv::fastTruncToInt(lookup(table, 4096, pitch));
+        EXPECT_EQ(v.cOSC1_FRQD_I, expected) << pitch;
+        EXPECT_EQ(v.cOSC2_FRQD_I, expected) << pitch;
+        EXPECT_EQ(v.cOSC3_FRQD_I, expected) << pitch;
+    }
+}
+
+// FM depths and pan roots are held finite before they are ramped, so their ramps skip the
+// finiteness test: the steps must still be those of the one-at-a-time rule.
+TEST_F(AudioPrepare, HeldDepthsAndPansRampByTheRule) {
+    const float values[] = {0.25f, -0.0f, 1e-40f, -1e-40f, 3e38f, -3e38f, kInf, -kInf, kNaN};
+    part().cMUTEMODUL = part(1).cMUTEMODUL = 0;
+    sVoiceI& v = vi();
+    sVoiceII& w = vii();
+    const float k = part().cSMPL_MOD_D;
+    const auto step = [k](float target, float running) {
+        return ((std::isfinite(target) ? target : running) - running) * k;
+    };
+    for (float value : values) {
+        v.cFIRST_I = 0;
+        v.cOSC2_FMA = value;
+        v.cAMP_PAN = value;
+        v.cAMP_PAN_SMOOTHED = 0.5f;
+        w.cOSC2_FMA_II = 0.125f;
+        w.cAMP_PAN_L_II = w.cAMP_PAN_R_II = 0.5f;
+        synth->_Modulation4CPP();
+        const float depth = std::isnan(value) || value <= 0.0f ? 0.0f : std::min(value, 8.0f * 16777216.0f);
+        EXPECT_EQ(bits(w.cOSC2_FMA_D), bits(step(depth * 5.092958f, 0.125f))) << value;
+        float pan = 0.5f + 0.025f * (value - 0.5f);
+        if (!std::isfinite(pan)) pan = 0.5f;
+        EXPECT_EQ(bits(w.cAMP_PAN_L_D), bits(step(std::sqrt(std::fabs(pan)), 0.5f))) << value;
+        EXPECT_EQ(bits(w.cAMP_PAN_R_D), bits(step(std::sqrt(std::fabs(1.0f - pan)), 0.5f))) << value;
     }
 }
 
