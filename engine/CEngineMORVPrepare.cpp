@@ -82,6 +82,7 @@ void rampIncrement(int32_t& ii, int32_t& d, int32_t target, int shift) {
     d = static_cast<int32_t>(std::clamp<int64_t>(step, INT32_MIN, INT32_MAX));
     if (d == 0) ii = target;
 }
+
 void rampOffset(int32_t& ii, int32_t& d, uint32_t target, int shift) {
     d = static_cast<int32_t>((target - static_cast<uint32_t>(ii)) >> shift);
 }
