@@ -7,6 +7,7 @@
 // Phases are 24-bit and advance once per tick. Random values come from the generator of the
 // voice, or of the part for its shared LFOs.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <emmintrin.h>
@@ -126,6 +127,125 @@ int restartingLfo(int trigger) {
         raw = static_cast<float>(next) * table[2 * k] + table[2 * k + 1];
     }
     return wrapped;
+}
+
+// The wave a sample and hold reads in the lanes of planLfoLanes: a full table of zeros.
+constexpr float kNoWave[CTLLFOWaves::kTableFloats] = {};
+
+// The LFO plan of a part (see sControlTables::LfoLanePlan): lanes when each of its LFOs runs
+// per voice at a free rate on a table wave or as a sample and hold. The random wave and the
+// tempo rate step one at a time.
+[[gnu::noinline]] const sControlTables::LfoLanePlan& planLfoLanes(const sPart& part, int t,
+                                                                  const sControlTables& tables) {
+    sControlTables::LfoLanePlan& plan = tables.lfoLanes[t & 3];
+    plan.known = true;
+    plan.lanes = true;
+    plan.holds = 0;
+    for (int k = 0; k < 4; ++k) {
+        const int wave = part.*kLfo[k].wave;
+        const int sync = part.*kLfo[k].sync;
+        const bool table = wave >= 0 && wave < kTableWaves && tables.lfoWaves[wave] != nullptr;
+        plan.wave[k] = table ? tables.lfoWaves[wave] : kNoWave;
+        if (wave == kSampleAndHold) plan.holds |= 1 << k;
+        plan.lanes = plan.lanes && sync >= kPerVoiceFrom && sync != kVoiceTempoSync &&
+                     (table || wave == kSampleAndHold);
+    }
+    return plan;
+}
+[[gnu::always_inline]] inline const sControlTables::LfoLanePlan& lfoLanePlan(const sPart& part, int t,
+                                                                             const sControlTables& tables) {
+    const sControlTables::LfoLanePlan& plan = tables.lfoLanes[t & 3];
+    return plan.known ? plan : planLfoLanes(part, t, tables);
+}
+
+static_assert(slotsInSteps({VI::cLFO1_FRQ_I, VI::cLFO2_FRQ_I, VI::cLFO3_FRQ_I, VI::cLFO4_FRQ_I}, 1) &&
+                  slotsInSteps({VI::cLFO1_FRQD_I, VI::cLFO2_FRQD_I, VI::cLFO3_FRQD_I, VI::cLFO4_FRQD_I}, 1) &&
+                  slotsInSteps({VI::cLFO1_PHASE_I, VI::cLFO2_PHASE_I, VI::cLFO3_PHASE_I, VI::cLFO4_PHASE_I},
+                               1),
+              "LFO rates, increments and phases");
+
+// x if x > y, else y, lane by lane (as the held-position steps of lookup do it).
+inline __m128i selectGreater(__m128i x, __m128i y) {
+    const __m128i above = _mm_cmpgt_epi32(x, y);
+    return _mm_or_si128(_mm_and_si128(above, x), _mm_andnot_si128(above, y));
+}
+
+// sControlTables::lfoIncrement of four rates as lanes, the same steps lane by lane. The voices'
+// rates mostly differ (spread, key tracking), so the pass's memo would rarely serve them: the
+// lanes neither read nor change it.
+[[gnu::always_inline]] inline __m128i lfoIncrementLanes(const sSegment* table, __m128 rate) {
+    constexpr int kEntries = 4096;
+    const __m128 n = _mm_set1_ps(static_cast<float>(kEntries));
+    __m128 x = _mm_mul_ps(rate, n);
+    x = _mm_and_ps(x, _mm_cmpgt_ps(x, _mm_setzero_ps()));  // NaN and below 0 to +0
+    const __m128 over = _mm_cmpgt_ps(x, n);
+    x = _mm_or_ps(_mm_and_ps(over, n), _mm_andnot_ps(over, x));
+    const __m128i last = _mm_set1_epi32(kEntries - 1);
+    const __m128i k =
+        _mm_sub_epi32(last, selectGreater(_mm_sub_epi32(last, _mm_cvttps_epi32(x)), _mm_setzero_si128()));
+    alignas(16) int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), k);
+    alignas(16) float slope[4], intercept[4];
+    for (int i = 0; i < 4; ++i) {
+        slope[i] = table[at[i]].slope;
+        intercept[i] = table[at[i]].intercept;
+    }
+    const __m128 value = _mm_add_ps(_mm_mul_ps(_mm_load_ps(slope), x), _mm_load_ps(intercept));
+    __m128i inc = _mm_cvttps_epi32(value);
+    // The processor's out-of-range answer takes the checked conversion, as in fastTruncToInt.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(inc, _mm_set1_epi32(INT_MIN))) != 0) {
+        alignas(16) float v[4];
+        alignas(16) int32_t r[4];
+        _mm_store_ps(v, value);
+        for (int i = 0; i < 4; ++i) r[i] = morv::fastTruncToInt(v[i]);
+        inc = _mm_load_si128(reinterpret_cast<const __m128i*>(r));
+    }
+    return inc;
+}
+
+// stepLfo of the four LFOs of a voice (see planLfoLanes) as lanes; returns the lanes whose
+// phase wrapped as bits 0..3.
+[[gnu::always_inline]] inline int stepLfoLanes(sVoiceI& r, const sControlTables::LfoLanePlan& plan,
+                                               const sSegment* increments) {
+    const __m128i inc = lfoIncrementLanes(increments, _mm_loadu_ps(slotOf(r, VI::cLFO1_FRQ_I)));
+    auto* const phase = reinterpret_cast<__m128i*>(slotOf(r, VI::cLFO1_PHASE_I));
+    const __m128i next =
+        _mm_and_si128(_mm_add_epi32(_mm_loadu_si128(phase), inc), _mm_set1_epi32(kLfoPhaseMask));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(slotOf(r, VI::cLFO1_FRQD_I)), inc);
+    _mm_storeu_si128(phase, next);
+    // A phase (below 2^24) and a positive increment compare alike as 32- and 64-bit numbers.
+    const __m128i wrapped =
+        _mm_andnot_si128(_mm_cmpgt_epi32(next, inc), _mm_cmpgt_epi32(inc, _mm_setzero_si128()));
+
+    const int cycled = _mm_movemask_ps(_mm_castsi128_ps(wrapped));
+
+    // Every lane reads a table (a sample and hold the empty one) and a sample and hold then
+    // overwrites its lane, so that the reads need no branch.
+    alignas(16) int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at),
+                    _mm_slli_epi32(_mm_srli_epi32(next, 16), 1));  // pair starts
+    const float* const* w = plan.wave;
+    const __m128 slope = _mm_setr_ps(w[0][at[0]], w[1][at[1]], w[2][at[2]], w[3][at[3]]);
+    const __m128 intercept = _mm_setr_ps(w[0][at[0] + 1], w[1][at[1] + 1], w[2][at[2] + 1], w[3][at[3] + 1]);
+    // Phases below 2^24 convert exactly, as in the one-at-a-time step.
+    const __m128 read = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(next), slope), intercept);
+    float* const out = slotOf(r, VI::cLFO1_IR);
+    if (plan.holds == 0) {
+        _mm_storeu_ps(out, read);
+        return cycled;
+    }
+    alignas(16) float raw[4];
+    _mm_store_ps(raw, read);
+    // A sample and hold takes its predecessor in LFO order: LFO 1 takes LFO 4's value of the last
+    // tick, the others the value their predecessor has just taken.
+    const float lastOfFour = out[3];
+    forEachEntry<kLfo>([&](auto k) {
+        if (!((plan.holds >> k) & 1)) return;
+        raw[k] = out[k];
+        if ((cycled >> k) & 1) raw[k] = k == 0 ? lastOfFour : raw[k - 1];
+    });
+    _mm_storeu_ps(out, _mm_load_ps(raw));
+    return cycled;
 }
 
 // Restarts an envelope that is releasing (after `delay` ticks), and releases any other.
@@ -266,15 +386,20 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
     // The loops over the four LFOs and envelopes are unrolled (forEachEntry), so that their
     // fields are fixed offsets in the record.
     bool wrapped[4] = {};
-    forEachEntry<kLfo>([&](auto k) {
-        constexpr LfoFields f = kLfo[k];
-        if (part.*f.sync < kPerVoiceFrom) {
-            v.*f.raw = g.*f.raw;
-        } else {
-            const bool tempo = part.*f.sync == kVoiceTempoSync;
-            wrapped[k] = stepLfo(v, k, part.*f.wave, tempo, m_fLFOMultiplier, tables, m_voiceRandom[n]);
-        }
-    });
+    if (const sControlTables::LfoLanePlan& plan = lfoLanePlan(part, t, tables); plan.lanes) {
+        const int bits = stepLfoLanes(v, plan, tables.incrAfx);
+        forEachEntry<kLfo>([&](auto k) { wrapped[k] = (bits >> k) & 1; });
+    } else {
+        forEachEntry<kLfo>([&](auto k) {
+            constexpr LfoFields f = kLfo[k];
+            if (part.*f.sync < kPerVoiceFrom) {
+                v.*f.raw = g.*f.raw;
+            } else {
+                const bool tempo = part.*f.sync == kVoiceTempoSync;
+                wrapped[k] = stepLfo(v, k, part.*f.wave, tempo, m_fLFOMultiplier, tables, m_voiceRandom[n]);
+            }
+        });
+    }
     // The four smoothed outputs at once (outputs, depths and waveform values each side by side).
     {
         float* const out = slotOf(v, VI::cLFO1_I);
