@@ -308,6 +308,57 @@ struct AdsrTimes {
     return {v, f, settings, m, base};
 }
 
+static_assert(slotsInSteps({VI::cADSR1R_I, VI::cADSR2R_I, VI::cADSR3R_I, VI::cADSR4R_I}, 2) &&
+                  VI::cADSR1R_I == VI::cADSR1_I + 1,
+              "envelope outputs and relative outputs in pairs");
+
+// The decay step of the four envelopes of a voice as lanes, each lane the steps of the one-at-a-
+// time step: the common state of a held note. Only when all four decay, none loops, all four
+// memos hold the decay factor and none overshoots 1; otherwise it changes nothing and returns
+// false for the one-at-a-time step.
+[[gnu::always_inline]] inline bool decayAsLanes(sVoiceI& v, const sPart& part,
+                                                const CEngineMORV::sAdsrTimes& settings,
+                                                const CVCM::Model& model, float vintage, int voice,
+                                                CEngineMORV::sStageFactorMemo (&memos)[4][3]) {
+    bool decaying = true;
+    forEachEntry<kAdsr>([&](auto m) {
+        decaying = decaying && v.*kAdsr[m].stage == kStageDecay && part.*kAdsr[m].trigger != kTriggerLoop;
+    });
+    if (!decaying) return false;
+    const int column = voice & (CVCM::kColumns - 1);
+    const __m128 drift = _mm_setr_ps(model.adsr1_time_offset[column], model.adsr2_time_offset[column],
+                                     model.adsr3_time_offset[column], model.adsr4_time_offset[column]);
+    const __m128 timeI = _mm_setr_ps(v.cEG1_TIME_I, v.cEG2_TIME_I, v.cEG3_TIME_I, v.cEG4_TIME_I);
+    const __m128 base =
+        _mm_sub_ps(_mm_add_ps(_mm_set1_ps(v.cEGX_TIME_I), timeI), _mm_mul_ps(_mm_set1_ps(vintage), drift));
+    const __m128 decayI = _mm_setr_ps(v.cEG1_DECAY_I, v.cEG2_DECAY_I, v.cEG3_DECAY_I, v.cEG4_DECAY_I);
+    const __m128 time = _mm_add_ps(_mm_add_ps(base, decayI), _mm_loadu_ps(settings.decay));
+    const CEngineMORV::sStageFactorMemo &m1 = memos[0][1], &m2 = memos[1][1], &m3 = memos[2][1],
+                                        &m4 = memos[3][1];
+    const __m128 known =
+        _mm_and_ps(_mm_cmpeq_ps(_mm_setr_ps(m1.time, m2.time, m3.time, m4.time), time),
+                   _mm_cmpeq_ps(_mm_setr_ps(m1.rate, m2.rate, m3.rate, m4.rate), _mm_set1_ps(MODRATE)));
+    if (_mm_movemask_ps(known) != 0xF) return false;
+    const __m128 factor = _mm_setr_ps(m1.factor, m2.factor, m3.factor, m4.factor);
+    const __m128 sustain = _mm_setr_ps(v.cADSR1_SUS_I, v.cADSR2_SUS_I, v.cADSR3_SUS_I, v.cADSR4_SUS_I);
+    float* const pairs = slotOf(v, VI::cADSR1_I);  // output and relative output of each envelope
+    __m128 out = _mm_shuffle_ps(_mm_loadu_ps(pairs), _mm_loadu_ps(pairs + 4), _MM_SHUFFLE(2, 0, 2, 0));
+    out = _mm_add_ps(out, _mm_mul_ps(factor, _mm_sub_ps(sustain, out)));
+    if (_mm_movemask_ps(_mm_cmpgt_ps(out, _mm_set1_ps(1.0f))) != 0) return false;
+
+    alignas(16) float factors[4], sustains[4];
+    _mm_store_ps(factors, factor);
+    _mm_store_ps(sustains, sustain);
+    forEachEntry<kAdsr>([&](auto m) {
+        v.*kAdsr[m].decayFactor = factors[m];
+        v.*kAdsr[m].target = sustains[m];
+    });
+    const __m128 relative = _mm_sub_ps(out, sustain);
+    _mm_storeu_ps(pairs, _mm_unpacklo_ps(out, relative));
+    _mm_storeu_ps(pairs + 4, _mm_unpackhi_ps(out, relative));
+    return true;
+}
+
 }  // namespace
 
 void CEngineMORV::_GlobalLFO() {
@@ -416,77 +467,79 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
 
     const CVCM::Model& drift = vcm[t].model;
     const float vintage = 0.01f * vcm[t].vintage;
-    forEachEntry<kAdsr>([&](auto m) {
-        constexpr AdsrFields f = kAdsr[m];
-        const AdsrTimes times = adsrTimes(v, settings, drift, vintage, m, n);
-        sStageFactorMemo (&memo)[3] = m_stageFactorMemo[n][m];
-        float out = v.*f.out;
-        int stage = v.*f.stage;
-        float factor = 0.0f;
-        bool step = true;
-        switch (stage) {
-            case kStageDelay: {
-                iVSVoiceMuteCounter[n] = 0;
-                const float left = v.*f.countdown;
-                v.*f.countdown = left - 1.0f;
-                // A countdown that is not a positive whole number (from a stored sound)
-                // still ends: the delay never outlasts its ticks.
-                if (!(left > 0.0f)) {
-                    v.*f.attackFactor = memoStageFactor(memo[0], times.attack(), kLn10);
-                    v.*f.decayFactor = memoStageFactor(memo[1], times.decay(), kLn100);
-                    v.*f.releaseFactor = memoStageFactor(memo[2], times.release(), kLn100);
-                    stage = kStageAttack;
-                    factor = v.*f.attackFactor;
-                } else {
-                    step = false;
+    if (!decayAsLanes(v, part, settings, drift, vintage, n, m_stageFactorMemo[n])) {
+        forEachEntry<kAdsr>([&](auto m) {
+            constexpr AdsrFields f = kAdsr[m];
+            const AdsrTimes times = adsrTimes(v, settings, drift, vintage, m, n);
+            sStageFactorMemo (&memo)[3] = m_stageFactorMemo[n][m];
+            float out = v.*f.out;
+            int stage = v.*f.stage;
+            float factor = 0.0f;
+            bool step = true;
+            switch (stage) {
+                case kStageDelay: {
+                    iVSVoiceMuteCounter[n] = 0;
+                    const float left = v.*f.countdown;
+                    v.*f.countdown = left - 1.0f;
+                    // A countdown that is not a positive whole number (from a stored sound)
+                    // still ends: the delay never outlasts its ticks.
+                    if (!(left > 0.0f)) {
+                        v.*f.attackFactor = memoStageFactor(memo[0], times.attack(), kLn10);
+                        v.*f.decayFactor = memoStageFactor(memo[1], times.decay(), kLn100);
+                        v.*f.releaseFactor = memoStageFactor(memo[2], times.release(), kLn100);
+                        stage = kStageAttack;
+                        factor = v.*f.attackFactor;
+                    } else {
+                        step = false;
+                    }
+                    break;
                 }
-                break;
-            }
-            case kStageAttack:
-                factor = v.*f.attackFactor = memoStageFactor(memo[0], times.attack(), kLn10);
-                break;
-            case kStageDecay:
-                factor = v.*f.decayFactor = memoStageFactor(memo[1], times.decay(), kLn100);
-                v.*f.target = v.*f.sustainI;
-                break;
-            case kStageRelease:
-                factor = v.*f.releaseFactor = memoStageFactor(memo[2], times.release(), kLn100);
-                break;
-            case kStagePunch: {
-                const float left = v.*f.punchLeft;
-                v.*f.punchLeft = left - 1.0f;
-                if (!(left > 0.0f)) {
-                    stage = kStageDecay;
-                    factor = v.*f.decayFactor;
-                } else {
-                    step = false;
+                case kStageAttack:
+                    factor = v.*f.attackFactor = memoStageFactor(memo[0], times.attack(), kLn10);
+                    break;
+                case kStageDecay:
+                    factor = v.*f.decayFactor = memoStageFactor(memo[1], times.decay(), kLn100);
+                    v.*f.target = v.*f.sustainI;
+                    break;
+                case kStageRelease:
+                    factor = v.*f.releaseFactor = memoStageFactor(memo[2], times.release(), kLn100);
+                    break;
+                case kStagePunch: {
+                    const float left = v.*f.punchLeft;
+                    v.*f.punchLeft = left - 1.0f;
+                    if (!(left > 0.0f)) {
+                        stage = kStageDecay;
+                        factor = v.*f.decayFactor;
+                    } else {
+                        step = false;
+                    }
+                    break;
                 }
-                break;
+                default:
+                    factor = v.*f.holdI;
+                    break;
             }
-            default:
-                factor = v.*f.holdI;
-                break;
-        }
-        if (step) {
-            out += factor * (v.*f.target - out);
-            if (out > 1.0f) {
-                out = 1.0f;
-                stage = part.*f.punch;
-                v.*f.target = v.*f.sustainI;
+            if (step) {
+                out += factor * (v.*f.target - out);
+                if (out > 1.0f) {
+                    out = 1.0f;
+                    stage = part.*f.punch;
+                    v.*f.target = v.*f.sustainI;
+                }
             }
-        }
-        if (part.*f.trigger == kTriggerLoop && stage == kStageDecay &&
-            out < v.*f.sustainI + kLoopThreshold[m] && _isActiveADSR(t, 5 + m)) {
-            v.*f.punchLeft = kPunchTicks;
-            v.*f.target = kAttackTarget;
-            v.*f.countdown = settings.delay[m];
-            v.cKB_KEYRAND_I = static_cast<float>((m_voiceRandom[n].next() - 1073741823.0) / 1073741824.0);
-            stage = kStageDelay;
-        }
-        v.*f.stage = stage;
-        v.*f.out = out;
-        v.*f.relative = out - v.*f.sustainI;
-    });
+            if (part.*f.trigger == kTriggerLoop && stage == kStageDecay &&
+                out < v.*f.sustainI + kLoopThreshold[m] && _isActiveADSR(t, 5 + m)) {
+                v.*f.punchLeft = kPunchTicks;
+                v.*f.target = kAttackTarget;
+                v.*f.countdown = settings.delay[m];
+                v.cKB_KEYRAND_I = static_cast<float>((m_voiceRandom[n].next() - 1073741823.0) / 1073741824.0);
+                stage = kStageDelay;
+            }
+            v.*f.stage = stage;
+            v.*f.out = out;
+            v.*f.relative = out - v.*f.sustainI;
+        });
+    }
 
     // The multi-segment envelopes' curves, one step each, the four envelopes as lanes (each
     // envelope's value, offset and curve lie side by side). Values too small to matter are

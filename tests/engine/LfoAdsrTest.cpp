@@ -424,4 +424,82 @@ TEST_F(Adsrs, StageTimesStayBoundedWhateverTheMatrixAdds) {
     }
 }
 
+// A voice whose four envelopes all decay steps them as lanes. Each lane must do what the
+// one-at-a-time step does, bit for bit: the reference is the same envelope while another
+// envelope of the voice (the spoiler) releases, which sends the voice through the one-at-a-time
+// step. Outputs, sustain levels and time offsets take edge values (signed zeros, denormals,
+// inf, NaN, overshoots past 1), with the stage memos first filled and then partly stale.
+TEST_F(Adsrs, DecayLanesStepEachEnvelopeAsTheOneAtATimeStepDoes) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float outs[] = {0.5f, -0.0f, 0.0f, 1e-40f, nan, 1.0f, 0.9999999f, -1.0f, inf, 0.3f, 0.81f, 1.5f};
+    const float sustains[] = {0.0f, 0.8f, -0.0f, 1e-40f, 1.0f, -0.5f, 0.8f,
+                              2.0f, nan,  0.25f, 0.0f,   0.6f, 0.3f};
+    const float times[] = {0.0f, -0.0f, 0.1f, -0.3f, 1e-40f, 0.25f, 0.5f};
+    constexpr int kVoices = 10;
+    synth->vcm[0].vintage = 30.0f;  // the drift rows take part in the stage times
+    const auto bits = [](float x) {
+        uint32_t b;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    };
+    const auto set = [&](int n, bool stale) {
+        sVoiceI& v = startVoice(n, 0);
+        float* out[] = {&v.cADSR1_I, &v.cADSR2_I, &v.cADSR3_I, &v.cADSR4_I};
+        float* sustain[] = {&v.cADSR1_SUS_I, &v.cADSR2_SUS_I, &v.cADSR3_SUS_I, &v.cADSR4_SUS_I};
+        float* time[] = {&v.cEG1_TIME_I, &v.cEG2_TIME_I, &v.cEG3_TIME_I, &v.cEG4_TIME_I};
+        float* decay[] = {&v.cEG1_DECAY_I, &v.cEG2_DECAY_I, &v.cEG3_DECAY_I, &v.cEG4_DECAY_I};
+        int32_t* stage[] = {&v.cADSR1_PHASE_I, &v.cADSR2_PHASE_I, &v.cADSR3_PHASE_I, &v.cADSR4_PHASE_I};
+        v.cEGX_TIME_I = times[n % 7];
+        for (int m = 0; m < 4; ++m) {
+            *out[m] = outs[(n * 5 + m) % 12];
+            *sustain[m] = sustains[(n * 3 + m) % 13];
+            *time[m] = times[(n + m) % 7];
+            // A stale memo on voice 7: its last envelope's time moved since.
+            *decay[m] = stale && n == 7 && m == 3 ? 0.125f : times[(n + 2 * m) % 7];
+            *stage[m] = 1;
+        }
+    };
+    struct State {
+        float out[4], relative[4], target[4], factor[4];
+        int32_t stage[4];
+    };
+    const auto run = [&](int spoiler, State(&result)[kVoices]) {
+        for (int n = 0; n < kVoices; ++n) set(n, false);
+        synth->_Modulation2CPP();  // fills the memos
+        for (int n = 0; n < kVoices; ++n) {
+            set(n, true);
+            int32_t* stage[] = {&vi(n).cADSR1_PHASE_I, &vi(n).cADSR2_PHASE_I, &vi(n).cADSR3_PHASE_I,
+                                &vi(n).cADSR4_PHASE_I};
+            if (spoiler >= 0) *stage[spoiler] = 3;  // release
+        }
+        synth->_Modulation2CPP();
+        for (int n = 0; n < kVoices; ++n) {
+            const sVoiceI& v = vi(n);
+            result[n] = {{v.cADSR1_I, v.cADSR2_I, v.cADSR3_I, v.cADSR4_I},
+                         {v.cADSR1R_I, v.cADSR2R_I, v.cADSR3R_I, v.cADSR4R_I},
+                         {v.cADSR1_ZVAL_I, v.cADSR2_ZVAL_I, v.cADSR3_ZVAL_I, v.cADSR4_ZVAL_I},
+                         {v.cADSR1_DCY_I, v.cADSR2_DCY_I, v.cADSR3_DCY_I, v.cADSR4_DCY_I},
+                         {v.cADSR1_PHASE_I, v.cADSR2_PHASE_I, v.cADSR3_PHASE_I, v.cADSR4_PHASE_I}};
+        }
+    };
+    State lanes[kVoices], plain[kVoices];
+    run(-1, lanes);
+    for (int spoiler = 0; spoiler < 4; ++spoiler) {
+        run(spoiler, plain);
+        for (int n = 0; n < kVoices; ++n) {
+            for (int m = 0; m < 4; ++m) {
+                if (m == spoiler) continue;
+                const std::string at = "voice " + std::to_string(n) + " envelope " + std::to_string(m + 1) +
+                                       " spoiler " + std::to_string(spoiler + 1);
+                EXPECT_EQ(bits(lanes[n].out[m]), bits(plain[n].out[m])) << at;
+                EXPECT_EQ(bits(lanes[n].relative[m]), bits(plain[n].relative[m])) << at;
+                EXPECT_EQ(bits(lanes[n].target[m]), bits(plain[n].target[m])) << at;
+                EXPECT_EQ(bits(lanes[n].factor[m]), bits(plain[n].factor[m])) << at;
+                EXPECT_EQ(lanes[n].stage[m], plain[n].stage[m]) << at;
+            }
+        }
+    }
+}
+
 }  // namespace
