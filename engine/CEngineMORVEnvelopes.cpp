@@ -459,11 +459,14 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
         _mm_storeu_ps(out, _mm_add_ps(o, _mm_mul_ps(_mm_set1_ps(kLfoOutputSmoothing), _mm_sub_ps(shaped, o))));
     }
 
-    // Only the voice's own LFOs count here; the part-wide ones restart in _GlobalLFO.
-    forEachEntry<kAdsr>([&](auto m) {
-        const int k = restartingLfo(part.*kAdsr[m].trigger);
-        if (k >= 0 && wrapped[k]) toggleAdsr(v, settings.delay[m], m);
-    });
+    // Only the voice's own LFOs count here; the part-wide ones restart in _GlobalLFO. Most ticks
+    // end no cycle, and then no trigger needs reading.
+    if (wrapped[0] || wrapped[1] || wrapped[2] || wrapped[3]) {
+        forEachEntry<kAdsr>([&](auto m) {
+            const int k = restartingLfo(part.*kAdsr[m].trigger);
+            if (k >= 0 && wrapped[k]) toggleAdsr(v, settings.delay[m], m);
+        });
+    }
 
     const CVCM::Model& drift = vcm[t].model;
     const float vintage = 0.01f * vcm[t].vintage;
