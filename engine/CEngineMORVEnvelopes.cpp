@@ -7,6 +7,7 @@
 // Phases are 24-bit and advance once per tick. Random values come from the generator of the
 // voice, or of the part for its shared LFOs.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <emmintrin.h>
@@ -128,6 +129,125 @@ int restartingLfo(int trigger) {
     return wrapped;
 }
 
+// The wave a sample and hold reads in the lanes of planLfoLanes: a full table of zeros.
+constexpr float kNoWave[CTLLFOWaves::kTableFloats] = {};
+
+// The LFO plan of a part (see sControlTables::LfoLanePlan): lanes when each of its LFOs runs
+// per voice at a free rate on a table wave or as a sample and hold. The random wave and the
+// tempo rate step one at a time.
+[[gnu::noinline]] const sControlTables::LfoLanePlan& planLfoLanes(const sPart& part, int t,
+                                                                  const sControlTables& tables) {
+    sControlTables::LfoLanePlan& plan = tables.lfoLanes[t & 3];
+    plan.known = true;
+    plan.lanes = true;
+    plan.holds = 0;
+    for (int k = 0; k < 4; ++k) {
+        const int wave = part.*kLfo[k].wave;
+        const int sync = part.*kLfo[k].sync;
+        const bool table = wave >= 0 && wave < kTableWaves && tables.lfoWaves[wave] != nullptr;
+        plan.wave[k] = table ? tables.lfoWaves[wave] : kNoWave;
+        if (wave == kSampleAndHold) plan.holds |= 1 << k;
+        plan.lanes = plan.lanes && sync >= kPerVoiceFrom && sync != kVoiceTempoSync &&
+                     (table || wave == kSampleAndHold);
+    }
+    return plan;
+}
+[[gnu::always_inline]] inline const sControlTables::LfoLanePlan& lfoLanePlan(const sPart& part, int t,
+                                                                             const sControlTables& tables) {
+    const sControlTables::LfoLanePlan& plan = tables.lfoLanes[t & 3];
+    return plan.known ? plan : planLfoLanes(part, t, tables);
+}
+
+static_assert(slotsInSteps({VI::cLFO1_FRQ_I, VI::cLFO2_FRQ_I, VI::cLFO3_FRQ_I, VI::cLFO4_FRQ_I}, 1) &&
+                  slotsInSteps({VI::cLFO1_FRQD_I, VI::cLFO2_FRQD_I, VI::cLFO3_FRQD_I, VI::cLFO4_FRQD_I}, 1) &&
+                  slotsInSteps({VI::cLFO1_PHASE_I, VI::cLFO2_PHASE_I, VI::cLFO3_PHASE_I, VI::cLFO4_PHASE_I},
+                               1),
+              "LFO rates, increments and phases");
+
+// x if x > y, else y, lane by lane (as the held-position steps of lookup do it).
+inline __m128i selectGreater(__m128i x, __m128i y) {
+    const __m128i above = _mm_cmpgt_epi32(x, y);
+    return _mm_or_si128(_mm_and_si128(above, x), _mm_andnot_si128(above, y));
+}
+
+// sControlTables::lfoIncrement of four rates as lanes, the same steps lane by lane. The voices'
+// rates mostly differ (spread, key tracking), so the pass's memo would rarely serve them: the
+// lanes neither read nor change it.
+[[gnu::always_inline]] inline __m128i lfoIncrementLanes(const sSegment* table, __m128 rate) {
+    constexpr int kEntries = 4096;
+    const __m128 n = _mm_set1_ps(static_cast<float>(kEntries));
+    __m128 x = _mm_mul_ps(rate, n);
+    x = _mm_and_ps(x, _mm_cmpgt_ps(x, _mm_setzero_ps()));  // NaN and below 0 to +0
+    const __m128 over = _mm_cmpgt_ps(x, n);
+    x = _mm_or_ps(_mm_and_ps(over, n), _mm_andnot_ps(over, x));
+    const __m128i last = _mm_set1_epi32(kEntries - 1);
+    const __m128i k =
+        _mm_sub_epi32(last, selectGreater(_mm_sub_epi32(last, _mm_cvttps_epi32(x)), _mm_setzero_si128()));
+    alignas(16) int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), k);
+    alignas(16) float slope[4], intercept[4];
+    for (int i = 0; i < 4; ++i) {
+        slope[i] = table[at[i]].slope;
+        intercept[i] = table[at[i]].intercept;
+    }
+    const __m128 value = _mm_add_ps(_mm_mul_ps(_mm_load_ps(slope), x), _mm_load_ps(intercept));
+    __m128i inc = _mm_cvttps_epi32(value);
+    // The processor's out-of-range answer takes the checked conversion, as in fastTruncToInt.
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(inc, _mm_set1_epi32(INT_MIN))) != 0) {
+        alignas(16) float v[4];
+        alignas(16) int32_t r[4];
+        _mm_store_ps(v, value);
+        for (int i = 0; i < 4; ++i) r[i] = morv::fastTruncToInt(v[i]);
+        inc = _mm_load_si128(reinterpret_cast<const __m128i*>(r));
+    }
+    return inc;
+}
+
+// stepLfo of the four LFOs of a voice (see planLfoLanes) as lanes; returns the lanes whose
+// phase wrapped as bits 0..3.
+[[gnu::always_inline]] inline int stepLfoLanes(sVoiceI& r, const sControlTables::LfoLanePlan& plan,
+                                               const sSegment* increments) {
+    const __m128i inc = lfoIncrementLanes(increments, _mm_loadu_ps(slotOf(r, VI::cLFO1_FRQ_I)));
+    auto* const phase = reinterpret_cast<__m128i*>(slotOf(r, VI::cLFO1_PHASE_I));
+    const __m128i next =
+        _mm_and_si128(_mm_add_epi32(_mm_loadu_si128(phase), inc), _mm_set1_epi32(kLfoPhaseMask));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(slotOf(r, VI::cLFO1_FRQD_I)), inc);
+    _mm_storeu_si128(phase, next);
+    // A phase (below 2^24) and a positive increment compare alike as 32- and 64-bit numbers.
+    const __m128i wrapped =
+        _mm_andnot_si128(_mm_cmpgt_epi32(next, inc), _mm_cmpgt_epi32(inc, _mm_setzero_si128()));
+
+    const int cycled = _mm_movemask_ps(_mm_castsi128_ps(wrapped));
+
+    // Every lane reads a table (a sample and hold the empty one) and a sample and hold then
+    // overwrites its lane, so that the reads need no branch.
+    alignas(16) int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at),
+                    _mm_slli_epi32(_mm_srli_epi32(next, 16), 1));  // pair starts
+    const float* const* w = plan.wave;
+    const __m128 slope = _mm_setr_ps(w[0][at[0]], w[1][at[1]], w[2][at[2]], w[3][at[3]]);
+    const __m128 intercept = _mm_setr_ps(w[0][at[0] + 1], w[1][at[1] + 1], w[2][at[2] + 1], w[3][at[3] + 1]);
+    // Phases below 2^24 convert exactly, as in the one-at-a-time step.
+    const __m128 read = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(next), slope), intercept);
+    float* const out = slotOf(r, VI::cLFO1_IR);
+    if (plan.holds == 0) {
+        _mm_storeu_ps(out, read);
+        return cycled;
+    }
+    alignas(16) float raw[4];
+    _mm_store_ps(raw, read);
+    // A sample and hold takes its predecessor in LFO order: LFO 1 takes LFO 4's value of the last
+    // tick, the others the value their predecessor has just taken.
+    const float lastOfFour = out[3];
+    forEachEntry<kLfo>([&](auto k) {
+        if (!((plan.holds >> k) & 1)) return;
+        raw[k] = out[k];
+        if ((cycled >> k) & 1) raw[k] = k == 0 ? lastOfFour : raw[k - 1];
+    });
+    _mm_storeu_ps(out, _mm_load_ps(raw));
+    return cycled;
+}
+
 // Restarts an envelope that is releasing (after `delay` ticks), and releases any other.
 [[gnu::always_inline]] inline void toggleAdsr(sVoiceI& v, float delay, int m) {
     const AdsrFields& f = kAdsr[m];
@@ -186,6 +306,57 @@ struct AdsrTimes {
                            model.adsr4_time_offset};
     const float base = v.cEGX_TIME_I + v.*f.timeI - vintage * rows[m][voice & (CVCM::kColumns - 1)];
     return {v, f, settings, m, base};
+}
+
+static_assert(slotsInSteps({VI::cADSR1R_I, VI::cADSR2R_I, VI::cADSR3R_I, VI::cADSR4R_I}, 2) &&
+                  VI::cADSR1R_I == VI::cADSR1_I + 1,
+              "envelope outputs and relative outputs in pairs");
+
+// The decay step of the four envelopes of a voice as lanes, each lane the steps of the one-at-a-
+// time step: the common state of a held note. Only when all four decay, none loops, all four
+// memos hold the decay factor and none overshoots 1; otherwise it changes nothing and returns
+// false for the one-at-a-time step.
+[[gnu::always_inline]] inline bool decayAsLanes(sVoiceI& v, const sPart& part,
+                                                const CEngineMORV::sAdsrTimes& settings,
+                                                const CVCM::Model& model, float vintage, int voice,
+                                                CEngineMORV::sStageFactorMemo (&memos)[4][3]) {
+    bool decaying = true;
+    forEachEntry<kAdsr>([&](auto m) {
+        decaying = decaying && v.*kAdsr[m].stage == kStageDecay && part.*kAdsr[m].trigger != kTriggerLoop;
+    });
+    if (!decaying) return false;
+    const int column = voice & (CVCM::kColumns - 1);
+    const __m128 drift = _mm_setr_ps(model.adsr1_time_offset[column], model.adsr2_time_offset[column],
+                                     model.adsr3_time_offset[column], model.adsr4_time_offset[column]);
+    const __m128 timeI = _mm_setr_ps(v.cEG1_TIME_I, v.cEG2_TIME_I, v.cEG3_TIME_I, v.cEG4_TIME_I);
+    const __m128 base =
+        _mm_sub_ps(_mm_add_ps(_mm_set1_ps(v.cEGX_TIME_I), timeI), _mm_mul_ps(_mm_set1_ps(vintage), drift));
+    const __m128 decayI = _mm_setr_ps(v.cEG1_DECAY_I, v.cEG2_DECAY_I, v.cEG3_DECAY_I, v.cEG4_DECAY_I);
+    const __m128 time = _mm_add_ps(_mm_add_ps(base, decayI), _mm_loadu_ps(settings.decay));
+    const CEngineMORV::sStageFactorMemo &m1 = memos[0][1], &m2 = memos[1][1], &m3 = memos[2][1],
+                                        &m4 = memos[3][1];
+    const __m128 known =
+        _mm_and_ps(_mm_cmpeq_ps(_mm_setr_ps(m1.time, m2.time, m3.time, m4.time), time),
+                   _mm_cmpeq_ps(_mm_setr_ps(m1.rate, m2.rate, m3.rate, m4.rate), _mm_set1_ps(MODRATE)));
+    if (_mm_movemask_ps(known) != 0xF) return false;
+    const __m128 factor = _mm_setr_ps(m1.factor, m2.factor, m3.factor, m4.factor);
+    const __m128 sustain = _mm_setr_ps(v.cADSR1_SUS_I, v.cADSR2_SUS_I, v.cADSR3_SUS_I, v.cADSR4_SUS_I);
+    float* const pairs = slotOf(v, VI::cADSR1_I);  // output and relative output of each envelope
+    __m128 out = _mm_shuffle_ps(_mm_loadu_ps(pairs), _mm_loadu_ps(pairs + 4), _MM_SHUFFLE(2, 0, 2, 0));
+    out = _mm_add_ps(out, _mm_mul_ps(factor, _mm_sub_ps(sustain, out)));
+    if (_mm_movemask_ps(_mm_cmpgt_ps(out, _mm_set1_ps(1.0f))) != 0) return false;
+
+    alignas(16) float factors[4], sustains[4];
+    _mm_store_ps(factors, factor);
+    _mm_store_ps(sustains, sustain);
+    forEachEntry<kAdsr>([&](auto m) {
+        v.*kAdsr[m].decayFactor = factors[m];
+        v.*kAdsr[m].target = sustains[m];
+    });
+    const __m128 relative = _mm_sub_ps(out, sustain);
+    _mm_storeu_ps(pairs, _mm_unpacklo_ps(out, relative));
+    _mm_storeu_ps(pairs + 4, _mm_unpackhi_ps(out, relative));
+    return true;
 }
 
 }  // namespace
@@ -266,15 +437,20 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
     // The loops over the four LFOs and envelopes are unrolled (forEachEntry), so that their
     // fields are fixed offsets in the record.
     bool wrapped[4] = {};
-    forEachEntry<kLfo>([&](auto k) {
-        constexpr LfoFields f = kLfo[k];
-        if (part.*f.sync < kPerVoiceFrom) {
-            v.*f.raw = g.*f.raw;
-        } else {
-            const bool tempo = part.*f.sync == kVoiceTempoSync;
-            wrapped[k] = stepLfo(v, k, part.*f.wave, tempo, m_fLFOMultiplier, tables, m_voiceRandom[n]);
-        }
-    });
+    if (const sControlTables::LfoLanePlan& plan = lfoLanePlan(part, t, tables); plan.lanes) {
+        const int bits = stepLfoLanes(v, plan, tables.incrAfx);
+        forEachEntry<kLfo>([&](auto k) { wrapped[k] = (bits >> k) & 1; });
+    } else {
+        forEachEntry<kLfo>([&](auto k) {
+            constexpr LfoFields f = kLfo[k];
+            if (part.*f.sync < kPerVoiceFrom) {
+                v.*f.raw = g.*f.raw;
+            } else {
+                const bool tempo = part.*f.sync == kVoiceTempoSync;
+                wrapped[k] = stepLfo(v, k, part.*f.wave, tempo, m_fLFOMultiplier, tables, m_voiceRandom[n]);
+            }
+        });
+    }
     // The four smoothed outputs at once (outputs, depths and waveform values each side by side).
     {
         float* const out = slotOf(v, VI::cLFO1_I);
@@ -283,85 +459,90 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
         _mm_storeu_ps(out, _mm_add_ps(o, _mm_mul_ps(_mm_set1_ps(kLfoOutputSmoothing), _mm_sub_ps(shaped, o))));
     }
 
-    // Only the voice's own LFOs count here; the part-wide ones restart in _GlobalLFO.
-    forEachEntry<kAdsr>([&](auto m) {
-        const int k = restartingLfo(part.*kAdsr[m].trigger);
-        if (k >= 0 && wrapped[k]) toggleAdsr(v, settings.delay[m], m);
-    });
+    // Only the voice's own LFOs count here; the part-wide ones restart in _GlobalLFO. Most ticks
+    // end no cycle, and then no trigger needs reading.
+    if (wrapped[0] || wrapped[1] || wrapped[2] || wrapped[3]) {
+        forEachEntry<kAdsr>([&](auto m) {
+            const int k = restartingLfo(part.*kAdsr[m].trigger);
+            if (k >= 0 && wrapped[k]) toggleAdsr(v, settings.delay[m], m);
+        });
+    }
 
     const CVCM::Model& drift = vcm[t].model;
     const float vintage = 0.01f * vcm[t].vintage;
-    forEachEntry<kAdsr>([&](auto m) {
-        constexpr AdsrFields f = kAdsr[m];
-        const AdsrTimes times = adsrTimes(v, settings, drift, vintage, m, n);
-        sStageFactorMemo (&memo)[3] = m_stageFactorMemo[n][m];
-        float out = v.*f.out;
-        int stage = v.*f.stage;
-        float factor = 0.0f;
-        bool step = true;
-        switch (stage) {
-            case kStageDelay: {
-                iVSVoiceMuteCounter[n] = 0;
-                const float left = v.*f.countdown;
-                v.*f.countdown = left - 1.0f;
-                // A countdown that is not a positive whole number (from a stored sound)
-                // still ends: the delay never outlasts its ticks.
-                if (!(left > 0.0f)) {
-                    v.*f.attackFactor = memoStageFactor(memo[0], times.attack(), kLn10);
-                    v.*f.decayFactor = memoStageFactor(memo[1], times.decay(), kLn100);
-                    v.*f.releaseFactor = memoStageFactor(memo[2], times.release(), kLn100);
-                    stage = kStageAttack;
-                    factor = v.*f.attackFactor;
-                } else {
-                    step = false;
+    if (!decayAsLanes(v, part, settings, drift, vintage, n, m_stageFactorMemo[n])) {
+        forEachEntry<kAdsr>([&](auto m) {
+            constexpr AdsrFields f = kAdsr[m];
+            const AdsrTimes times = adsrTimes(v, settings, drift, vintage, m, n);
+            sStageFactorMemo (&memo)[3] = m_stageFactorMemo[n][m];
+            float out = v.*f.out;
+            int stage = v.*f.stage;
+            float factor = 0.0f;
+            bool step = true;
+            switch (stage) {
+                case kStageDelay: {
+                    iVSVoiceMuteCounter[n] = 0;
+                    const float left = v.*f.countdown;
+                    v.*f.countdown = left - 1.0f;
+                    // A countdown that is not a positive whole number (from a stored sound)
+                    // still ends: the delay never outlasts its ticks.
+                    if (!(left > 0.0f)) {
+                        v.*f.attackFactor = memoStageFactor(memo[0], times.attack(), kLn10);
+                        v.*f.decayFactor = memoStageFactor(memo[1], times.decay(), kLn100);
+                        v.*f.releaseFactor = memoStageFactor(memo[2], times.release(), kLn100);
+                        stage = kStageAttack;
+                        factor = v.*f.attackFactor;
+                    } else {
+                        step = false;
+                    }
+                    break;
                 }
-                break;
-            }
-            case kStageAttack:
-                factor = v.*f.attackFactor = memoStageFactor(memo[0], times.attack(), kLn10);
-                break;
-            case kStageDecay:
-                factor = v.*f.decayFactor = memoStageFactor(memo[1], times.decay(), kLn100);
-                v.*f.target = v.*f.sustainI;
-                break;
-            case kStageRelease:
-                factor = v.*f.releaseFactor = memoStageFactor(memo[2], times.release(), kLn100);
-                break;
-            case kStagePunch: {
-                const float left = v.*f.punchLeft;
-                v.*f.punchLeft = left - 1.0f;
-                if (!(left > 0.0f)) {
-                    stage = kStageDecay;
-                    factor = v.*f.decayFactor;
-                } else {
-                    step = false;
+                case kStageAttack:
+                    factor = v.*f.attackFactor = memoStageFactor(memo[0], times.attack(), kLn10);
+                    break;
+                case kStageDecay:
+                    factor = v.*f.decayFactor = memoStageFactor(memo[1], times.decay(), kLn100);
+                    v.*f.target = v.*f.sustainI;
+                    break;
+                case kStageRelease:
+                    factor = v.*f.releaseFactor = memoStageFactor(memo[2], times.release(), kLn100);
+                    break;
+                case kStagePunch: {
+                    const float left = v.*f.punchLeft;
+                    v.*f.punchLeft = left - 1.0f;
+                    if (!(left > 0.0f)) {
+                        stage = kStageDecay;
+                        factor = v.*f.decayFactor;
+                    } else {
+                        step = false;
+                    }
+                    break;
                 }
-                break;
+                default:
+                    factor = v.*f.holdI;
+                    break;
             }
-            default:
-                factor = v.*f.holdI;
-                break;
-        }
-        if (step) {
-            out += factor * (v.*f.target - out);
-            if (out > 1.0f) {
-                out = 1.0f;
-                stage = part.*f.punch;
-                v.*f.target = v.*f.sustainI;
+            if (step) {
+                out += factor * (v.*f.target - out);
+                if (out > 1.0f) {
+                    out = 1.0f;
+                    stage = part.*f.punch;
+                    v.*f.target = v.*f.sustainI;
+                }
             }
-        }
-        if (part.*f.trigger == kTriggerLoop && stage == kStageDecay &&
-            out < v.*f.sustainI + kLoopThreshold[m] && _isActiveADSR(t, 5 + m)) {
-            v.*f.punchLeft = kPunchTicks;
-            v.*f.target = kAttackTarget;
-            v.*f.countdown = settings.delay[m];
-            v.cKB_KEYRAND_I = static_cast<float>((m_voiceRandom[n].next() - 1073741823.0) / 1073741824.0);
-            stage = kStageDelay;
-        }
-        v.*f.stage = stage;
-        v.*f.out = out;
-        v.*f.relative = out - v.*f.sustainI;
-    });
+            if (part.*f.trigger == kTriggerLoop && stage == kStageDecay &&
+                out < v.*f.sustainI + kLoopThreshold[m] && _isActiveADSR(t, 5 + m)) {
+                v.*f.punchLeft = kPunchTicks;
+                v.*f.target = kAttackTarget;
+                v.*f.countdown = settings.delay[m];
+                v.cKB_KEYRAND_I = static_cast<float>((m_voiceRandom[n].next() - 1073741823.0) / 1073741824.0);
+                stage = kStageDelay;
+            }
+            v.*f.stage = stage;
+            v.*f.out = out;
+            v.*f.relative = out - v.*f.sustainI;
+        });
+    }
 
     // The multi-segment envelopes' curves, one step each, the four envelopes as lanes (each
     // envelope's value, offset and curve lie side by side). Values too small to matter are

@@ -39,6 +39,15 @@ constexpr int kPoints = sPart::kEnvelopePoints;
 // Curve bases of MEG 4, and of MEGs 2 and 3 when free, stay below this.
 constexpr double kFreeBaseLimit = 300000.0;
 
+// The clock units of one segment at one envelope time offset, as last worked out. A running
+// segment is checked against its length every tick, and the voices of a part mostly sit in the
+// same segment with the same time offset: they share the value instead of each working it out.
+struct SegmentUnitsMemo {
+    int segment = -1;  // no segment is numbered -1: a fresh memo never matches
+    float timeOffset = 0.0f;
+    double units = 0.0;
+};
+
 // One envelope's schedule: its list settings, held to usable values, and its clock fields.
 struct Schedule {
     int owner;  // the MEG (0..3) whose list and clock fields these are
@@ -47,6 +56,7 @@ struct Schedule {
     int sustain;  // sustain breakpoint, -1..64
     int loopTo;   // breakpoint a loop continues at, 1..65
     bool synced;
+    mutable SegmentUnitsMemo unitsMemo;
 };
 
 Schedule scheduleOf(const sPart& part, int owner) {
@@ -70,15 +80,24 @@ bool isFree(const sPart& part, int meg) {
 struct PartSchedules {
     Schedule schedule[4];
     bool free[4];
+    bool anyFree;  // most sounds let MEGs 2-4 follow MEG 1: no free list to walk
 };
 
 PartSchedules schedulesOf(const sPart& part) {
     PartSchedules s;
+    s.anyFree = false;
     for (int n = 0; n < 4; ++n) {
         s.schedule[n] = scheduleOf(part, n);
         s.free[n] = isFree(part, n);
+        s.anyFree = s.anyFree || s.free[n];
     }
     return s;
+}
+
+// 2^(-16 x) for the envelope time offset x, held to 2^-30..2^30.
+float timeScaleOf(float x) {
+    const float e = std::isfinite(x) ? std::clamp(-16.0f * x, -30.0f, 30.0f) : 0.0f;
+    return std::exp2(e);
 }
 
 // Ticks from `clock` until a segment ending at `stop` is over: the number of curve steps the
@@ -117,9 +136,12 @@ void setCurve(sVoiceI& v, const MegFields& f, float y0, float level, double b, i
 
 class SegmentScheduler {
   public:
-    SegmentScheduler(sVoiceI& v, const sPart& part, const PartSchedules& schedules, float timeScale,
-                     float tempoScale)
-        : m_v(v), m_part(part), m_schedules(schedules), m_timeScale(timeScale), m_tempoScale(tempoScale) {}
+    SegmentScheduler(sVoiceI& v, const sPart& part, const PartSchedules& schedules, float tempoScale)
+        : m_v(v),
+          m_part(part),
+          m_schedules(schedules),
+          m_timeOffset(v.cEGX_TIME_I),
+          m_tempoScale(tempoScale) {}
 
     void run(bool pedal) {
         rebaseClock();
@@ -140,6 +162,7 @@ class SegmentScheduler {
         if (!held && m_v.*kMeg[0].cursor <= first.sustain) releaseJump(first);
         advance(first, held);
 
+        if (!m_schedules.anyFree) return;
         for (int n = 1; n < 4; ++n) {
             if (!m_schedules.free[n]) continue;
             const Schedule& own = m_schedules.schedule[n];
@@ -220,10 +243,18 @@ class SegmentScheduler {
 
     // Clock units of segment d at the current time scale, within 0..kLongestSegment.
     double segmentUnits(const Schedule& s, int d) const {
-        const double seconds =
-            (static_cast<double>(s.times[d]) - s.times[d - 1]) * (s.synced ? m_tempoScale : m_timeScale);
+        const double seconds = (static_cast<double>(s.times[d]) - s.times[d - 1]) *
+                               (s.synced ? m_tempoScale : timeScaleOf(m_timeOffset));
         const double units = seconds * kUnitsPerSample * SAMPLERATE;
         return std::isfinite(units) ? std::clamp(units, 0.0, kLongestSegment) : 0.0;
+    }
+    // The same for an unsynced list, shared with the part's other voices through the memo. Equal
+    // offsets give equal scales (+0 and -0 both give 1); NaN matches nothing and is worked out.
+    double freeSegmentUnits(const Schedule& s, int d) const {
+        SegmentUnitsMemo& memo = s.unitsMemo;
+        if (memo.segment != d || !(memo.timeOffset == m_timeOffset))
+            memo = {d, m_timeOffset, segmentUnits(s, d)};
+        return memo.units;
     }
 
     // A change of the envelope time stretches or shortens the rest of the running segment at
@@ -235,7 +266,7 @@ class SegmentScheduler {
         const int32_t stop = m_v.*f.stop;
         if (s.synced || stop == kEnded || d < 1 || d >= kPoints) return;
         const int64_t total = static_cast<int64_t>(stop) - m_v.*f.start;
-        const double units = segmentUnits(s, d);
+        const double units = freeSegmentUnits(s, d);
         if (total <= 0 || std::fabs(units - static_cast<double>(total)) < 1.0) return;
 
         const double left = static_cast<double>(stop - clock) * units / static_cast<double>(total);
@@ -285,15 +316,9 @@ class SegmentScheduler {
     sVoiceI& m_v;
     const sPart& m_part;
     const PartSchedules& m_schedules;
-    const float m_timeScale;
+    const float m_timeOffset;  // the envelope time offset, whose scale a segment's length takes
     const float m_tempoScale;
 };
-
-// 2^(-16 x) for the envelope time offset x, held to 2^-30..2^30.
-float timeScaleOf(float x) {
-    const float e = std::isfinite(x) ? std::clamp(-16.0f * x, -30.0f, 30.0f) : 0.0f;
-    return std::exp2(e);
-}
 
 }  // namespace
 
@@ -312,7 +337,7 @@ void CEngineMORV::_Modulation5CPP() {
             schedules[t] = schedulesOf(p[t]);
             known[t] = true;
         }
-        SegmentScheduler(v, p[t], schedules[t], timeScaleOf(v.cEGX_TIME_I), tempoScale).run(pedal);
+        SegmentScheduler(v, p[t], schedules[t], tempoScale).run(pedal);
         _Modulation5Tail(n);
     }
 }

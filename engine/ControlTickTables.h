@@ -37,6 +37,17 @@ struct sControlTables {
     };
     mutable LfoMemo lfoMemo[4];
 
+    // How the voices of part t (0..3) step their four LFOs in this pass, worked out for the first
+    // voice of the part the pass meets (the part's settings hold for the whole pass): all four as
+    // lanes, with the wave table each reads and which of them sample and hold, or one at a time.
+    struct LfoLanePlan {
+        bool known = false;
+        bool lanes = false;
+        int holds = 0;  // bit k: LFO k + 1 samples and holds
+        const float* wave[4] = {};
+    };
+    mutable LfoLanePlan lfoLanes[4];
+
     static sControlTables take() {
         sControlTables t;
         t.incr = TLParameter.table(T::FrqLogtoIncr);

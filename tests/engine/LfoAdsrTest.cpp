@@ -2,9 +2,12 @@
 // random line, restarts of envelopes by the LFO that owns them, the ADSR stages with delay,
 // punch and loop, and stage times that stay bounded whatever the matrix adds.
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "ControlTickSupport.h"
@@ -220,6 +223,81 @@ TEST_F(Lfos, PartWideLfoRestartsEverySoundingVoiceOfThePart) {
     EXPECT_EQ(vi(0).cADSR1_PUNCH_I, 10.0f);
 }
 
+// A voice steps its four LFOs as lanes when all run per voice at a free rate on table waves or
+// sample and hold. Each lane must do what the one-at-a-time step does, bit for bit: the
+// reference is the same LFO while another LFO of the part (the spoiler) runs at the tempo rate,
+// which sends the whole voice through the one-at-a-time step. Rates and phases take edge values
+// (signed zeros, denormals, inf, NaN, phases past the 24 bits); LFO 1 samples LFO 4's last value,
+// LFO 3 what LFO 2 has just taken.
+TEST_F(Lfos, LanesStepEachLfoAsTheOneAtATimeStepDoes) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float rates[] = {0.5f, -0.0f,  0.0f,    nan,   inf,   -inf, 1.0f,
+                           2.0f, 1e-40f, 0.9999f, -1.0f, 3e38f, 0.97f};
+    const int32_t phases[] = {0, 0xFFFFFF, 0xFFFFFE, 0x800000, -1, INT32_MIN, INT32_MAX, 0x12345, 0xFF0000};
+    constexpr int kRates = static_cast<int>(std::size(rates));
+    constexpr int kPhases = static_cast<int>(std::size(phases));
+    constexpr int kVoices = 12;
+    const int waves[4] = {5, 0, 5, 4};
+    synth->m_fLFOMultiplier = 0.0f;  // the spoiler stands
+    struct State {
+        int32_t phase[4], increment[4], stage[4];
+        float raw[4];
+    };
+    const auto run = [&](int spoiler, State(&out)[kVoices]) {
+        for (int k = 0; k < 4; ++k) lfo(k, waves[k], k == spoiler ? 4 : 2, 0.5f);
+        part().cADSR1_TRGMODE = 3;  // envelope m restarts on the cycles of LFO m
+        part().cADSR2_TRGMODE = 4;
+        part().cADSR3_TRGMODE = 5;
+        part().cADSR4_TRGMODE = 6;
+        for (int n = 0; n < kVoices; ++n) {
+            sVoiceI& v = startVoice(n, 0);
+            float* rate[] = {&v.cLFO1_FRQ_I, &v.cLFO2_FRQ_I, &v.cLFO3_FRQ_I, &v.cLFO4_FRQ_I};
+            int32_t* phase[] = {&v.cLFO1_PHASE_I, &v.cLFO2_PHASE_I, &v.cLFO3_PHASE_I, &v.cLFO4_PHASE_I};
+            float* raw[] = {&v.cLFO1_IR, &v.cLFO2_IR, &v.cLFO3_IR, &v.cLFO4_IR};
+            for (int k = 0; k < 4; ++k) {
+                // Voices 0 and 1 share their rates, as do 2 and 3.
+                *rate[k] = rates[((n < 4 ? n / 2 : n) * 4 + k) % kRates];
+                *phase[k] = phases[(n * 3 + k) % kPhases];
+                *raw[k] = 0.125f * static_cast<float>(k + 1) - 0.01f * static_cast<float>(n);
+            }
+        }
+        synth->_Modulation2CPP();
+        for (int n = 0; n < kVoices; ++n) {
+            const sVoiceI& v = vi(n);
+            out[n] = {{v.cLFO1_PHASE_I, v.cLFO2_PHASE_I, v.cLFO3_PHASE_I, v.cLFO4_PHASE_I},
+                      {v.cLFO1_FRQD_I, v.cLFO2_FRQD_I, v.cLFO3_FRQD_I, v.cLFO4_FRQD_I},
+                      {v.cADSR1_PHASE_I, v.cADSR2_PHASE_I, v.cADSR3_PHASE_I, v.cADSR4_PHASE_I},
+                      {v.cLFO1_IR, v.cLFO2_IR, v.cLFO3_IR, v.cLFO4_IR}};
+        }
+    };
+    const auto bits = [](float x) {
+        uint32_t b;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    };
+    State lanes[kVoices], plain[kVoices];
+    run(-1, lanes);
+    for (int spoiler = 0; spoiler < 4; ++spoiler) {
+        run(spoiler, plain);
+        // The LFOs whose values the spoiler changes: itself and the sample and holds after it.
+        bool touched[4] = {};
+        touched[spoiler] = true;
+        for (int k = (spoiler + 1) & 3; waves[k] == 5 && !touched[k]; k = (k + 1) & 3) touched[k] = true;
+        for (int n = 0; n < kVoices; ++n) {
+            for (int k = 0; k < 4; ++k) {
+                if (touched[k]) continue;
+                const std::string at = "voice " + std::to_string(n) + " LFO " + std::to_string(k + 1) +
+                                       " spoiler " + std::to_string(spoiler + 1);
+                EXPECT_EQ(lanes[n].phase[k], plain[n].phase[k]) << at;
+                EXPECT_EQ(lanes[n].increment[k], plain[n].increment[k]) << at;
+                EXPECT_EQ(lanes[n].stage[k], plain[n].stage[k]) << at;
+                EXPECT_EQ(bits(lanes[n].raw[k]), bits(plain[n].raw[k])) << at;
+            }
+        }
+    }
+}
+
 class Adsrs : public ControlTick {
   protected:
     void SetUp() override {
@@ -343,6 +421,84 @@ TEST_F(Adsrs, StageTimesStayBoundedWhateverTheMatrixAdds) {
         EXPECT_GE(factor, slowest * 0.999f) << offset;
         EXPECT_LE(factor, 1.0f) << offset;
         EXPECT_TRUE(std::isfinite(vi().cADSR1_I)) << offset;
+    }
+}
+
+// A voice whose four envelopes all decay steps them as lanes. Each lane must do what the
+// one-at-a-time step does, bit for bit: the reference is the same envelope while another
+// envelope of the voice (the spoiler) releases, which sends the voice through the one-at-a-time
+// step. Outputs, sustain levels and time offsets take edge values (signed zeros, denormals,
+// inf, NaN, overshoots past 1), with the stage memos first filled and then partly stale.
+TEST_F(Adsrs, DecayLanesStepEachEnvelopeAsTheOneAtATimeStepDoes) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float outs[] = {0.5f, -0.0f, 0.0f, 1e-40f, nan, 1.0f, 0.9999999f, -1.0f, inf, 0.3f, 0.81f, 1.5f};
+    const float sustains[] = {0.0f, 0.8f, -0.0f, 1e-40f, 1.0f, -0.5f, 0.8f,
+                              2.0f, nan,  0.25f, 0.0f,   0.6f, 0.3f};
+    const float times[] = {0.0f, -0.0f, 0.1f, -0.3f, 1e-40f, 0.25f, 0.5f};
+    constexpr int kVoices = 10;
+    synth->vcm[0].vintage = 30.0f;  // the drift rows take part in the stage times
+    const auto bits = [](float x) {
+        uint32_t b;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    };
+    const auto set = [&](int n, bool stale) {
+        sVoiceI& v = startVoice(n, 0);
+        float* out[] = {&v.cADSR1_I, &v.cADSR2_I, &v.cADSR3_I, &v.cADSR4_I};
+        float* sustain[] = {&v.cADSR1_SUS_I, &v.cADSR2_SUS_I, &v.cADSR3_SUS_I, &v.cADSR4_SUS_I};
+        float* time[] = {&v.cEG1_TIME_I, &v.cEG2_TIME_I, &v.cEG3_TIME_I, &v.cEG4_TIME_I};
+        float* decay[] = {&v.cEG1_DECAY_I, &v.cEG2_DECAY_I, &v.cEG3_DECAY_I, &v.cEG4_DECAY_I};
+        int32_t* stage[] = {&v.cADSR1_PHASE_I, &v.cADSR2_PHASE_I, &v.cADSR3_PHASE_I, &v.cADSR4_PHASE_I};
+        v.cEGX_TIME_I = times[n % 7];
+        for (int m = 0; m < 4; ++m) {
+            *out[m] = outs[(n * 5 + m) % 12];
+            *sustain[m] = sustains[(n * 3 + m) % 13];
+            *time[m] = times[(n + m) % 7];
+            // A stale memo on voice 7: its last envelope's time moved since.
+            *decay[m] = stale && n == 7 && m == 3 ? 0.125f : times[(n + 2 * m) % 7];
+            *stage[m] = 1;
+        }
+    };
+    struct State {
+        float out[4], relative[4], target[4], factor[4];
+        int32_t stage[4];
+    };
+    const auto run = [&](int spoiler, State(&result)[kVoices]) {
+        for (int n = 0; n < kVoices; ++n) set(n, false);
+        synth->_Modulation2CPP();  // fills the memos
+        for (int n = 0; n < kVoices; ++n) {
+            set(n, true);
+            int32_t* stage[] = {&vi(n).cADSR1_PHASE_I, &vi(n).cADSR2_PHASE_I, &vi(n).cADSR3_PHASE_I,
+                                &vi(n).cADSR4_PHASE_I};
+            if (spoiler >= 0) *stage[spoiler] = 3;  // release
+        }
+        synth->_Modulation2CPP();
+        for (int n = 0; n < kVoices; ++n) {
+            const sVoiceI& v = vi(n);
+            result[n] = {{v.cADSR1_I, v.cADSR2_I, v.cADSR3_I, v.cADSR4_I},
+                         {v.cADSR1R_I, v.cADSR2R_I, v.cADSR3R_I, v.cADSR4R_I},
+                         {v.cADSR1_ZVAL_I, v.cADSR2_ZVAL_I, v.cADSR3_ZVAL_I, v.cADSR4_ZVAL_I},
+                         {v.cADSR1_DCY_I, v.cADSR2_DCY_I, v.cADSR3_DCY_I, v.cADSR4_DCY_I},
+                         {v.cADSR1_PHASE_I, v.cADSR2_PHASE_I, v.cADSR3_PHASE_I, v.cADSR4_PHASE_I}};
+        }
+    };
+    State lanes[kVoices], plain[kVoices];
+    run(-1, lanes);
+    for (int spoiler = 0; spoiler < 4; ++spoiler) {
+        run(spoiler, plain);
+        for (int n = 0; n < kVoices; ++n) {
+            for (int m = 0; m < 4; ++m) {
+                if (m == spoiler) continue;
+                const std::string at = "voice " + std::to_string(n) + " envelope " + std::to_string(m + 1) +
+                                       " spoiler " + std::to_string(spoiler + 1);
+                EXPECT_EQ(bits(lanes[n].out[m]), bits(plain[n].out[m])) << at;
+                EXPECT_EQ(bits(lanes[n].relative[m]), bits(plain[n].relative[m])) << at;
+                EXPECT_EQ(bits(lanes[n].target[m]), bits(plain[n].target[m])) << at;
+                EXPECT_EQ(bits(lanes[n].factor[m]), bits(plain[n].factor[m])) << at;
+                EXPECT_EQ(lanes[n].stage[m], plain[n].stage[m]) << at;
+            }
+        }
     }
 }
 

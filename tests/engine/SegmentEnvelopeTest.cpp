@@ -269,6 +269,31 @@ TEST_F(Segments, ChangingTheTimeSettingStretchesTheRunningSegment) {
     }
 }
 
+// The voices of a part share the length of the segment they sit in, as long as their time
+// offsets agree; each other offset stretches its own voice only. Signed zeros agree; NaN runs
+// at the plain length.
+TEST_F(Segments, EachVoiceOfAPartStretchesItsSegmentByItsOwnTimeOffset) {
+    const float offsets[] = {0.0f, -0.0f, -0.0625f, std::numeric_limits<float>::quiet_NaN(), 0.0f};
+    constexpr int kCount = static_cast<int>(std::size(offsets));
+    list({0.0f, 1.0f, 2.0f}, {0.0f, 1.0f, 0.0f}, 0.3f, 1.0f, 0.0f);
+    for (int v = 0; v < kCount; ++v) startVoice(v, 0);
+    untilBoundary();
+    int ended[kCount] = {};
+    for (int t = 1, left = kCount; left > 0 && t < 4 * MODRATE; ++t) {
+        for (int v = 0; v < kCount; ++v) vi(v).cEGX_TIME_I = offsets[v];
+        synth->_Modulation5CPP();
+        for (int v = 0; v < kCount; ++v) {
+            if (ended[v] == 0 && vi(v).cEG_CURSEG_I != 1) {
+                ended[v] = t;
+                --left;
+            }
+        }
+    }
+    EXPECT_NEAR(ended[0], MODRATE, 2.0);
+    EXPECT_NEAR(ended[2], 2 * MODRATE, 3.0);  // its first tick ran at the plain length
+    for (int v : {1, 3, 4}) EXPECT_EQ(ended[v], ended[0]) << "voice " << v;
+}
+
 TEST_F(Segments, TempoSyncedTimesFollowTheTempo) {
     list({0.0f, 0.5f, 1.0f}, {0.0f, 1.0f, 0.0f}, 0.0f, 1.0f, 0.0f);
     part().cENV_SYNC = 1;
