@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <iterator>
 
 #include "engine/CIIR2Order.h"
@@ -32,7 +33,8 @@ class CTerrainSections {
     // Starts the glide of every section set since the last start.
     void startGlide() {
         m_steps = CIIR2Order::kGlideSteps;
-        m_glideMoves = stepsMoveAnything();
+        m_glideMoves = stepsMoveAnything(0);
+        m_notchGlideMoves = m_glideMoves && stepsMoveAnything(kNa);
     }
 
     // The four resonators on x, summed, then the four notches in series.
@@ -46,8 +48,7 @@ class CTerrainSections {
         y += _mm_cvtss_f32(_mm_shuffle_ps(y01, y01, 1));
         y += _mm_cvtss_f32(y23);
         y += _mm_cvtss_f32(_mm_shuffle_ps(y23, y23, 1));
-        for (int n = 0; n < kNotches; ++n) y = notch(n, y);
-        return y;
+        return notches(y);
     }
 
     // One section's coefficients and input gain now.
@@ -73,11 +74,14 @@ class CTerrainSections {
     // Resonators i and i + 1; their outputs as floats in the two low lanes.
     __m128 resonatorPair(int i, __m128d x) {
         const __m128d h = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_mul_pd(x, _mm_load_pd(&m_now.v[kRgain + i]))));
-        const __m128 yf = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_load_pd(&m_rb0[i]), h), _mm_load_pd(&m_rs1[i])));
+        const __m128 yf =
+            _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(_mm_load_pd(&m_rb0[i]), h), _mm_load_pd(&m_rs1[i])));
         const __m128d y = _mm_cvtps_pd(yf);
-        const __m128d s1 = _mm_sub_pd(_mm_add_pd(_mm_load_pd(&m_rs2[i]), _mm_mul_pd(_mm_load_pd(&m_rb1[i]), h)),
-                                      _mm_mul_pd(_mm_load_pd(&m_now.v[kRa1 + i]), y));
-        const __m128d s2 = _mm_sub_pd(_mm_mul_pd(_mm_load_pd(&m_now.v[kRb2 + i]), h), _mm_mul_pd(_mm_load_pd(&m_now.v[kRa2 + i]), y));
+        const __m128d s1 =
+            _mm_sub_pd(_mm_add_pd(_mm_load_pd(&m_rs2[i]), _mm_mul_pd(_mm_load_pd(&m_rb1[i]), h)),
+                       _mm_mul_pd(_mm_load_pd(&m_now.v[kRa1 + i]), y));
+        const __m128d s2 = _mm_sub_pd(_mm_mul_pd(_mm_load_pd(&m_now.v[kRb2 + i]), h),
+                                      _mm_mul_pd(_mm_load_pd(&m_now.v[kRa2 + i]), y));
         _mm_store_pd(&m_rs1[i], s1);
         _mm_store_pd(&m_rs2[i], s2);
         return yf;
@@ -91,22 +95,75 @@ class CTerrainSections {
         const float y = static_cast<float>(m_now.v[kNb0 + n] * _mm_cvtsd_f64(h) + _mm_cvtsd_f64(s));
         const __m128d yy = _mm_set1_pd(static_cast<double>(y));
         const __m128d carried = _mm_unpackhi_pd(s, _mm_set1_pd(-0.0));
-        const __m128d next = _mm_sub_pd(_mm_add_pd(carried, _mm_mul_pd(_mm_load_pd(&m_now.v[kNb + 2 * n]), h)),
-                                        _mm_mul_pd(_mm_load_pd(&m_now.v[kNa + 2 * n]), yy));
+        const __m128d next =
+            _mm_sub_pd(_mm_add_pd(carried, _mm_mul_pd(_mm_load_pd(&m_now.v[kNb + 2 * n]), h)),
+                       _mm_mul_pd(_mm_load_pd(&m_now.v[kNa + 2 * n]), yy));
         _mm_store_pd(m_ns[n], next);
         return y;
+    }
+
+    // The four notches in series. Most terrains leave their notches off, and an off notch is
+    // transparent (a1, a2, b1, b2 +0, b0 1): once its states have run out to +0, a normal x
+    // comes out as x (b0 h + s1 adds a zero to it) and the states stay +0 (the products with
+    // +0 have the sign of x and of the output alike, and their difference is +0). A zero, a
+    // denormal, an infinity or a NaN takes the full path, which keeps how their signs and NaNs
+    // stick in the states (and a denormal away from any flush-to-zero mode).
+    float notches(float y) {
+        if (m_notchesIdle && isNormal(y)) return y;
+        return runNotches(y);
+    }
+    // Out of line: inlined, the four notches weigh on the register use of the voice loop
+    // around them.
+    [[gnu::noinline]] float runNotches(float y) {
+        for (int n = 0; n < kNotches; ++n) y = notch(n, y);
+        if (m_notchesTransparent) m_notchesIdle = notchStatesClear();
+        return y;
+    }
+    static bool isNormal(float x) {
+        const float a = __builtin_fabsf(x);
+        return a >= 1.17549435e-38f && a <= 3.40282347e+38f;
+    }
+    // Whether every notch's coefficients now are those of a notch that is off, bit for bit.
+    bool notchesOff() const {
+        for (int i = 0; i < 2 * kNotches; ++i) {
+            if (bitsOf(m_now.v[kNa + i]) != 0 || bitsOf(m_now.v[kNb + i]) != 0) return false;
+        }
+        for (int n = 0; n < kNotches; ++n) {
+            if (bitsOf(m_now.v[kNb0 + n]) != bitsOf(1.0)) return false;
+        }
+        return true;
+    }
+    // Whether every notch state is +0.
+    bool notchStatesClear() const {
+        __m128i any = _mm_setzero_si128();
+        for (int n = 0; n < kNotches; ++n)
+            any = _mm_or_si128(any, _mm_load_si128(reinterpret_cast<const __m128i*>(m_ns[n])));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+    }
+    static uint64_t bitsOf(double v) {
+        uint64_t b;
+        __builtin_memcpy(&b, &v, sizeof b);
+        return b;
+    }
+    // The notches' coefficients changed: whether they are off again is known when they land.
+    void notchesMoved(bool off) {
+        m_notchesTransparent = off;
+        m_notchesIdle = off && notchStatesClear();
     }
 
     // The glide of every section at once; on its last step each value lands on its target.
     void stepGlide() {
         if (--m_steps == 0) {
             m_now = m_target;
+            notchesMoved(notchesOff());
             return;
         }
         if (!m_glideMoves) return;
+        if (m_notchGlideMoves) notchesMoved(false);
         double* v = m_now.v;
         const double* d = m_step.v;
-        for (int i = 0; i < kGliding; i += 2) _mm_store_pd(v + i, _mm_add_pd(_mm_load_pd(v + i), _mm_load_pd(d + i)));
+        for (int i = 0; i < kGliding; i += 2)
+            _mm_store_pd(v + i, _mm_add_pd(_mm_load_pd(v + i), _mm_load_pd(d + i)));
     }
 
     void setTarget(int at, double target) {
@@ -119,9 +176,10 @@ class CTerrainSections {
     // Whether a glide step changes any value, bit for bit. A setting held from one block to the
     // next glides by zero steps, and adding a zero gives back what it adds to (bar -0 + +0, which
     // this compares too); as the values then stay, the whole glide's additions are left out.
-    bool stepsMoveAnything() const {
+    // From `first` on (0: every section; kNa: the notches).
+    bool stepsMoveAnything(int first) const {
         __m128i changed = _mm_setzero_si128();
-        for (int i = 0; i < kGliding; i += 2) {
+        for (int i = first; i < kGliding; i += 2) {
             const __m128d v = _mm_load_pd(m_now.v + i);
             const __m128d next = _mm_add_pd(v, _mm_load_pd(m_step.v + i));
             changed = _mm_or_si128(changed, _mm_xor_si128(_mm_castpd_si128(next), _mm_castpd_si128(v)));
@@ -138,7 +196,10 @@ class CTerrainSections {
     alignas(16) double m_rs2[kResonators] = {};
     alignas(16) double m_ns[kNotches][2] = {};  // s1, s2
     int m_steps = 0;
-    bool m_glideMoves = true;  // whether the glide's steps change anything (see stepsMoveAnything)
+    bool m_glideMoves = true;          // whether the glide's steps change anything (see stepsMoveAnything)
+    bool m_notchGlideMoves = true;     // whether they change a notch's coefficients
+    bool m_notchesTransparent = true;  // every notch is off (see notches)
+    bool m_notchesIdle = true;         // ... and every notch state is +0
 };
 
 class CTerrainFilter {

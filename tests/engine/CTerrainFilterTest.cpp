@@ -280,4 +280,54 @@ TEST(CTerrainSections, HeldSettingsMatchLoneSectionsBitForBit) {
     }
 }
 
+// Notches that are switched off pass a normal input straight through once their states have
+// run out to +0. With the resonators off (each passing the input as it is) the notches see the
+// edge values, while they are on, while their states run out after being switched off, and
+// after they are switched on again; a huge input overflows the resonators' sum to an infinity
+// that reaches the notches alone.
+TEST(CTerrainSections, OffNotchesMatchLoneSectionsBitForBit) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float denormal = std::numeric_limits<float>::denorm_min();
+    const float tiny = std::numeric_limits<float>::min();
+    const float huge = std::numeric_limits<float>::max();
+    struct Case {
+        const char* name;
+        std::vector<float> input;  // repeated to fill the run
+        bool late;                 // the values stick for good: they start once the notches idle
+    } cases[] = {
+        {"signed zeros among values", {0.5f, -0.0f, 0.0f, -0.25f, -0.0f, -0.0f, 0.75f, 0.0f}, false},
+        {"denormals and the smallest normals", {denormal, -tiny, 1e-39f, tiny, -3 * denormal, 0.125f}, false},
+        {"huge", {0.5f, 3e37f, -1e30f, huge, -huge}, true},
+        {"NaN", {0.5f, -0.25f, nan}, true},
+    };
+    for (const Case& c : cases) {
+        CTerrainSections lanes;
+        ScalarSections plain;
+        int n = 0;
+        for (int block = 0; block < 12; ++block) {
+            const bool on = block < 3 || block >= 9;
+            for (int i = 0; i < 4; ++i) {
+                lanes.setPole(i, 1.0f, 0.5f, 0.0f);
+                plain.setPole(i, 1.0f, 0.5f, 0.0f);
+            }
+            for (int i = 4; i < 8; ++i) {
+                const float radius = on ? 0.9f : 0.999f;
+                lanes.setNotch(i, 0.2f * i, radius);
+                plain.setNotch(i, 0.2f * i, radius);
+            }
+            lanes.startGlide();
+            for (int k = 0; k < 32; ++k, ++n) {
+                const float x = c.late && block < 6 ? 0.5f - 0.01f * k : c.input[n % c.input.size()];
+                const float want = plain.tick(x);
+                const float got = lanes.tick(x);
+                if (std::isnan(want)) {
+                    ASSERT_TRUE(std::isnan(got)) << c.name << " at sample " << n;
+                } else {
+                    ASSERT_EQ(bitsOf(got), bitsOf(want)) << c.name << " at sample " << n;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
