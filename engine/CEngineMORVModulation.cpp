@@ -158,8 +158,6 @@ void rebuildFromPart(CEngineMORV& s, int n, const PartImage& image, bool amounts
 
     copySettings(v, image, part, amounts);
 
-    const int column = n & (CVCM::kColumns - 1);
-    forEachEntry<kPitches>([&](auto i) { v.*kPitches[i].voice = image.pitch[i][column]; });
 
     forEachEntry<kSingleCopies>([&](auto i) { v.*kSingleCopies[i].voice = part.*kSingleCopies[i].part; });
 
@@ -174,9 +172,11 @@ void rebuildFromPart(CEngineMORV& s, int n, const PartImage& image, bool amounts
         v.cKB_PITCH_I = target;
     }
 
+    // Each oscillator's pitch: the part's with the voice's drift, then the key follow.
+    const int column = n & (CVCM::kColumns - 1);
     forEachEntry<kPitches>([&](auto i) {
         constexpr Pitch k = kPitches[i];
-        v.*k.voice += pitch * part.*k.follow;
+        v.*k.voice = image.pitch[i][column] + pitch * part.*k.follow;
     });
     v.cWG_FRQ_BASE = part.cWG_FRQ + v.cKB_TRACK_I * part.cWG_PFOLLOW;
     v.cWG_FRQ_I = part.cWG_FRQ + pitch * part.cWG_PFOLLOW;
