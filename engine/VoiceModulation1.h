@@ -277,7 +277,6 @@ struct DestinationOp {
 struct DestinationProgram {
     int16_t slot;
     int16_t first;
-    int16_t last;
     bool known;
     float start;
 };
@@ -370,18 +369,22 @@ inline void compileMatrix(CompiledMatrix& m, const sPart& part) {
 inline void compilePrograms(CompiledMatrix& m, const PartStart* start) {
     int16_t programOf[sVoiceI::kSlotCount];
     std::memset(programOf, 0xFF, sizeof programOf);
+    // Each program's last op so far, kept here: the compiler cannot tell that the stores into
+    // the ops leave the programs alone.
+    int16_t lastOp[2 * sPart::kMatrixSlots];
     int programCount = 0, opCount = 0;
     const auto append = [&](int slot, const MatrixStep& s, bool scale) {
-        if (programOf[slot] < 0) {
-            programOf[slot] = static_cast<int16_t>(programCount);
+        const int16_t op = static_cast<int16_t>(opCount++);
+        m.ops[op] = {static_cast<int16_t>(s.lane), scale, -1, s.amountValue, s.offset};
+        int16_t& program = programOf[slot];
+        if (program < 0) {
+            program = static_cast<int16_t>(programCount++);
             const bool known = start != nullptr && (*start->known)[slot];
-            m.programs[programCount++] = {static_cast<int16_t>(slot), -1, -1, known,
-                                          known ? at(*start->values, slot) : 0.0f};
+            m.programs[program] = {static_cast<int16_t>(slot), op, known, known ? at(*start->values, slot) : 0.0f};
+        } else {
+            m.ops[lastOp[program]].next = op;
         }
-        DestinationProgram& p = m.programs[programOf[slot]];
-        m.ops[opCount] = {static_cast<int16_t>(s.lane), scale, -1, s.amountValue, s.offset};
-        (p.last < 0 ? p.first : m.ops[p.last].next) = static_cast<int16_t>(opCount);
-        p.last = static_cast<int16_t>(opCount++);
+        lastOp[program] = op;
     };
     for (int i = 0; i < m.count; ++i) {
         const MatrixStep s = m.steps[i];
