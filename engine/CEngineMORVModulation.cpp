@@ -44,6 +44,28 @@ void forEachCopy(F&& f) {
     });
 }
 
+// The settings copied one by one, each into a slot of its own (the envelopes' sustain and hold,
+// the drum amount, the envelope time and the terrain filter).
+struct SingleCopy {
+    float sVoiceI::*voice;
+    float sPart::*part;
+};
+constexpr SingleCopy kSingleCopies[] = {
+    {&sVoiceI::cWG_DRUM_I, &sPart::cWG_DRUM},
+    {kAdsr[0].sustainI, kAdsr[0].sustain},
+    {kAdsr[0].holdI, kAdsr[0].hold},
+    {kAdsr[1].sustainI, kAdsr[1].sustain},
+    {kAdsr[1].holdI, kAdsr[1].hold},
+    {kAdsr[2].sustainI, kAdsr[2].sustain},
+    {kAdsr[2].holdI, kAdsr[2].hold},
+    {kAdsr[3].sustainI, kAdsr[3].sustain},
+    {kAdsr[3].holdI, kAdsr[3].hold},
+    {&sVoiceI::cEGX_TIME_I, &sPart::cEG_TIME},
+    {&sVoiceI::cTERRAIN_CUT_I, &sPart::cTERRAIN_CUT},
+    {&sVoiceI::cTERRAIN_RESON_I, &sPart::cTERRAIN_RESON},
+    {&sVoiceI::cTERRAIN_MORPH_I, &sPart::cTERRAIN_MORPH},
+};
+
 // The runs hold exactly the slots the copies write.
 constexpr bool copyRunsMatchCopies() {
     sVoiceI marked{};
@@ -59,12 +81,36 @@ constexpr bool copyRunsMatchCopies() {
 }
 static_assert(copyRunsMatchCopies(), "kCopyRuns covers exactly the copied settings");
 
+// The accumulators cleared every tick: three apart, then a run of 15 slots up to the tempo
+// slot, which the multipliers follow (see clearedSlotsAsLaidOut).
+constexpr int kFirstCleared = VI::cEG1_ATTACK_I;
+
+// The accumulators and the 18 multipliers after them, four slots at a time (an all-zero
+// float is also the int 0 of the tempo slot).
+void clearAccumulators(sVoiceI& v) {
+    v.cMASTER_FRQ_I = v.cEG1_TIME_I = v.cEG2_TIME_I = 0.0f;
+    float* const slots = reinterpret_cast<float*>(&v);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    _mm_storeu_ps(slots + kFirstCleared, zero);
+    _mm_storeu_ps(slots + kFirstCleared + 4, zero);
+    _mm_storeu_ps(slots + kFirstCleared + 8, zero);
+    _mm_storeu_ps(slots + kFirstMultiplier - 4, zero);
+    _mm_storeu_ps(slots + kFirstMultiplier, one);
+    _mm_storeu_ps(slots + kFirstMultiplier + 4, one);
+    _mm_storeu_ps(slots + kFirstMultiplier + 8, one);
+    _mm_storeu_ps(slots + kFirstMultiplier + 12, one);
+    _mm_storeu_ps(slots + kFirstMultiplier + 14, one);
+}
+
 // A part's copied settings laid out as in the voice record, taken once per part and tick, so
 // that every voice takes each run four slots at a time; and its oscillator pitches with the
 // drift of each of the vintage model's columns, which depend on the part alone as well.
 struct PartImage {
     void take(const sPart& part, const CVCM& vcm) {
         forEachCopy([&](float sVoiceI::*voice, float sPart::*field) { record.*voice = part.*field; });
+        forEachEntry<kSingleCopies>([&](auto i) { record.*kSingleCopies[i].voice = part.*kSingleCopies[i].part; });
+        clearAccumulators(record);
         const double drift = static_cast<double>(vcm.vintage) * kCent;
         forEachEntry<kPitches>([&](auto i) {
             constexpr Pitch p = kPitches[i];
@@ -89,18 +135,20 @@ template <int count>
     }
 }
 
-void copySettings(sVoiceI& v, const PartImage& image, const sPart& part) {
+void copySettings(sVoiceI& v, const PartImage& image, const sPart& part, bool amounts) {
     float* const to = reinterpret_cast<float*>(&v);
     const float* const from = reinterpret_cast<const float*>(&image.record);
     forEachEntry<kCopyRuns>([&](auto i) {
         constexpr SlotRun r = kCopyRuns[i];
         copyFloats<r.last - r.first + 1>(to + r.first, from + r.first);
     });
-    copyFloats<sPart::kMatrixSlots>(v.cMX_AMOUNT, part.cMX_AMOUNT);
+    if (amounts) copyFloats<sPart::kMatrixSlots>(v.cMX_AMOUNT, part.cMX_AMOUNT);
 }
 
-// Everything of the pass before the matrix: the record rebuilt from the part.
-void rebuildFromPart(CEngineMORV& s, int n, const PartImage& image) {
+// Everything of the pass before the matrix: the record rebuilt from the part. The voice's copy
+// of the part's amounts is only read by a matrix that reads or writes the amount slots, and
+// otherwise left as it was (`amounts` false).
+void rebuildFromPart(CEngineMORV& s, int n, const PartImage& image, bool amounts) {
     sVoiceI& v = s.vi[n];
     const int t = v.cTIMBRE & 3;
     const sPart& part = s.p[t];
@@ -108,20 +156,10 @@ void rebuildFromPart(CEngineMORV& s, int n, const PartImage& image) {
     s.vcm[t].modtick(n);
     if (v.cKB_GATE_I == 1) s.iVSVoiceMuteCounter[n] = 0;
 
-    copySettings(v, image, part);
+    copySettings(v, image, part, amounts);
 
-    const int column = n & (CVCM::kColumns - 1);
-    forEachEntry<kPitches>([&](auto i) { v.*kPitches[i].voice = image.pitch[i][column]; });
 
-    v.cWG_DRUM_I = part.cWG_DRUM;
-    forEachEntry<kLfo>([&](auto k) {
-        v.*kAdsr[k].sustainI = part.*kAdsr[k].sustain;
-        v.*kAdsr[k].holdI = part.*kAdsr[k].hold;
-    });
-    v.cEGX_TIME_I = part.cEG_TIME;
-    v.cTERRAIN_CUT_I = part.cTERRAIN_CUT;
-    v.cTERRAIN_RESON_I = part.cTERRAIN_RESON;
-    v.cTERRAIN_MORPH_I = part.cTERRAIN_MORPH;
+    forEachEntry<kSingleCopies>([&](auto i) { v.*kSingleCopies[i].voice = part.*kSingleCopies[i].part; });
 
     s._clearVoiceAccumulators(n);
 
@@ -134,9 +172,11 @@ void rebuildFromPart(CEngineMORV& s, int n, const PartImage& image) {
         v.cKB_PITCH_I = target;
     }
 
+    // Each oscillator's pitch: the part's with the voice's drift, then the key follow.
+    const int column = n & (CVCM::kColumns - 1);
     forEachEntry<kPitches>([&](auto i) {
         constexpr Pitch k = kPitches[i];
-        v.*k.voice += pitch * part.*k.follow;
+        v.*k.voice = image.pitch[i][column] + pitch * part.*k.follow;
     });
     v.cWG_FRQ_BASE = part.cWG_FRQ + v.cKB_TRACK_I * part.cWG_PFOLLOW;
     v.cWG_FRQ_I = part.cWG_FRQ + pitch * part.cWG_PFOLLOW;
@@ -149,9 +189,6 @@ void rebuildFromPart(CEngineMORV& s, int n, const PartImage& image) {
     v.cFLT2_CUTOFF += pitch * part.cFLT2_PFOLLOW * kFilterKeyFollow;
 }
 
-// The accumulators cleared every tick: three apart, then a run of 15 slots up to the tempo
-// slot, which the multipliers follow.
-constexpr int kFirstCleared = VI::cEG1_ATTACK_I;
 constexpr bool clearedSlotsAsLaidOut() {
     sVoiceI marked{};
     for (float sVoiceI::*field : kCleared) marked.*field = 1.0f;
@@ -164,7 +201,25 @@ constexpr bool clearedSlotsAsLaidOut() {
     }
     return VI::cSEQU_TEMPO_I - kFirstCleared == 14 && VI::cSEQU_TEMPO_I + 1 == kFirstMultiplier;
 }
-static_assert(clearedSlotsAsLaidOut(), "the cleared accumulators as _clearVoiceAccumulators stores them");
+static_assert(clearedSlotsAsLaidOut(), "the cleared accumulators as clearAccumulators stores them");
+
+// The slots in which rebuildFromPart leaves every voice of a part with the part image's value:
+// the copied settings but the two cutoffs that follow the key, and the cleared accumulators
+// and multipliers.
+constexpr std::array<bool, sVoiceI::kSlotCount> sameInEveryVoice() {
+    sVoiceI marked{};
+    for (const Copy& c : kCopies) marked.*c.voice = 1.0f;
+    for (const morv::mod::LfoFields& f : kLfo) marked.*f.rateI = marked.*f.levelI = 1.0f;
+    for (const SingleCopy& c : kSingleCopies) marked.*c.voice = 1.0f;
+    marked.cFLT_CUTOFF = marked.cFLT2_CUTOFF = 0.0f;
+    for (float sVoiceI::*field : kCleared) marked.*field = 1.0f;
+    for (const Level& l : kLevels) marked.*l.multiplier = 1.0f;
+    const auto slots = std::bit_cast<std::array<float, sVoiceI::kSlotCount>>(marked);
+    std::array<bool, sVoiceI::kSlotCount> same{};
+    for (int i = 0; i < sVoiceI::kSlotCount; ++i) same[i] = slots[i] == 1.0f || i == VI::cSEQU_TEMPO_I;
+    return same;
+}
+constexpr std::array<bool, sVoiceI::kSlotCount> kSameInEveryVoice = sameInEveryVoice();
 
 // Everything of the pass after the matrix.
 void finishVoice(CEngineMORV& s, sVoiceI& v, const TickContext& tick) {
@@ -197,9 +252,18 @@ void CEngineMORV::_Modulation1CPP() {
     TickContext tick(sControlTables::table(CTLParameter::Table::AmpLogtoLin));
     PartImages images;
     Run runs[kParts];
+    // Building a part's destination programs costs about what they save on two full runs, so
+    // they are built for the part's third full run of the tick.
+    constexpr int kFullRunsBeforePrograms = 2;
+    int fullRuns[kParts] = {};
     const auto flush = [&](int t) {
         Run& r = runs[t];
-        applyCompiledToRun(&vi[r.first], r.count, tick.matrix[t]);
+        CompiledMatrix& m = tick.matrix[t];
+        if (r.count == kRun && m.byDestination && m.programCount < 0 && ++fullRuns[t] > kFullRunsBeforePrograms) {
+            const PartStart start{&images.image[t].record, &kSameInEveryVoice};
+            compilePrograms(m, &start);
+        }
+        applyCompiledToRun(&vi[r.first], r.count, m);
         for (int k = 0; k < r.count; ++k) finishVoice(*this, vi[r.first + k], tick);
         r.count = 0;
     };
@@ -207,9 +271,11 @@ void CEngineMORV::_Modulation1CPP() {
     for (int n = 0; n < voices; ++n) {
         // Voice 0 is always rebuilt, whatever its state.
         if (n != 0 && !morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
-        rebuildFromPart(*this, n, images.of(p, vcm, vi[n].cTIMBRE & 3));
         const int t = vi[n].cTIMBRE & 3;
-        if (tick.matrixOf(t, p[t]).checkedSlots) {
+        const PartImage& image = images.of(p, vcm, t);
+        const CompiledMatrix& matrix = tick.matrixOf(t, p[t]);
+        rebuildFromPart(*this, n, image, matrix.readsAmounts);
+        if (matrix.checkedSlots) {
             applyMatrix(vi[n], vi[n], p[t], 1.0f, 1.0f);
             finishVoice(*this, vi[n], tick);
             continue;
@@ -227,28 +293,14 @@ void CEngineMORV::_Modulation1Voice(int n, TickContext& tick) {
     const int t = v.cTIMBRE & 3;
     PartImage image;
     image.take(p[t], vcm[t]);
-    rebuildFromPart(*this, n, image);
+    rebuildFromPart(*this, n, image, true);
     applyCompiled(v, v, tick.matrixOf(t, p[t]), p[t], 1.0f, 1.0f);
     finishVoice(*this, v, tick);
 }
 
 void CEngineMORV::_clearVoiceAccumulators(int n) {
     sVoiceI& v = vi[n];
-    // The accumulators and the 18 multipliers after them, four slots at a time (an all-zero
-    // float is also the int 0 of the tempo slot).
-    v.cMASTER_FRQ_I = v.cEG1_TIME_I = v.cEG2_TIME_I = 0.0f;
-    float* const slots = reinterpret_cast<float*>(&v);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 one = _mm_set1_ps(1.0f);
-    _mm_storeu_ps(slots + kFirstCleared, zero);
-    _mm_storeu_ps(slots + kFirstCleared + 4, zero);
-    _mm_storeu_ps(slots + kFirstCleared + 8, zero);
-    _mm_storeu_ps(slots + kFirstMultiplier - 4, zero);
-    _mm_storeu_ps(slots + kFirstMultiplier, one);
-    _mm_storeu_ps(slots + kFirstMultiplier + 4, one);
-    _mm_storeu_ps(slots + kFirstMultiplier + 8, one);
-    _mm_storeu_ps(slots + kFirstMultiplier + 12, one);
-    _mm_storeu_ps(slots + kFirstMultiplier + 14, one);
+    clearAccumulators(v);
 
     // Nothing feeds the raw pressure input, so this pulls the pressure towards 0 by a
     // tenth each tick on top of its smoother.

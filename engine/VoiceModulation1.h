@@ -255,6 +255,32 @@ struct MatrixStep {
     int lane;  // the source's place among the matrix's unwritten sources, or -1 (see below)
 };
 
+// The slots (`known`) that every voice of a part holds the same value in when the matrix
+// begins, and those values (`values`, read on the known slots only): a destination program
+// (see CompiledMatrix) on such a slot starts from the part's value instead of each voice's copy.
+struct PartStart {
+    const sVoiceI* values;
+    const std::array<bool, sVoiceI::kSlotCount>* known;
+};
+
+// One step of a destination program: the destination gains (or is scaled by 0 + ) the value
+// offset + source x amount, the source being the program's `lane` among the unwritten sources.
+struct DestinationOp {
+    int16_t lane;
+    bool scale;
+    int16_t next;  // the program's next op, or -1
+    float amount;
+    float offset;
+};
+// The ops on one destination slot, from ops[first] on in slot order, and where the slot starts:
+// the part's value `start` when every voice holds it (`known`), else each voice's own.
+struct DestinationProgram {
+    int16_t slot;
+    int16_t first;
+    bool known;
+    float start;
+};
+
 // A part's matrix for one tick, in slot order (a slot may read what an earlier one wrote).
 // A source outside the record (only a damaged part can hold one) leaves the whole matrix to
 // the checked slot-by-slot form.
@@ -262,12 +288,25 @@ struct MatrixStep {
 // Many steps read the same source, and most sources are slots no step writes: those are read
 // once per run of voices, four voices to a vector (`sources`, in order of first use), and a
 // step with a constant amount reading one of them has its `lane`.
+//
+// When every step reads an unwritten source with a constant amount (`byDestination`), no step
+// sees what another wrote, so the steps on one destination depend on that destination alone:
+// the matrix can also be kept as one program per destination (compilePrograms), which a full
+// run works through one destination at a time, keeping its value for four voices in a vector
+// from its start to the one store per voice at the end.
 struct CompiledMatrix {
     int count = 0;
     bool checkedSlots = false;
     int sourceCount = 0;
     MatrixStep steps[sPart::kMatrixSlots];
     int sources[sPart::kMatrixSlots];
+    bool byDestination = false;
+    int programCount = -1;  // -1 until compilePrograms built them
+    // Whether the matrix reads the voices' copies of the amounts: it reads or writes an amount
+    // slot, or goes slot by slot.
+    bool readsAmounts = true;
+    DestinationProgram programs[2 * sPart::kMatrixSlots];
+    DestinationOp ops[2 * sPart::kMatrixSlots];
 };
 
 inline void compileMatrix(CompiledMatrix& m, const sPart& part) {
@@ -281,37 +320,78 @@ inline void compileMatrix(CompiledMatrix& m, const sPart& part) {
     bool written[sVoiceI::kSlotCount] = {};
     int16_t laneOf[sVoiceI::kSlotCount];
     std::memset(laneOf, 0xFF, sizeof laneOf);
-    m.count = 0;
+    // The counts stay in locals: the compiler cannot tell that the stores into the arrays
+    // leave the members alone.
+    int count = 0, sourceCount = 0;
+    bool byDestination = true;
+    bool readsAmounts = false;
     m.checkedSlots = false;
-    m.sourceCount = 0;
+    m.programCount = -1;
     for (int k = 0; k < sPart::kMatrixSlots; ++k) {
         const int from = part.cMX_SOURCE[k];
         if (from == 0) continue;
         if (static_cast<unsigned>(from) >= static_cast<unsigned>(sVoiceI::kSlotCount)) {
             m.checkedSlots = true;
-            return;
+            byDestination = false;
+            readsAmounts = true;
+            break;
         }
         const int add = destination(part.cMX_ADEST[k]);
         const int scale = destination(part.cMX_MDEST[k]);
         if (add < 0 && scale < 0) continue;
-        MatrixStep& s = m.steps[m.count++];
-        s.from = from;
-        s.amount = written[VI::cMX_AMOUNT + k] ? VI::cMX_AMOUNT + k : -1;
-        s.add = add;
-        s.scale = scale;
-        s.offset = part.cMX_OFFSET[k];
-        s.amountValue = part.cMX_AMOUNT[k];
-        s.lane = -1;
-        if (s.amount < 0 && !written[from]) {
+        const int amount = written[VI::cMX_AMOUNT + k] ? VI::cMX_AMOUNT + k : -1;
+        int lane = -1;
+        if (amount < 0 && !written[from]) {
             if (laneOf[from] < 0) {
-                laneOf[from] = static_cast<int16_t>(m.sourceCount);
-                m.sources[m.sourceCount++] = from;
+                laneOf[from] = static_cast<int16_t>(sourceCount);
+                m.sources[sourceCount++] = from;
             }
-            s.lane = laneOf[from];
+            lane = laneOf[from];
+        } else {
+            byDestination = false;
         }
+        m.steps[count++] = {from, amount, add, scale, part.cMX_OFFSET[k], part.cMX_AMOUNT[k], lane};
         if (add >= 0) written[add] = true;
         if (scale >= 0) written[scale] = true;
     }
+    // An amount slot is read as an unwritten source (it has a lane), or is written (and then
+    // read by its step, or as a source like any written slot).
+    for (int k = 0; k < sPart::kMatrixSlots && !readsAmounts; ++k)
+        readsAmounts = written[VI::cMX_AMOUNT + k] || laneOf[VI::cMX_AMOUNT + k] >= 0;
+    m.count = count;
+    m.sourceCount = sourceCount;
+    m.byDestination = byDestination;
+    m.readsAmounts = readsAmounts;
+}
+
+// The destination programs of a matrix compiled `byDestination` (a step with both
+// destinations is one op in each program, add first).
+inline void compilePrograms(CompiledMatrix& m, const PartStart* start) {
+    int16_t programOf[sVoiceI::kSlotCount];
+    std::memset(programOf, 0xFF, sizeof programOf);
+    // Each program's last op so far, kept here: the compiler cannot tell that the stores into
+    // the ops leave the programs alone.
+    int16_t lastOp[2 * sPart::kMatrixSlots];
+    int programCount = 0, opCount = 0;
+    const auto append = [&](int slot, const MatrixStep& s, bool scale) {
+        const int16_t op = static_cast<int16_t>(opCount++);
+        m.ops[op] = {static_cast<int16_t>(s.lane), scale, -1, s.amountValue, s.offset};
+        int16_t& program = programOf[slot];
+        if (program < 0) {
+            program = static_cast<int16_t>(programCount++);
+            const bool known = start != nullptr && (*start->known)[slot];
+            m.programs[program] = {static_cast<int16_t>(slot), op, known, known ? at(*start->values, slot) : 0.0f};
+        } else {
+            m.ops[lastOp[program]].next = op;
+        }
+        lastOp[program] = op;
+    };
+    for (int i = 0; i < m.count; ++i) {
+        const MatrixStep s = m.steps[i];
+        if (s.add >= 0) append(s.add, s, false);
+        if (s.scale >= 0) append(s.scale, s, true);
+    }
+    m.programCount = programCount;
 }
 
 // The step's value m for a voice whose record holds the part's amounts as the tick began.
@@ -405,6 +485,43 @@ inline float laneValue(__m128 v) {
     return _mm_cvtss_f32(_mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(j, j, j, j))));
 }
 
+// The four lanes of v into the slot at `p` of the records n..n+3 after it.
+inline void putLanes(unsigned char* p, int n, __m128 v) {
+    forIndex<4>([&](auto j) { putRun(p, n + static_cast<int>(j), laneValue<decltype(j)::value>(v)); });
+}
+
+// A full run's destination programs (see CompiledMatrix), with the sources read four voices to
+// a vector: each destination's four voices at a time from its start through its ops (the same
+// operations on each lane as slot by slot on one voice) to the store of each voice's lane.
+template <int kVectors>
+inline void applyPrograms(unsigned char* base, const CompiledMatrix& m, const __m128 (*sources)[kVectors]) {
+    for (int k = 0; k < m.programCount; ++k) {
+        const DestinationProgram& p = m.programs[k];
+        unsigned char* const slot = base + p.slot * sizeof(float);
+        __m128 value[kVectors];
+        forVoices<kVectors>(kVectors, [&](int q) {
+            value[q] = p.known ? _mm_set1_ps(p.start)
+                               : _mm_setr_ps(atRun(slot, 4 * q), atRun(slot, 4 * q + 1), atRun(slot, 4 * q + 2),
+                                             atRun(slot, 4 * q + 3));
+        });
+        for (const DestinationOp* op = m.ops + p.first; op != m.ops - 1; op = m.ops + op->next) {
+            const __m128 amount = _mm_set1_ps(op->amount);
+            const __m128 offset = _mm_set1_ps(op->offset);
+            const __m128* const x = sources[op->lane];
+            if (op->scale) {
+                forVoices<kVectors>(kVectors, [&](int q) {
+                    value[q] = _mm_mul_ps(value[q], _mm_add_ps(_mm_setzero_ps(), _mm_add_ps(_mm_mul_ps(x[q], amount), offset)));
+                });
+            } else {
+                forVoices<kVectors>(kVectors, [&](int q) {
+                    value[q] = _mm_add_ps(value[q], _mm_add_ps(_mm_mul_ps(x[q], amount), offset));
+                });
+            }
+        }
+        forVoices<kVectors>(kVectors, [&](int q) { putLanes(slot, 4 * q, value[q]); });
+    }
+}
+
 // A full run with the unwritten sources read once: a step's value m = offset + source x amount
 // is worked out four voices at a time, the same operations on each lane as on one voice, and
 // each voice's destination takes its lane.
@@ -418,6 +535,10 @@ inline void applyCompiledToFullRun(sVoiceI* first, const CompiledMatrix& m) {
             sources[k][q] = _mm_setr_ps(atRun(from, 4 * q), atRun(from, 4 * q + 1), atRun(from, 4 * q + 2),
                                         atRun(from, 4 * q + 3));
         });
+    }
+    if (m.programCount >= 0) {
+        applyPrograms(base, m, sources);
+        return;
     }
     for (int i = 0; i < m.count; ++i) {
         const MatrixStep s = m.steps[i];

@@ -1,6 +1,7 @@
 // The first per-voice pass: the matrix slots applied in order to the voice's control record
 // (add, then multiply; a later slot sees an earlier slot's write), the level curves, the
 // analog drift of each voice, glide, glissando, pitch bend and key follow.
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -257,22 +258,54 @@ TEST_F(MatrixApplication, ClearsItsAccumulatorsEveryTick) {
 
 // A full run of voices reads each source once and works four voices per vector; every voice
 // must end bit for bit as the matrix applied to it alone leaves it, whatever its sources hold.
-TEST(MatrixRun, AFullRunMatchesEachVoiceAloneOnEdgeValues) {
-    constexpr float kInf = std::numeric_limits<float>::infinity();
-    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-    constexpr float kTiny = std::numeric_limits<float>::denorm_min();
-    constexpr float kEdges[] = {0.0f, -0.0f, kTiny, -kTiny, 1e-38f, 3e38f, -3e38f, kInf, -kInf, kNaN,
-                                1.0f, -1.0f, 0.3f, -2.5f, 7e-12f, 123456.0f};
+class MatrixRun : public ::testing::Test {
+  protected:
+    static constexpr float kInf = std::numeric_limits<float>::infinity();
+    static constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    static constexpr float kTiny = std::numeric_limits<float>::denorm_min();
+    static constexpr float kEdges[] = {0.0f, -0.0f, kTiny, -kTiny, 1e-38f, 3e38f, -3e38f, kInf, -kInf, kNaN,
+                                       1.0f, -1.0f, 0.3f, -2.5f, 7e-12f, 123456.0f};
     static_assert(std::size(kEdges) == morv::mod1::kRun);
-    sPart part{};
-    const auto slot = [&](int k, int source, float amount, float offset, int add, int scale) {
+    static constexpr int kSink = VI::cMX_DESTWASTE_I;
+
+    void slot(int k, int source, float amount, float offset, int add, int scale) {
         part.cMX_SOURCE[k] = source;
         part.cMX_AMOUNT[k] = amount;
         part.cMX_OFFSET[k] = offset;
         part.cMX_ADEST[k] = add;
         part.cMX_MDEST[k] = scale;
-    };
-    constexpr int kSink = VI::cMX_DESTWASTE_I;
+    }
+    // Voice n's fields take edge values, each field its own turn of the table.
+    static float edge(int n, int turn) { return kEdges[(n + turn) % morv::mod1::kRun]; }
+
+    // Fills the run's records with `fill`, applies the matrix to the run and to each record
+    // alone, and compares every slot.
+    template <typename Fill>
+    void expectRunMatchesAlone(const morv::mod1::CompiledMatrix& m, Fill&& fill) {
+        std::vector<sVoiceI> run(morv::mod1::kRun), alone(morv::mod1::kRun);
+        for (int n = 0; n < morv::mod1::kRun; ++n) {
+            fill(run[n], n);
+            std::memcpy(run[n].cMX_AMOUNT, part.cMX_AMOUNT, sizeof part.cMX_AMOUNT);
+            alone[n] = run[n];
+        }
+        morv::mod1::applyCompiledToRun(run.data(), morv::mod1::kRun, m);
+        for (sVoiceI& r : alone) morv::mod1::applyCompiled(r, r, m, part, 1.0f, 1.0f);
+        // Any NaN matches any NaN: which of two NaN operands a sum passes on is the compiler's choice.
+        const auto same = [](float a, float b) {
+            return (std::isnan(a) && std::isnan(b)) || std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+        };
+        for (int n = 0; n < morv::mod1::kRun; ++n) {
+            for (int i = 0; i < sVoiceI::kSlotCount; ++i) {
+                const float a = run[n].slot(i), b = alone[n].slot(i);
+                EXPECT_TRUE(same(a, b)) << "voice " << n << " slot " << i << ": " << a << " alone " << b;
+            }
+        }
+    }
+
+    sPart part{};
+};
+
+TEST_F(MatrixRun, StepByStepMatchesEachVoiceAloneOnEdgeValues) {
     slot(0, VI::cKB_VELOCITY_I, 1.7e-12f, 0.0f, VI::cFLT_CUTOFF, kSink);     // source read once ...
     slot(1, VI::cKB_VELOCITY_I, -0.0f, -0.0f, VI::cFLT_RESON, kSink);        // ... by three steps
     slot(2, VI::cKB_VELOCITY_I, 2.0f, 1.0f, kSink, VI::cAMP_VOL_I);
@@ -286,37 +319,51 @@ TEST(MatrixRun, AFullRunMatchesEachVoiceAloneOnEdgeValues) {
     morv::mod1::CompiledMatrix m;
     morv::mod1::compileMatrix(m, part);
     ASSERT_FALSE(m.checkedSlots);
+    ASSERT_FALSE(m.byDestination);
     ASSERT_GT(m.sourceCount, 0);
+    expectRunMatchesAlone(m, [](sVoiceI& r, int n) {
+        r.cKB_VELOCITY_I = r.cAMP_VOL_I = edge(n, 0);
+        r.cKB_TRACK_I = r.cFLT_RESON = r.cFLT_DRIVE = edge(n, 5);
+        r.cLFO1_I = r.cFLT_CUTOFF = edge(n, 11);
+        r.cFLT_SHIFT = r.cFLT2_CUTOFF = -0.0f;
+    });
+}
 
-    std::vector<sVoiceI> run(morv::mod1::kRun), alone(morv::mod1::kRun);
-    for (int n = 0; n < morv::mod1::kRun; ++n) {
-        sVoiceI& r = run[n];
-        const float e = kEdges[n], f = kEdges[(n + 5) % morv::mod1::kRun], g = kEdges[(n + 11) % morv::mod1::kRun];
-        r.cKB_VELOCITY_I = e;
-        r.cKB_TRACK_I = f;
-        r.cLFO1_I = g;
-        r.cFLT_CUTOFF = g;
-        r.cFLT_RESON = f;
-        r.cAMP_VOL_I = e;
-        r.cFLT_SHIFT = -0.0f;
-        r.cFLT_DRIVE = f;
-        r.cFLT2_CUTOFF = -0.0f;
-        std::memcpy(r.cMX_AMOUNT, part.cMX_AMOUNT, sizeof part.cMX_AMOUNT);
-        alone[n] = r;
-    }
-    morv::mod1::applyCompiledToRun(run.data(), morv::mod1::kRun, m);
-    for (sVoiceI& r : alone) morv::mod1::applyCompiled(r, r, m, part, 1.0f, 1.0f);
-
-    // Any NaN matches any NaN: which of two NaN operands a sum passes on is the compiler's choice.
-    const auto same = [](float a, float b) {
-        return (std::isnan(a) && std::isnan(b)) || std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
-    };
-    for (int n = 0; n < morv::mod1::kRun; ++n) {
-        for (int i = 0; i < sVoiceI::kSlotCount; ++i) {
-            const float a = run[n].slot(i), b = alone[n].slot(i);
-            EXPECT_TRUE(same(a, b)) << "voice " << n << " slot " << i << ": " << a << " alone " << b;
-        }
-    }
+// Destination by destination: several steps on one slot between steps on others, adding and
+// scaling one slot, one step on two slots, a source that a later step writes, and slots that
+// start from the part's value for every voice (which the records then hold too) next to slots
+// that start from each voice's own.
+TEST_F(MatrixRun, DestinationProgramsMatchEachVoiceAloneOnEdgeValues) {
+    slot(0, VI::cKB_VELOCITY_I, 1.7e-12f, 0.0f, VI::cFLT_CUTOFF, kSink);
+    slot(1, VI::cKB_TRACK_I, -0.0f, -0.0f, VI::cFLT_RESON, kSink);
+    slot(2, VI::cKB_VELOCITY_I, 2.0f, 1.0f, VI::cFLT_CUTOFF, VI::cAMP_VOL_I);
+    slot(3, VI::cKB_TRACK_I, 0.5f, -0.0f, kSink, VI::cFLT_CUTOFF);
+    slot(4, VI::cLFO1_I, 1e30f, 0.0f, VI::cFLT_RESON, VI::cFLT_RESON);
+    slot(5, VI::cFLT_SHIFT, 3.0f, 0.25f, VI::cFLT_CUTOFF, kSink);
+    slot(6, VI::cLFO1_I, -3e38f, 1.0f, kSink, VI::cAMP_VOL_I);
+    slot(7, VI::cKB_VELOCITY_I, 0.75f, -1e-12f, VI::cFLT_SHIFT, kSink);
+    slot(8, VI::cKB_TRACK_I, 0.5f, -0.0f, kSink, VI::cFLT2_CUTOFF);  // last: a factor of -0 shows
+    morv::mod1::CompiledMatrix m;
+    sVoiceI starts{};
+    starts.cFLT_RESON = -0.0f;
+    starts.cAMP_VOL_I = kTiny;
+    std::array<bool, sVoiceI::kSlotCount> known{};
+    known[VI::cFLT_RESON] = known[VI::cAMP_VOL_I] = true;
+    const morv::mod1::PartStart start{&starts, &known};
+    morv::mod1::compileMatrix(m, part);
+    ASSERT_TRUE(m.byDestination);
+    ASSERT_FALSE(m.readsAmounts);
+    morv::mod1::compilePrograms(m, &start);
+    expectRunMatchesAlone(m, [&](sVoiceI& r, int n) {
+        r.cKB_VELOCITY_I = edge(n, 0);
+        r.cKB_TRACK_I = edge(n, 5);
+        r.cLFO1_I = edge(n, 11);
+        r.cFLT_CUTOFF = edge(n, 3);
+        r.cFLT_SHIFT = edge(n, 8);
+        r.cFLT2_CUTOFF = edge(n, 3);
+        r.cFLT_RESON = starts.cFLT_RESON;
+        r.cAMP_VOL_I = starts.cAMP_VOL_I;
+    });
 }
 
 }  // namespace
