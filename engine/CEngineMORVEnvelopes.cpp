@@ -6,11 +6,12 @@
 //
 // Phases are 24-bit and advance once per tick. Random values come from the generator of the
 // voice, or of the part for its shared LFOs.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <emmintrin.h>
 
 #include "engine/CEngineMORV.h"
 #include "engine/ControlTickTables.h"

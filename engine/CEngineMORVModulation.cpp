@@ -109,7 +109,8 @@ void clearAccumulators(sVoiceI& v) {
 struct PartImage {
     void take(const sPart& part, const CVCM& vcm) {
         forEachCopy([&](float sVoiceI::*voice, float sPart::*field) { record.*voice = part.*field; });
-        forEachEntry<kSingleCopies>([&](auto i) { record.*kSingleCopies[i].voice = part.*kSingleCopies[i].part; });
+        forEachEntry<kSingleCopies>(
+            [&](auto i) { record.*kSingleCopies[i].voice = part.*kSingleCopies[i].part; });
         clearAccumulators(record);
         const double drift = static_cast<double>(vcm.vintage) * kCent;
         forEachEntry<kPitches>([&](auto i) {
@@ -157,7 +158,6 @@ void rebuildFromPart(CEngineMORV& s, int n, const PartImage& image, bool amounts
     if (v.cKB_GATE_I == 1) s.iVSVoiceMuteCounter[n] = 0;
 
     copySettings(v, image, part, amounts);
-
 
     forEachEntry<kSingleCopies>([&](auto i) { v.*kSingleCopies[i].voice = part.*kSingleCopies[i].part; });
 
@@ -259,7 +259,8 @@ void CEngineMORV::_Modulation1CPP() {
     const auto flush = [&](int t) {
         Run& r = runs[t];
         CompiledMatrix& m = tick.matrix[t];
-        if (r.count == kRun && m.byDestination && m.programCount < 0 && ++fullRuns[t] > kFullRunsBeforePrograms) {
+        if (r.count == kRun && m.byDestination && m.programCount < 0 &&
+            ++fullRuns[t] > kFullRunsBeforePrograms) {
             const PartStart start{&images.image[t].record, &kSameInEveryVoice};
             compilePrograms(m, &start);
         }

@@ -90,13 +90,15 @@ void CEngineMORV::_syncSlaves(int v, uint32_t n, int32_t inc) {
 void CEngineMORV::_OSC2(int v, const morv::voice::Inputs* in) {
     const sPart& part = p[vi[v].cTIMBRE & 3];
     CEngineMORVVoiceLoop::osc2(*this, v, part.cOSC2_FM_INP != 0,
-                               in ? in->osc2Fm : morv::voice::readSlot(part.cOSC2_FM_INP), part.cOSC2_PMTYPS != 0);
+                               in ? in->osc2Fm : morv::voice::readSlot(part.cOSC2_FM_INP),
+                               part.cOSC2_PMTYPS != 0);
 }
 
 void CEngineMORV::_OSC3(int v, const morv::voice::Inputs* in) {
     const sPart& part = p[vi[v].cTIMBRE & 3];
     CEngineMORVVoiceLoop::osc3(*this, v, part.cOSC3_FM_INP != 0,
-                               in ? in->osc3Fm : morv::voice::readSlot(part.cOSC3_FM_INP), part.cOSC3_PMTYPS != 0);
+                               in ? in->osc3Fm : morv::voice::readSlot(part.cOSC3_FM_INP),
+                               part.cOSC3_PMTYPS != 0);
 }
 
 void CEngineMORVVoiceLoop::osc2(CEngineMORV& s, int v, bool fm, int fmSlot, bool difference) {

@@ -171,9 +171,9 @@ float fmTarget(float& depth) {
 // lookup's tests give (a NaN, a negative position or -0 becomes +0, one past n becomes n)
 // without branches; the entry and the line through it are the same.
 float tableAt(const sSegment* table, int n, float v) {
-    const float x = _mm_cvtss_f32(
-        _mm_min_ss(_mm_max_ss(_mm_set_ss(v * static_cast<float>(n)), _mm_setzero_ps()),
-                   _mm_set_ss(static_cast<float>(n))));
+    const float x =
+        _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(v * static_cast<float>(n)), _mm_setzero_ps()),
+                                 _mm_set_ss(static_cast<float>(n))));
     const int k = std::min(_mm_cvttss_si32(_mm_set_ss(x)), n - 1);
     return table[k].slope * x + table[k].intercept;
 }
@@ -529,22 +529,22 @@ int sampleDivide(const sPart& part) {
 // The coefficient tables of the filters and the formant bands, each asked of TLParameter at
 // its first use in a pass rather than at every voice's (a rebuild is picked up by the next pass).
 class PassTables {
-public:
+  public:
     const sSegment* operator()(T which) {
         const sSegment*& t = m_taken[static_cast<int>(which)];
         if (!t) t = sControlTables::table(which);
         return t;
     }
 
-private:
+  private:
     const sSegment* m_taken[CTLParameter::kTableCount] = {};
 };
 
 // What _Modulation4CPP reads of a part for every voice of it, worked out once per pass.
 struct PartRamps {
     int32_t muted;
-    int shift;  // of the integer ramps
-    float k;    // of the float ramps
+    int shift;         // of the integer ramps
+    float k;           // of the float ramps
     float volumeJump;  // a larger step of the volume jumps: half the part's volume
     // The wave rows of table oscillators 1-3 as published when the pass began; null where
     // waveTable gives null (a row outside the table or not built yet).
@@ -699,8 +699,7 @@ void CEngineMORV::_Modulation3CPP() {
                     const float radius = tableAt(coefficientTable(T::FFBandwidthToBX), 4096, bw);
                     bb = 2.0f * tableAt(coefficientTable(T::FFCutoffToFX), 4096, f) * radius;
                     c = radius * radius;
-                    a = (c + 1.0f - bb) * tableAt(coefficientTable(T::FFCutoffToAX), 4096, f) *
-                        v.*b.level;
+                    a = (c + 1.0f - bb) * tableAt(coefficientTable(T::FFCutoffToAX), 4096, f) * v.*b.level;
                 } else {
                     c = tableAt(coefficientTable(T::FFBSCutoffToD), 4096, f);
                     a = tableAt(coefficientTable(T::FFBSBandwidthToA0), 4096, bw);

@@ -24,8 +24,8 @@ constexpr float kSilence = 1e-8f;
 // a time (measured: 6 modules gain, all 15 lose).
 constexpr int kMostModulesSideBySide = 8;
 // Modules that most sounds leave off (the default sound among them).
-constexpr int32_t kSeldomOn = kMuteTerrain | kMuteWTOSC1 | kMuteWTOSC2 | kMuteMultiOsc | kMuteRM | kMuteShaper |
-                              kMuteWaveguide | kMuteFilter2 | kMuteFormant;
+constexpr int32_t kSeldomOn = kMuteTerrain | kMuteWTOSC1 | kMuteWTOSC2 | kMuteMultiOsc | kMuteRM |
+                              kMuteShaper | kMuteWaveguide | kMuteFilter2 | kMuteFormant;
 // Oscilloscope slots of the edited part's output.
 constexpr int kScopeOutL = 22;
 constexpr int kScopeOutR = 23;
@@ -50,13 +50,14 @@ struct CEngineMORVVoiceLoop {
 
     // A voice's pink noise filters, held in lanes while its samples run, and put back.
     static PinkLanes pinkOf(const CEngineMORV& s, int v) {
-        return PinkLanes::load({s.fPinkBuf1[v], s.fPinkBuf2[v], s.fPinkBuf3[v], s.fPinkBuf4[v], s.fPinkBuf5[v],
-                                s.fPinkBuf6[v]});
+        return PinkLanes::load(
+            {s.fPinkBuf1[v], s.fPinkBuf2[v], s.fPinkBuf3[v], s.fPinkBuf4[v], s.fPinkBuf5[v], s.fPinkBuf6[v]});
     }
     static void keepPink(CEngineMORV& s, int v, const PinkLanes& lanes) {
         float state[6];
         lanes.store(state);
-        float* const buffers[6] = {s.fPinkBuf1, s.fPinkBuf2, s.fPinkBuf3, s.fPinkBuf4, s.fPinkBuf5, s.fPinkBuf6};
+        float* const buffers[6] = {s.fPinkBuf1, s.fPinkBuf2, s.fPinkBuf3,
+                                   s.fPinkBuf4, s.fPinkBuf5, s.fPinkBuf6};
         for (int i = 0; i < 6; ++i) buffers[i][v] = state[i];
     }
     // The noise step of the voice loop: white noise as in the synth's own step, pink noise (when

@@ -17,7 +17,8 @@ struct PinkLanes {
     __m128 low, high;
 
     static PinkLanes load(const float (&state)[6]) {
-        return {_mm_setr_ps(state[0], state[1], state[2], state[3]), _mm_setr_ps(state[4], state[5], 0.0f, 0.0f)};
+        return {_mm_setr_ps(state[0], state[1], state[2], state[3]),
+                _mm_setr_ps(state[4], state[5], 0.0f, 0.0f)};
     }
     void store(float (&state)[6]) const {
         float lanes[8];

@@ -380,7 +380,8 @@ inline void compilePrograms(CompiledMatrix& m, const PartStart* start) {
         if (program < 0) {
             program = static_cast<int16_t>(programCount++);
             const bool known = start != nullptr && (*start->known)[slot];
-            m.programs[program] = {static_cast<int16_t>(slot), op, known, known ? at(*start->values, slot) : 0.0f};
+            m.programs[program] = {static_cast<int16_t>(slot), op, known,
+                                   known ? at(*start->values, slot) : 0.0f};
         } else {
             m.ops[lastOp[program]].next = op;
         }
@@ -501,8 +502,8 @@ inline void applyPrograms(unsigned char* base, const CompiledMatrix& m, const __
         __m128 value[kVectors];
         forVoices<kVectors>(kVectors, [&](int q) {
             value[q] = p.known ? _mm_set1_ps(p.start)
-                               : _mm_setr_ps(atRun(slot, 4 * q), atRun(slot, 4 * q + 1), atRun(slot, 4 * q + 2),
-                                             atRun(slot, 4 * q + 3));
+                               : _mm_setr_ps(atRun(slot, 4 * q), atRun(slot, 4 * q + 1),
+                                             atRun(slot, 4 * q + 2), atRun(slot, 4 * q + 3));
         });
         for (const DestinationOp* op = m.ops + p.first; op != m.ops - 1; op = m.ops + op->next) {
             const __m128 amount = _mm_set1_ps(op->amount);
@@ -510,7 +511,8 @@ inline void applyPrograms(unsigned char* base, const CompiledMatrix& m, const __
             const __m128* const x = sources[op->lane];
             if (op->scale) {
                 forVoices<kVectors>(kVectors, [&](int q) {
-                    value[q] = _mm_mul_ps(value[q], _mm_add_ps(_mm_setzero_ps(), _mm_add_ps(_mm_mul_ps(x[q], amount), offset)));
+                    value[q] = _mm_mul_ps(
+                        value[q], _mm_add_ps(_mm_setzero_ps(), _mm_add_ps(_mm_mul_ps(x[q], amount), offset)));
                 });
             } else {
                 forVoices<kVectors>(kVectors, [&](int q) {

@@ -356,9 +356,8 @@ TEST_F(AudioPrepare, FourLaneRampsFollowTheRuleForEveryValue) {
 // The pitch conversion holds the table position without branches; for every pitch, the
 // unusual ones included, it must give the increment the plain lookup gives.
 TEST_F(AudioPrepare, IncrementsFollowThePlainLookupForEveryPitch) {
-    const float pitches[] = {0.0f,  -0.0f,        1e-45f, -1e-45f,     1.0f / 4096.0f, 0.5f,
-                             0.75f, 0.99999994f,  1.0f,   1.0000001f,  3e38f,          -3e38f,
-                             kInf,  -kInf,        kNaN,   -2e-39f};
+    const float pitches[] = {0.0f, -0.0f,      1e-45f, -1e-45f, 1.0f / 4096.0f, 0.5f,  0.75f, 0.99999994f,
+                             1.0f, 1.0000001f, 3e38f,  -3e38f,  kInf,           -kInf, kNaN,  -2e-39f};
     const sSegment* table = TLParameter.table(T::FrqLogtoIncr);
     part().cMUTEMODUL = part(1).cMUTEMODUL = 0;
     sVoiceI& v = vi();

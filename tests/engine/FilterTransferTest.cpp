@@ -108,8 +108,13 @@ TEST(FilterTransfer, TheLadderReadsGiveWhatEachTableGivesAlone) {
     // Denormal, infinite and huge entries in both places of both coefficient tables, so that
     // the two tables' pairs, read and widened together, cannot trade a slope for an intercept or
     // one table's entry for the other's.
-    const float odd[] = {std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
-                         kInf, -kInf, 3e38f, -3e38f, 1e-40f};
+    const float odd[] = {std::numeric_limits<float>::denorm_min(),
+                         -std::numeric_limits<float>::denorm_min(),
+                         kInf,
+                         -kInf,
+                         3e38f,
+                         -3e38f,
+                         1e-40f};
     const auto entry = [&](int k, int every) { return k % every == 0 ? odd[(k / every) % 7] : value(rng); };
     for (int k = 0; k < 1024; ++k) fixtureR[k] = {value(rng), k % 3 == 0 ? -0.0f : value(rng)};
     for (int k = 0; k < 4096; ++k) {

@@ -263,8 +263,8 @@ class MatrixRun : public ::testing::Test {
     static constexpr float kInf = std::numeric_limits<float>::infinity();
     static constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     static constexpr float kTiny = std::numeric_limits<float>::denorm_min();
-    static constexpr float kEdges[] = {0.0f, -0.0f, kTiny, -kTiny, 1e-38f, 3e38f, -3e38f, kInf, -kInf, kNaN,
-                                       1.0f, -1.0f, 0.3f, -2.5f, 7e-12f, 123456.0f};
+    static constexpr float kEdges[] = {0.0f,  -0.0f, kTiny, -kTiny, 1e-38f, 3e38f, -3e38f, kInf,
+                                       -kInf, kNaN,  1.0f,  -1.0f,  0.3f,   -2.5f, 7e-12f, 123456.0f};
     static_assert(std::size(kEdges) == morv::mod1::kRun);
     static constexpr int kSink = VI::cMX_DESTWASTE_I;
 
@@ -292,7 +292,8 @@ class MatrixRun : public ::testing::Test {
         for (sVoiceI& r : alone) morv::mod1::applyCompiled(r, r, m, part, 1.0f, 1.0f);
         // Any NaN matches any NaN: which of two NaN operands a sum passes on is the compiler's choice.
         const auto same = [](float a, float b) {
-            return (std::isnan(a) && std::isnan(b)) || std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+            return (std::isnan(a) && std::isnan(b)) ||
+                   std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
         };
         for (int n = 0; n < morv::mod1::kRun; ++n) {
             for (int i = 0; i < sVoiceI::kSlotCount; ++i) {

@@ -594,11 +594,13 @@ TEST_F(VoiceSources, PinkNoiseLanesFollowTheOneByOneFilters) {
         w.cAC_NOISE = cases[n].dcState;
         for (int step = 0; step < 3; ++step) {
             synth->_NOISE(0);
-            EXPECT_EQ(bits(lanes.step(w.cNOISE_OUT)), bits(w.cPINKNOISE_OUT)) << "case " << n << " step " << step;
+            EXPECT_EQ(bits(lanes.step(w.cNOISE_OUT)), bits(w.cPINKNOISE_OUT))
+                << "case " << n << " step " << step;
             float state[6];
             lanes.store(state);
             for (int i = 0; i < 6; ++i)
-                EXPECT_EQ(bits(state[i]), bits(buffers[i][0])) << "case " << n << " step " << step << " filter " << i;
+                EXPECT_EQ(bits(state[i]), bits(buffers[i][0]))
+                    << "case " << n << " step " << step << " filter " << i;
         }
     }
 }
