@@ -505,7 +505,8 @@ inline void applyPrograms(unsigned char* base, const CompiledMatrix& m, const __
                                : _mm_setr_ps(atRun(slot, 4 * q), atRun(slot, 4 * q + 1),
                                              atRun(slot, 4 * q + 2), atRun(slot, 4 * q + 3));
         });
-        for (const DestinationOp* op = m.ops + p.first; op != m.ops - 1; op = m.ops + op->next) {
+        for (int o = p.first; o >= 0; o = m.ops[o].next) {
+            const DestinationOp* const op = &m.ops[o];
             const __m128 amount = _mm_set1_ps(op->amount);
             const __m128 offset = _mm_set1_ps(op->offset);
             const __m128* const x = sources[op->lane];
