@@ -49,6 +49,7 @@ CEngineMORV::CEngineMORV() {
     // Every member is built by its initialiser (smoothers: value 0, 0.05 s, linear mode off;
     // limiters: the kit's defaults); the part tables and filters join with their classes.
     init();
+    useWideVectors(true);
 }
 
 CEngineMORV::~CEngineMORV() { _deleteTerrainFilters(); }

@@ -539,7 +539,14 @@ public:
     float iparam[kParts][kParamCount] = {};
     float outputBuffer[2][32] = {};
 
+    // Whether the voice path runs its build for processors with AVX2: on from the start where
+    // the processor has it. Both builds render bit for bit the same; tests switch between them.
+    // Returns whether the AVX2 build is now in use. Not while a block renders.
+    bool useWideVectors(bool on);
+    bool wideVectors() const { return m_wideVectors; }
+
 private:
+    bool m_wideVectors = false;
     // --- steps of a voice start and release (CEngineMORVNotes.cpp) ---
     void _startEnvelopeLevels(int v, const sPart& part, int first);
     void _clearVoiceHistory(int v, const sPart& part);

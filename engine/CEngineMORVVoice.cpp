@@ -82,6 +82,8 @@ struct CEngineMORVVoiceLoop {
     // follows it, until the voice falls silent; then the mixer's tilted copies over the block,
     // whose earlier samples' mixer outputs are `before` (from - 1 of them).
     static void renderAlone(CEngineMORV& s, int v, int from, int flags, const Inputs& inputs, const float* before);
+    static void renderAloneWide(CEngineMORV& s, int v, int from, int flags, const Inputs& inputs,
+                                const float* before);
     // The mixer's tilted copies over the samples rendered, when nothing needed them sample by
     // sample.
     static void tiltAfter(CEngineMORV& s, int v, const Inputs& inputs, const float* mixed, int rendered);
@@ -89,6 +91,17 @@ struct CEngineMORVVoiceLoop {
     static bool sideBySide(const CEngineMORV& s, int a, int b);
     // Voices a and b of one part in one sample loop.
     static void renderPair(CEngineMORV& s, int a, int b);
+    static void renderPairWide(CEngineMORV& s, int a, int b);
+
+    // Each loop is built twice from one body: for the baseline x86-64 the distribution builds
+    // for, and for processors with AVX2 (three-operand vector instructions: fewer register
+    // copies, about 7 % fewer instructions). No FMA: a fused multiply-add rounds once where the
+    // baseline rounds twice, and both builds must sound bit for bit the same.
+    using AloneFn = void (*)(CEngineMORV&, int, int, int, const Inputs&, const float*);
+    static void aloneBody(CEngineMORV& s, int v, int from, int flags, const Inputs& inputs,
+                          const float* before);
+    template <AloneFn Alone>
+    static void pairBody(CEngineMORV& s, int a, int b);
 };
 
 // Each voice runs the same steps in the same order as it would alone; between voices only
@@ -146,12 +159,14 @@ inline void CEngineMORVVoiceLoop::runSamples(CEngineMORV& s, const int (&v)[N], 
 #undef MORV_EACH_VOICE
 }
 
-// Flattened: every step inline in the loop. Not inlined into the loop of voices side by side,
-// which calls it only for a voice left alone mid-block. The inputs and the mixer outputs are
+// Voice v alone, flattened into each build: every step inline in the loop. Plain inline (forced,
+// it is folded in before the steps are ready and the flattening then leaves the oscillators as
+// calls). Not inlined into the loop of voices side by side, which calls it only for a voice left
+// alone mid-block. The inputs and the mixer outputs are
 // copied into locals: through a pointer from outside, every store of a step might change them
 // and they would be read again after it.
-[[gnu::flatten, gnu::noinline]] void CEngineMORVVoiceLoop::renderAlone(CEngineMORV& s, int v, int from, int flags,
-                                                                      const Inputs& inputs, const float* before) {
+inline void CEngineMORVVoiceLoop::aloneBody(CEngineMORV& s, int v, int from, int flags, const Inputs& inputs,
+                                            const float* before) {
     const Inputs in = inputs;
     float mixed[kFrames];
     for (int i = 0; i < from - 1; ++i) mixed[i] = before[i];
@@ -169,6 +184,17 @@ inline void CEngineMORVVoiceLoop::runSamples(CEngineMORV& s, const int (&v)[N], 
     }
     keepPink(s, v, pink[0]);
     tiltAfter(s, v, in, mixed, rendered);
+}
+
+[[gnu::flatten, gnu::noinline]] void CEngineMORVVoiceLoop::renderAlone(CEngineMORV& s, int v, int from,
+                                                                       int flags, const Inputs& inputs,
+                                                                       const float* before) {
+    aloneBody(s, v, from, flags, inputs, before);
+}
+
+[[gnu::flatten, gnu::noinline, gnu::target("avx2")]] void CEngineMORVVoiceLoop::renderAloneWide(
+    CEngineMORV& s, int v, int from, int flags, const Inputs& inputs, const float* before) {
+    aloneBody(s, v, from, flags, inputs, before);
 }
 
 // The tilted copies: a -11 dB shelf above 500 Hz, doubled, and a +8.5 dB shelf above 2 kHz,
@@ -196,7 +222,8 @@ bool CEngineMORVVoiceLoop::sideBySide(const CEngineMORV& s, int a, int b) {
 // One module flag test and one input lookup serve both voices, and the two voices' steps
 // are independent work side by side. A voice that falls silent leaves at that sample; the
 // other goes on alone.
-[[gnu::flatten]] void CEngineMORVVoiceLoop::renderPair(CEngineMORV& s, int a, int b) {
+template <CEngineMORVVoiceLoop::AloneFn Alone>
+inline void CEngineMORVVoiceLoop::pairBody(CEngineMORV& s, int a, int b) {
     const int k = s.vi[a].cTIMBRE & 3;
     const int flags = s.p[k].cMUTEMODUL;
     const Inputs inputs = s.m_block.inputs[k];
@@ -216,8 +243,8 @@ bool CEngineMORVVoiceLoop::sideBySide(const CEngineMORV& s, int a, int b) {
     keepPink(s, a, pink[0]);
     keepPink(s, b, pink[1]);
     if (j <= kFrames) {
-        renderAlone(s, a, j, flags, inputs, mixedA);
-        renderAlone(s, b, j, flags, inputs, mixedB);
+        Alone(s, a, j, flags, inputs, mixedA);
+        Alone(s, b, j, flags, inputs, mixedB);
         return;
     }
     // Both voices' tilt pairs side by side.
@@ -228,6 +255,15 @@ bool CEngineMORVVoiceLoop::sideBySide(const CEngineMORV& s, int a, int b) {
     s.vii[a].cMIX_OUT_HP = 0.5f * last[1];
     s.vii[b].cMIX_OUT_LP = 2.0f * last[2];
     s.vii[b].cMIX_OUT_HP = 0.5f * last[3];
+}
+
+[[gnu::flatten]] void CEngineMORVVoiceLoop::renderPair(CEngineMORV& s, int a, int b) {
+    pairBody<renderAlone>(s, a, b);
+}
+
+[[gnu::flatten, gnu::target("avx2")]] void CEngineMORVVoiceLoop::renderPairWide(CEngineMORV& s, int a,
+                                                                                int b) {
+    pairBody<renderAloneWide>(s, a, b);
 }
 
 // ---------------------------------------------------------------- block
@@ -256,7 +292,10 @@ void CEngineMORV::_renderBlock(float** out) {
         int b = v + 1;
         while (b < m_iMaxNumVoices && b < kVoices && iVSVoiceMuteCounter[b] > 100) ++b;
         if (b < m_iMaxNumVoices && b < kVoices && CEngineMORVVoiceLoop::sideBySide(*this, v, b)) {
-            CEngineMORVVoiceLoop::renderPair(*this, v, b);
+            if (m_wideVectors)
+                CEngineMORVVoiceLoop::renderPairWide(*this, v, b);
+            else
+                CEngineMORVVoiceLoop::renderPair(*this, v, b);
             vi[v].cFIRST_I = 0;
             vi[b].cFIRST_I = 0;
             v = b;
@@ -309,7 +348,17 @@ void CEngineMORV::_beginBlockTables() {
 void CEngineMORV::_renderVoice(int v) {
     const int k = vi[v].cTIMBRE & 3;
     // The part's input indexes as checked when the block began.
-    CEngineMORVVoiceLoop::renderAlone(*this, v, 1, p[k].cMUTEMODUL, m_block.inputs[k], nullptr);
+    const auto alone =
+        m_wideVectors ? CEngineMORVVoiceLoop::renderAloneWide : CEngineMORVVoiceLoop::renderAlone;
+    alone(*this, v, 1, p[k].cMUTEMODUL, m_block.inputs[k], nullptr);
+}
+
+bool CEngineMORV::useWideVectors(bool on) {
+    // A synth built before the program's constructors ran would find the processor's
+    // features not yet read.
+    __builtin_cpu_init();
+    m_wideVectors = on && __builtin_cpu_supports("avx2");
+    return m_wideVectors;
 }
 
 // ---------------------------------------------------------------- envelopes and amplifier

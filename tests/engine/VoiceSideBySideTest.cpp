@@ -99,13 +99,21 @@ class VoiceSideBySide : public VoicePath {
 constexpr int kAlternating[2 * kPerPart] = {0, 2, 4, 6, 1, 3, 5, 7};
 constexpr int kNeighbours[2 * kPerPart] = {0, 1, 2, 3, 4, 5, 6, 7};
 
+// In both builds of the voice path (the baseline one and, where the processor has AVX2, the
+// wide one): each has its own pair and alone loops.
 TEST_F(VoiceSideBySide, SameOutputRecordsAndSilenceAsAlone) {
-    const Render alone = render(kAlternating, -1);
-    SetUp();
-    const Render side = render(kNeighbours, -1);
-    expectSame(alone, side);
-    EXPECT_EQ(side.counters[1], 101);  // the quiet voice left its pair mid-block
-    EXPECT_EQ(side.counters[0], 0);
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "AVX2 build" : "baseline build");
+        SetUp();
+        if (synth->useWideVectors(wide) != wide) continue;
+        const Render alone = render(kAlternating, -1);
+        SetUp();
+        const Render side = render(kNeighbours, -1);
+        expectSame(alone, side);
+        EXPECT_EQ(side.counters[1], 101);  // the quiet voice left its pair mid-block
+        EXPECT_EQ(side.counters[0], 0);
+    }
+    synth->useWideVectors(true);
 }
 
 TEST_F(VoiceSideBySide, TheFollowedVoiceRendersAloneAndTheScopeSeesTheSame) {
