@@ -169,12 +169,14 @@ float fmTarget(float& depth) {
 
 // lookup() with the position held to 0..n by the processor's max and min, which give what
 // lookup's tests give (a NaN, a negative position or -0 becomes +0, one past n becomes n)
-// without branches; the entry and the line through it are the same.
+// without branches; the entry and the line through it are the same. The position goes in as
+// four equal lanes (only the lowest is read): one shuffle, where setting the lowest lane
+// alone would move it through a general register to clear the others.
 float tableAt(const sSegment* table, int n, float v) {
-    const float x =
-        _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(v * static_cast<float>(n)), _mm_setzero_ps()),
-                                 _mm_set_ss(static_cast<float>(n))));
-    const int k = std::min(_mm_cvttss_si32(_mm_set_ss(x)), n - 1);
+    const __m128 position = _mm_set1_ps(v * static_cast<float>(n));
+    const float x = _mm_cvtss_f32(
+        _mm_min_ss(_mm_max_ss(position, _mm_setzero_ps()), _mm_set1_ps(static_cast<float>(n))));
+    const int k = std::min(static_cast<int>(x), n - 1);
     return table[k].slope * x + table[k].intercept;
 }
 
