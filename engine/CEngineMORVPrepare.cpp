@@ -53,8 +53,15 @@ float finiteOr(float y, float fallback) {
     return std::isfinite(y) ? y : fallback;
 }
 
+// The test is a branch, not a select: a target is almost always finite, and the select's
+// moves of the target through a general register cost more than the predicted branch.
 void rampFloat(float& ii, float& d, float target, float k) {
-    d = (finiteOr(target, ii) - ii) * k;
+    const float from = ii;
+    if (std::isfinite(target)) [[likely]] {
+        d = (target - from) * k;
+    } else {
+        d = (from - from) * k;
+    }
 }
 
 // rampFloat for a target that cannot be infinite or NaN (held or built from held values):
