@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <emmintrin.h>
+#include <iterator>
 #include <limits>
 #include <numbers>
 
@@ -549,6 +550,17 @@ class PassTables {
     const sSegment* m_taken[CTLParameter::kTableCount] = {};
 };
 
+// A two-stage filter type's coefficient tables (A0, C0, D0, A1, C1, D1) as taken in a pass.
+struct StagePlan {
+    const sSegment* tables[6];
+};
+
+// The formant filter type's three tables as taken in a pass: for the resonant bands those of
+// the bandwidth and the two of the cutoff, else that of the cutoff and the two of the bandwidth.
+struct FormantPlan {
+    const sSegment* tables[3];
+};
+
 // What _Modulation4CPP reads of a part for every voice of it, worked out once per pass.
 struct PartRamps {
     int32_t muted;
@@ -592,6 +604,12 @@ void CEngineMORV::_Modulation3CPP() {
     bool driftKnown[kParts] = {};
     int32_t partMuted[kParts];
     for (int t = 0; t < kParts; ++t) partMuted[t] = activeMask(p, t);
+    // Each part's two-stage filters and formant filter, set up by the part's first voice that
+    // runs them.
+    StagePlan stagePlans[kParts][std::size(kFilters)];
+    FormantPlan formantPlans[kParts];
+    bool stagePlanned[kParts][std::size(kFilters)] = {};
+    bool formantPlanned[kParts] = {};
     for (int n = 0; n < voices; ++n) {
         if (!morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
         sVoiceI& v = vi[n];
@@ -665,18 +683,25 @@ void CEngineMORV::_Modulation3CPP() {
             const float k = part.cSMPL_MOD_D;
             if (type >= 0 && type < kLadder24) {
                 const TwoStage& s = kTwoStage[type];
+                StagePlan& plan = stagePlans[t][i];
+                if (!stagePlanned[t][i]) {
+                    // The type is the part's: its routing and tables serve all its voices.
+                    plan = StagePlan{{coefficientTable(s.a0), coefficientTable(s.c0), coefficientTable(s.d0),
+                                      coefficientTable(s.a1), coefficientTable(s.c1), coefficientTable(s.d1)}};
+                    stagePlanned[t][i] = true;
+                    part.*f.b0 = s.b0;
+                    part.*f.b1 = s.b1;
+                    part.*f.input2 = routeSlot(s.input2, f);
+                    part.*f.inputSum = routeSlot(s.sum, f);
+                }
                 const float x1 = s.firstShifted ? c2 : c1;
-                v.*f.coeff[0] = tableAt(coefficientTable(s.a0), 4096, x1);
-                v.*f.coeff[1] = tableAt(coefficientTable(s.c0), 4096, x1);
-                v.*f.coeff[2] = tableAt(coefficientTable(s.d0), 4096, x1);
+                v.*f.coeff[0] = tableAt(plan.tables[0], 4096, x1);
+                v.*f.coeff[1] = tableAt(plan.tables[1], 4096, x1);
+                v.*f.coeff[2] = tableAt(plan.tables[2], 4096, x1);
                 const float x2 = s.secondShifted ? c2 : c1;
-                v.*f.coeff[3] = s.second ? tableAt(coefficientTable(s.a1), 4096, x2) : 0.0f;
-                v.*f.coeff[4] = s.second ? tableAt(coefficientTable(s.c1), 4096, x2) : 0.0f;
-                v.*f.coeff[5] = s.second ? tableAt(coefficientTable(s.d1), 4096, x2) : 0.0f;
-                part.*f.b0 = s.b0;
-                part.*f.b1 = s.b1;
-                part.*f.input2 = routeSlot(s.input2, f);
-                part.*f.inputSum = routeSlot(s.sum, f);
+                v.*f.coeff[3] = s.second ? tableAt(plan.tables[3], 4096, x2) : 0.0f;
+                v.*f.coeff[4] = s.second ? tableAt(plan.tables[4], 4096, x2) : 0.0f;
+                v.*f.coeff[5] = s.second ? tableAt(plan.tables[5], 4096, x2) : 0.0f;
                 const Resonance res = resonanceOf(type, f, c1, r, tables);
                 v.*f.gain = res.gain;
                 rampFloat(w.*f.resonII, w.*f.resonD, res.target, k);
@@ -699,20 +724,31 @@ void CEngineMORV::_Modulation3CPP() {
         });
 
         if (!(muted & kMuteFormant)) {
+            FormantPlan& plan = formantPlans[t];
+            if (!formantPlanned[t]) {
+                // The type is the part's: its tables serve all its voices.
+                plan = part.cFF_TYP == 0 ? FormantPlan{{coefficientTable(T::FFBandwidthToBX),
+                                                        coefficientTable(T::FFCutoffToFX),
+                                                        coefficientTable(T::FFCutoffToAX)}}
+                                         : FormantPlan{{coefficientTable(T::FFBSCutoffToD),
+                                                        coefficientTable(T::FFBSBandwidthToA0),
+                                                        coefficientTable(T::FFBSBandwidthToB2)}};
+                formantPlanned[t] = true;
+            }
             forEachEntry<kBands>([&](auto i) {
                 constexpr const FormantBand& b = kBands[i];
                 const float f = v.*b.frequency;
                 const float bw = f - v.*b.reson;
                 float a, bb, c;
                 if (part.cFF_TYP == 0) {
-                    const float radius = tableAt(coefficientTable(T::FFBandwidthToBX), 4096, bw);
-                    bb = 2.0f * tableAt(coefficientTable(T::FFCutoffToFX), 4096, f) * radius;
+                    const float radius = tableAt(plan.tables[0], 4096, bw);
+                    bb = 2.0f * tableAt(plan.tables[1], 4096, f) * radius;
                     c = radius * radius;
-                    a = (c + 1.0f - bb) * tableAt(coefficientTable(T::FFCutoffToAX), 4096, f) * v.*b.level;
+                    a = (c + 1.0f - bb) * tableAt(plan.tables[2], 4096, f) * v.*b.level;
                 } else {
-                    c = tableAt(coefficientTable(T::FFBSCutoffToD), 4096, f);
-                    a = tableAt(coefficientTable(T::FFBSBandwidthToA0), 4096, bw);
-                    bb = tableAt(coefficientTable(T::FFBSBandwidthToB2), 4096, bw);
+                    c = tableAt(plan.tables[0], 4096, f);
+                    a = tableAt(plan.tables[1], 4096, bw);
+                    bb = tableAt(plan.tables[2], 4096, bw);
                 }
                 const float values[3] = {a, bb, c};
                 forIndex<3>([&](auto k) {
