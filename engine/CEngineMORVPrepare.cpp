@@ -814,13 +814,15 @@ void CEngineMORV::_Modulation4CPP() {
             const Raster& r = raster >= 1 && raster <= 8 ? kRasters[raster - 1] : kAllPartials;
             w.cOSC808_OSCMUTE = r.mask;
             float pitches[6];
-            for (int i = 0; i < 6; ++i) {
-                pitches[i] = f + kPartialDetune[i] * d + (i > 0 ? r.offset[i - 1] : 0.0f);
-                const int32_t inc = morv::fastTruncToInt(lookup(tables.incrAfx, 4096, pitches[i]));
+            forIndex<6>([&](auto i) {
+                float offset = 0.0f;
+                if constexpr (i > 0) offset = r.offset[i - 1];
+                pitches[i] = f + kPartialDetune[i] * d + offset;
+                const int32_t inc = morv::fastTruncToInt(tableAt(tables.incrAfx, 4096, pitches[i]));
                 v.*kPartialIncrements[i] = inc;
                 if (first) w.cOSC808_FRQ_II[i] = inc;
                 rampIncrement(w.cOSC808_FRQ_II[i], w.cOSC808_FRQ_D[i], inc, shift);
-            }
+            });
             for (int i = 0; i < 6; ++i) {
                 if (r.mask & (1 << i))
                     _OSC808_OneOsc(t, &w, i, pitches[i], (i & 1) ? v.cOSC808_PM2 : v.cOSC808_PM);
@@ -834,11 +836,11 @@ void CEngineMORV::_Modulation4CPP() {
         if (!(muted & kMuteWaveguide)) {
             const float s = static_cast<float>(sampleDivide(part)) / 24.0f;
             rampFloat(w.cWG_LEVEL_II, w.cWG_LEVEL_D, v.cWG_LEVEL, k);
-            v.cWG_CUTOFF = 1.0f - lookup(tables.damping, 128, v.cWG_CUTOFF + s) + 1e-12f;
+            v.cWG_CUTOFF = 1.0f - tableAt(tables.damping, 128, v.cWG_CUTOFF + s) + 1e-12f;
             rampFloat(w.cWG_CUTOFF_II, w.cWG_CUTOFF_D, v.cWG_CUTOFF, k);
             for (const String& str : kStrings) {
                 const float pitch = v.cWG_FRQ_I + str.detune * v.cWG_DETUNE;
-                const float length = lookup(tables.delay, 4096, pitch + v.cMASTER_FRQ_I) - v.cWG_CUTOFF;
+                const float length = tableAt(tables.delay, 4096, pitch + v.cMASTER_FRQ_I) - v.cWG_CUTOFF;
                 const float whole = std::trunc(length);
                 const float phi = length + 0.5f - whole;
                 w.*str.length = morv::fastTruncToInt(whole);
@@ -846,7 +848,7 @@ void CEngineMORV::_Modulation4CPP() {
             }
             w.cWG_DRUM_II = static_cast<float>(morv::fastTruncToInt(v.cWG_DRUM_I * 8388608.0f));
             const float fb = finiteOr(v.cWG_FEEDBACK, 0.0f);
-            const float y = lookup(tables.damping, 128, fb >= 0.0f ? fb + s : s - fb);
+            const float y = tableAt(tables.damping, 128, fb >= 0.0f ? fb + s : s - fb);
             const float magnitude = y > 1.0f ? 1.0f : y;
             v.cWG_FEEDBACK = fb >= 0.0f ? magnitude : -magnitude;
             rampFloat(w.cWG_FEEDBACK_II, w.cWG_FEEDBACK_D, v.cWG_FEEDBACK, k);
