@@ -189,9 +189,10 @@ float tableAt(const sSegment* table, int n, float v) {
 }
 
 // The square root of a value that is not negative: the processor's root, which std::sqrt
-// gives too but only after a test for negative input (for errno).
+// gives too but only after a test for negative input (for errno). The value goes in as four
+// equal lanes, as in tableAt.
 float rootOf(float notNegative) {
-    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(notNegative)));
+    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set1_ps(notNegative)));
 }
 
 int32_t incrementOf(const sSegment* table, float pitch) {
@@ -895,10 +896,11 @@ void CEngineMORV::_Modulation4CPP() {
                 for (float sVoiceII::*s : kAmpClears) w.*s = 0.0f;
             }
         }
-        v.cAMP_PAN_SMOOTHED += kPanSmoothing * (v.cAMP_PAN - v.cAMP_PAN_SMOOTHED);
-        if (!std::isfinite(v.cAMP_PAN_SMOOTHED)) v.cAMP_PAN_SMOOTHED = 0.5f;
+        float pan = v.cAMP_PAN_SMOOTHED + kPanSmoothing * (v.cAMP_PAN - v.cAMP_PAN_SMOOTHED);
+        if (!std::isfinite(pan)) [[unlikely]]
+            pan = 0.5f;
+        v.cAMP_PAN_SMOOTHED = pan;
         // A finite pan gives finite, non-negative roots.
-        const float pan = v.cAMP_PAN_SMOOTHED;
         rampFinite(w.cAMP_PAN_L_II, w.cAMP_PAN_L_D, rootOf(std::fabs(pan)), k);
         rampFinite(w.cAMP_PAN_R_II, w.cAMP_PAN_R_D, rootOf(std::fabs(1.0f - pan)), k);
         rampFloat(w.cAMP_OVERDRIVE_II, w.cAMP_OVERDRIVE_D, 2048.0f * v.cAMP_OVERDRIVE, k);
@@ -1024,21 +1026,28 @@ void CEngineMORV::_OSC808_OneOsc(int part, sVoiceII* record, int i, float pitch,
 
 // ================================================================ terrain filter, random LFOs
 
+namespace {
+
+// The terrain snaps its frequencies to the note's harmonics; a note without a frequency
+// (increment 0) leaves them unsnapped. Out of line: the registers it needs would otherwise be
+// saved and restored for every voice, terrain or not.
+[[gnu::noinline]] void setTerrain(CTerrainFilter& terrain, const sVoiceI& v, const sVoiceII& w,
+                                  const sPart& part) {
+    const float raster = SAMPLERATE * static_cast<float>(w.cMASTER_FRQ_II) * (1.0f / 33554432.0f);
+    const float cut = std::clamp(finiteOr(v.cTERRAIN_CUT_I, 0.0f), -2.0f, 2.0f);
+    const float res = std::clamp(finiteOr(v.cTERRAIN_RESON_I, 0.0f), -2.0f, 2.0f);
+    terrain.setFilter(raster, 1.0f / SAMPLERATE, part.cTERRAIN_FLT1, part.cTERRAIN_FLT2,
+                      20.0f * std::exp2(9.5f * cut) / 2000.0f, 1.0f - std::exp2(-12.0f * res),
+                      finiteOr(v.cTERRAIN_MORPH_I, 0.0f));
+}
+
+}  // namespace
+
 void CEngineMORV::_Modulation5Tail(int n) {
     sVoiceI& v = vi[n];
-    const sVoiceII& w = vii[n];
     const int t = v.cTIMBRE & 3;
     const sPart& part = p[t];
-    if (!(activeMask(p, t) & kMuteTerrain) && pTerrain) {
-        // The terrain snaps its frequencies to the note's harmonics; a note without a
-        // frequency (increment 0) leaves them unsnapped.
-        const float raster = SAMPLERATE * static_cast<float>(w.cMASTER_FRQ_II) * (1.0f / 33554432.0f);
-        const float cut = std::clamp(finiteOr(v.cTERRAIN_CUT_I, 0.0f), -2.0f, 2.0f);
-        const float res = std::clamp(finiteOr(v.cTERRAIN_RESON_I, 0.0f), -2.0f, 2.0f);
-        pTerrain[n].setFilter(raster, 1.0f / SAMPLERATE, part.cTERRAIN_FLT1, part.cTERRAIN_FLT2,
-                              20.0f * std::exp2(9.5f * cut) / 2000.0f, 1.0f - std::exp2(-12.0f * res),
-                              finiteOr(v.cTERRAIN_MORPH_I, 0.0f));
-    }
+    if (!(activeMask(p, t) & kMuteTerrain) && pTerrain) setTerrain(pTerrain[n], v, vii[n], part);
     forEachEntry<kLfo>([&](auto i) {
         constexpr LfoFields f = kLfo[i];
         if (part.*f.wave != 6) return;
