@@ -85,10 +85,15 @@ void rampOrJump(float& ii, float& d, float target, float k, float limit) {
     }
 }
 
+// The step is held to the int range (it can leave it only unshifted): one test of whether it
+// fits, rather than one against each end.
 void rampIncrement(int32_t& ii, int32_t& d, int32_t target, int shift) {
     const int64_t step = (static_cast<int64_t>(target) - ii) >> shift;
-    d = static_cast<int32_t>(std::clamp<int64_t>(step, INT32_MIN, INT32_MAX));
-    if (d == 0) ii = target;
+    int32_t held = static_cast<int32_t>(step);
+    if (held != step) [[unlikely]]
+        held = step < 0 ? INT32_MIN : INT32_MAX;
+    d = held;
+    if (held == 0) ii = target;
 }
 
 void rampOffset(int32_t& ii, int32_t& d, uint32_t target, int shift) {
