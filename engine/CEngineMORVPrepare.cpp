@@ -103,9 +103,12 @@ void rampOffset(int32_t& ii, int32_t& d, uint32_t target, int shift) {
 // The float ramps four at a time, each lane as rampFloat and rampOrJump compute it (the same
 // subtraction and multiplication, the selects branch-free). Running values and increments are
 // either four neighbours each (`ii`, `d`) or four neighbouring pairs II, D (`pairs`).
+// The lanes are almost always all finite: then a predicted branch spares the select.
 __m128 finiteOr4(__m128 y, __m128 fallback) {
     const __m128 magnitude = _mm_and_ps(y, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
     const __m128 finite = _mm_cmplt_ps(magnitude, _mm_set1_ps(std::numeric_limits<float>::infinity()));
+    if (_mm_movemask_ps(finite) == 0xF) [[likely]]
+        return y;
     return _mm_or_ps(_mm_and_ps(finite, y), _mm_andnot_ps(finite, fallback));
 }
 
