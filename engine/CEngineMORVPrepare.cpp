@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <emmintrin.h>
+#include <iterator>
 #include <limits>
 #include <numbers>
 
@@ -53,8 +54,15 @@ float finiteOr(float y, float fallback) {
     return std::isfinite(y) ? y : fallback;
 }
 
+// The test is a branch, not a select: a target is almost always finite, and the select's
+// moves of the target through a general register cost more than the predicted branch.
 void rampFloat(float& ii, float& d, float target, float k) {
-    d = (finiteOr(target, ii) - ii) * k;
+    const float from = ii;
+    if (std::isfinite(target)) [[likely]] {
+        d = (target - from) * k;
+    } else {
+        d = (from - from) * k;
+    }
 }
 
 // rampFloat for a target that cannot be infinite or NaN (held or built from held values):
@@ -77,10 +85,15 @@ void rampOrJump(float& ii, float& d, float target, float k, float limit) {
     }
 }
 
+// The step is held to the int range (it can leave it only unshifted): one test of whether it
+// fits, rather than one against each end.
 void rampIncrement(int32_t& ii, int32_t& d, int32_t target, int shift) {
     const int64_t step = (static_cast<int64_t>(target) - ii) >> shift;
-    d = static_cast<int32_t>(std::clamp<int64_t>(step, INT32_MIN, INT32_MAX));
-    if (d == 0) ii = target;
+    int32_t held = static_cast<int32_t>(step);
+    if (held != step) [[unlikely]]
+        held = step < 0 ? INT32_MIN : INT32_MAX;
+    d = held;
+    if (held == 0) ii = target;
 }
 
 void rampOffset(int32_t& ii, int32_t& d, uint32_t target, int shift) {
@@ -90,9 +103,12 @@ void rampOffset(int32_t& ii, int32_t& d, uint32_t target, int shift) {
 // The float ramps four at a time, each lane as rampFloat and rampOrJump compute it (the same
 // subtraction and multiplication, the selects branch-free). Running values and increments are
 // either four neighbours each (`ii`, `d`) or four neighbouring pairs II, D (`pairs`).
+// The lanes are almost always all finite: then a predicted branch spares the select.
 __m128 finiteOr4(__m128 y, __m128 fallback) {
     const __m128 magnitude = _mm_and_ps(y, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
     const __m128 finite = _mm_cmplt_ps(magnitude, _mm_set1_ps(std::numeric_limits<float>::infinity()));
+    if (_mm_movemask_ps(finite) == 0xF) [[likely]]
+        return y;
     return _mm_or_ps(_mm_and_ps(finite, y), _mm_andnot_ps(finite, fallback));
 }
 
@@ -169,19 +185,22 @@ float fmTarget(float& depth) {
 
 // lookup() with the position held to 0..n by the processor's max and min, which give what
 // lookup's tests give (a NaN, a negative position or -0 becomes +0, one past n becomes n)
-// without branches; the entry and the line through it are the same.
+// without branches; the entry and the line through it are the same. The position goes in as
+// four equal lanes (only the lowest is read): one shuffle, where setting the lowest lane
+// alone would move it through a general register to clear the others.
 float tableAt(const sSegment* table, int n, float v) {
-    const float x =
-        _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(v * static_cast<float>(n)), _mm_setzero_ps()),
-                                 _mm_set_ss(static_cast<float>(n))));
-    const int k = std::min(_mm_cvttss_si32(_mm_set_ss(x)), n - 1);
+    const __m128 position = _mm_set1_ps(v * static_cast<float>(n));
+    const float x = _mm_cvtss_f32(
+        _mm_min_ss(_mm_max_ss(position, _mm_setzero_ps()), _mm_set1_ps(static_cast<float>(n))));
+    const int k = std::min(static_cast<int>(x), n - 1);
     return table[k].slope * x + table[k].intercept;
 }
 
 // The square root of a value that is not negative: the processor's root, which std::sqrt
-// gives too but only after a test for negative input (for errno).
+// gives too but only after a test for negative input (for errno). The value goes in as four
+// equal lanes, as in tableAt.
 float rootOf(float notNegative) {
-    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(notNegative)));
+    return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set1_ps(notNegative)));
 }
 
 int32_t incrementOf(const sSegment* table, float pitch) {
@@ -540,6 +559,17 @@ class PassTables {
     const sSegment* m_taken[CTLParameter::kTableCount] = {};
 };
 
+// A two-stage filter type's coefficient tables (A0, C0, D0, A1, C1, D1) as taken in a pass.
+struct StagePlan {
+    const sSegment* tables[6];
+};
+
+// The formant filter type's three tables as taken in a pass: for the resonant bands those of
+// the bandwidth and the two of the cutoff, else that of the cutoff and the two of the bandwidth.
+struct FormantPlan {
+    const sSegment* tables[3];
+};
+
 // What _Modulation4CPP reads of a part for every voice of it, worked out once per pass.
 struct PartRamps {
     int32_t muted;
@@ -583,6 +613,12 @@ void CEngineMORV::_Modulation3CPP() {
     bool driftKnown[kParts] = {};
     int32_t partMuted[kParts];
     for (int t = 0; t < kParts; ++t) partMuted[t] = activeMask(p, t);
+    // Each part's two-stage filters and formant filter, set up by the part's first voice that
+    // runs them.
+    StagePlan stagePlans[kParts][std::size(kFilters)];
+    FormantPlan formantPlans[kParts];
+    bool stagePlanned[kParts][std::size(kFilters)] = {};
+    bool formantPlanned[kParts] = {};
     for (int n = 0; n < voices; ++n) {
         if (!morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
         sVoiceI& v = vi[n];
@@ -656,18 +692,25 @@ void CEngineMORV::_Modulation3CPP() {
             const float k = part.cSMPL_MOD_D;
             if (type >= 0 && type < kLadder24) {
                 const TwoStage& s = kTwoStage[type];
+                StagePlan& plan = stagePlans[t][i];
+                if (!stagePlanned[t][i]) {
+                    // The type is the part's: its routing and tables serve all its voices.
+                    plan = StagePlan{{coefficientTable(s.a0), coefficientTable(s.c0), coefficientTable(s.d0),
+                                      coefficientTable(s.a1), coefficientTable(s.c1), coefficientTable(s.d1)}};
+                    stagePlanned[t][i] = true;
+                    part.*f.b0 = s.b0;
+                    part.*f.b1 = s.b1;
+                    part.*f.input2 = routeSlot(s.input2, f);
+                    part.*f.inputSum = routeSlot(s.sum, f);
+                }
                 const float x1 = s.firstShifted ? c2 : c1;
-                v.*f.coeff[0] = tableAt(coefficientTable(s.a0), 4096, x1);
-                v.*f.coeff[1] = tableAt(coefficientTable(s.c0), 4096, x1);
-                v.*f.coeff[2] = tableAt(coefficientTable(s.d0), 4096, x1);
+                v.*f.coeff[0] = tableAt(plan.tables[0], 4096, x1);
+                v.*f.coeff[1] = tableAt(plan.tables[1], 4096, x1);
+                v.*f.coeff[2] = tableAt(plan.tables[2], 4096, x1);
                 const float x2 = s.secondShifted ? c2 : c1;
-                v.*f.coeff[3] = s.second ? tableAt(coefficientTable(s.a1), 4096, x2) : 0.0f;
-                v.*f.coeff[4] = s.second ? tableAt(coefficientTable(s.c1), 4096, x2) : 0.0f;
-                v.*f.coeff[5] = s.second ? tableAt(coefficientTable(s.d1), 4096, x2) : 0.0f;
-                part.*f.b0 = s.b0;
-                part.*f.b1 = s.b1;
-                part.*f.input2 = routeSlot(s.input2, f);
-                part.*f.inputSum = routeSlot(s.sum, f);
+                v.*f.coeff[3] = s.second ? tableAt(plan.tables[3], 4096, x2) : 0.0f;
+                v.*f.coeff[4] = s.second ? tableAt(plan.tables[4], 4096, x2) : 0.0f;
+                v.*f.coeff[5] = s.second ? tableAt(plan.tables[5], 4096, x2) : 0.0f;
                 const Resonance res = resonanceOf(type, f, c1, r, tables);
                 v.*f.gain = res.gain;
                 rampFloat(w.*f.resonII, w.*f.resonD, res.target, k);
@@ -690,20 +733,31 @@ void CEngineMORV::_Modulation3CPP() {
         });
 
         if (!(muted & kMuteFormant)) {
+            FormantPlan& plan = formantPlans[t];
+            if (!formantPlanned[t]) {
+                // The type is the part's: its tables serve all its voices.
+                plan = part.cFF_TYP == 0 ? FormantPlan{{coefficientTable(T::FFBandwidthToBX),
+                                                        coefficientTable(T::FFCutoffToFX),
+                                                        coefficientTable(T::FFCutoffToAX)}}
+                                         : FormantPlan{{coefficientTable(T::FFBSCutoffToD),
+                                                        coefficientTable(T::FFBSBandwidthToA0),
+                                                        coefficientTable(T::FFBSBandwidthToB2)}};
+                formantPlanned[t] = true;
+            }
             forEachEntry<kBands>([&](auto i) {
                 constexpr const FormantBand& b = kBands[i];
                 const float f = v.*b.frequency;
                 const float bw = f - v.*b.reson;
                 float a, bb, c;
                 if (part.cFF_TYP == 0) {
-                    const float radius = tableAt(coefficientTable(T::FFBandwidthToBX), 4096, bw);
-                    bb = 2.0f * tableAt(coefficientTable(T::FFCutoffToFX), 4096, f) * radius;
+                    const float radius = tableAt(plan.tables[0], 4096, bw);
+                    bb = 2.0f * tableAt(plan.tables[1], 4096, f) * radius;
                     c = radius * radius;
-                    a = (c + 1.0f - bb) * tableAt(coefficientTable(T::FFCutoffToAX), 4096, f) * v.*b.level;
+                    a = (c + 1.0f - bb) * tableAt(plan.tables[2], 4096, f) * v.*b.level;
                 } else {
-                    c = tableAt(coefficientTable(T::FFBSCutoffToD), 4096, f);
-                    a = tableAt(coefficientTable(T::FFBSBandwidthToA0), 4096, bw);
-                    bb = tableAt(coefficientTable(T::FFBSBandwidthToB2), 4096, bw);
+                    c = tableAt(plan.tables[0], 4096, f);
+                    a = tableAt(plan.tables[1], 4096, bw);
+                    bb = tableAt(plan.tables[2], 4096, bw);
                 }
                 const float values[3] = {a, bb, c};
                 forIndex<3>([&](auto k) {
@@ -769,13 +823,15 @@ void CEngineMORV::_Modulation4CPP() {
             const Raster& r = raster >= 1 && raster <= 8 ? kRasters[raster - 1] : kAllPartials;
             w.cOSC808_OSCMUTE = r.mask;
             float pitches[6];
-            for (int i = 0; i < 6; ++i) {
-                pitches[i] = f + kPartialDetune[i] * d + (i > 0 ? r.offset[i - 1] : 0.0f);
-                const int32_t inc = morv::fastTruncToInt(lookup(tables.incrAfx, 4096, pitches[i]));
+            forIndex<6>([&](auto i) {
+                float offset = 0.0f;
+                if constexpr (i > 0) offset = r.offset[i - 1];
+                pitches[i] = f + kPartialDetune[i] * d + offset;
+                const int32_t inc = morv::fastTruncToInt(tableAt(tables.incrAfx, 4096, pitches[i]));
                 v.*kPartialIncrements[i] = inc;
                 if (first) w.cOSC808_FRQ_II[i] = inc;
                 rampIncrement(w.cOSC808_FRQ_II[i], w.cOSC808_FRQ_D[i], inc, shift);
-            }
+            });
             for (int i = 0; i < 6; ++i) {
                 if (r.mask & (1 << i))
                     _OSC808_OneOsc(t, &w, i, pitches[i], (i & 1) ? v.cOSC808_PM2 : v.cOSC808_PM);
@@ -789,11 +845,11 @@ void CEngineMORV::_Modulation4CPP() {
         if (!(muted & kMuteWaveguide)) {
             const float s = static_cast<float>(sampleDivide(part)) / 24.0f;
             rampFloat(w.cWG_LEVEL_II, w.cWG_LEVEL_D, v.cWG_LEVEL, k);
-            v.cWG_CUTOFF = 1.0f - lookup(tables.damping, 128, v.cWG_CUTOFF + s) + 1e-12f;
+            v.cWG_CUTOFF = 1.0f - tableAt(tables.damping, 128, v.cWG_CUTOFF + s) + 1e-12f;
             rampFloat(w.cWG_CUTOFF_II, w.cWG_CUTOFF_D, v.cWG_CUTOFF, k);
             for (const String& str : kStrings) {
                 const float pitch = v.cWG_FRQ_I + str.detune * v.cWG_DETUNE;
-                const float length = lookup(tables.delay, 4096, pitch + v.cMASTER_FRQ_I) - v.cWG_CUTOFF;
+                const float length = tableAt(tables.delay, 4096, pitch + v.cMASTER_FRQ_I) - v.cWG_CUTOFF;
                 const float whole = std::trunc(length);
                 const float phi = length + 0.5f - whole;
                 w.*str.length = morv::fastTruncToInt(whole);
@@ -801,7 +857,7 @@ void CEngineMORV::_Modulation4CPP() {
             }
             w.cWG_DRUM_II = static_cast<float>(morv::fastTruncToInt(v.cWG_DRUM_I * 8388608.0f));
             const float fb = finiteOr(v.cWG_FEEDBACK, 0.0f);
-            const float y = lookup(tables.damping, 128, fb >= 0.0f ? fb + s : s - fb);
+            const float y = tableAt(tables.damping, 128, fb >= 0.0f ? fb + s : s - fb);
             const float magnitude = y > 1.0f ? 1.0f : y;
             v.cWG_FEEDBACK = fb >= 0.0f ? magnitude : -magnitude;
             rampFloat(w.cWG_FEEDBACK_II, w.cWG_FEEDBACK_D, v.cWG_FEEDBACK, k);
@@ -848,10 +904,11 @@ void CEngineMORV::_Modulation4CPP() {
                 for (float sVoiceII::*s : kAmpClears) w.*s = 0.0f;
             }
         }
-        v.cAMP_PAN_SMOOTHED += kPanSmoothing * (v.cAMP_PAN - v.cAMP_PAN_SMOOTHED);
-        if (!std::isfinite(v.cAMP_PAN_SMOOTHED)) v.cAMP_PAN_SMOOTHED = 0.5f;
+        float pan = v.cAMP_PAN_SMOOTHED + kPanSmoothing * (v.cAMP_PAN - v.cAMP_PAN_SMOOTHED);
+        if (!std::isfinite(pan)) [[unlikely]]
+            pan = 0.5f;
+        v.cAMP_PAN_SMOOTHED = pan;
         // A finite pan gives finite, non-negative roots.
-        const float pan = v.cAMP_PAN_SMOOTHED;
         rampFinite(w.cAMP_PAN_L_II, w.cAMP_PAN_L_D, rootOf(std::fabs(pan)), k);
         rampFinite(w.cAMP_PAN_R_II, w.cAMP_PAN_R_D, rootOf(std::fabs(1.0f - pan)), k);
         rampFloat(w.cAMP_OVERDRIVE_II, w.cAMP_OVERDRIVE_D, 2048.0f * v.cAMP_OVERDRIVE, k);
@@ -977,21 +1034,28 @@ void CEngineMORV::_OSC808_OneOsc(int part, sVoiceII* record, int i, float pitch,
 
 // ================================================================ terrain filter, random LFOs
 
+namespace {
+
+// The terrain snaps its frequencies to the note's harmonics; a note without a frequency
+// (increment 0) leaves them unsnapped. Out of line: the registers it needs would otherwise be
+// saved and restored for every voice, terrain or not.
+[[gnu::noinline]] void setTerrain(CTerrainFilter& terrain, const sVoiceI& v, const sVoiceII& w,
+                                  const sPart& part) {
+    const float raster = SAMPLERATE * static_cast<float>(w.cMASTER_FRQ_II) * (1.0f / 33554432.0f);
+    const float cut = std::clamp(finiteOr(v.cTERRAIN_CUT_I, 0.0f), -2.0f, 2.0f);
+    const float res = std::clamp(finiteOr(v.cTERRAIN_RESON_I, 0.0f), -2.0f, 2.0f);
+    terrain.setFilter(raster, 1.0f / SAMPLERATE, part.cTERRAIN_FLT1, part.cTERRAIN_FLT2,
+                      20.0f * std::exp2(9.5f * cut) / 2000.0f, 1.0f - std::exp2(-12.0f * res),
+                      finiteOr(v.cTERRAIN_MORPH_I, 0.0f));
+}
+
+}  // namespace
+
 void CEngineMORV::_Modulation5Tail(int n) {
     sVoiceI& v = vi[n];
-    const sVoiceII& w = vii[n];
     const int t = v.cTIMBRE & 3;
     const sPart& part = p[t];
-    if (!(activeMask(p, t) & kMuteTerrain) && pTerrain) {
-        // The terrain snaps its frequencies to the note's harmonics; a note without a
-        // frequency (increment 0) leaves them unsnapped.
-        const float raster = SAMPLERATE * static_cast<float>(w.cMASTER_FRQ_II) * (1.0f / 33554432.0f);
-        const float cut = std::clamp(finiteOr(v.cTERRAIN_CUT_I, 0.0f), -2.0f, 2.0f);
-        const float res = std::clamp(finiteOr(v.cTERRAIN_RESON_I, 0.0f), -2.0f, 2.0f);
-        pTerrain[n].setFilter(raster, 1.0f / SAMPLERATE, part.cTERRAIN_FLT1, part.cTERRAIN_FLT2,
-                              20.0f * std::exp2(9.5f * cut) / 2000.0f, 1.0f - std::exp2(-12.0f * res),
-                              finiteOr(v.cTERRAIN_MORPH_I, 0.0f));
-    }
+    if (!(activeMask(p, t) & kMuteTerrain) && pTerrain) setTerrain(pTerrain[n], v, vii[n], part);
     forEachEntry<kLfo>([&](auto i) {
         constexpr LfoFields f = kLfo[i];
         if (part.*f.wave != 6) return;

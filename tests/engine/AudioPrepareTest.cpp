@@ -353,6 +353,78 @@ TEST_F(AudioPrepare, FourLaneRampsFollowTheRuleForEveryValue) {
     }
 }
 
+// The one-at-a-time float ramps test the target's finiteness with a branch: for the unusual
+// values their steps must still be the rule's, bit for bit.
+TEST_F(AudioPrepare, SingleFloatRampsFollowTheRuleForEveryValue) {
+    const struct {
+        float target, running;
+    } values[] = {
+        {0.6f, 0.25f}, {-0.0f, 0.0f}, {0.0f, -0.0f},  {kNaN, 0.5f},     {kInf, 0.2f},     {-kInf, -0.3f},
+        {1e-40f, 0.0f}, {3e38f, -3e38f}, {0.3f, kNaN}, {-2e-39f, 1e-41f}, {0.4f, kInf}, {1e38f, 0.0f},
+    };
+    const struct {
+        float sVoiceI::*target;
+        float scale;
+        float sVoiceII::*running;
+        float sVoiceII::*step;
+    } ramps[] = {
+        {&sVoiceI::cWS_LEVEL, 1.0f, &sVoiceII::cWS_LEVEL_II, &sVoiceII::cWS_LEVEL_D},
+        {&sVoiceI::cCROSSFADE, 1.0f, &sVoiceII::cCROSSFADE_II, &sVoiceII::cCROSSFADE_D},
+        {&sVoiceI::cAMP_OVERDRIVE, 2048.0f, &sVoiceII::cAMP_OVERDRIVE_II, &sVoiceII::cAMP_OVERDRIVE_D},
+        {&sVoiceI::cFLT_DRIVE, 1024.0f, &sVoiceII::cFLT_DRIVE_II, &sVoiceII::cFLT_DRIVE_D},
+    };
+    part().cMUTEMODUL = part(1).cMUTEMODUL = 0;
+    sVoiceI& v = vi();
+    sVoiceII& w = vii();
+    const float k = part().cSMPL_MOD_D;
+    for (const auto& value : values) {
+        v.cFIRST_I = 0;
+        v.cFLT_CHANGE_I = 0;
+        for (const auto& r : ramps) {
+            v.*r.target = value.target;
+            w.*r.running = value.running;
+        }
+        synth->_Modulation4CPP();
+        for (const auto& r : ramps) {
+            const float t = r.scale * value.target, ii = value.running;
+            const float step = ((std::isfinite(t) ? t : ii) - ii) * k;
+            EXPECT_EQ(bits(w.*r.step), bits(step)) << r.scale << " " << value.target << ", " << ii;
+        }
+    }
+}
+
+// The integer ramps hold their step to the int range (only an unshifted step can leave it)
+// and snap to the target when the step is 0: for every shift and extreme increments the
+// running value and the step must be the plain rule's.
+TEST_F(AudioPrepare, IncrementRampsHoldTheirStepsForEveryShift) {
+    const struct {
+        int32_t target, running;
+    } values[] = {
+        {INT32_MAX, INT32_MIN}, {INT32_MIN, INT32_MAX}, {INT32_MAX, -1}, {-2, INT32_MAX}, {INT32_MIN, 1},
+        {5, 3},                 {3, 5},                 {-1, 0},         {0, -31},        {100, 100},
+    };
+    part().cMUTEMODUL = part(1).cMUTEMODUL = 0;
+    sVoiceI& v = vi();
+    sVoiceII& w = vii();
+    for (int divide = 0; divide <= 5; ++divide) {
+        part().cSMPL_DIVIDE = divide;
+        const int shift = 5 - divide;
+        for (const auto& value : values) {
+            v.cFIRST_I = 0;
+            v.cOSC1_FRQD_I = v.cOSC2_FRQD_I = value.target;
+            w.cOSC1_FRQ_II = w.cOSC2_FRQ_II = value.running;
+            synth->_Modulation4CPP();
+            const int64_t step = (static_cast<int64_t>(value.target) - value.running) >> shift;
+            const int32_t held = static_cast<int32_t>(std::clamp<int64_t>(step, INT32_MIN, INT32_MAX));
+            const int32_t running = held == 0 ? value.target : value.running;
+            EXPECT_EQ(w.cOSC1_FRQ_D, held) << shift << " " << value.target << ", " << value.running;
+            EXPECT_EQ(w.cOSC2_FRQ_D, held) << shift << " " << value.target << ", " << value.running;
+            EXPECT_EQ(w.cOSC1_FRQ_II, running) << shift << " " << value.target << ", " << value.running;
+            EXPECT_EQ(w.cOSC2_FRQ_II, running) << shift << " " << value.target << ", " << value.running;
+        }
+    }
+}
+
 // The pitch conversion holds the table position without branches; for every pitch, the
 // unusual ones included, it must give the increment the plain lookup gives.
 TEST_F(AudioPrepare, IncrementsFollowThePlainLookupForEveryPitch) {
