@@ -249,20 +249,27 @@ struct PartImages {
 }  // namespace
 
 void CEngineMORV::_Modulation1CPP() {
-    TickContext tick(sControlTables::table(CTLParameter::Table::AmpLogtoLin));
+    MatrixCache& kept = mmx.tickMatrices();
+    TickContext tick(sControlTables::table(CTLParameter::Table::AmpLogtoLin), kept);
     PartImages images;
     Run runs[kParts];
     // Building a part's destination programs costs about what they save on two full runs, so
-    // they are built for the part's third full run of the tick.
+    // they are built for the third full run since the matrix was compiled (a matrix that
+    // changes every tick, such as one with an amount gliding, may never have them).
     constexpr int kFullRunsBeforePrograms = 2;
-    int fullRuns[kParts] = {};
+    bool startsTaken[kParts] = {};
     const auto flush = [&](int t) {
         Run& r = runs[t];
-        CompiledMatrix& m = tick.matrix[t];
-        if (r.count == kRun && m.byDestination && m.programCount < 0 &&
-            ++fullRuns[t] > kFullRunsBeforePrograms) {
-            const PartStart start{&images.image[t].record, &kSameInEveryVoice};
-            compilePrograms(m, &start);
+        CompiledMatrix& m = kept.part[t].matrix;
+        if (r.count == kRun && m.byDestination) {
+            if (m.programCount < 0 && ++kept.part[t].fullRuns > kFullRunsBeforePrograms) {
+                const PartStart start{&images.image[t].record, &kSameInEveryVoice};
+                compilePrograms(m, &start);
+                startsTaken[t] = true;
+            } else if (m.programCount >= 0 && !startsTaken[t]) {
+                takeProgramStarts(m, images.image[t].record);
+                startsTaken[t] = true;
+            }
         }
         applyCompiledToRun(&vi[r.first], r.count, m);
         for (int k = 0; k < r.count; ++k) finishVoice(*this, vi[r.first + k], tick);
