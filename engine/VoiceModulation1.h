@@ -308,6 +308,8 @@ struct CompiledMatrix {
     bool readsAmounts = true;
     DestinationProgram programs[2 * sPart::kMatrixSlots];
     DestinationOp ops[2 * sPart::kMatrixSlots];
+    int opCount = 0;
+    int16_t opSlot[2 * sPart::kMatrixSlots];  // the matrix slot each op came from
 };
 
 // The steps are laid out by the slots' sources and destinations (`routing`: an sPart or a
@@ -381,8 +383,9 @@ inline void compilePrograms(CompiledMatrix& m, const PartStart* start) {
     // the ops leave the programs alone.
     int16_t lastOp[2 * sPart::kMatrixSlots];
     int programCount = 0, opCount = 0;
-    const auto append = [&](int slot, const MatrixStep& s, bool scale) {
+    const auto append = [&](int slot, const MatrixStep& s, int16_t matrixSlot, bool scale) {
         const int16_t op = static_cast<int16_t>(opCount++);
+        m.opSlot[op] = matrixSlot;
         m.ops[op] = {static_cast<int16_t>(s.lane), scale, -1, s.amountValue, s.offset};
         int16_t& program = programOf[slot];
         if (program < 0) {
@@ -397,10 +400,11 @@ inline void compilePrograms(CompiledMatrix& m, const PartStart* start) {
     };
     for (int i = 0; i < m.count; ++i) {
         const MatrixStep s = m.steps[i];
-        if (s.add >= 0) append(s.add, s, false);
-        if (s.scale >= 0) append(s.scale, s, true);
+        if (s.add >= 0) append(s.add, s, m.stepSlot[i], false);
+        if (s.scale >= 0) append(s.scale, s, m.stepSlot[i], true);
     }
     m.programCount = programCount;
+    m.opCount = opCount;
 }
 
 // The starts of the programs on slots every voice holds the part's value in, taken again from
@@ -414,7 +418,7 @@ inline void takeProgramStarts(CompiledMatrix& m, const sVoiceI& values) {
 
 // The steps' offsets and amounts, and those of the destination programs' ops, taken again
 // from the part: they are constants of the compiled matrix, but only the layout of the steps
-// and programs depends on the routing. The ops follow the steps as compilePrograms appends them.
+// and programs depends on the routing.
 inline void takeStepValues(CompiledMatrix& m, const sPart& part) {
     for (int i = 0; i < m.count; ++i) {
         const int k = m.stepSlot[i];
@@ -422,14 +426,10 @@ inline void takeStepValues(CompiledMatrix& m, const sPart& part) {
         m.steps[i].amountValue = part.cMX_AMOUNT[k];
     }
     if (m.programCount < 0) return;
-    int op = 0;
-    for (int i = 0; i < m.count; ++i) {
-        const MatrixStep& s = m.steps[i];
-        for (int uses = (s.add >= 0) + (s.scale >= 0); uses > 0; --uses) {
-            m.ops[op].amount = s.amountValue;
-            m.ops[op].offset = s.offset;
-            ++op;
-        }
+    for (int o = 0; o < m.opCount; ++o) {
+        const int k = m.opSlot[o];
+        m.ops[o].amount = part.cMX_AMOUNT[k];
+        m.ops[o].offset = part.cMX_OFFSET[k];
     }
 }
 
