@@ -671,8 +671,13 @@ inline void applyCompiledToRun(sVoiceI* first, int count, const CompiledMatrix& 
 // part's matrix, compiled (or, with a cache, checked against the kept one) when a voice of the
 // part first needs it.
 struct TickContext {
-    explicit TickContext(const sSegment* table) : ampLog(table), unitGain(levelGain(table, 1.0f)) {}
-    TickContext(const sSegment* table, MatrixCache& cache) : TickContext(table) { kept = &cache; }
+    explicit TickContext(const sSegment* table) : ampLog(table), unitGain(levelGain(table, 1.0f)) {
+        for (int t = 0; t < 4; ++t) of[t] = &matrix[t];
+    }
+    TickContext(const sSegment* table, MatrixCache& cache)
+        : ampLog(table), unitGain(levelGain(table, 1.0f)), kept(&cache) {
+        for (int t = 0; t < 4; ++t) of[t] = &cache.part[t].matrix;
+    }
     CompiledMatrix& matrixOf(int t, const sPart& part) {
         if (!compiled[t]) {
             if (kept) {
@@ -682,13 +687,14 @@ struct TickContext {
             }
             compiled[t] = true;
         }
-        return kept ? kept->part[t].matrix : matrix[t];
+        return *of[t];
     }
 
     const sSegment* ampLog;
     float unitGain;  // levelGain(ampLog, 1)
     MatrixCache* kept = nullptr;
     bool compiled[4] = {};
+    CompiledMatrix* of[4];  // each part's matrix: kept from tick to tick, or compiled here
     CompiledMatrix matrix[4];
 };
 
