@@ -103,6 +103,16 @@ void clearAccumulators(sVoiceI& v) {
     _mm_storeu_ps(slots + kFirstMultiplier + 14, one);
 }
 
+// The voice's accumulators and multipliers cleared, and the inputs that move with them every
+// tick. Nothing feeds the raw pressure input, so this pulls the pressure towards 0 by a tenth
+// each tick on top of its smoother; the matrix source follows the bend at once, without the
+// smoothing of the pitch.
+[[gnu::always_inline]] inline void clearVoiceAccumulators(const CEngineMORV& s, sVoiceI& v, int channel) {
+    clearAccumulators(v);
+    v.cKB_AFTRTOUCH_I += 0.1f * (v.cKB_AFTRTOUCH_RI - v.cKB_AFTRTOUCH_I);
+    v.cPITCHBEND = s.m_pPITCHBENDMOD[channel + kMidiChannels * (v.cTIMBRE & 1)].m_fValue;
+}
+
 // A part's copied settings laid out as in the voice record, taken once per part and tick, so
 // that every voice takes each run four slots at a time; and its oscillator pitches with the
 // drift of each of the vintage model's columns, which depend on the part alone as well.
@@ -161,9 +171,9 @@ void rebuildFromPart(CEngineMORV& s, int n, const PartImage& image, bool amounts
 
     forEachEntry<kSingleCopies>([&](auto i) { v.*kSingleCopies[i].voice = part.*kSingleCopies[i].part; });
 
-    s._clearVoiceAccumulators(n);
-
     const int channel = std::clamp(morv::fastTruncToInt(v.cKB_CHANNEL_I), 0, kMidiChannels - 1);
+    clearVoiceAccumulators(s, v, channel);
+
     const float target = v.cKB_TRACK_I + part.cPITCHBEND[channel];
     float pitch = target;
     if (v.cKB_LEGATO_I != 0 || part.cPORTAMODE == 0) {
@@ -249,20 +259,27 @@ struct PartImages {
 }  // namespace
 
 void CEngineMORV::_Modulation1CPP() {
-    TickContext tick(sControlTables::table(CTLParameter::Table::AmpLogtoLin));
+    MatrixCache& kept = mmx.tickMatrices();
+    TickContext tick(sControlTables::table(CTLParameter::Table::AmpLogtoLin), kept);
     PartImages images;
     Run runs[kParts];
     // Building a part's destination programs costs about what they save on two full runs, so
-    // they are built for the part's third full run of the tick.
+    // they are built for the third full run since the matrix was compiled (a matrix that
+    // changes every tick, such as one with an amount gliding, may never have them).
     constexpr int kFullRunsBeforePrograms = 2;
-    int fullRuns[kParts] = {};
+    bool startsTaken[kParts] = {};
     const auto flush = [&](int t) {
         Run& r = runs[t];
-        CompiledMatrix& m = tick.matrix[t];
-        if (r.count == kRun && m.byDestination && m.programCount < 0 &&
-            ++fullRuns[t] > kFullRunsBeforePrograms) {
-            const PartStart start{&images.image[t].record, &kSameInEveryVoice};
-            compilePrograms(m, &start);
+        CompiledMatrix& m = kept.part[t].matrix;
+        if (r.count == kRun && m.byDestination) {
+            if (m.programCount < 0 && ++kept.part[t].fullRuns > kFullRunsBeforePrograms) {
+                const PartStart start{&images.image[t].record, &kSameInEveryVoice};
+                compilePrograms(m, &start);
+                startsTaken[t] = true;
+            } else if (m.programCount >= 0 && !startsTaken[t]) {
+                takeProgramStarts(m, images.image[t].record);
+                startsTaken[t] = true;
+            }
         }
         applyCompiledToRun(&vi[r.first], r.count, m);
         for (int k = 0; k < r.count; ++k) finishVoice(*this, vi[r.first + k], tick);
@@ -301,13 +318,5 @@ void CEngineMORV::_Modulation1Voice(int n, TickContext& tick) {
 
 void CEngineMORV::_clearVoiceAccumulators(int n) {
     sVoiceI& v = vi[n];
-    clearAccumulators(v);
-
-    // Nothing feeds the raw pressure input, so this pulls the pressure towards 0 by a
-    // tenth each tick on top of its smoother.
-    v.cKB_AFTRTOUCH_I += 0.1f * (v.cKB_AFTRTOUCH_RI - v.cKB_AFTRTOUCH_I);
-
-    // The matrix source follows the bend at once, without the smoothing of the pitch.
-    const int channel = std::clamp(morv::fastTruncToInt(v.cKB_CHANNEL_I), 0, kMidiChannels - 1);
-    v.cPITCHBEND = m_pPITCHBENDMOD[channel + kMidiChannels * (v.cTIMBRE & 1)].m_fValue;
+    clearVoiceAccumulators(*this, v, std::clamp(morv::fastTruncToInt(v.cKB_CHANNEL_I), 0, kMidiChannels - 1));
 }

@@ -10,6 +10,7 @@
 #include "engine/CEngineMORV.h"
 #include "engine/CModMatrixTables.h"
 #include "engine/SynthConversions.h"
+#include "engine/VoiceModulation1.h"
 
 namespace {
 
@@ -162,6 +163,9 @@ const std::array<std::array<float, CModMatrix::kSources>, CModMatrix::kDestinati
 const std::array<std::array<CModMatrix::MXFunc, CModMatrix::kSources>, CModMatrix::kDestinations>
     CModMatrix::faMX_Func = buildFunctions();
 const std::array<uint32_t, CModMatrix::kDestinations> CModMatrix::iaMX_ModuleBits = kTables.moduleBits;
+
+CModMatrix::CModMatrix() : tickMatrices_(std::make_unique<morv::mod1::MatrixCache>()) {}
+CModMatrix::~CModMatrix() = default;
 
 // ---------------------------------------------------------------- transfer curves
 

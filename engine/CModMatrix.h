@@ -4,8 +4,9 @@
 // control record, an additive and a multiplicative destination index in the same record, a
 // constant offset, and a depth computed from the amount by the transfer curve of the pair.
 //
-// The object holds no state: every operation works on a part slot of the synth that it is
-// handed. The routing tables are generated at compile time (CModMatrixTables.h); the slot
+// The slot operations hold no state: each works on a part slot of the synth that it is handed.
+// The object keeps only the control tick's compiled matrices from one tick to the next
+// (tickMatrices). The routing tables are generated at compile time (CModMatrixTables.h); the slot
 // layout (fixed destination, label, menu title, default source and amount) is kSlotTable.
 //
 // Sources and destinations arrive from sound files and hosts. A source outside 0..46 or a
@@ -13,12 +14,21 @@
 // slot is switched off (no source, both destinations the sink, depth 0) and shows no text.
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class CEngineMORV;
 struct sPart;
+namespace morv::mod1 {
+struct MatrixCache;
+}
 
 class CModMatrix {
   public:
+    CModMatrix();
+    ~CModMatrix();
+    // Each part slot's matrix as the control tick last compiled it (render thread only).
+    morv::mod1::MatrixCache& tickMatrices() { return *tickMatrices_; }
+
     static constexpr int kSources = 47;
     static constexpr int kDestinations = 98;
     static constexpr int kSlots = 104;
@@ -94,6 +104,8 @@ class CModMatrix {
     static float fMXPitchCutoff(float x, char* text, sCurveOverride& o);
 
   private:
+    std::unique_ptr<morv::mod1::MatrixCache> tickMatrices_;
+
     // Sets the slot's four fields for a pair (an invalid pair switches the slot off) and
     // returns the depth of the amount.
     static float applyPair(sPart& part, int i, float amount, int s, int d);

@@ -300,6 +300,7 @@ struct CompiledMatrix {
     int sourceCount = 0;
     MatrixStep steps[sPart::kMatrixSlots];
     int sources[sPart::kMatrixSlots];
+    int16_t stepSlot[sPart::kMatrixSlots];  // the matrix slot each step came from
     bool byDestination = false;
     int programCount = -1;  // -1 until compilePrograms built them
     // Whether the matrix reads the voices' copies of the amounts: it reads or writes an amount
@@ -307,9 +308,14 @@ struct CompiledMatrix {
     bool readsAmounts = true;
     DestinationProgram programs[2 * sPart::kMatrixSlots];
     DestinationOp ops[2 * sPart::kMatrixSlots];
+    int opCount = 0;
+    int16_t opSlot[2 * sPart::kMatrixSlots];  // the matrix slot each op came from
 };
 
-inline void compileMatrix(CompiledMatrix& m, const sPart& part) {
+// The steps are laid out by the slots' sources and destinations (`routing`: an sPart or a
+// MatrixRouting) and take their offsets and amounts from `values`.
+template <typename Routing>
+inline void compileMatrix(CompiledMatrix& m, const Routing& routing, const sPart& values) {
     constexpr int kSink = VI::cMX_DESTWASTE_I;
     static_assert(VI::cMX_AMOUNT + sPart::kMatrixSlots <= sVoiceI::kSlotCount, "the amounts lie in the record");
     const auto destination = [](int d) {
@@ -328,7 +334,7 @@ inline void compileMatrix(CompiledMatrix& m, const sPart& part) {
     m.checkedSlots = false;
     m.programCount = -1;
     for (int k = 0; k < sPart::kMatrixSlots; ++k) {
-        const int from = part.cMX_SOURCE[k];
+        const int from = routing.cMX_SOURCE[k];
         if (from == 0) continue;
         if (static_cast<unsigned>(from) >= static_cast<unsigned>(sVoiceI::kSlotCount)) {
             m.checkedSlots = true;
@@ -336,8 +342,8 @@ inline void compileMatrix(CompiledMatrix& m, const sPart& part) {
             readsAmounts = true;
             break;
         }
-        const int add = destination(part.cMX_ADEST[k]);
-        const int scale = destination(part.cMX_MDEST[k]);
+        const int add = destination(routing.cMX_ADEST[k]);
+        const int scale = destination(routing.cMX_MDEST[k]);
         if (add < 0 && scale < 0) continue;
         const int amount = written[VI::cMX_AMOUNT + k] ? VI::cMX_AMOUNT + k : -1;
         int lane = -1;
@@ -350,7 +356,8 @@ inline void compileMatrix(CompiledMatrix& m, const sPart& part) {
         } else {
             byDestination = false;
         }
-        m.steps[count++] = {from, amount, add, scale, part.cMX_OFFSET[k], part.cMX_AMOUNT[k], lane};
+        m.stepSlot[count] = static_cast<int16_t>(k);
+        m.steps[count++] = {from, amount, add, scale, values.cMX_OFFSET[k], values.cMX_AMOUNT[k], lane};
         if (add >= 0) written[add] = true;
         if (scale >= 0) written[scale] = true;
     }
@@ -363,6 +370,9 @@ inline void compileMatrix(CompiledMatrix& m, const sPart& part) {
     m.byDestination = byDestination;
     m.readsAmounts = readsAmounts;
 }
+inline void compileMatrix(CompiledMatrix& m, const sPart& part) {
+    compileMatrix(m, part, part);
+}
 
 // The destination programs of a matrix compiled `byDestination` (a step with both
 // destinations is one op in each program, add first).
@@ -373,8 +383,9 @@ inline void compilePrograms(CompiledMatrix& m, const PartStart* start) {
     // the ops leave the programs alone.
     int16_t lastOp[2 * sPart::kMatrixSlots];
     int programCount = 0, opCount = 0;
-    const auto append = [&](int slot, const MatrixStep& s, bool scale) {
+    const auto append = [&](int slot, const MatrixStep& s, int16_t matrixSlot, bool scale) {
         const int16_t op = static_cast<int16_t>(opCount++);
+        m.opSlot[op] = matrixSlot;
         m.ops[op] = {static_cast<int16_t>(s.lane), scale, -1, s.amountValue, s.offset};
         int16_t& program = programOf[slot];
         if (program < 0) {
@@ -389,11 +400,84 @@ inline void compilePrograms(CompiledMatrix& m, const PartStart* start) {
     };
     for (int i = 0; i < m.count; ++i) {
         const MatrixStep s = m.steps[i];
-        if (s.add >= 0) append(s.add, s, false);
-        if (s.scale >= 0) append(s.scale, s, true);
+        if (s.add >= 0) append(s.add, s, m.stepSlot[i], false);
+        if (s.scale >= 0) append(s.scale, s, m.stepSlot[i], true);
     }
     m.programCount = programCount;
+    m.opCount = opCount;
 }
+
+// The starts of the programs on slots every voice holds the part's value in, taken again from
+// this tick's values: a matrix kept from an earlier tick was compiled with that tick's values.
+inline void takeProgramStarts(CompiledMatrix& m, const sVoiceI& values) {
+    for (int k = 0; k < m.programCount; ++k) {
+        DestinationProgram& p = m.programs[k];
+        if (p.known) p.start = at(values, p.slot);
+    }
+}
+
+// The steps' offsets and amounts, and those of the destination programs' ops, taken again
+// from the part: they are constants of the compiled matrix, but only the layout of the steps
+// and programs depends on the routing.
+inline void takeStepValues(CompiledMatrix& m, const sPart& part) {
+    for (int i = 0; i < m.count; ++i) {
+        const int k = m.stepSlot[i];
+        m.steps[i].offset = part.cMX_OFFSET[k];
+        m.steps[i].amountValue = part.cMX_AMOUNT[k];
+    }
+    if (m.programCount < 0) return;
+    for (int o = 0; o < m.opCount; ++o) {
+        const int k = m.opSlot[o];
+        m.ops[o].amount = part.cMX_AMOUNT[k];
+        m.ops[o].offset = part.cMX_OFFSET[k];
+    }
+}
+
+// The sources and destinations of a part's slots, kept to tell whether its routing has changed
+// since its matrix was compiled.
+struct MatrixRouting {
+    int32_t cMX_SOURCE[sPart::kMatrixSlots];
+    int32_t cMX_ADEST[sPart::kMatrixSlots];
+    int32_t cMX_MDEST[sPart::kMatrixSlots];
+
+    bool sameAs(const sPart& part) const {
+        return std::memcmp(cMX_SOURCE, part.cMX_SOURCE, sizeof cMX_SOURCE) == 0 &&
+               std::memcmp(cMX_ADEST, part.cMX_ADEST, sizeof cMX_ADEST) == 0 &&
+               std::memcmp(cMX_MDEST, part.cMX_MDEST, sizeof cMX_MDEST) == 0;
+    }
+    void take(const sPart& part) {
+        std::memcpy(cMX_SOURCE, part.cMX_SOURCE, sizeof cMX_SOURCE);
+        std::memcpy(cMX_ADEST, part.cMX_ADEST, sizeof cMX_ADEST);
+        std::memcpy(cMX_MDEST, part.cMX_MDEST, sizeof cMX_MDEST);
+    }
+};
+
+// A part slot's matrix kept from tick to tick: a part's routing rarely changes, and comparing
+// it costs a fraction of compiling it. The amounts and offsets glide and are taken again every
+// tick. The layout is compiled from the kept copy, never from the part, so that a store from
+// another thread between the comparison and the compile cannot leave a matrix that no longer
+// matches its copy.
+struct KeptMatrix {
+    // Once per tick: compiles the part's matrix again when its routing differs from the one it
+    // was compiled from, else takes its current offsets and amounts.
+    [[gnu::noinline]] void update(const sPart& part) {
+        if (valid && routing.sameAs(part)) {
+            takeStepValues(matrix, part);
+            return;
+        }
+        routing.take(part);
+        compileMatrix(matrix, routing, part);
+        fullRuns = 0;
+        valid = true;
+    }
+    bool valid = false;
+    int fullRuns = 0;  // full runs of voices since the compile (see _Modulation1CPP)
+    MatrixRouting routing;
+    CompiledMatrix matrix;
+};
+struct MatrixCache {
+    KeptMatrix part[4];
+};
 
 // The step's value m for a voice whose record holds the part's amounts as the tick began.
 inline float stepValue(const sVoiceI& source, const MatrixStep& s) {
@@ -584,20 +668,33 @@ inline void applyCompiledToRun(sVoiceI* first, int count, const CompiledMatrix& 
 }
 
 // What the first pass computes once per tick for every voice: the level table, and each
-// part's matrix, compiled when a voice of the part first needs it.
+// part's matrix, compiled (or, with a cache, checked against the kept one) when a voice of the
+// part first needs it.
 struct TickContext {
-    explicit TickContext(const sSegment* table) : ampLog(table), unitGain(levelGain(table, 1.0f)) {}
-    const CompiledMatrix& matrixOf(int t, const sPart& part) {
+    explicit TickContext(const sSegment* table) : ampLog(table), unitGain(levelGain(table, 1.0f)) {
+        for (int t = 0; t < 4; ++t) of[t] = &matrix[t];
+    }
+    TickContext(const sSegment* table, MatrixCache& cache)
+        : ampLog(table), unitGain(levelGain(table, 1.0f)), kept(&cache) {
+        for (int t = 0; t < 4; ++t) of[t] = &cache.part[t].matrix;
+    }
+    CompiledMatrix& matrixOf(int t, const sPart& part) {
         if (!compiled[t]) {
-            compileMatrix(matrix[t], part);
+            if (kept) {
+                kept->part[t].update(part);
+            } else {
+                compileMatrix(matrix[t], part);
+            }
             compiled[t] = true;
         }
-        return matrix[t];
+        return *of[t];
     }
 
     const sSegment* ampLog;
     float unitGain;  // levelGain(ampLog, 1)
+    MatrixCache* kept = nullptr;
     bool compiled[4] = {};
+    CompiledMatrix* of[4];  // each part's matrix: kept from tick to tick, or compiled here
     CompiledMatrix matrix[4];
 };
 

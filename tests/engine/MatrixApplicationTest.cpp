@@ -5,13 +5,17 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "ControlTickSupport.h"
 #include "engine/CVCM.h"
 #include "engine/VoiceModulation1.h"
+#include "engine/iEngine.h"
 
 namespace {
 
@@ -365,6 +369,156 @@ TEST_F(MatrixRun, DestinationProgramsMatchEachVoiceAloneOnEdgeValues) {
         r.cFLT_RESON = starts.cFLT_RESON;
         r.cAMP_VOL_I = starts.cAMP_VOL_I;
     });
+}
+
+// A part's matrix is kept from tick to tick: compiled again when the part's routing changes,
+// its amounts, offsets and program starts taken from the part every tick. After each edit
+// below (each on top of those before) it must leave a run of voices bit for bit as a matrix
+// compiled afresh from the edited part.
+TEST_F(MatrixRun, KeptMatrixAppliesAsAFreshCompileAfterEachEdit) {
+    using namespace morv::mod1;
+    slot(0, VI::cKB_VELOCITY_I, 0.5f, 0.0f, VI::cFLT_CUTOFF, kSink);
+    slot(1, VI::cKB_TRACK_I, 2.0f, 1.0f, VI::cFLT_RESON, VI::cAMP_VOL_I);
+    slot(2, VI::cLFO1_I, -0.25f, 0.0f, kSink, VI::cFLT_CUTOFF);
+    slot(3, VI::cKB_VELOCITY_I, 0.75f, 0.5f, VI::cFLT_SHIFT, kSink);
+    sVoiceI starts{};
+    starts.cFLT_RESON = 0.25f;
+    starts.cAMP_VOL_I = 1.0f;
+    std::array<bool, sVoiceI::kSlotCount> known{};
+    known[VI::cFLT_RESON] = known[VI::cAMP_VOL_I] = true;
+    const PartStart start{&starts, &known};
+
+    struct Edit {
+        const char* what;
+        void (*apply)(sPart&, sVoiceI&);
+    };
+    const Edit edits[] = {
+        {"nothing", [](sPart&, sVoiceI&) {}},
+        {"an amount to -0", [](sPart& p, sVoiceI&) { p.cMX_AMOUNT[1] = -0.0f; }},
+        {"an amount to a denormal", [](sPart& p, sVoiceI&) { p.cMX_AMOUNT[2] = kTiny; }},
+        {"an offset to NaN", [](sPart& p, sVoiceI&) { p.cMX_OFFSET[3] = kNaN; }},
+        {"an offset to -inf", [](sPart& p, sVoiceI&) { p.cMX_OFFSET[1] = -kInf; }},
+        {"the amount of a slot without a source", [](sPart& p, sVoiceI&) { p.cMX_AMOUNT[50] = 3.0f; }},
+        {"a start every voice holds", [](sPart&, sVoiceI& s) { s.cFLT_RESON = -0.0f; }},
+        {"a source", [](sPart& p, sVoiceI&) { p.cMX_SOURCE[2] = VI::cKB_TRACK_I; }},
+        {"an additive destination", [](sPart& p, sVoiceI&) { p.cMX_ADEST[0] = VI::cFLT2_CUTOFF; }},
+        {"a multiplicative destination", [](sPart& p, sVoiceI&) { p.cMX_MDEST[3] = VI::cFLT_RESON; }},
+        {"a slot turned on",
+         [](sPart& p, sVoiceI&) {
+             p.cMX_SOURCE[7] = VI::cLFO1_I;
+             p.cMX_ADEST[7] = VI::cFLT_SHIFT;
+             p.cMX_MDEST[7] = kSink;
+             p.cMX_AMOUNT[7] = 1.5f;
+         }},
+        {"a slot writing an amount a later slot reads",
+         [](sPart& p, sVoiceI&) { p.cMX_ADEST[0] = VI::cMX_AMOUNT + 3; }},
+        {"that slot's amount", [](sPart& p, sVoiceI&) { p.cMX_AMOUNT[3] = 3e38f; }},
+        {"a source outside the record", [](sPart& p, sVoiceI&) { p.cMX_SOURCE[5] = 9999; }},
+        {"that source switched off", [](sPart& p, sVoiceI&) { p.cMX_SOURCE[5] = 0; }},
+        {"the slot writing an amount back", [](sPart& p, sVoiceI&) { p.cMX_ADEST[0] = VI::cFLT_CUTOFF; }},
+        {"a slot turned off", [](sPart& p, sVoiceI&) { p.cMX_SOURCE[1] = 0; }},
+    };
+
+    // The run as the tick leaves it: the records start with the part's amounts and the known
+    // starts, a full run of a matrix that can have programs gets them.
+    const auto applied = [&](CompiledMatrix& m) {
+        if (m.byDestination && m.programCount < 0) compilePrograms(m, &start);
+        std::vector<sVoiceI> run(kRun);
+        for (int n = 0; n < kRun; ++n) {
+            sVoiceI& r = run[n];
+            r.cKB_VELOCITY_I = edge(n, 0);
+            r.cKB_TRACK_I = edge(n, 5);
+            r.cLFO1_I = edge(n, 11);
+            r.cFLT_CUTOFF = r.cFLT2_CUTOFF = edge(n, 3);
+            r.cFLT_SHIFT = edge(n, 8);
+            r.cFLT_RESON = starts.cFLT_RESON;
+            r.cAMP_VOL_I = starts.cAMP_VOL_I;
+            std::memcpy(r.cMX_AMOUNT, part.cMX_AMOUNT, sizeof part.cMX_AMOUNT);
+        }
+        if (m.checkedSlots) {
+            for (sVoiceI& r : run) applyCompiled(r, r, m, part, 1.0f, 1.0f);
+        } else {
+            applyCompiledToRun(run.data(), kRun, m);
+        }
+        return run;
+    };
+    const auto same = [](float a, float b) {
+        return (std::isnan(a) && std::isnan(b)) || std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+    };
+
+    auto kept = std::make_unique<KeptMatrix>();
+    for (const Edit& e : edits) {
+        e.apply(part, starts);
+        kept->update(part);
+        CompiledMatrix& m = kept->matrix;
+        if (m.programCount >= 0) takeProgramStarts(m, starts);
+        auto fresh = std::make_unique<CompiledMatrix>();
+        compileMatrix(*fresh, part);
+        ASSERT_EQ(m.checkedSlots, fresh->checkedSlots) << e.what;
+        ASSERT_EQ(m.byDestination, fresh->byDestination) << e.what;
+        ASSERT_EQ(m.readsAmounts, fresh->readsAmounts) << e.what;
+        const std::vector<sVoiceI> a = applied(m), b = applied(*fresh);
+        for (int n = 0; n < kRun; ++n) {
+            for (int i = 0; i < sVoiceI::kSlotCount; ++i) {
+                ASSERT_TRUE(same(a[n].slot(i), b[n].slot(i)))
+                    << e.what << ": voice " << n << " slot " << i << ": " << a[n].slot(i) << " fresh "
+                    << b[n].slot(i);
+            }
+        }
+    }
+}
+
+// The same through the whole engine: held voices (three full runs, so that the matrix gets its
+// destination programs) of an engine that keeps its matrices, and of one that drops them before
+// every tick, as if it compiled them afresh, must render bit for bit the same output through
+// each edit below and the ticks after it.
+TEST(KeptMatrixEngine, RendersAsFreshCompilesThroughEdits) {
+    const auto dropKept = [](CEngine& e) {
+        for (morv::mod1::KeptMatrix& k : e.m_MORV.mmx.tickMatrices().part) k.valid = false;
+    };
+    // A sound of other routing and amounts, to be loaded.
+    auto other = std::make_unique<CEngine>();
+    other->m_MORV.setTimbreValue(0, 2781, 3.0f);
+    other->m_MORV.setTimbreValue(0, 2581, 0.1f);
+    other->m_MORV.setTimbreValue(0, 2503, 0.8f);
+    const std::vector<unsigned char> sound = other->savePresetToNSData();
+
+    struct Edit {
+        const char* what;
+        std::function<void(CEngine&)> apply;
+    };
+    const Edit edits[] = {
+        {"an amount", [](CEngine& e) { e.m_MORV.setTimbreValue(0, 2502, 0.62f); }},
+        {"a source", [](CEngine& e) { e.m_MORV.setTimbreValue(0, 2781, 3.0f); }},
+        {"a destination", [](CEngine& e) { e.m_MORV.setTimbreValue(0, 2905, 50.0f); }},
+        {"a resonance the programs start from", [](CEngine& e) { e.m_MORV.setTimbreValue(0, 17, 0.8f); }},
+        {"a drive the programs start from", [](CEngine& e) { e.m_MORV.setTimbreValue(0, 18, 0.1f); }},
+        {"a sound loaded",
+         [&](CEngine& e) { ASSERT_TRUE(e.loadPresetFromNSData(sound.data(), sound.size(), "other")); }},
+    };
+    // An engine draws its voices' drift from the C library's generator when it is built.
+    std::srand(7);
+    auto kept = std::make_unique<CEngine>();
+    std::srand(7);
+    auto fresh = std::make_unique<CEngine>();
+    for (CEngine* e : {kept.get(), fresh.get()}) {
+        for (int k = 0; k < 48; ++k) e->noteOn(0, 30 + k, 100);
+    }
+    float a[2][kBlockFrames], b[2][kBlockFrames];
+    const auto render = [&](const char* what, int blocks) {
+        for (int block = 0; block < blocks; ++block) {
+            kept->renderHostBuffer(a[0], a[1], kBlockFrames);
+            dropKept(*fresh);
+            fresh->renderHostBuffer(b[0], b[1], kBlockFrames);
+            ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << what << ", block " << block;
+        }
+    };
+    render("before any edit", 40);
+    for (const Edit& e : edits) {
+        e.apply(*kept);
+        e.apply(*fresh);
+        render(e.what, 40);
+    }
 }
 
 }  // namespace
