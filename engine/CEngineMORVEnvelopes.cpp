@@ -412,28 +412,17 @@ CEngineMORV::sAdsrTimes CEngineMORV::_adsrTimesOf(const sPart& part) {
     return times;
 }
 
-void CEngineMORV::_Modulation2CPP() {
-    const sControlTables tables = sControlTables::take();
-    const int voices = voiceCount();
-    // A part's stage settings are the same for all its voices in a tick.
-    sAdsrTimes times[kParts];
-    bool known[kParts] = {};
-    for (int n = 0; n < voices; ++n) {
-        if (!morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
-        const int t = vi[n].cTIMBRE & 3;
-        if (!known[t]) {
-            times[t] = _adsrTimesOf(p[t]);
-            known[t] = true;
-        }
-        _Modulation2Voice(n, times[t], tables);
-    }
-}
+namespace {
 
-void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sControlTables& tables) {
-    sVoiceI& v = vi[n];
+// The per-voice step of _Modulation2CPP, inlined into its walk over the voices (which spares each
+// voice a call and the setup of its part) and called alone by _Modulation2Voice.
+[[gnu::always_inline]] inline void stepVoiceModulators(CEngineMORV& e, int n,
+                                                       const CEngineMORV::sAdsrTimes& settings,
+                                                       const sControlTables& tables) {
+    sVoiceI& v = e.vi[n];
     const int t = v.cTIMBRE & 3;
-    const sPart& part = p[t];
-    const sVoiceI& g = global_vi[t];
+    const sPart& part = e.p[t];
+    const sVoiceI& g = e.global_vi[t];
 
     // The loops over the four LFOs and envelopes are unrolled (forEachEntry), so that their
     // fields are fixed offsets in the record.
@@ -448,7 +437,8 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
                 v.*f.raw = g.*f.raw;
             } else {
                 const bool tempo = part.*f.sync == kVoiceTempoSync;
-                wrapped[k] = stepLfo(v, k, part.*f.wave, tempo, m_fLFOMultiplier, tables, m_voiceRandom[n]);
+                wrapped[k] =
+                    stepLfo(v, k, part.*f.wave, tempo, e.m_fLFOMultiplier, tables, e.m_voiceRandom[n]);
             }
         });
     }
@@ -469,20 +459,20 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
         });
     }
 
-    const CVCM::Model& drift = vcm[t].model;
-    const float vintage = 0.01f * vcm[t].vintage;
-    if (!decayAsLanes(v, part, settings, drift, vintage, n, m_stageFactorMemo[n])) {
+    const CVCM::Model& drift = e.vcm[t].model;
+    const float vintage = 0.01f * e.vcm[t].vintage;
+    if (!decayAsLanes(v, part, settings, drift, vintage, n, e.m_stageFactorMemo[n])) {
         forEachEntry<kAdsr>([&](auto m) {
             constexpr AdsrFields f = kAdsr[m];
             const AdsrTimes times = adsrTimes(v, settings, drift, vintage, m, n);
-            sStageFactorMemo (&memo)[3] = m_stageFactorMemo[n][m];
+            CEngineMORV::sStageFactorMemo (&memo)[3] = e.m_stageFactorMemo[n][m];
             float out = v.*f.out;
             int stage = v.*f.stage;
             float factor = 0.0f;
             bool step = true;
             switch (stage) {
                 case kStageDelay: {
-                    iVSVoiceMuteCounter[n] = 0;
+                    e.iVSVoiceMuteCounter[n] = 0;
                     const float left = v.*f.countdown;
                     v.*f.countdown = left - 1.0f;
                     // A countdown that is not a positive whole number (from a stored sound)
@@ -532,11 +522,12 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
                 }
             }
             if (part.*f.trigger == kTriggerLoop && stage == kStageDecay &&
-                out < v.*f.sustainI + kLoopThreshold[m] && _isActiveADSR(t, 5 + m)) {
+                out < v.*f.sustainI + kLoopThreshold[m] && e._isActiveADSR(t, 5 + m)) {
                 v.*f.punchLeft = kPunchTicks;
                 v.*f.target = kAttackTarget;
                 v.*f.countdown = settings.delay[m];
-                v.cKB_KEYRAND_I = static_cast<float>((m_voiceRandom[n].next() - 1073741823.0) / 1073741824.0);
+                v.cKB_KEYRAND_I =
+                    static_cast<float>((e.m_voiceRandom[n].next() - 1073741823.0) / 1073741824.0);
                 stage = kStageDelay;
             }
             v.*f.stage = stage;
@@ -584,4 +575,27 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
     v.cLFO2_MWHEEL = v.cLFO2_I * wheel;
     _mm_storeu_ps(slotOf(v, VI::cEG1VV_I), _mm_mul_ps(values, _mm_set1_ps(velocity)));
     _mm_storeu_ps(slotOf(v, VI::cMEG1MW_I), _mm_mul_ps(values, _mm_set1_ps(wheel)));
+}
+
+}  // namespace
+
+void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sControlTables& tables) {
+    stepVoiceModulators(*this, n, settings, tables);
+}
+
+void CEngineMORV::_Modulation2CPP() {
+    const sControlTables tables = sControlTables::take();
+    const int voices = voiceCount();
+    // A part's stage settings are the same for all its voices in a tick.
+    sAdsrTimes times[kParts];
+    bool known[kParts] = {};
+    for (int n = 0; n < voices; ++n) {
+        if (!morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
+        const int t = vi[n].cTIMBRE & 3;
+        if (!known[t]) {
+            times[t] = _adsrTimesOf(p[t]);
+            known[t] = true;
+        }
+        stepVoiceModulators(*this, n, times[t], tables);
+    }
 }
