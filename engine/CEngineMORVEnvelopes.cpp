@@ -165,25 +165,18 @@ static_assert(slotsInSteps({VI::cLFO1_FRQ_I, VI::cLFO2_FRQ_I, VI::cLFO3_FRQ_I, V
                                1),
               "LFO rates, increments and phases");
 
-// x if x > y, else y, lane by lane (as the held-position steps of lookup do it).
-inline __m128i selectGreater(__m128i x, __m128i y) {
-    const __m128i above = _mm_cmpgt_epi32(x, y);
-    return _mm_or_si128(_mm_and_si128(above, x), _mm_andnot_si128(above, y));
-}
-
 // sControlTables::lfoIncrement of four rates as lanes, the same steps lane by lane. The voices'
 // rates mostly differ (spread, key tracking), so the pass's memo would rarely serve them: the
 // lanes neither read nor change it.
 [[gnu::always_inline]] inline __m128i lfoIncrementLanes(const sSegment* table, __m128 rate) {
     constexpr int kEntries = 4096;
     const __m128 n = _mm_set1_ps(static_cast<float>(kEntries));
-    __m128 x = _mm_mul_ps(rate, n);
-    x = _mm_and_ps(x, _mm_cmpgt_ps(x, _mm_setzero_ps()));  // NaN and below 0 to +0
-    const __m128 over = _mm_cmpgt_ps(x, n);
-    x = _mm_or_ps(_mm_and_ps(over, n), _mm_andnot_ps(over, x));
-    const __m128i last = _mm_set1_epi32(kEntries - 1);
-    const __m128i k =
-        _mm_sub_epi32(last, selectGreater(_mm_sub_epi32(last, _mm_cvttps_epi32(x)), _mm_setzero_si128()));
+    // maxps and minps answer their second operand unless the first is greater (less): NaN and
+    // below 0 (-0 too) to +0, above n to n, as lookup holds them.
+    const __m128 x = _mm_min_ps(_mm_max_ps(_mm_mul_ps(rate, n), _mm_setzero_ps()), n);
+    // Positions 0..n truncate to 0..n; the end entry n - 1 serves n as well.
+    const __m128i truncated = _mm_cvttps_epi32(x);
+    const __m128i k = _mm_add_epi32(truncated, _mm_cmpeq_epi32(truncated, _mm_set1_epi32(kEntries)));
     alignas(16) int32_t at[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(at), k);
     alignas(16) float slope[4], intercept[4];
@@ -426,10 +419,9 @@ namespace {
 
     // The loops over the four LFOs and envelopes are unrolled (forEachEntry), so that their
     // fields are fixed offsets in the record.
-    bool wrapped[4] = {};
+    int wrapped = 0;  // bit k: LFO k + 1 of the voice has started a cycle
     if (const sControlTables::LfoLanePlan& plan = lfoLanePlan(part, t, tables); plan.lanes) {
-        const int bits = stepLfoLanes(v, plan, tables.incrAfx);
-        forEachEntry<kLfo>([&](auto k) { wrapped[k] = (bits >> k) & 1; });
+        wrapped = stepLfoLanes(v, plan, tables.incrAfx);
     } else {
         forEachEntry<kLfo>([&](auto k) {
             constexpr LfoFields f = kLfo[k];
@@ -437,8 +429,8 @@ namespace {
                 v.*f.raw = g.*f.raw;
             } else {
                 const bool tempo = part.*f.sync == kVoiceTempoSync;
-                wrapped[k] =
-                    stepLfo(v, k, part.*f.wave, tempo, e.m_fLFOMultiplier, tables, e.m_voiceRandom[n]);
+                wrapped |= stepLfo(v, k, part.*f.wave, tempo, e.m_fLFOMultiplier, tables, e.m_voiceRandom[n])
+                           << k;
             }
         });
     }
@@ -452,10 +444,10 @@ namespace {
 
     // Only the voice's own LFOs count here; the part-wide ones restart in _GlobalLFO. Most ticks
     // end no cycle, and then no trigger needs reading.
-    if (wrapped[0] || wrapped[1] || wrapped[2] || wrapped[3]) {
+    if (wrapped != 0) {
         forEachEntry<kAdsr>([&](auto m) {
             const int k = restartingLfo(part.*kAdsr[m].trigger);
-            if (k >= 0 && wrapped[k]) toggleAdsr(v, settings.delay[m], m);
+            if (k >= 0 && ((wrapped >> k) & 1)) toggleAdsr(v, settings.delay[m], m);
         });
     }
 
