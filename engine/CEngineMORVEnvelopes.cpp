@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 
 #include "engine/CEngineMORV.h"
@@ -306,6 +307,11 @@ static_assert(slotsInSteps({VI::cADSR1R_I, VI::cADSR2R_I, VI::cADSR3R_I, VI::cAD
                   VI::cADSR1R_I == VI::cADSR1_I + 1,
               "envelope outputs and relative outputs in pairs");
 
+static_assert(sizeof(CEngineMORV::sStageFactorMemo) == 3 * sizeof(float) &&
+                  offsetof(CEngineMORV::sStageFactorMemo, rate) == sizeof(float) &&
+                  offsetof(CEngineMORV::sStageFactorMemo, factor) == 2 * sizeof(float),
+              "a stage factor memo is three floats: time, rate, factor");
+
 // The decay step of the four envelopes of a voice as lanes, each lane the steps of the one-at-a-
 // time step: the common state of a held note. Only when all four decay, none loops, all four
 // memos hold the decay factor and none overshoots 1; otherwise it changes nothing and returns
@@ -327,13 +333,14 @@ static_assert(slotsInSteps({VI::cADSR1R_I, VI::cADSR2R_I, VI::cADSR3R_I, VI::cAD
         _mm_sub_ps(_mm_add_ps(_mm_set1_ps(v.cEGX_TIME_I), timeI), _mm_mul_ps(_mm_set1_ps(vintage), drift));
     const __m128 decayI = _mm_setr_ps(v.cEG1_DECAY_I, v.cEG2_DECAY_I, v.cEG3_DECAY_I, v.cEG4_DECAY_I);
     const __m128 time = _mm_add_ps(_mm_add_ps(base, decayI), _mm_loadu_ps(settings.decay));
-    const CEngineMORV::sStageFactorMemo &m1 = memos[0][1], &m2 = memos[1][1], &m3 = memos[2][1],
-                                        &m4 = memos[3][1];
+    // The four decay memos, each read whole with the float after it (the release memo's time) and
+    // turned into lanes of times, rates and factors.
+    __m128 memoTime = _mm_loadu_ps(&memos[0][1].time), memoRate = _mm_loadu_ps(&memos[1][1].time),
+           factor = _mm_loadu_ps(&memos[2][1].time), unused = _mm_loadu_ps(&memos[3][1].time);
+    _MM_TRANSPOSE4_PS(memoTime, memoRate, factor, unused);
     const __m128 known =
-        _mm_and_ps(_mm_cmpeq_ps(_mm_setr_ps(m1.time, m2.time, m3.time, m4.time), time),
-                   _mm_cmpeq_ps(_mm_setr_ps(m1.rate, m2.rate, m3.rate, m4.rate), _mm_set1_ps(MODRATE)));
+        _mm_and_ps(_mm_cmpeq_ps(memoTime, time), _mm_cmpeq_ps(memoRate, _mm_set1_ps(MODRATE)));
     if (_mm_movemask_ps(known) != 0xF) return false;
-    const __m128 factor = _mm_setr_ps(m1.factor, m2.factor, m3.factor, m4.factor);
     const __m128 sustain = _mm_setr_ps(v.cADSR1_SUS_I, v.cADSR2_SUS_I, v.cADSR3_SUS_I, v.cADSR4_SUS_I);
     float* const pairs = slotOf(v, VI::cADSR1_I);  // output and relative output of each envelope
     __m128 out = _mm_shuffle_ps(_mm_loadu_ps(pairs), _mm_loadu_ps(pairs + 4), _MM_SHUFFLE(2, 0, 2, 0));
