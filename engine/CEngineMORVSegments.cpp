@@ -268,10 +268,12 @@ class SegmentScheduler {
     [[gnu::always_inline]] void retime(const Schedule& s) {
         constexpr MegFields f = kMeg[kOwner];
         const int d = m_v.*f.cursor;
-        const int32_t stop = m_v.*f.stop;
-        if (s.synced || stop == kEnded || d < 1 || d >= kPoints) return;
-        const int64_t total = static_cast<int64_t>(stop) - m_v.*f.start;
+        if (s.synced || m_v.*f.stop == kEnded || d < 1 || d >= kPoints) return;
         const double units = freeSegmentUnits(s, d);
+        // The segment's ticks are read after its units, whose exp2f call the fewer values outlive
+        // the better.
+        const int32_t stop = m_v.*f.stop;
+        const int64_t total = static_cast<int64_t>(stop) - m_v.*f.start;
         if (total <= 0 || std::fabs(units - static_cast<double>(total)) < 1.0) return;
         stretch(s, d, stop, total, units);
     }
