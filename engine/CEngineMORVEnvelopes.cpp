@@ -297,9 +297,8 @@ struct AdsrTimes {
 [[gnu::always_inline]] inline AdsrTimes adsrTimes(const sVoiceI& v, const CEngineMORV::sAdsrTimes& settings,
                                                   const CVCM::Model& model, float vintage, int m, int voice) {
     const AdsrFields& f = kAdsr[m];
-    const float* rows[] = {model.adsr1_time_offset, model.adsr2_time_offset, model.adsr3_time_offset,
-                           model.adsr4_time_offset};
-    const float base = v.cEGX_TIME_I + v.*f.timeI - vintage * rows[m][voice & (CVCM::kColumns - 1)];
+    const float drift = model.adsr_time_offset[voice & (CVCM::kColumns - 1)][m];
+    const float base = v.cEGX_TIME_I + v.*f.timeI - vintage * drift;
     return {v, f, settings, m, base};
 }
 
@@ -326,8 +325,7 @@ static_assert(sizeof(CEngineMORV::sStageFactorMemo) == 3 * sizeof(float) &&
     });
     if (!decaying) return false;
     const int column = voice & (CVCM::kColumns - 1);
-    const __m128 drift = _mm_setr_ps(model.adsr1_time_offset[column], model.adsr2_time_offset[column],
-                                     model.adsr3_time_offset[column], model.adsr4_time_offset[column]);
+    const __m128 drift = _mm_loadu_ps(model.adsr_time_offset[column]);
     const __m128 timeI = _mm_setr_ps(v.cEG1_TIME_I, v.cEG2_TIME_I, v.cEG3_TIME_I, v.cEG4_TIME_I);
     const __m128 base =
         _mm_sub_ps(_mm_add_ps(_mm_set1_ps(v.cEGX_TIME_I), timeI), _mm_mul_ps(_mm_set1_ps(vintage), drift));
