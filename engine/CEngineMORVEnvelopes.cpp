@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 
 #include "engine/CEngineMORV.h"
@@ -165,25 +166,18 @@ static_assert(slotsInSteps({VI::cLFO1_FRQ_I, VI::cLFO2_FRQ_I, VI::cLFO3_FRQ_I, V
                                1),
               "LFO rates, increments and phases");
 
-// x if x > y, else y, lane by lane (as the held-position steps of lookup do it).
-inline __m128i selectGreater(__m128i x, __m128i y) {
-    const __m128i above = _mm_cmpgt_epi32(x, y);
-    return _mm_or_si128(_mm_and_si128(above, x), _mm_andnot_si128(above, y));
-}
-
 // sControlTables::lfoIncrement of four rates as lanes, the same steps lane by lane. The voices'
 // rates mostly differ (spread, key tracking), so the pass's memo would rarely serve them: the
 // lanes neither read nor change it.
 [[gnu::always_inline]] inline __m128i lfoIncrementLanes(const sSegment* table, __m128 rate) {
     constexpr int kEntries = 4096;
     const __m128 n = _mm_set1_ps(static_cast<float>(kEntries));
-    __m128 x = _mm_mul_ps(rate, n);
-    x = _mm_and_ps(x, _mm_cmpgt_ps(x, _mm_setzero_ps()));  // NaN and below 0 to +0
-    const __m128 over = _mm_cmpgt_ps(x, n);
-    x = _mm_or_ps(_mm_and_ps(over, n), _mm_andnot_ps(over, x));
-    const __m128i last = _mm_set1_epi32(kEntries - 1);
-    const __m128i k =
-        _mm_sub_epi32(last, selectGreater(_mm_sub_epi32(last, _mm_cvttps_epi32(x)), _mm_setzero_si128()));
+    // maxps and minps answer their second operand unless the first is greater (less): NaN and
+    // below 0 (-0 too) to +0, above n to n, as lookup holds them.
+    const __m128 x = _mm_min_ps(_mm_max_ps(_mm_mul_ps(rate, n), _mm_setzero_ps()), n);
+    // Positions 0..n truncate to 0..n; the end entry n - 1 serves n as well.
+    const __m128i truncated = _mm_cvttps_epi32(x);
+    const __m128i k = _mm_add_epi32(truncated, _mm_cmpeq_epi32(truncated, _mm_set1_epi32(kEntries)));
     alignas(16) int32_t at[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(at), k);
     alignas(16) float slope[4], intercept[4];
@@ -303,15 +297,19 @@ struct AdsrTimes {
 [[gnu::always_inline]] inline AdsrTimes adsrTimes(const sVoiceI& v, const CEngineMORV::sAdsrTimes& settings,
                                                   const CVCM::Model& model, float vintage, int m, int voice) {
     const AdsrFields& f = kAdsr[m];
-    const float* rows[] = {model.adsr1_time_offset, model.adsr2_time_offset, model.adsr3_time_offset,
-                           model.adsr4_time_offset};
-    const float base = v.cEGX_TIME_I + v.*f.timeI - vintage * rows[m][voice & (CVCM::kColumns - 1)];
+    const float drift = model.adsr_time_offset[voice & (CVCM::kColumns - 1)][m];
+    const float base = v.cEGX_TIME_I + v.*f.timeI - vintage * drift;
     return {v, f, settings, m, base};
 }
 
 static_assert(slotsInSteps({VI::cADSR1R_I, VI::cADSR2R_I, VI::cADSR3R_I, VI::cADSR4R_I}, 2) &&
                   VI::cADSR1R_I == VI::cADSR1_I + 1,
               "envelope outputs and relative outputs in pairs");
+
+static_assert(sizeof(CEngineMORV::sStageFactorMemo) == 3 * sizeof(float) &&
+                  offsetof(CEngineMORV::sStageFactorMemo, rate) == sizeof(float) &&
+                  offsetof(CEngineMORV::sStageFactorMemo, factor) == 2 * sizeof(float),
+              "a stage factor memo is three floats: time, rate, factor");
 
 // The decay step of the four envelopes of a voice as lanes, each lane the steps of the one-at-a-
 // time step: the common state of a held note. Only when all four decay, none loops, all four
@@ -327,20 +325,20 @@ static_assert(slotsInSteps({VI::cADSR1R_I, VI::cADSR2R_I, VI::cADSR3R_I, VI::cAD
     });
     if (!decaying) return false;
     const int column = voice & (CVCM::kColumns - 1);
-    const __m128 drift = _mm_setr_ps(model.adsr1_time_offset[column], model.adsr2_time_offset[column],
-                                     model.adsr3_time_offset[column], model.adsr4_time_offset[column]);
+    const __m128 drift = _mm_loadu_ps(model.adsr_time_offset[column]);
     const __m128 timeI = _mm_setr_ps(v.cEG1_TIME_I, v.cEG2_TIME_I, v.cEG3_TIME_I, v.cEG4_TIME_I);
     const __m128 base =
         _mm_sub_ps(_mm_add_ps(_mm_set1_ps(v.cEGX_TIME_I), timeI), _mm_mul_ps(_mm_set1_ps(vintage), drift));
     const __m128 decayI = _mm_setr_ps(v.cEG1_DECAY_I, v.cEG2_DECAY_I, v.cEG3_DECAY_I, v.cEG4_DECAY_I);
     const __m128 time = _mm_add_ps(_mm_add_ps(base, decayI), _mm_loadu_ps(settings.decay));
-    const CEngineMORV::sStageFactorMemo &m1 = memos[0][1], &m2 = memos[1][1], &m3 = memos[2][1],
-                                        &m4 = memos[3][1];
+    // The four decay memos, each read whole with the float after it (the release memo's time) and
+    // turned into lanes of times, rates and factors.
+    __m128 memoTime = _mm_loadu_ps(&memos[0][1].time), memoRate = _mm_loadu_ps(&memos[1][1].time),
+           factor = _mm_loadu_ps(&memos[2][1].time), unused = _mm_loadu_ps(&memos[3][1].time);
+    _MM_TRANSPOSE4_PS(memoTime, memoRate, factor, unused);
     const __m128 known =
-        _mm_and_ps(_mm_cmpeq_ps(_mm_setr_ps(m1.time, m2.time, m3.time, m4.time), time),
-                   _mm_cmpeq_ps(_mm_setr_ps(m1.rate, m2.rate, m3.rate, m4.rate), _mm_set1_ps(MODRATE)));
+        _mm_and_ps(_mm_cmpeq_ps(memoTime, time), _mm_cmpeq_ps(memoRate, _mm_set1_ps(MODRATE)));
     if (_mm_movemask_ps(known) != 0xF) return false;
-    const __m128 factor = _mm_setr_ps(m1.factor, m2.factor, m3.factor, m4.factor);
     const __m128 sustain = _mm_setr_ps(v.cADSR1_SUS_I, v.cADSR2_SUS_I, v.cADSR3_SUS_I, v.cADSR4_SUS_I);
     float* const pairs = slotOf(v, VI::cADSR1_I);  // output and relative output of each envelope
     __m128 out = _mm_shuffle_ps(_mm_loadu_ps(pairs), _mm_loadu_ps(pairs + 4), _MM_SHUFFLE(2, 0, 2, 0));
@@ -412,35 +410,23 @@ CEngineMORV::sAdsrTimes CEngineMORV::_adsrTimesOf(const sPart& part) {
     return times;
 }
 
-void CEngineMORV::_Modulation2CPP() {
-    const sControlTables tables = sControlTables::take();
-    const int voices = voiceCount();
-    // A part's stage settings are the same for all its voices in a tick.
-    sAdsrTimes times[kParts];
-    bool known[kParts] = {};
-    for (int n = 0; n < voices; ++n) {
-        if (!morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
-        const int t = vi[n].cTIMBRE & 3;
-        if (!known[t]) {
-            times[t] = _adsrTimesOf(p[t]);
-            known[t] = true;
-        }
-        _Modulation2Voice(n, times[t], tables);
-    }
-}
+namespace {
 
-void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sControlTables& tables) {
-    sVoiceI& v = vi[n];
+// The per-voice step of _Modulation2CPP, inlined into its walk over the voices (which spares each
+// voice a call and the setup of its part) and called alone by _Modulation2Voice.
+[[gnu::always_inline]] inline void stepVoiceModulators(CEngineMORV& e, int n,
+                                                       const CEngineMORV::sAdsrTimes& settings,
+                                                       const sControlTables& tables) {
+    sVoiceI& v = e.vi[n];
     const int t = v.cTIMBRE & 3;
-    const sPart& part = p[t];
-    const sVoiceI& g = global_vi[t];
+    const sPart& part = e.p[t];
+    const sVoiceI& g = e.global_vi[t];
 
     // The loops over the four LFOs and envelopes are unrolled (forEachEntry), so that their
     // fields are fixed offsets in the record.
-    bool wrapped[4] = {};
+    int wrapped = 0;  // bit k: LFO k + 1 of the voice has started a cycle
     if (const sControlTables::LfoLanePlan& plan = lfoLanePlan(part, t, tables); plan.lanes) {
-        const int bits = stepLfoLanes(v, plan, tables.incrAfx);
-        forEachEntry<kLfo>([&](auto k) { wrapped[k] = (bits >> k) & 1; });
+        wrapped = stepLfoLanes(v, plan, tables.incrAfx);
     } else {
         forEachEntry<kLfo>([&](auto k) {
             constexpr LfoFields f = kLfo[k];
@@ -448,7 +434,8 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
                 v.*f.raw = g.*f.raw;
             } else {
                 const bool tempo = part.*f.sync == kVoiceTempoSync;
-                wrapped[k] = stepLfo(v, k, part.*f.wave, tempo, m_fLFOMultiplier, tables, m_voiceRandom[n]);
+                wrapped |= stepLfo(v, k, part.*f.wave, tempo, e.m_fLFOMultiplier, tables, e.m_voiceRandom[n])
+                           << k;
             }
         });
     }
@@ -462,27 +449,27 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
 
     // Only the voice's own LFOs count here; the part-wide ones restart in _GlobalLFO. Most ticks
     // end no cycle, and then no trigger needs reading.
-    if (wrapped[0] || wrapped[1] || wrapped[2] || wrapped[3]) {
+    if (wrapped != 0) {
         forEachEntry<kAdsr>([&](auto m) {
             const int k = restartingLfo(part.*kAdsr[m].trigger);
-            if (k >= 0 && wrapped[k]) toggleAdsr(v, settings.delay[m], m);
+            if (k >= 0 && ((wrapped >> k) & 1)) toggleAdsr(v, settings.delay[m], m);
         });
     }
 
-    const CVCM::Model& drift = vcm[t].model;
-    const float vintage = 0.01f * vcm[t].vintage;
-    if (!decayAsLanes(v, part, settings, drift, vintage, n, m_stageFactorMemo[n])) {
+    const CVCM::Model& drift = e.vcm[t].model;
+    const float vintage = 0.01f * e.vcm[t].vintage;
+    if (!decayAsLanes(v, part, settings, drift, vintage, n, e.m_stageFactorMemo[n])) {
         forEachEntry<kAdsr>([&](auto m) {
             constexpr AdsrFields f = kAdsr[m];
             const AdsrTimes times = adsrTimes(v, settings, drift, vintage, m, n);
-            sStageFactorMemo (&memo)[3] = m_stageFactorMemo[n][m];
+            CEngineMORV::sStageFactorMemo (&memo)[3] = e.m_stageFactorMemo[n][m];
             float out = v.*f.out;
             int stage = v.*f.stage;
             float factor = 0.0f;
             bool step = true;
             switch (stage) {
                 case kStageDelay: {
-                    iVSVoiceMuteCounter[n] = 0;
+                    e.iVSVoiceMuteCounter[n] = 0;
                     const float left = v.*f.countdown;
                     v.*f.countdown = left - 1.0f;
                     // A countdown that is not a positive whole number (from a stored sound)
@@ -532,11 +519,12 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
                 }
             }
             if (part.*f.trigger == kTriggerLoop && stage == kStageDecay &&
-                out < v.*f.sustainI + kLoopThreshold[m] && _isActiveADSR(t, 5 + m)) {
+                out < v.*f.sustainI + kLoopThreshold[m] && e._isActiveADSR(t, 5 + m)) {
                 v.*f.punchLeft = kPunchTicks;
                 v.*f.target = kAttackTarget;
                 v.*f.countdown = settings.delay[m];
-                v.cKB_KEYRAND_I = static_cast<float>((m_voiceRandom[n].next() - 1073741823.0) / 1073741824.0);
+                v.cKB_KEYRAND_I =
+                    static_cast<float>((e.m_voiceRandom[n].next() - 1073741823.0) / 1073741824.0);
                 stage = kStageDelay;
             }
             v.*f.stage = stage;
@@ -584,4 +572,27 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
     v.cLFO2_MWHEEL = v.cLFO2_I * wheel;
     _mm_storeu_ps(slotOf(v, VI::cEG1VV_I), _mm_mul_ps(values, _mm_set1_ps(velocity)));
     _mm_storeu_ps(slotOf(v, VI::cMEG1MW_I), _mm_mul_ps(values, _mm_set1_ps(wheel)));
+}
+
+}  // namespace
+
+void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sControlTables& tables) {
+    stepVoiceModulators(*this, n, settings, tables);
+}
+
+void CEngineMORV::_Modulation2CPP() {
+    const sControlTables tables = sControlTables::take();
+    const int voices = voiceCount();
+    // A part's stage settings are the same for all its voices in a tick.
+    sAdsrTimes times[kParts];
+    bool known[kParts] = {};
+    for (int n = 0; n < voices; ++n) {
+        if (!morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
+        const int t = vi[n].cTIMBRE & 3;
+        if (!known[t]) {
+            times[t] = _adsrTimesOf(p[t]);
+            known[t] = true;
+        }
+        stepVoiceModulators(*this, n, times[t], tables);
+    }
 }

@@ -160,18 +160,19 @@ class SegmentScheduler {
 
         const Schedule& first = m_schedules.schedule[0];
         if (!held && m_v.*kMeg[0].cursor <= first.sustain) releaseJump(first);
-        advance(first, held);
+        advance<0>(first, held);
 
         if (!m_schedules.anyFree) return;
-        for (int n = 1; n < 4; ++n) {
-            if (!m_schedules.free[n]) continue;
+        morv::forIndex<3>([&](auto k) {
+            constexpr int n = k + 1;
+            if (!m_schedules.free[n]) return;
             const Schedule& own = m_schedules.schedule[n];
             if (!held && m_v.*kMeg[n].cursor <= own.sustain) {
                 releaseJump(own);
             } else {
-                advance(own, held);
+                advance<n>(own, held);
             }
-        }
+        });
     }
 
   private:
@@ -189,15 +190,19 @@ class SegmentScheduler {
     }
     bool limitedBase(int meg, bool free) const { return meg == 3 || (free && meg > 0); }
 
-    void advance(const Schedule& s, bool held) {
-        if (m_v.cEG_MODTICK_I < m_v.*kMeg[s.owner].stop) {
-            retime(s);
+    // The common tick of a running segment is inlined into the pass with the fields of the MEG
+    // fixed; boundaries and replanning, a few ticks in a segment's life, are calls.
+    template <int kOwner>
+    [[gnu::always_inline]] void advance(const Schedule& s, bool held) {
+        constexpr MegFields f = kMeg[kOwner];
+        if (m_v.cEG_MODTICK_I < m_v.*f.stop) {
+            retime<kOwner>(s);
         } else {
             boundary(s, held);
         }
     }
 
-    void boundary(const Schedule& s, bool held) {
+    [[gnu::noinline]] void boundary(const Schedule& s, bool held) {
         const MegFields& f = kMeg[s.owner];
         const int old = m_v.*f.cursor;
         const int32_t oldEnd = m_v.*f.stop;
@@ -259,16 +264,22 @@ class SegmentScheduler {
 
     // A change of the envelope time stretches or shortens the rest of the running segment at
     // once, keeping the part already done; the curves are replanned for the new length.
-    void retime(const Schedule& s) {
-        const MegFields& f = kMeg[s.owner];
+    template <int kOwner>
+    [[gnu::always_inline]] void retime(const Schedule& s) {
+        constexpr MegFields f = kMeg[kOwner];
         const int d = m_v.*f.cursor;
-        const int32_t clock = m_v.cEG_MODTICK_I;
-        const int32_t stop = m_v.*f.stop;
-        if (s.synced || stop == kEnded || d < 1 || d >= kPoints) return;
-        const int64_t total = static_cast<int64_t>(stop) - m_v.*f.start;
+        if (s.synced || m_v.*f.stop == kEnded || d < 1 || d >= kPoints) return;
         const double units = freeSegmentUnits(s, d);
+        // The segment's ticks are read after its units, whose exp2f call the fewer values outlive
+        // the better.
+        const int32_t stop = m_v.*f.stop;
+        const int64_t total = static_cast<int64_t>(stop) - m_v.*f.start;
         if (total <= 0 || std::fabs(units - static_cast<double>(total)) < 1.0) return;
-
+        stretch(s, d, stop, total, units);
+    }
+    [[gnu::noinline]] void stretch(const Schedule& s, int d, int32_t stop, int64_t total, double units) {
+        const MegFields& f = kMeg[s.owner];
+        const int32_t clock = m_v.cEG_MODTICK_I;
         const double left = static_cast<double>(stop - clock) * units / static_cast<double>(total);
         const int32_t newStop =
             static_cast<int32_t>(clock + std::llround(std::clamp(left, 0.0, kLongestSegment)));

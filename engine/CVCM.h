@@ -1,8 +1,9 @@
 #pragma once
 // CVCM: the vintage model of a part: a fixed table of per-voice deviations (oscillator and
 // filter detunes in cents, envelope time offsets) and the part's current amount. The
-// per-voice modulation reads column (voice & 15) of a row and scales it by the amount, so
-// that every voice drifts a little differently, as on an old polyphonic synth.
+// per-voice modulation reads column (voice & 15) of a row (of the envelope offsets, whose
+// columns are rows, all four at once) and scales it by the amount, so that every voice drifts
+// a little differently, as on an old polyphonic synth.
 class CVCM {
   public:
     static constexpr int kColumns = 16;
@@ -14,10 +15,9 @@ class CVCM {
         float detune_multiosc[kColumns];
         float detune_filter1[kColumns];
         float detune_filter2[kColumns];
-        float adsr1_time_offset[kColumns];
-        float adsr2_time_offset[kColumns];
-        float adsr3_time_offset[kColumns];
-        float adsr4_time_offset[kColumns];
+        // Column by column, the four envelopes' offsets side by side: the envelope pass reads a
+        // voice's four at once.
+        float adsr_time_offset[kColumns][4];
     };
     static const Model vintage_model;
 

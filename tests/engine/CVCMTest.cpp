@@ -13,10 +13,10 @@ TEST(CVCM, CopiesTheVintageTable) {
     EXPECT_EQ(vcm.model.detune_multiosc[0], 4.1f);
     EXPECT_EQ(vcm.model.detune_filter1[7], 45.0f);
     EXPECT_EQ(vcm.model.detune_filter2[8], -45.0f);
-    EXPECT_EQ(vcm.model.adsr1_time_offset[12], 1.0f);
-    EXPECT_EQ(vcm.model.adsr2_time_offset[14], 0.0f);
-    EXPECT_EQ(vcm.model.adsr3_time_offset[2], 1.0f);
-    EXPECT_EQ(vcm.model.adsr4_time_offset[15], 0.3f);
+    EXPECT_EQ(vcm.model.adsr_time_offset[12][0], 1.0f);
+    EXPECT_EQ(vcm.model.adsr_time_offset[14][1], 0.0f);
+    EXPECT_EQ(vcm.model.adsr_time_offset[2][2], 1.0f);
+    EXPECT_EQ(vcm.model.adsr_time_offset[15][3], 0.3f);
     EXPECT_EQ(sizeof(CVCM::Model), 160 * sizeof(float));
 }
 

@@ -428,7 +428,8 @@ TEST_F(Adsrs, StageTimesStayBoundedWhateverTheMatrixAdds) {
 // one-at-a-time step does, bit for bit: the reference is the same envelope while another
 // envelope of the voice (the spoiler) releases, which sends the voice through the one-at-a-time
 // step. Outputs, sustain levels and time offsets take edge values (signed zeros, denormals,
-// inf, NaN, overshoots past 1), with the stage memos first filled and then partly stale.
+// inf, NaN, overshoots past 1), with the stage memos first filled and then partly stale (a
+// stage time moved, a memo from another control rate).
 TEST_F(Adsrs, DecayLanesStepEachEnvelopeAsTheOneAtATimeStepDoes) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
@@ -458,6 +459,12 @@ TEST_F(Adsrs, DecayLanesStepEachEnvelopeAsTheOneAtATimeStepDoes) {
             // A stale memo on voice 7: its last envelope's time moved since.
             *decay[m] = stale && n == 7 && m == 3 ? 0.125f : times[(n + 2 * m) % 7];
             *stage[m] = 1;
+        }
+        // A memo of voice 8 from another control rate, with a factor no decay step would take.
+        if (stale && n == 8) {
+            CEngineMORV::sStageFactorMemo& memo = synth->m_stageFactorMemo[8][2][1];
+            memo.rate = -1.0f;
+            memo.factor = 0.5f;
         }
     };
     struct State {
