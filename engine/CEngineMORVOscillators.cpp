@@ -309,7 +309,7 @@ float CEngineMORV::_ringModulate(int v, float a, float b, bool amplitude) {
 
 [[gnu::flatten]] void CEngineMORV::_MIX(int v, const morv::voice::Inputs* in) {
     if (in) {
-        CEngineMORVVoiceLoop::mix(*this, v, *in, v == m_iLastVoice);
+        CEngineMORVVoiceLoop::mix(*this, v, *in, v == m_iLastVoice, [this, v] { return morv::voice::stepMixLevels(vii[v]); });
         return;
     }
     sVoiceII& w = vii[v];
@@ -319,28 +319,30 @@ float CEngineMORV::_ringModulate(int v, float a, float b, bool amplitude) {
     _mixInputs(v, x);
 }
 
-void CEngineMORVVoiceLoop::mix(CEngineMORV& s, int v, const Inputs& in, bool followed) {
-    sVoiceII& w = s.vii[v];
+template <typename StepLevels>
+void CEngineMORVVoiceLoop::mix(CEngineMORV& s, int v, const Inputs& in, bool followed, const StepLevels& levels) {
+    const sVoiceII& w = s.vii[v];
     using morv::voice::input;
     const float x[5] = {input(w, in.mix[0]), input(w, in.mix[1]), input(w, in.mix[2]), input(w, in.mix[3]),
                         input(w, in.mix[4])};
-    if (in.tiltRead) {
-        s._mixInputs(v, x);
-        return;
+    // Unless something reads the tilted copies within the block, the block render runs them
+    // over the block's mixer outputs after the samples.
+    mixAt(s, v, x, levels(), in.tiltRead, followed);
+}
+
+void CEngineMORVVoiceLoop::mixAt(CEngineMORV& s, int v, const float (&in)[5], const morv::voice::MixLevels& levels,
+                                 bool tilt, bool followed) {
+    sVoiceII& w = s.vii[v];
+    morv::voice::mixSumsAt(w, levels, in);
+    if (tilt) {
+        // Tilted copies: darker (a -11 dB shelf above 500 Hz, doubled) and brighter (a +8.5 dB
+        // shelf above 2 kHz, halved).
+        w.cMIX_OUT_LP = 2.0f * s.lowpass[v].tick(w.cMIX_OUT);
+        w.cMIX_OUT_HP = 0.5f * s.highpass[v].tick(w.cMIX_OUT);
     }
-    // Nothing reads the tilted copies within the block: the block render runs them over
-    // the block's mixer outputs after the samples.
-    morv::voice::mixSums(w, x);
     if (followed) s._scopeCapture(kScopeMix, w.cMIX_OUT);
 }
 
 void CEngineMORV::_mixInputs(int v, const float (&in)[5]) {
-    sVoiceII& w = vii[v];
-    morv::voice::mixSums(w, in);
-
-    // Tilted copies: darker (a -11 dB shelf above 500 Hz, doubled) and brighter (a +8.5 dB
-    // shelf above 2 kHz, halved).
-    w.cMIX_OUT_LP = 2.0f * lowpass[v].tick(w.cMIX_OUT);
-    w.cMIX_OUT_HP = 0.5f * highpass[v].tick(w.cMIX_OUT);
-    if (v == m_iLastVoice) _scopeCapture(kScopeMix, w.cMIX_OUT);
+    CEngineMORVVoiceLoop::mixAt(*this, v, in, morv::voice::stepMixLevels(vii[v]), true, v == m_iLastVoice);
 }

@@ -33,6 +33,10 @@ struct Inputs {
     // Whether any index of the part selects the mixer's tilted copies (then they are needed
     // sample by sample; otherwise they can follow once per block).
     bool tiltRead;
+    // Whether any index of the part selects a level ramp of the mixer or the amplifier (a
+    // level or its increment): then the ramps step in the record sample by sample, where
+    // the input sees them.
+    bool levelsSelected;
     // The table oscillators' modes: whether oscillators 2 and 3 have an FM input at all (an
     // index outside the slots still modulates, by the empty input), the pulse (difference)
     // modes, oscillator 1's six detuned copies.
@@ -61,6 +65,7 @@ struct Inputs {
                 readSlot(part.cAMP_L_INP),
                 readSlot(part.cAMP_R_INP),
                 selectsTilt(part),
+                selectsLevels(part),
                 part.cOSC2_FM_INP != 0,
                 part.cOSC3_FM_INP != 0,
                 part.cOSC1_PMTYPS != 0,
@@ -70,6 +75,20 @@ struct Inputs {
     }
 
     static bool selectsTilt(const sPart& part) {
+        return selects(part, [](int slot) { return slot == VII::cMIX_OUT_LP || slot == VII::cMIX_OUT_HP; });
+    }
+
+    static bool selectsLevels(const sPart& part) {
+        return selects(part, [](int slot) {
+            return (slot >= VII::cMIX1_LEVEL_II && slot <= VII::cMIX5_LEVEL_D) ||
+                   (slot >= VII::cAMP_OVERDRIVE_II && slot <= VII::cAMP_PAN_R_D) || slot == VII::cCROSSFADE_II ||
+                   slot == VII::cCROSSFADE_D;
+        });
+    }
+
+    // Whether any module input index of the part is one that `is` picks.
+    template <typename Pick>
+    static bool selects(const sPart& part, const Pick& is) {
         const int32_t sPart::*const indexes[] = {
             &sPart::cOSC2_FM_INP, &sPart::cOSC3_FM_INP, &sPart::cWT1_FM_INP,  &sPart::cWT2_FM_INP,
             &sPart::cRM_1_INP,    &sPart::cRM_2_INP,    &sPart::cMIX_1_INP,   &sPart::cMIX_2_INP,
@@ -79,11 +98,14 @@ struct Inputs {
             &sPart::cAMP_R_INP,   &sPart::cTERRAIN_INP, &sPart::cFLT_INP2,    &sPart::cFLT_INPSUM,
             &sPart::cFLT2_INP2,   &sPart::cFLT2_INPSUM, &sPart::cVCA_INP1,    &sPart::cVCA_INP2};
         for (const auto index : indexes) {
-            if (part.*index == VII::cMIX_OUT_LP || part.*index == VII::cMIX_OUT_HP) return true;
+            if (is(part.*index)) return true;
         }
         return false;
     }
 };
+
+static_assert(VII::cMIX5_LEVEL_D == VII::cMIX1_LEVEL_II + 9 && VII::cAMP_PAN_R_D == VII::cAMP_OVERDRIVE_II + 7,
+              "the mixer's and the amplifier's level ramps lie in two runs");
 
 // A resolved input's value.
 inline float input(const sVoiceII& w, int slot) {

@@ -27,6 +27,8 @@ class VoiceSideBySide : public VoicePath {
         pt.cMIX_1_INP = VII::cOSC1_OUT;
         pt.cMIX_2_INP = VII::cPINKNOISE_OUT;
         pt.cAMP_INP = VII::cMIX_OUT;
+        pt.cMIX_3_INP = 0;
+        if (selecting) pt.*selecting = selected;
 
         sVoiceII& w = voice(v, slot);
         w = sVoiceII{};  // nothing left from the voice's index (phases, noise filter)
@@ -34,6 +36,10 @@ class VoiceSideBySide : public VoicePath {
         w.cOSC1_FRQ_II = static_cast<int32_t>(kCycle / 97 * (content + 1));
         w.cMIX1_LEVEL_II = 0.5f;
         w.cMIX2_LEVEL_II = 0.25f;
+        w.cMIX3_LEVEL_II = 0.125f;
+        w.cMIX5_LEVEL_D = 0.002f;
+        w.cAMP_OVERDRIVE_D = 0.5f;
+        w.cCROSSFADE_D = 0.001f;
         w.cAMP_VOL_II = 0.3f + 0.1f * static_cast<float>(content);
         w.cAMP_VOL_D = -0.001f;
         w.cAMP_PAN_L_II = 1.0f - 0.1f * static_cast<float>(content);
@@ -53,6 +59,10 @@ class VoiceSideBySide : public VoicePath {
             synth->iVSVoiceMuteCounter[v] = 93;
         }
     }
+
+    // An input index of the parts that selects `selected` (none when null).
+    int32_t sPart::*selecting = nullptr;
+    int selected = 0;
 
     struct Render {
         std::vector<float> out;                 // left and right of every block
@@ -114,6 +124,34 @@ TEST_F(VoiceSideBySide, TheFollowedVoiceRendersAloneAndTheScopeSeesTheSame) {
         const Render alone = render(kAlternating, followed);
         SetUp();
         const Render side = render(kNeighbours, followed);
+        expectSame(alone, side);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Ramps that the samples step: an input that selects one sees it stepped sample by sample, and
+// the amplifier's input writes its DC-free sample into it, side by side as alone.
+TEST_F(VoiceSideBySide, InputsThatSelectALevelRampSeeItAsAlone) {
+    const struct {
+        int32_t sPart::*index;
+        int slot;
+    } cases[] = {
+        {&sPart::cMIX_3_INP, VII::cMIX1_LEVEL_II}, {&sPart::cMIX_3_INP, VII::cMIX5_LEVEL_D},
+        {&sPart::cMIX_3_INP, VII::cAMP_VOL_II},    {&sPart::cMIX_3_INP, VII::cAMP_OVERDRIVE_D},
+        {&sPart::cMIX_3_INP, VII::cCROSSFADE_II},  {&sPart::cAMP_INP, VII::cAMP_PAN_R_II},
+        {&sPart::cAMP_INP, VII::cMIX4_LEVEL_II},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        selecting = c.index;
+        selected = c.slot;
+        const Render alone = render(kAlternating, -1);
+        SetUp();
+        const Render side = render(kNeighbours, -1);
+        SCOPED_TRACE(c.slot);
         expectSame(alone, side);
     }
 }
