@@ -82,6 +82,10 @@ struct CEngineMORVVoiceLoop {
     };
     static AmpLevels stepAmpLevels(sVoiceII& w);
     static void amp(CEngineMORV& s, int v, int j, int k, const Inputs& in, bool followed, const AmpLevels& levels);
+    // The sub-harmonic oscillator with its outputs for 0..6 high counters formed once per block
+    // from the voice's offset (`outputs`, from subHarmonicOutputs).
+    static void subHarmonic(CEngineMORV& s, int v, const float (&outputs)[8]);
+    static void subHarmonicOutputs(const sVoiceII& w, float (&outputs)[8]);
     // Where the mixer's and the amplifier's ramps step: in the voices' records, or in lanes.
     struct RecordLevels;
     template <int N>
@@ -112,6 +116,7 @@ struct CEngineMORVVoiceLoop::RecordLevels {
     void advance() {}
     static morv::voice::MixLevels mix(CEngineMORV& s, int v, int) { return morv::voice::stepMixLevels(s.vii[v]); }
     static AmpLevels amp(CEngineMORV& s, int v, int) { return stepAmpLevels(s.vii[v]); }
+    static void subHarmonic(CEngineMORV& s, int v, int) { s._TR808(v); }
 };
 
 // The mixer's and the amplifier's ten ramps of N voices as lanes for a block (loaded when it
@@ -126,6 +131,7 @@ struct CEngineMORVVoiceLoop::LevelLanes {
     static constexpr int kRows = 2 * N + (N + 1) / 2;
     alignas(16) float value[kRows][4];
     alignas(16) float step[kRows][4];
+    float sub[N][8];  // the sub-harmonic oscillators' outputs
 
     // Field order of the rows: a level, then its increment.
     static constexpr float sVoiceII::*kMix[4][2] = {{&sVoiceII::cMIX1_LEVEL_II, &sVoiceII::cMIX1_LEVEL_D},
@@ -156,6 +162,7 @@ struct CEngineMORVVoiceLoop::LevelLanes {
                 value[row][lane] = w.*field[0];
                 step[row][lane] = w.*field[1];
             });
+            subHarmonicOutputs(w, sub[g]);
         }
     }
     void keep(CEngineMORV& s, const int (&v)[N]) const {
@@ -172,6 +179,7 @@ struct CEngineMORVVoiceLoop::LevelLanes {
         const float* const row = value[g];
         return {{row[0], row[1], row[2], row[3], value[2 * N + g / 2][2 * (g % 2)]}};
     }
+    void subHarmonic(CEngineMORV& s, int v, int g) const { CEngineMORVVoiceLoop::subHarmonic(s, v, sub[g]); }
     AmpLevels amp(CEngineMORV&, int, int g) const {
         const float* const row = value[N + g];
         return {row[0], row[1], row[2], row[3], value[2 * N + g / 2][2 * (g % 2) + 1]};
@@ -205,7 +213,7 @@ inline void CEngineMORVVoiceLoop::runSamples(CEngineMORV& s, const int (&v)[N], 
     } else if (flags & kMuteOSC1) {
         s.oscSync = true;  // nothing restarts the scope's waveform: frames end on length alone
     }
-    if (on(kMuteTR808)) MORV_EACH_VOICE s._TR808(v[g]);
+    if (on(kMuteTR808)) MORV_EACH_VOICE levels.subHarmonic(s, v[g], g);
     if (on(kMuteRM)) MORV_EACH_VOICE s._RM(v[g], in);
     MORV_EACH_VOICE {
         noise(s, v[g], !(flags & kMuteNoise), pink[g]);

@@ -16,18 +16,19 @@ constexpr int kPerPart = 4;
 
 class VoiceSideBySide : public VoicePath {
   protected:
-    // Voice v plays voice `content` (0..7; 0..3 in part 0, 4..7 in part 1): oscillator 1 and
-    // pink noise through the mixer into the amplifier, each content with its own pitch, noise
-    // seed, level and pan. Content 1 is released and quiet with its mute counter near the end,
+    // Voice v plays voice `content` (0..7; 0..3 in part 0, 4..7 in part 1): oscillator 1, pink
+    // noise and the sub-harmonic oscillator through the mixer into the amplifier, each content
+    // with its own pitch, noise seed, level, pan and sub-harmonic offset (-0 among them). Content 1 is released and quiet with its mute counter near the end,
     // so that it falls silent a few samples into the first block.
     void play(int v, int content) {
         const int slot = content / kPerPart;
         sPart& pt = part(slot);
-        pt.cMUTEMODUL = kAllMuted & ~(morv::mod::kMuteOSC1 | morv::mod::kMuteNoise);
+        pt.cMUTEMODUL = kAllMuted & ~(morv::mod::kMuteOSC1 | morv::mod::kMuteNoise | morv::mod::kMuteTR808);
         pt.cMIX_1_INP = VII::cOSC1_OUT;
         pt.cMIX_2_INP = VII::cPINKNOISE_OUT;
         pt.cAMP_INP = VII::cMIX_OUT;
         pt.cMIX_3_INP = 0;
+        pt.cMIX_4_INP = VII::cTR808_OUT;
         if (selecting) pt.*selecting = selected;
 
         sVoiceII& w = voice(v, slot);
@@ -37,6 +38,14 @@ class VoiceSideBySide : public VoicePath {
         w.cMIX1_LEVEL_II = 0.5f;
         w.cMIX2_LEVEL_II = 0.25f;
         w.cMIX3_LEVEL_II = 0.125f;
+        w.cMIX4_LEVEL_II = 0.0625f;
+        w.cTR808_OFFSET = content == 2 ? -0.0f : 0.05f * static_cast<float>(content) - 0.3f;
+        float* const counters = &w.cTR808_1;  // counters, periods and highs: three rows of six
+        for (int i = 0; i < 6; ++i) {
+            counters[i] = static_cast<float>((content + i) % 3);
+            counters[6 + i] = static_cast<float>(2 + i + content % 2);
+            counters[12 + i] = 0.5f * static_cast<float>(1 + i);
+        }
         w.cMIX5_LEVEL_D = 0.002f;
         w.cAMP_OVERDRIVE_D = 0.5f;
         w.cCROSSFADE_D = 0.001f;
