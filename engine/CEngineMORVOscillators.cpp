@@ -204,15 +204,22 @@ static_assert(VII::cTR808_2 == VII::cTR808_1 + 1 && VII::cTR808_6 == VII::cTR808
                   VII::cTR808_1H == VII::cTR808_1F + 6 && VII::cTR808_6H == VII::cTR808_1H + 5,
               "the six counters, periods and highs form three rows");
 
-void CEngineMORV::_TR808(int v) {
-    sVoiceII& w = vii[v];
+namespace {
+
+// The six counters of the sub-harmonic oscillator stepped; all ones in the lanes of those that
+// are high (counters 1-4 in `first`, 5-6 in the lower lanes of `last`; its upper lanes are of
+// no counter).
+struct SubHighs {
+    __m128 first, last;
+};
+
+inline SubHighs stepSubCounters(sVoiceII& w) {
     // Six square counters: each is high while above its threshold and restarts after its period.
     unsigned char* const row = reinterpret_cast<unsigned char*>(&w) + VII::cTR808_1 * sizeof(float);
     float* const counters = reinterpret_cast<float*>(row);
     const float* const periods = counters + 6;
     const float* const highs = counters + 12;
     const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 step = _mm_set1_ps(0.33f);
 
     __m128 c14 = _mm_add_ps(_mm_loadu_ps(counters), one);
     __m128 c56 = _mm_add_ps(loadPair(counters + 4), one);
@@ -224,11 +231,22 @@ void CEngineMORV::_TR808(int v) {
     c56 = _mm_sub_ps(c56, _mm_and_ps(_mm_and_ps(high56, _mm_cmpgt_ps(c56, p56)), p56));
     _mm_storeu_ps(counters, c14);
     _mm_storel_pi(reinterpret_cast<__m64*>(counters + 4), c56);
+    return {high14, high56};
+}
 
+// Set bits of a 4-bit mask.
+constexpr int kBitsSet[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
+}  // namespace
+
+void CEngineMORV::_TR808(int v) {
+    sVoiceII& w = vii[v];
+    const SubHighs h = stepSubCounters(w);
     // Every high counter adds 0.33 to the offset, in counter order; a low one adds +0, which
     // changes nothing the output shows (only -0 becomes +0, and both end as -1 below).
-    __m128 a14 = _mm_and_ps(high14, step);
-    __m128 a56 = _mm_and_ps(high56, step);
+    const __m128 step = _mm_set1_ps(0.33f);
+    __m128 a14 = _mm_and_ps(h.first, step);
+    __m128 a56 = _mm_and_ps(h.last, step);
     __m128 o = _mm_set_ss(w.cTR808_OFFSET);
     for (int k = 0; k < 4; ++k) {
         o = _mm_add_ss(o, a14);
@@ -237,6 +255,25 @@ void CEngineMORV::_TR808(int v) {
     o = _mm_add_ss(o, a56);
     o = _mm_add_ss(o, _mm_shuffle_ps(a56, a56, _MM_SHUFFLE(0, 3, 2, 1)));
     w.cTR808_OUT = _mm_cvtss_f32(o) - 1.0f;
+}
+
+// The offset does not move within a block: the sums the output can take are formed when the
+// block starts, each as the synth's step forms it (0.33 added once per high counter, in turn;
+// the +0 of a low counter is left out, which changes only -0 into +0 before the - 1).
+void CEngineMORVVoiceLoop::subHarmonicOutputs(const sVoiceII& w, float (&out)[8]) {
+    float o = w.cTR808_OFFSET;
+    out[0] = o - 1.0f;
+    for (int c = 1; c <= 6; ++c) {
+        o += 0.33f;
+        out[c] = o - 1.0f;
+    }
+    out[7] = out[6];
+}
+
+void CEngineMORVVoiceLoop::subHarmonic(CEngineMORV& s, int v, const float (&outputs)[8]) {
+    sVoiceII& w = s.vii[v];
+    const SubHighs h = stepSubCounters(w);
+    w.cTR808_OUT = outputs[kBitsSet[_mm_movemask_ps(h.first)] + kBitsSet[_mm_movemask_ps(h.last) & 3]];
 }
 
 // ---------------------------------------------------------------- noise, ring modulator, mixer
@@ -309,7 +346,7 @@ float CEngineMORV::_ringModulate(int v, float a, float b, bool amplitude) {
 
 [[gnu::flatten]] void CEngineMORV::_MIX(int v, const morv::voice::Inputs* in) {
     if (in) {
-        CEngineMORVVoiceLoop::mix(*this, v, *in, v == m_iLastVoice);
+        CEngineMORVVoiceLoop::mix(*this, v, *in, v == m_iLastVoice, [this, v] { return morv::voice::stepMixLevels(vii[v]); });
         return;
     }
     sVoiceII& w = vii[v];
@@ -319,28 +356,30 @@ float CEngineMORV::_ringModulate(int v, float a, float b, bool amplitude) {
     _mixInputs(v, x);
 }
 
-void CEngineMORVVoiceLoop::mix(CEngineMORV& s, int v, const Inputs& in, bool followed) {
-    sVoiceII& w = s.vii[v];
+template <typename StepLevels>
+void CEngineMORVVoiceLoop::mix(CEngineMORV& s, int v, const Inputs& in, bool followed, const StepLevels& levels) {
+    const sVoiceII& w = s.vii[v];
     using morv::voice::input;
     const float x[5] = {input(w, in.mix[0]), input(w, in.mix[1]), input(w, in.mix[2]), input(w, in.mix[3]),
                         input(w, in.mix[4])};
-    if (in.tiltRead) {
-        s._mixInputs(v, x);
-        return;
+    // Unless something reads the tilted copies within the block, the block render runs them
+    // over the block's mixer outputs after the samples.
+    mixAt(s, v, x, levels(), in.tiltRead, followed);
+}
+
+void CEngineMORVVoiceLoop::mixAt(CEngineMORV& s, int v, const float (&in)[5], const morv::voice::MixLevels& levels,
+                                 bool tilt, bool followed) {
+    sVoiceII& w = s.vii[v];
+    morv::voice::mixSumsAt(w, levels, in);
+    if (tilt) {
+        // Tilted copies: darker (a -11 dB shelf above 500 Hz, doubled) and brighter (a +8.5 dB
+        // shelf above 2 kHz, halved).
+        w.cMIX_OUT_LP = 2.0f * s.lowpass[v].tick(w.cMIX_OUT);
+        w.cMIX_OUT_HP = 0.5f * s.highpass[v].tick(w.cMIX_OUT);
     }
-    // Nothing reads the tilted copies within the block: the block render runs them over
-    // the block's mixer outputs after the samples.
-    morv::voice::mixSums(w, x);
     if (followed) s._scopeCapture(kScopeMix, w.cMIX_OUT);
 }
 
 void CEngineMORV::_mixInputs(int v, const float (&in)[5]) {
-    sVoiceII& w = vii[v];
-    morv::voice::mixSums(w, in);
-
-    // Tilted copies: darker (a -11 dB shelf above 500 Hz, doubled) and brighter (a +8.5 dB
-    // shelf above 2 kHz, halved).
-    w.cMIX_OUT_LP = 2.0f * lowpass[v].tick(w.cMIX_OUT);
-    w.cMIX_OUT_HP = 0.5f * highpass[v].tick(w.cMIX_OUT);
-    if (v == m_iLastVoice) _scopeCapture(kScopeMix, w.cMIX_OUT);
+    CEngineMORVVoiceLoop::mixAt(*this, v, in, morv::voice::stepMixLevels(vii[v]), true, v == m_iLastVoice);
 }

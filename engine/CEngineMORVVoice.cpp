@@ -11,6 +11,7 @@
 #include "engine/ModuleMuteBits.h"
 #include "engine/PinkNoiseLanes.h"
 #include "engine/VoiceInputs.h"
+#include "engine/VoiceStepMath.h"
 
 namespace {
 
@@ -69,15 +70,33 @@ struct CEngineMORVVoiceLoop {
     static void osc1(CEngineMORV& s, int v, bool difference, bool sixFold, bool followed);
     static void osc2(CEngineMORV& s, int v, bool fm, int fmSlot, bool difference);
     static void osc3(CEngineMORV& s, int v, bool fm, int fmSlot, bool difference);
-    static void mix(CEngineMORV& s, int v, const Inputs& in, bool followed);
-    static void amp(CEngineMORV& s, int v, int j, int k, const Inputs& in, bool followed);
+    // The mixer with its levels from `levels()`, called once the inputs are read (an input may
+    // select a level); the mixer's sums, tilted copies when `tilt` and the scope's tap.
+    template <typename StepLevels>
+    static void mix(CEngineMORV& s, int v, const Inputs& in, bool followed, const StepLevels& levels);
+    static void mixAt(CEngineMORV& s, int v, const float (&in)[5], const morv::voice::MixLevels& levels, bool tilt,
+                      bool followed);
+    // The amplifier's five ramps as stepped for one sample.
+    struct AmpLevels {
+        float crossfade, volume, panLeft, panRight, overdrive;
+    };
+    static AmpLevels stepAmpLevels(sVoiceII& w);
+    static void amp(CEngineMORV& s, int v, int j, int k, const Inputs& in, bool followed, const AmpLevels& levels);
+    // The sub-harmonic oscillator with its outputs for 0..6 high counters formed once per block
+    // from the voice's offset (`outputs`, from subHarmonicOutputs).
+    static void subHarmonic(CEngineMORV& s, int v, const float (&outputs)[8]);
+    static void subHarmonicOutputs(const sVoiceII& w, float (&outputs)[8]);
+    // Where the mixer's and the amplifier's ramps step: in the voices' records, or in lanes.
+    struct RecordLevels;
+    template <int N>
+    struct LevelLanes;
 
     // One sample of voices v[0..N) of one part through the part's modules, from the envelopes
     // to the amplifier: each module for every voice in turn. The oscilloscope's time base and
     // frame advance are the caller's: only the followed voice has them.
-    template <int N, int32_t Off = 0>
+    template <int N, int32_t Off = 0, typename Levels>
     static void runSamples(CEngineMORV& s, const int (&v)[N], int j, int k, int flags, const Inputs* in,
-                           bool followed, float* const (&mixed)[N], PinkLanes (&pink)[N]);
+                           bool followed, float* const (&mixed)[N], PinkLanes (&pink)[N], Levels& levels);
     // Samples from..32 of voice v on its own, with the oscilloscope's time base while the scope
     // follows it, until the voice falls silent; then the mixer's tilted copies over the block,
     // whose earlier samples' mixer outputs are `before` (from - 1 of them).
@@ -104,20 +123,97 @@ struct CEngineMORVVoiceLoop {
     static void pairBody(CEngineMORV& s, int a, int b);
 };
 
+// The level ramps stepped in the record by the module that reads them, as the synth's own
+// steps do: an input may select one of them and must see it as it is at that point.
+struct CEngineMORVVoiceLoop::RecordLevels {
+    void advance() {}
+    static morv::voice::MixLevels mix(CEngineMORV& s, int v, int) { return morv::voice::stepMixLevels(s.vii[v]); }
+    static AmpLevels amp(CEngineMORV& s, int v, int) { return stepAmpLevels(s.vii[v]); }
+    static void subHarmonic(CEngineMORV& s, int v, int) { s._TR808(v); }
+};
+
+// The mixer's and the amplifier's ten ramps of N voices as lanes for a block (loaded when it
+// starts, put back when it ends): each sample steps them in 2N + N/2 vector adds instead of
+// 10N scalar ones (the record interleaves each level with its increment, which no vector step
+// can use). Only for parts whose inputs select none of these ramps: within the block the
+// record holds their values from its start. Row g holds voice g's mixer levels 1-4, row N + g
+// its crossfade, volume and pans, row 2N + g / 2 its mixer level 5 and overdrive in lanes
+// 2 (g % 2) and 2 (g % 2) + 1 (the lanes of no voice step zeros).
+template <int N>
+struct CEngineMORVVoiceLoop::LevelLanes {
+    static constexpr int kRows = 2 * N + (N + 1) / 2;
+    alignas(16) float value[kRows][4];
+    alignas(16) float step[kRows][4];
+    float sub[N][8];  // the sub-harmonic oscillators' outputs
+
+    // Field order of the rows: a level, then its increment.
+    static constexpr float sVoiceII::*kMix[4][2] = {{&sVoiceII::cMIX1_LEVEL_II, &sVoiceII::cMIX1_LEVEL_D},
+                                                     {&sVoiceII::cMIX2_LEVEL_II, &sVoiceII::cMIX2_LEVEL_D},
+                                                     {&sVoiceII::cMIX3_LEVEL_II, &sVoiceII::cMIX3_LEVEL_D},
+                                                     {&sVoiceII::cMIX4_LEVEL_II, &sVoiceII::cMIX4_LEVEL_D}};
+    static constexpr float sVoiceII::*kAmp[4][2] = {{&sVoiceII::cCROSSFADE_II, &sVoiceII::cCROSSFADE_D},
+                                                     {&sVoiceII::cAMP_VOL_II, &sVoiceII::cAMP_VOL_D},
+                                                     {&sVoiceII::cAMP_PAN_L_II, &sVoiceII::cAMP_PAN_L_D},
+                                                     {&sVoiceII::cAMP_PAN_R_II, &sVoiceII::cAMP_PAN_R_D}};
+    static constexpr float sVoiceII::*kPair[2][2] = {{&sVoiceII::cMIX5_LEVEL_II, &sVoiceII::cMIX5_LEVEL_D},
+                                                      {&sVoiceII::cAMP_OVERDRIVE_II, &sVoiceII::cAMP_OVERDRIVE_D}};
+
+    // Lane (row, lane) of each field of voice g, in the order of the tables above.
+    template <typename Visit>
+    static void each(int g, const Visit& visit) {
+        for (int i = 0; i < 4; ++i) visit(kMix[i], g, i);
+        for (int i = 0; i < 4; ++i) visit(kAmp[i], N + g, i);
+        for (int i = 0; i < 2; ++i) visit(kPair[i], 2 * N + g / 2, 2 * (g % 2) + i);
+    }
+
+    LevelLanes(const CEngineMORV& s, const int (&v)[N]) {
+        std::memset(value, 0, sizeof value);
+        std::memset(step, 0, sizeof step);
+        for (int g = 0; g < N; ++g) {
+            const sVoiceII& w = s.vii[v[g]];
+            each(g, [&](const auto& field, int row, int lane) {
+                value[row][lane] = w.*field[0];
+                step[row][lane] = w.*field[1];
+            });
+            subHarmonicOutputs(w, sub[g]);
+        }
+    }
+    void keep(CEngineMORV& s, const int (&v)[N]) const {
+        for (int g = 0; g < N; ++g) {
+            sVoiceII& w = s.vii[v[g]];
+            each(g, [&](const auto& field, int row, int lane) { w.*field[0] = value[row][lane]; });
+        }
+    }
+
+    void advance() {
+        for (int r = 0; r < kRows; ++r) _mm_store_ps(value[r], _mm_add_ps(_mm_load_ps(value[r]), _mm_load_ps(step[r])));
+    }
+    morv::voice::MixLevels mix(CEngineMORV&, int, int g) const {
+        const float* const row = value[g];
+        return {{row[0], row[1], row[2], row[3], value[2 * N + g / 2][2 * (g % 2)]}};
+    }
+    void subHarmonic(CEngineMORV& s, int v, int g) const { CEngineMORVVoiceLoop::subHarmonic(s, v, sub[g]); }
+    AmpLevels amp(CEngineMORV&, int, int g) const {
+        const float* const row = value[N + g];
+        return {row[0], row[1], row[2], row[3], value[2 * N + g / 2][2 * (g % 2) + 1]};
+    }
+};
+
 // Each voice runs the same steps in the same order as it would alone; between voices only
 // the order of the amplifiers' additions into the part's output matters, and that stays
 // v[0], v[1], ... for every sample. Nothing else a step writes is shared between voices that
 // the scope does not follow. Plain inline, not always_inline: forced inline, it is folded into
 // its callers before the module steps are ready to be, and the callers' flattening then leaves
 // the oscillators' cores as calls.
-template <int N, int32_t Off>
+template <int N, int32_t Off, typename Levels>
 inline void CEngineMORVVoiceLoop::runSamples(CEngineMORV& s, const int (&v)[N], int j, int k, int flags,
                                              const Inputs* in, bool followed, float* const (&mixed)[N],
-                                             PinkLanes (&pink)[N]) {
+                                             PinkLanes (&pink)[N], Levels& levels) {
     // Unrolled: each voice's step is its own straight code, with its own record's addresses.
 #define MORV_EACH_VOICE _Pragma("GCC unroll 4") for (int g = 0; g < N; ++g)
     // A module runs when the part uses it; `Off` names modules known to be off at compile time.
     const auto on = [flags](int32_t module) { return (Off & module) == 0 && !(flags & module); };
+    levels.advance();
     MORV_EACH_VOICE s._ENVELOPES(v[g]);
     if (on(kMuteTerrain)) MORV_EACH_VOICE s._TERRAIN(v[g]);
     if (on(kMuteOSC1)) MORV_EACH_VOICE osc1(s, v[g], in->osc1Difference, in->osc1SixFold, followed);
@@ -130,11 +226,11 @@ inline void CEngineMORVVoiceLoop::runSamples(CEngineMORV& s, const int (&v)[N], 
     } else if (flags & kMuteOSC1) {
         s.oscSync = true;  // nothing restarts the scope's waveform: frames end on length alone
     }
-    if (on(kMuteTR808)) MORV_EACH_VOICE s._TR808(v[g]);
+    if (on(kMuteTR808)) MORV_EACH_VOICE levels.subHarmonic(s, v[g], g);
     if (on(kMuteRM)) MORV_EACH_VOICE s._RM(v[g], in);
     MORV_EACH_VOICE {
         noise(s, v[g], !(flags & kMuteNoise), pink[g]);
-        mix(s, v[g], *in, followed);
+        mix(s, v[g], *in, followed, [&] { return levels.mix(s, v[g], g); });
         mixed[g][j - 1] = s.vii[v[g]].cMIX_OUT;
     }
     if (on(kMuteShaper)) MORV_EACH_VOICE s._SHAPER(v[g], in);
@@ -155,7 +251,7 @@ inline void CEngineMORVVoiceLoop::runSamples(CEngineMORV& s, const int (&v)[N], 
         w.cAC_Z1 = z;
         morv::setSlotAt(w, in->ampWrite, x - z);
     }
-    MORV_EACH_VOICE amp(s, v[g], j, k, *in, followed);
+    MORV_EACH_VOICE amp(s, v[g], j, k, *in, followed, levels.amp(s, v[g], g));
 #undef MORV_EACH_VOICE
 }
 
@@ -173,12 +269,13 @@ inline void CEngineMORVVoiceLoop::aloneBody(CEngineMORV& s, int v, int from, int
     int rendered = from - 1;
     PinkLanes pink[1] = {pinkOf(s, v)};
     const int k = s.vi[v].cTIMBRE & 3;
+    RecordLevels levels;
     for (int j = from; j <= kFrames; ++j) {
         // Only the frame advance after the sample hands the scope to another voice.
         const bool followed = v == s.m_iLastVoice;
         if (followed) s._scopeTimeBase();
         if (s.iVSVoiceMuteCounter[v] > 100) break;
-        runSamples<1>(s, {v}, j, k, flags, &in, followed, {mixed}, pink);
+        runSamples<1>(s, {v}, j, k, flags, &in, followed, {mixed}, pink, levels);
         if (v == s.m_iLastVoice && s.nextBucket) s._scopeFrameAdvance();
         rendered = j;
     }
@@ -215,8 +312,8 @@ void CEngineMORVVoiceLoop::tiltAfter(CEngineMORV& s, int v, const Inputs& inputs
 bool CEngineMORVVoiceLoop::sideBySide(const CEngineMORV& s, int a, int b) {
     const int k = s.vi[a].cTIMBRE & 3;
     const int modules = __builtin_popcount(static_cast<unsigned>(~s.p[k].cMUTEMODUL & kAllModules));
-    return modules <= kMostModulesSideBySide && (s.vi[b].cTIMBRE & 3) == k && a != s.m_iLastVoice &&
-           b != s.m_iLastVoice;
+    return modules <= kMostModulesSideBySide && !s.m_block.inputs[k].levelsSelected && (s.vi[b].cTIMBRE & 3) == k &&
+           a != s.m_iLastVoice && b != s.m_iLastVoice;
 }
 
 // One module flag test and one input lookup serve both voices, and the two voices' steps
@@ -229,11 +326,12 @@ inline void CEngineMORVVoiceLoop::pairBody(CEngineMORV& s, int a, int b) {
     const Inputs inputs = s.m_block.inputs[k];
     float mixedA[kFrames], mixedB[kFrames];
     PinkLanes pink[2] = {pinkOf(s, a), pinkOf(s, b)};
+    LevelLanes<2> levels(s, {a, b});
     const auto samples = [&]<int32_t Off>() {
         int j = 1;
         for (; j <= kFrames; ++j) {
             if (s.iVSVoiceMuteCounter[a] > 100 || s.iVSVoiceMuteCounter[b] > 100) break;
-            runSamples<2, Off>(s, {a, b}, j, k, flags, &inputs, false, {mixedA, mixedB}, pink);
+            runSamples<2, Off>(s, {a, b}, j, k, flags, &inputs, false, {mixedA, mixedB}, pink, levels);
         }
         return j;
     };
@@ -242,6 +340,7 @@ inline void CEngineMORVVoiceLoop::pairBody(CEngineMORV& s, int a, int b) {
                                                    : samples.template operator()<0>();
     keepPink(s, a, pink[0]);
     keepPink(s, b, pink[1]);
+    levels.keep(s, {a, b});
     if (j <= kFrames) {
         Alone(s, a, j, flags, inputs, mixedA);
         Alone(s, b, j, flags, inputs, mixedB);
@@ -385,16 +484,25 @@ void CEngineMORV::_ENVELOPES(int v) {
 
 void CEngineMORV::_AMP(int v, int j, const morv::voice::Inputs* in) {
     const int k = vi[v].cTIMBRE & 3;
-    CEngineMORVVoiceLoop::amp(*this, v, j, k, in ? *in : morv::voice::Inputs::of(p[k]), v == m_iLastVoice);
+    CEngineMORVVoiceLoop::amp(*this, v, j, k, in ? *in : morv::voice::Inputs::of(p[k]), v == m_iLastVoice,
+                              CEngineMORVVoiceLoop::stepAmpLevels(vii[v]));
 }
 
-void CEngineMORVVoiceLoop::amp(CEngineMORV& s, int v, int j, int k, const Inputs& in, bool followed) {
+CEngineMORVVoiceLoop::AmpLevels CEngineMORVVoiceLoop::stepAmpLevels(sVoiceII& w) {
+    return {(w.cCROSSFADE_II += w.cCROSSFADE_D), (w.cAMP_VOL_II += w.cAMP_VOL_D),
+            (w.cAMP_PAN_L_II += w.cAMP_PAN_L_D), (w.cAMP_PAN_R_II += w.cAMP_PAN_R_D),
+            (w.cAMP_OVERDRIVE_II += w.cAMP_OVERDRIVE_D)};
+}
+
+// The levels come stepped: the inputs read after them see them stepped.
+void CEngineMORVVoiceLoop::amp(CEngineMORV& s, int v, int j, int k, const Inputs& in, bool followed,
+                               const AmpLevels& levels) {
     sVoiceII& w = s.vii[v];
-    const float xf = (w.cCROSSFADE_II += w.cCROSSFADE_D);
-    const float vol = (w.cAMP_VOL_II += w.cAMP_VOL_D);
-    const float pl = (w.cAMP_PAN_L_II += w.cAMP_PAN_L_D);
-    const float pr = (w.cAMP_PAN_R_II += w.cAMP_PAN_R_D);
-    const float od = (w.cAMP_OVERDRIVE_II += w.cAMP_OVERDRIVE_D);
+    const float xf = levels.crossfade;
+    const float vol = levels.volume;
+    const float pl = levels.panLeft;
+    const float pr = levels.panRight;
+    const float od = levels.overdrive;
 
     using morv::voice::input;
     const float a = input(w, in.amp);

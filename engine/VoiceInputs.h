@@ -5,6 +5,9 @@
 // checked when the block starts and the sample loop reads and writes without a check. An
 // index outside the selectable slots reads the always-zero field and writes the discard
 // field, which is what the checked access gives (reads 0, writes nowhere).
+#include <array>
+#include <cstdint>
+
 #include "engine/RecordFields.h"
 #include "engine/sPart.h"
 #include "engine/sVoiceII.h"
@@ -33,6 +36,11 @@ struct Inputs {
     // Whether any index of the part selects the mixer's tilted copies (then they are needed
     // sample by sample; otherwise they can follow once per block).
     bool tiltRead;
+    // Whether any index of the part selects a level ramp of the mixer or the amplifier (a
+    // level or its increment) or the sub-harmonic oscillator's offset: then the ramps step in
+    // the record sample by sample, where the input sees them, and the offset is read there
+    // (the amplifier's input writes where it reads).
+    bool levelsSelected;
     // The table oscillators' modes: whether oscillators 2 and 3 have an FM input at all (an
     // index outside the slots still modulates, by the empty input), the pulse (difference)
     // modes, oscillator 1's six detuned copies.
@@ -41,6 +49,7 @@ struct Inputs {
     bool osc1SixFold;
 
     static Inputs of(const sPart& part) {
+        const int uses = usesOf(part);
         return {readSlot(part.cOSC2_FM_INP),
                 readSlot(part.cOSC3_FM_INP),
                 readSlot(part.cWT1_FM_INP),
@@ -60,7 +69,8 @@ struct Inputs {
                 readSlot(part.cCROSS_INP),
                 readSlot(part.cAMP_L_INP),
                 readSlot(part.cAMP_R_INP),
-                selectsTilt(part),
+                (uses & kSlotTilt) != 0,
+                (uses & kSlotHeld) != 0,
                 part.cOSC2_FM_INP != 0,
                 part.cOSC3_FM_INP != 0,
                 part.cOSC1_PMTYPS != 0,
@@ -69,7 +79,21 @@ struct Inputs {
                 part.cOSC1_X6MODE != 0};
     }
 
-    static bool selectsTilt(const sPart& part) {
+    // What the voice loop does with a slot that an input selects: the mixer's tilted copies
+    // are formed sample by sample, the mixer's and the amplifier's level ramps and the
+    // sub-harmonic oscillator's offset are kept outside the record for the block.
+    enum SlotUse : uint8_t { kSlotTilt = 1, kSlotHeld = 2 };
+    static constexpr auto kSlotUses = [] {
+        std::array<uint8_t, kRecordSlots<sVoiceII>> uses{};
+        uses[VII::cMIX_OUT_LP] = uses[VII::cMIX_OUT_HP] = kSlotTilt;
+        for (int slot = VII::cMIX1_LEVEL_II; slot <= VII::cMIX5_LEVEL_D; ++slot) uses[slot] = kSlotHeld;
+        for (int slot = VII::cAMP_OVERDRIVE_II; slot <= VII::cAMP_PAN_R_D; ++slot) uses[slot] = kSlotHeld;
+        uses[VII::cCROSSFADE_II] = uses[VII::cCROSSFADE_D] = uses[VII::cTR808_OFFSET] = kSlotHeld;
+        return uses;
+    }();
+
+    // The uses of every slot that a module input index of the part selects.
+    static int usesOf(const sPart& part) {
         const int32_t sPart::*const indexes[] = {
             &sPart::cOSC2_FM_INP, &sPart::cOSC3_FM_INP, &sPart::cWT1_FM_INP,  &sPart::cWT2_FM_INP,
             &sPart::cRM_1_INP,    &sPart::cRM_2_INP,    &sPart::cMIX_1_INP,   &sPart::cMIX_2_INP,
@@ -78,10 +102,9 @@ struct Inputs {
             &sPart::cFF_INP,      &sPart::cAMP_INP,     &sPart::cCROSS_INP,   &sPart::cAMP_L_INP,
             &sPart::cAMP_R_INP,   &sPart::cTERRAIN_INP, &sPart::cFLT_INP2,    &sPart::cFLT_INPSUM,
             &sPart::cFLT2_INP2,   &sPart::cFLT2_INPSUM, &sPart::cVCA_INP1,    &sPart::cVCA_INP2};
-        for (const auto index : indexes) {
-            if (part.*index == VII::cMIX_OUT_LP || part.*index == VII::cMIX_OUT_HP) return true;
-        }
-        return false;
+        int uses = 0;
+        for (const auto index : indexes) uses |= kSlotUses[readSlot(part.*index)];
+        return uses;
     }
 };
 

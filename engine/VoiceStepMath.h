@@ -359,23 +359,37 @@ bool stepPartialLanes(Record& w, uint32_t sounding, float m, PartialSums& out) {
     return true;
 }
 
-// The mixer's sums: five inputs at their ramped levels in two groups (1-3 and 4-5). A group
-// whose sum runs away (beyond +-32, or not a number) is muted for the sample instead of
-// driving everything after it. Record: the voice's audio record.
+// The mixer's five input levels as ramped for one sample.
+struct MixLevels {
+    float level[5];
+};
+
+// Steps the mixer's level ramps in the record. Record: the voice's audio record.
 template <typename Record>
-void mixSums(Record& w, const float (&in)[5]) {
-    const float l1 = (w.cMIX1_LEVEL_II += w.cMIX1_LEVEL_D);
-    const float l2 = (w.cMIX2_LEVEL_II += w.cMIX2_LEVEL_D);
-    const float l3 = (w.cMIX3_LEVEL_II += w.cMIX3_LEVEL_D);
-    const float l4 = (w.cMIX4_LEVEL_II += w.cMIX4_LEVEL_D);
-    const float l5 = (w.cMIX5_LEVEL_II += w.cMIX5_LEVEL_D);
-    float g13 = l1 * in[0] + l2 * in[1] + l3 * in[2];
+MixLevels stepMixLevels(Record& w) {
+    return {{(w.cMIX1_LEVEL_II += w.cMIX1_LEVEL_D), (w.cMIX2_LEVEL_II += w.cMIX2_LEVEL_D),
+             (w.cMIX3_LEVEL_II += w.cMIX3_LEVEL_D), (w.cMIX4_LEVEL_II += w.cMIX4_LEVEL_D),
+             (w.cMIX5_LEVEL_II += w.cMIX5_LEVEL_D)}};
+}
+
+// The mixer's sums: five inputs at their levels in two groups (1-3 and 4-5). A group whose sum
+// runs away (beyond +-32, or not a number) is muted for the sample instead of driving
+// everything after it.
+template <typename Record>
+void mixSumsAt(Record& w, const MixLevels& l, const float (&in)[5]) {
+    float g13 = l.level[0] * in[0] + l.level[1] * in[1] + l.level[2] * in[2];
     if (!(g13 * g13 <= 1024.0f)) g13 = 0.0f;
-    float g45 = l4 * in[3] + l5 * in[4];
+    float g45 = l.level[3] * in[3] + l.level[4] * in[4];
     if (!(g45 * g45 <= 1024.0f)) g45 = 0.0f;
     w.cMIX13_OUT = g13;
     w.cMIX45_OUT = g45;
     w.cMIX_OUT = g13 + g45;
+}
+
+// The same with the levels stepped in the record.
+template <typename Record>
+void mixSums(Record& w, const float (&in)[5]) {
+    mixSumsAt(w, stepMixLevels(w), in);
 }
 
 }  // namespace morv::voice

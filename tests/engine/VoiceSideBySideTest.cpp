@@ -16,17 +16,20 @@ constexpr int kPerPart = 4;
 
 class VoiceSideBySide : public VoicePath {
   protected:
-    // Voice v plays voice `content` (0..7; 0..3 in part 0, 4..7 in part 1): oscillator 1 and
-    // pink noise through the mixer into the amplifier, each content with its own pitch, noise
-    // seed, level and pan. Content 1 is released and quiet with its mute counter near the end,
+    // Voice v plays voice `content` (0..7; 0..3 in part 0, 4..7 in part 1): oscillator 1, pink
+    // noise and the sub-harmonic oscillator through the mixer into the amplifier, each content
+    // with its own pitch, noise seed, level, pan and sub-harmonic offset (-0 among them). Content 1 is released and quiet with its mute counter near the end,
     // so that it falls silent a few samples into the first block.
     void play(int v, int content) {
         const int slot = content / kPerPart;
         sPart& pt = part(slot);
-        pt.cMUTEMODUL = kAllMuted & ~(morv::mod::kMuteOSC1 | morv::mod::kMuteNoise);
+        pt.cMUTEMODUL = kAllMuted & ~(morv::mod::kMuteOSC1 | morv::mod::kMuteNoise | morv::mod::kMuteTR808);
         pt.cMIX_1_INP = VII::cOSC1_OUT;
         pt.cMIX_2_INP = VII::cPINKNOISE_OUT;
         pt.cAMP_INP = VII::cMIX_OUT;
+        pt.cMIX_3_INP = 0;
+        pt.cMIX_4_INP = VII::cTR808_OUT;
+        if (selecting) pt.*selecting = selected;
 
         sVoiceII& w = voice(v, slot);
         w = sVoiceII{};  // nothing left from the voice's index (phases, noise filter)
@@ -34,6 +37,18 @@ class VoiceSideBySide : public VoicePath {
         w.cOSC1_FRQ_II = static_cast<int32_t>(kCycle / 97 * (content + 1));
         w.cMIX1_LEVEL_II = 0.5f;
         w.cMIX2_LEVEL_II = 0.25f;
+        w.cMIX3_LEVEL_II = 0.125f;
+        w.cMIX4_LEVEL_II = 0.0625f;
+        w.cTR808_OFFSET = content == 2 ? -0.0f : 0.05f * static_cast<float>(content) - 0.3f;
+        float* const counters = &w.cTR808_1;  // counters, periods and highs: three rows of six
+        for (int i = 0; i < 6; ++i) {
+            counters[i] = static_cast<float>((content + i) % 3);
+            counters[6 + i] = static_cast<float>(2 + i + content % 2);
+            counters[12 + i] = 0.5f * static_cast<float>(1 + i);
+        }
+        w.cMIX5_LEVEL_D = 0.002f;
+        w.cAMP_OVERDRIVE_D = 0.5f;
+        w.cCROSSFADE_D = 0.001f;
         w.cAMP_VOL_II = 0.3f + 0.1f * static_cast<float>(content);
         w.cAMP_VOL_D = -0.001f;
         w.cAMP_PAN_L_II = 1.0f - 0.1f * static_cast<float>(content);
@@ -53,6 +68,10 @@ class VoiceSideBySide : public VoicePath {
             synth->iVSVoiceMuteCounter[v] = 93;
         }
     }
+
+    // An input index of the parts that selects `selected` (none when null).
+    int32_t sPart::*selecting = nullptr;
+    int selected = 0;
 
     struct Render {
         std::vector<float> out;                 // left and right of every block
@@ -122,6 +141,34 @@ TEST_F(VoiceSideBySide, TheFollowedVoiceRendersAloneAndTheScopeSeesTheSame) {
         const Render alone = render(kAlternating, followed);
         SetUp();
         const Render side = render(kNeighbours, followed);
+        expectSame(alone, side);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Ramps that the samples step: an input that selects one sees it stepped sample by sample, and
+// the amplifier's input writes its DC-free sample into it, side by side as alone.
+TEST_F(VoiceSideBySide, InputsThatSelectALevelRampSeeItAsAlone) {
+    const struct {
+        int32_t sPart::*index;
+        int slot;
+    } cases[] = {
+        {&sPart::cMIX_3_INP, VII::cMIX1_LEVEL_II}, {&sPart::cMIX_3_INP, VII::cMIX5_LEVEL_D},
+        {&sPart::cMIX_3_INP, VII::cAMP_VOL_II},    {&sPart::cMIX_3_INP, VII::cAMP_OVERDRIVE_D},
+        {&sPart::cMIX_3_INP, VII::cCROSSFADE_II},  {&sPart::cAMP_INP, VII::cAMP_PAN_R_II},
+        {&sPart::cAMP_INP, VII::cMIX4_LEVEL_II},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        selecting = c.index;
+        selected = c.slot;
+        const Render alone = render(kAlternating, -1);
+        SetUp();
+        const Render side = render(kNeighbours, -1);
+        SCOPED_TRACE(c.slot);
         expectSame(alone, side);
     }
 }
