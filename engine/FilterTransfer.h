@@ -4,6 +4,7 @@
 // wave shaper's curve.
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "engine/CTLParameter.h"
@@ -14,7 +15,7 @@ namespace morv::filter {
 // morv::truncToIndex gives it for every number, without branches (maxss, minss, cvttss2si). A
 // NaN is held to an index in range, not to the middle one: the tables multiply the pair by
 // that same NaN, so their result is that NaN whatever the pair.
-inline int pairIndex(float x, float lo, float hi) {
+inline std::ptrdiff_t pairIndex(float x, float lo, float hi) {
     // maxss gives x > lo ? x : lo and minss held < hi ? held : hi, NaN included; written out
     // as such, the compiler made two compares and branches of them. The two instructions run
     // on the scalar where it stands: through _mm_set_ss the compiler first cleared each
@@ -22,14 +23,15 @@ inline int pairIndex(float x, float lo, float hi) {
     float held = x;
     asm("maxss %1, %0" : "+x"(held) : "xm"(lo));
     asm("minss %1, %0" : "+x"(held) : "xm"(hi));
-    // Held, the value is a number within lo..hi: the conversion is cvttss2si.
-    return static_cast<int>(held);
+    // Held, the value is a number within lo..hi: the conversion is cvttss2si, straight into the
+    // 64-bit register that addresses the table (as an int, every read sign-extended it first).
+    return static_cast<std::ptrdiff_t>(held);
 }
 
 // An N-pair transfer table at control value c (pair trunc(c N), held to the table).
 inline float transfer(const sSegment* table, int pairs, double c) {
     const double x = c * pairs;
-    const int k = pairIndex(static_cast<float>(x), 0.0f, static_cast<float>(pairs - 1));
+    const std::ptrdiff_t k = pairIndex(static_cast<float>(x), 0.0f, static_cast<float>(pairs - 1));
     return static_cast<float>(x * table[k].slope + table[k].intercept);
 }
 
@@ -40,7 +42,7 @@ inline void transferPair(const sSegment* tableA, const sSegment* tableB, int pai
                          float& b) {
     using Lanes = double __attribute__((vector_size(16)));
     const double x = c * pairs;
-    const int k = pairIndex(static_cast<float>(x), 0.0f, static_cast<float>(pairs - 1));
+    const std::ptrdiff_t k = pairIndex(static_cast<float>(x), 0.0f, static_cast<float>(pairs - 1));
     const Lanes slope = {tableA[k].slope, tableB[k].slope};
     const Lanes intercept = {tableA[k].intercept, tableB[k].intercept};
     const Lanes y = Lanes{x, x} * slope + intercept;
@@ -64,7 +66,7 @@ inline void transferLadder(const sSegment* resonTable, const sSegment* tableA, c
                            float& reson, float& a, float& b) {
     using Lanes = double __attribute__((vector_size(16)));
     const double x = c * 4096;
-    const int k = pairIndex(static_cast<float>(x), 0.0f, 4095.0f);
+    const std::ptrdiff_t k = pairIndex(static_cast<float>(x), 0.0f, 4095.0f);
     const double x1024 = c * 1024;
     const sSegment& r = resonTable[k >> 2];
     reson = static_cast<float>(x1024 * r.slope + r.intercept);
@@ -89,7 +91,7 @@ inline float shaperCurve(const float* curve, float y) {
     float ordered = v;
     asm("cmpordss %0, %0" : "+x"(ordered));
     asm("andps %1, %0" : "+x"(ordered) : "x"(v));
-    const int k = pairIndex(ordered, -2048.0f, 2046.0f) + 2048;
+    const std::ptrdiff_t k = pairIndex(ordered, -2048.0f, 2046.0f) + 2048;
     // minss gives top < v ? top : v, so a NaN stays.
     float u = 2046.0f;
     asm("minss %1, %0" : "+x"(u) : "x"(v));
