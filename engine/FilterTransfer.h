@@ -77,8 +77,11 @@ inline void transferLadder(const sSegment* resonTable, const sSegment* tableA, c
     const Lanes slope = reinterpret_cast<Lanes>(_mm_cvtps_pd(ab));
     const Lanes intercept = reinterpret_cast<Lanes>(_mm_cvtps_pd(_mm_movehl_ps(ab, ab)));
     const Lanes y = Lanes{x, x} * slope + intercept;
-    a = static_cast<float>(y[0]);
-    b = static_cast<float>(y[1]);
+    // Both lanes rounded to float by one cvtpd2ps (the rounding of cvtsd2ss per lane): two
+    // scalar conversions each cleared their target first and took a shuffle between them.
+    const __m128 ab32 = _mm_cvtpd_ps(reinterpret_cast<__m128d>(y));
+    a = _mm_cvtss_f32(ab32);
+    b = _mm_cvtss_f32(_mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(ab32), 0x55)));
 }
 
 // The wave shaper's 4096-pair curve at sample value y, as truncating and holding reads it, with
