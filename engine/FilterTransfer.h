@@ -66,7 +66,11 @@ inline void transferLadder(const sSegment* resonTable, const sSegment* tableA, c
                            float& reson, float& a, float& b) {
     using Lanes = double __attribute__((vector_size(16)));
     const double x = c * 4096;
-    const std::ptrdiff_t k = pairIndex(static_cast<float>(x), 0.0f, 4095.0f);
+    const Lanes xx = {x, x};
+    // x rounded to float from the lanes (cvtpd2ps rounds as cvtsd2ss does): the scalar
+    // conversion had to clear its target register first.
+    const std::ptrdiff_t k =
+        pairIndex(_mm_cvtss_f32(_mm_cvtpd_ps(reinterpret_cast<__m128d>(xx))), 0.0f, 4095.0f);
     const double x1024 = c * 1024;
     const sSegment& r = resonTable[k >> 2];
     reson = static_cast<float>(x1024 * r.slope + r.intercept);
@@ -76,7 +80,7 @@ inline void transferLadder(const sSegment* resonTable, const sSegment* tableA, c
     const __m128 ab = _mm_unpacklo_ps(loadSegment(tableA[k]), loadSegment(tableB[k]));
     const Lanes slope = reinterpret_cast<Lanes>(_mm_cvtps_pd(ab));
     const Lanes intercept = reinterpret_cast<Lanes>(_mm_cvtps_pd(_mm_movehl_ps(ab, ab)));
-    const Lanes y = Lanes{x, x} * slope + intercept;
+    const Lanes y = xx * slope + intercept;
     // Both lanes rounded to float by one cvtpd2ps (the rounding of cvtsd2ss per lane): two
     // scalar conversions each cleared their target first and took a shuffle between them.
     const __m128 ab32 = _mm_cvtpd_ps(reinterpret_cast<__m128d>(y));
