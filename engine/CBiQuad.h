@@ -45,14 +45,25 @@ class CBiQuad {
         Lanes x2 = {first.m_x2, second.m_x2, 0.0f, 0.0f};
         Lanes y1 = {first.m_y1, second.m_y1, 0.0f, 0.0f};
         Lanes y2 = {first.m_y2, second.m_y2, 0.0f, 0.0f};
-        for (int i = 0; i < n; ++i) {
-            const Lanes in = {x[i], x[i], 0.0f, 0.0f};
+        const auto step = [&](Lanes in) {
             const Lanes y = a0 * in + a1 * x1 + a2 * x2 - a3 * y1 - a4 * y2;
             x2 = x1;
             x1 = in;
             y2 = y1;
             y1 = y;
+        };
+        int i = 0;
+        // Four samples in one load, as in tickTwoPairs.
+        const Lanes zero = {};
+        for (; i + 4 <= n; i += 4) {
+            Lanes a;
+            std::memcpy(&a, x + i, sizeof a);
+            step(__builtin_shufflevector(a, zero, 0, 0, 4, 4));
+            step(__builtin_shufflevector(a, zero, 1, 1, 4, 4));
+            step(__builtin_shufflevector(a, zero, 2, 2, 4, 4));
+            step(__builtin_shufflevector(a, zero, 3, 3, 4, 4));
         }
+        for (; i < n; ++i) step(Lanes{x[i], x[i], 0.0f, 0.0f});
         first.m_x1 = x1[0], first.m_x2 = x2[0], first.m_y1 = y1[0], first.m_y2 = y2[0];
         second.m_x1 = x1[1], second.m_x2 = x2[1], second.m_y1 = y1[1], second.m_y2 = y2[1];
         lastFirst = y1[0];
