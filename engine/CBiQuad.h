@@ -5,6 +5,8 @@
 //
 // A new section has every coefficient at 2.0: it must be designed (SetFilter or
 // CopyParamFrom) before it is run.
+#include <cstring>
+
 class CBiQuad {
   public:
     enum Type { kLowPass = 0, kHighPass, kBandPass, kNotch, kPeak, kLowShelf, kHighShelf };
@@ -43,14 +45,25 @@ class CBiQuad {
         Lanes x2 = {first.m_x2, second.m_x2, 0.0f, 0.0f};
         Lanes y1 = {first.m_y1, second.m_y1, 0.0f, 0.0f};
         Lanes y2 = {first.m_y2, second.m_y2, 0.0f, 0.0f};
-        for (int i = 0; i < n; ++i) {
-            const Lanes in = {x[i], x[i], 0.0f, 0.0f};
+        const auto step = [&](Lanes in) {
             const Lanes y = a0 * in + a1 * x1 + a2 * x2 - a3 * y1 - a4 * y2;
             x2 = x1;
             x1 = in;
             y2 = y1;
             y1 = y;
+        };
+        int i = 0;
+        // Four samples in one load, as in tickTwoPairs.
+        const Lanes zero = {};
+        for (; i + 4 <= n; i += 4) {
+            Lanes a;
+            std::memcpy(&a, x + i, sizeof a);
+            step(__builtin_shufflevector(a, zero, 0, 0, 4, 4));
+            step(__builtin_shufflevector(a, zero, 1, 1, 4, 4));
+            step(__builtin_shufflevector(a, zero, 2, 2, 4, 4));
+            step(__builtin_shufflevector(a, zero, 3, 3, 4, 4));
         }
+        for (; i < n; ++i) step(Lanes{x[i], x[i], 0.0f, 0.0f});
         first.m_x1 = x1[0], first.m_x2 = x2[0], first.m_y1 = y1[0], first.m_y2 = y2[0];
         second.m_x1 = x1[1], second.m_x2 = x2[1], second.m_y1 = y1[1], second.m_y2 = y2[1];
         lastFirst = y1[0];
@@ -68,14 +81,27 @@ class CBiQuad {
             a0[k] = f[k]->m_a0, a1[k] = f[k]->m_a1, a2[k] = f[k]->m_a2, a3[k] = f[k]->m_a3, a4[k] = f[k]->m_a4;
             x1[k] = f[k]->m_x1, x2[k] = f[k]->m_x2, y1[k] = f[k]->m_y1, y2[k] = f[k]->m_y2;
         }
-        for (int i = 0; i < n; ++i) {
-            const Lanes in = {xa[i], xa[i], xb[i], xb[i]};
+        const auto step = [&](Lanes in) {
             const Lanes y = a0 * in + a1 * x1 + a2 * x2 - a3 * y1 - a4 * y2;
             x2 = x1;
             x1 = in;
             y2 = y1;
             y1 = y;
+        };
+        int i = 0;
+        // Four samples of each input in one load apiece, each sample's lanes shuffled out of
+        // the two: gathered sample by sample, each took two loads and three shuffles, and the
+        // histories moved register to register after every sample.
+        for (; i + 4 <= n; i += 4) {
+            Lanes a, b;
+            std::memcpy(&a, xa + i, sizeof a);
+            std::memcpy(&b, xb + i, sizeof b);
+            step(__builtin_shufflevector(a, b, 0, 0, 4, 4));
+            step(__builtin_shufflevector(a, b, 1, 1, 5, 5));
+            step(__builtin_shufflevector(a, b, 2, 2, 6, 6));
+            step(__builtin_shufflevector(a, b, 3, 3, 7, 7));
         }
+        for (; i < n; ++i) step(Lanes{xa[i], xa[i], xb[i], xb[i]});
         for (int k = 0; k < 4; ++k) {
             f[k]->m_x1 = x1[k], f[k]->m_x2 = x2[k], f[k]->m_y1 = y1[k], f[k]->m_y2 = y2[k];
             last[k] = y1[k];

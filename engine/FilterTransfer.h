@@ -4,6 +4,9 @@
 // wave shaper's curve.
 #include <emmintrin.h>
 
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/CTLParameter.h"
@@ -14,7 +17,7 @@ namespace morv::filter {
 // morv::truncToIndex gives it for every number, without branches (maxss, minss, cvttss2si). A
 // NaN is held to an index in range, not to the middle one: the tables multiply the pair by
 // that same NaN, so their result is that NaN whatever the pair.
-inline int pairIndex(float x, float lo, float hi) {
+inline std::ptrdiff_t pairIndex(float x, float lo, float hi) {
     // maxss gives x > lo ? x : lo and minss held < hi ? held : hi, NaN included; written out
     // as such, the compiler made two compares and branches of them. The two instructions run
     // on the scalar where it stands: through _mm_set_ss the compiler first cleared each
@@ -22,14 +25,33 @@ inline int pairIndex(float x, float lo, float hi) {
     float held = x;
     asm("maxss %1, %0" : "+x"(held) : "xm"(lo));
     asm("minss %1, %0" : "+x"(held) : "xm"(hi));
-    // Held, the value is a number within lo..hi: the conversion is cvttss2si.
-    return static_cast<int>(held);
+    // Held, the value is a number within lo..hi: the conversion is cvttss2si, straight into the
+    // 64-bit register that addresses the table (as an int, every read sign-extended it first).
+    return static_cast<std::ptrdiff_t>(held);
+}
+
+// pairIndex() with bounds known when compiling, which maxss and minss read from constants of
+// their own: as register operands, the voice loop loaded both before every use (its registers
+// do not outlive the ladder limiter's call).
+template <float kLo, float kHi>
+inline std::ptrdiff_t pairIndexIn(float x) {
+    float held = x;
+    asm(".pushsection .rodata\n"
+        ".balign 4\n"
+        "1: .long %c1\n"
+        "2: .long %c2\n"
+        ".popsection\n"
+        "maxss 1b(%%rip), %0\n"
+        "minss 2b(%%rip), %0"
+        : "+x"(held)
+        : "i"(std::bit_cast<uint32_t>(kLo)), "i"(std::bit_cast<uint32_t>(kHi)));
+    return static_cast<std::ptrdiff_t>(held);
 }
 
 // An N-pair transfer table at control value c (pair trunc(c N), held to the table).
 inline float transfer(const sSegment* table, int pairs, double c) {
     const double x = c * pairs;
-    const int k = pairIndex(static_cast<float>(x), 0.0f, static_cast<float>(pairs - 1));
+    const std::ptrdiff_t k = pairIndex(static_cast<float>(x), 0.0f, static_cast<float>(pairs - 1));
     return static_cast<float>(x * table[k].slope + table[k].intercept);
 }
 
@@ -40,7 +62,7 @@ inline void transferPair(const sSegment* tableA, const sSegment* tableB, int pai
                          float& b) {
     using Lanes = double __attribute__((vector_size(16)));
     const double x = c * pairs;
-    const int k = pairIndex(static_cast<float>(x), 0.0f, static_cast<float>(pairs - 1));
+    const std::ptrdiff_t k = pairIndex(static_cast<float>(x), 0.0f, static_cast<float>(pairs - 1));
     const Lanes slope = {tableA[k].slope, tableB[k].slope};
     const Lanes intercept = {tableA[k].intercept, tableB[k].intercept};
     const Lanes y = Lanes{x, x} * slope + intercept;
@@ -64,7 +86,11 @@ inline void transferLadder(const sSegment* resonTable, const sSegment* tableA, c
                            float& reson, float& a, float& b) {
     using Lanes = double __attribute__((vector_size(16)));
     const double x = c * 4096;
-    const int k = pairIndex(static_cast<float>(x), 0.0f, 4095.0f);
+    const Lanes xx = {x, x};
+    // x rounded to float from the lanes (cvtpd2ps rounds as cvtsd2ss does): the scalar
+    // conversion had to clear its target register first.
+    const float x32 = _mm_cvtss_f32(_mm_cvtpd_ps(reinterpret_cast<__m128d>(xx)));
+    const std::ptrdiff_t k = pairIndexIn<0.0f, 4095.0f>(x32);
     const double x1024 = c * 1024;
     const sSegment& r = resonTable[k >> 2];
     reson = static_cast<float>(x1024 * r.slope + r.intercept);
@@ -74,9 +100,12 @@ inline void transferLadder(const sSegment* resonTable, const sSegment* tableA, c
     const __m128 ab = _mm_unpacklo_ps(loadSegment(tableA[k]), loadSegment(tableB[k]));
     const Lanes slope = reinterpret_cast<Lanes>(_mm_cvtps_pd(ab));
     const Lanes intercept = reinterpret_cast<Lanes>(_mm_cvtps_pd(_mm_movehl_ps(ab, ab)));
-    const Lanes y = Lanes{x, x} * slope + intercept;
-    a = static_cast<float>(y[0]);
-    b = static_cast<float>(y[1]);
+    const Lanes y = xx * slope + intercept;
+    // Both lanes rounded to float by one cvtpd2ps (the rounding of cvtsd2ss per lane): two
+    // scalar conversions each cleared their target first and took a shuffle between them.
+    const __m128 ab32 = _mm_cvtpd_ps(reinterpret_cast<__m128d>(y));
+    a = _mm_cvtss_f32(ab32);
+    b = _mm_cvtss_f32(_mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(ab32), 0x55)));
 }
 
 // The wave shaper's 4096-pair curve at sample value y, as truncating and holding reads it, with
@@ -89,7 +118,7 @@ inline float shaperCurve(const float* curve, float y) {
     float ordered = v;
     asm("cmpordss %0, %0" : "+x"(ordered));
     asm("andps %1, %0" : "+x"(ordered) : "x"(v));
-    const int k = pairIndex(ordered, -2048.0f, 2046.0f) + 2048;
+    const std::ptrdiff_t k = pairIndex(ordered, -2048.0f, 2046.0f) + 2048;
     // minss gives top < v ? top : v, so a NaN stays.
     float u = 2046.0f;
     asm("minss %1, %0" : "+x"(u) : "x"(v));
