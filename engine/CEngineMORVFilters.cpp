@@ -27,12 +27,12 @@ constexpr uint32_t kInputMask = CEngineMORV::kWaveguideInputLength - 1;
 constexpr uint32_t kString2Lag = 79;
 constexpr uint32_t kString3Lag = 157;
 
-using morv::filter::pairIndexIn;
+using morv::filter::pairIndex;
 using morv::filter::transferLadder;
 
 // A 4096-pair saturation curve at u (in curve units, +-2048 spans one sample unit).
 inline float saturate(const float* curve, float u) {
-    const std::ptrdiff_t k = pairIndexIn<-2048.0f, 2047.0f>(u) + 2048;
+    const std::ptrdiff_t k = pairIndex(u, -2048.0f, 2047.0f) + 2048;
     return u * curve[2 * k] + curve[2 * k + 1];
 }
 

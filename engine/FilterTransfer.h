@@ -4,9 +4,7 @@
 // wave shaper's curve.
 #include <emmintrin.h>
 
-#include <bit>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 
 #include "engine/CTLParameter.h"
@@ -27,24 +25,6 @@ inline std::ptrdiff_t pairIndex(float x, float lo, float hi) {
     asm("minss %1, %0" : "+x"(held) : "xm"(hi));
     // Held, the value is a number within lo..hi: the conversion is cvttss2si, straight into the
     // 64-bit register that addresses the table (as an int, every read sign-extended it first).
-    return static_cast<std::ptrdiff_t>(held);
-}
-
-// pairIndex() with bounds known when compiling, which maxss and minss read from constants of
-// their own: as register operands, the voice loop loaded both before every use (its registers
-// do not outlive the ladder limiter's call).
-template <float kLo, float kHi>
-inline std::ptrdiff_t pairIndexIn(float x) {
-    float held = x;
-    asm(".pushsection .rodata\n"
-        ".balign 4\n"
-        "1: .long %c1\n"
-        "2: .long %c2\n"
-        ".popsection\n"
-        "maxss 1b(%%rip), %0\n"
-        "minss 2b(%%rip), %0"
-        : "+x"(held)
-        : "i"(std::bit_cast<uint32_t>(kLo)), "i"(std::bit_cast<uint32_t>(kHi)));
     return static_cast<std::ptrdiff_t>(held);
 }
 
@@ -89,8 +69,8 @@ inline void transferLadder(const sSegment* resonTable, const sSegment* tableA, c
     const Lanes xx = {x, x};
     // x rounded to float from the lanes (cvtpd2ps rounds as cvtsd2ss does): the scalar
     // conversion had to clear its target register first.
-    const float x32 = _mm_cvtss_f32(_mm_cvtpd_ps(reinterpret_cast<__m128d>(xx)));
-    const std::ptrdiff_t k = pairIndexIn<0.0f, 4095.0f>(x32);
+    const std::ptrdiff_t k =
+        pairIndex(_mm_cvtss_f32(_mm_cvtpd_ps(reinterpret_cast<__m128d>(xx))), 0.0f, 4095.0f);
     const double x1024 = c * 1024;
     const sSegment& r = resonTable[k >> 2];
     reson = static_cast<float>(x1024 * r.slope + r.intercept);

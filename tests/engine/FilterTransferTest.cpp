@@ -58,23 +58,11 @@ TEST(FilterTransfer, PairIndexHoldsEveryNumberAsTheCompareAndSelectForm) {
                              kInf, -kInf, 3e38f, -3e38f, 0.0f, -0.0f,
                              std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
                              0.999f, -0.5f, -1.0f, 1e-30f};
-    // The form with the bounds built in, for the bounds the filters build in.
-    const auto builtIn = [](float x, float lo) {
-        return lo < 0.0f ? morv::filter::pairIndexIn<-2048.0f, 2047.0f>(x)
-                         : morv::filter::pairIndexIn<0.0f, 4095.0f>(x);
-    };
     for (const Bounds& b : bounds) {
-        const bool hasBuiltIn = b.hi != 1023.0f;
-        std::vector<float> xs(std::begin(special), std::end(special));
-        for (float edge : {b.lo, b.hi})
-            xs.insert(xs.end(), {edge, std::nextafter(edge, -kInf), std::nextafter(edge, kInf), edge - 0.5f,
-                                 edge + 0.5f});
-        for (float x : xs) {
-            const auto plain = plainPairIndex(x, b.lo, b.hi);
-            EXPECT_EQ(morv::filter::pairIndex(x, b.lo, b.hi), plain) << x;
-            if (hasBuiltIn) {
-                EXPECT_EQ(builtIn(x, b.lo), plain) << x << " held to " << b.lo << ".." << b.hi;
-            }
+        for (float x : special) EXPECT_EQ(morv::filter::pairIndex(x, b.lo, b.hi), plainPairIndex(x, b.lo, b.hi)) << x;
+        for (float edge : {b.lo, b.hi}) {
+            for (float x : {edge, std::nextafter(edge, -kInf), std::nextafter(edge, kInf), edge - 0.5f, edge + 0.5f})
+                EXPECT_EQ(morv::filter::pairIndex(x, b.lo, b.hi), plainPairIndex(x, b.lo, b.hi)) << x;
         }
     }
 }
