@@ -183,7 +183,10 @@ void CEngineMORV::_MULTIOSC(int v) {
     const float m = (w.cOSC808_MORPH_II += w.cOSC808_MORPH_D);
     const uint32_t sounding = static_cast<uint32_t>(w.cOSC808_OSCMUTE);
     morv::voice::PartialSums sums;
-    if (singlePartial || !morv::voice::stepPartialLanes(w, sounding, m, sums)) {
+    if (!singlePartial && (sounding & ~static_cast<uint32_t>(w.cOSC808_TABLED)) == 0) {
+        // Every sounding partial has its tables (the tick keeps the mask where it sets them).
+        morv::voice::stepPartialLanes<false>(w, sounding, m, sums);
+    } else if (singlePartial || !morv::voice::stepPartialLanes(w, sounding, m, sums)) {
         sums = morv::voice::stepPartials(w, sounding, m, singlePartial);
     }
     w.cOSC808_A_OUT = sums.a;

@@ -416,6 +416,15 @@ TEST(SpectralPartialLanes, MatchOneByOneStepsOnOddValues) {
                 continue;
             }
             EXPECT_FALSE(expected.tablesMissing);
+            // Unchecked (the voice's table mask vouches for the tables), the lanes do the same.
+            std::unique_ptr<sVoiceII> vouched;
+            setUp(vouched, n);
+            morv::voice::PartialSums unchecked;
+            EXPECT_TRUE(morv::voice::stepPartialLanes<false>(*vouched, sounding, m, unchecked));
+            EXPECT_EQ(std::memcmp(vouched.get(), lanes.get(), sizeof(sVoiceII)), 0);
+            EXPECT_TRUE(same(unchecked.a, got.a)) << unchecked.a << " " << got.a;
+            EXPECT_TRUE(same(unchecked.b, got.b)) << unchecked.b << " " << got.b;
+            EXPECT_EQ(unchecked.firstWrapped, got.firstWrapped);
             EXPECT_EQ(got.firstWrapped, expected.firstWrapped);
             EXPECT_TRUE(same(got.a, expected.a)) << got.a << " " << expected.a;
             EXPECT_TRUE(same(got.b, expected.b)) << got.b << " " << expected.b;
