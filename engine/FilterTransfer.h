@@ -106,9 +106,10 @@ inline __m128 shaperCurveLanes(const float* curve, __m128 y) {
     const __m128 held = _mm_min_ps(_mm_max_ps(ordered, _mm_set1_ps(-2048.0f)), _mm_set1_ps(2046.0f));
     const __m128i k = _mm_add_epi32(_mm_cvttps_epi32(held), _mm_set1_epi32(2048));
     // The pair indexes are 0..4094: each lane's low half is the whole index.
+    // Addressed in pointer width from the unsigned index: no sign extension per read.
     const auto pair = [curve](int index) {
         double d;
-        std::memcpy(&d, curve + 2 * index, sizeof d);
+        std::memcpy(&d, curve + 2 * static_cast<size_t>(static_cast<unsigned>(index)), sizeof d);
         return _mm_castpd_ps(_mm_set_sd(d));
     };
     const __m128 p0 = pair(_mm_extract_epi16(k, 0)), p1 = pair(_mm_extract_epi16(k, 2));
