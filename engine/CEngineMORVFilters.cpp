@@ -36,7 +36,7 @@ inline float saturate(const float* curve, float u) {
     return u * curve[2 * k] + curve[2 * k + 1];
 }
 
-using morv::filter::shaperCurve;
+using morv::filter::shaperCurveLanes;
 
 // One string of the waveguide: a delay line read through a fractional all-pass and a one-pole
 // damping filter, written with the excitation and the fed-back signal.
@@ -240,17 +240,21 @@ template <bool kFour, bool kRamped>
 
 void CEngineMORV::_shapeOversampled(int v, float x, float tiny, const float* curveA, const float* curveB,
                                     float weightB) {
-    // Two curves blend at the same point; one curve is used as it is.
-    const auto curveAt = [=](float y) {
-        if (curveA && curveB) return (1.0f - weightB) * shaperCurve(curveA, y) + weightB * shaperCurve(curveB, y);
-        if (curveA) return shaperCurve(curveA, y);
-        return curveB ? shaperCurve(curveB, y) : 0.0f;
+    // Two curves blend at the same point; one curve is used as it is. The four points of a
+    // sample are the lanes of one vector.
+    const auto curveAt = [=](__m128 y) {
+        if (curveA && curveB) {
+            return _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.0f - weightB), shaperCurveLanes(curveA, y)),
+                              _mm_mul_ps(_mm_set1_ps(weightB), shaperCurveLanes(curveB, y)));
+        }
+        if (curveA) return shaperCurveLanes(curveA, y);
+        return curveB ? shaperCurveLanes(curveB, y) : _mm_setzero_ps();
     };
     sVoiceII& w = vii[v];
     // The curve runs at four times the rate so that its harmonics fold back less.
     float u[4];
     iir4xShaperIn[v].interpolate(x, u);
-    for (float& s : u) s = curveAt(s) + tiny;
+    _mm_storeu_ps(u, _mm_add_ps(curveAt(_mm_loadu_ps(u)), _mm_set1_ps(tiny)));
     const float z = iir4xShaperOut[v].decimate(u);
     w.cAC_Z2 = 0.002f * z + 0.998f * w.cAC_Z2;
     w.cWS1_OUT = z - w.cAC_Z2;

@@ -34,6 +34,7 @@ constexpr uint32_t kSlaveHalfCycle = 0x1000001;
 constexpr int kScopeMix = 7;
 constexpr int kScopeMultiOsc = 16;
 constexpr int kScopeWT1 = 24;
+constexpr uint32_t kAllPartials = 0x3F;
 
 }  // namespace
 
@@ -183,7 +184,15 @@ void CEngineMORV::_MULTIOSC(int v) {
     const float m = (w.cOSC808_MORPH_II += w.cOSC808_MORPH_D);
     const uint32_t sounding = static_cast<uint32_t>(w.cOSC808_OSCMUTE);
     morv::voice::PartialSums sums;
-    if (singlePartial || !morv::voice::stepPartialLanes(w, sounding, m, sums)) {
+    if (!singlePartial && (sounding & ~static_cast<uint32_t>(w.cOSC808_TABLED)) == 0) {
+        // Every sounding partial has its tables (the tick keeps the mask where it sets them).
+        using morv::voice::PartialsKnown;
+        if (sounding == kAllPartials) {
+            morv::voice::stepPartialLanes<PartialsKnown::allTabled>(w, kAllPartials, m, sums);
+        } else {
+            morv::voice::stepPartialLanes<PartialsKnown::tabled>(w, sounding, m, sums);
+        }
+    } else if (singlePartial || !morv::voice::stepPartialLanes(w, sounding, m, sums)) {
         sums = morv::voice::stepPartials(w, sounding, m, singlePartial);
     }
     w.cOSC808_A_OUT = sums.a;

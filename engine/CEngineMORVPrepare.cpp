@@ -1030,6 +1030,10 @@ void CEngineMORV::_OSC808_OneOsc(int part, sVoiceII* record, int i, float pitch,
     w.cOSC808_WBTU[i] = waves.afsTableB(under);
     w.cOSC808_WATO[i] = waves.afsTableA(over);
     w.cOSC808_WBTO[i] = waves.afsTableB(over);
+    // The sample step tests this mask once instead of four pointers per partial and sample.
+    const int32_t bit = 1 << i;
+    const bool tabled = w.cOSC808_WATU[i] && w.cOSC808_WBTU[i] && w.cOSC808_WATO[i] && w.cOSC808_WBTO[i];
+    w.cOSC808_TABLED = tabled ? (w.cOSC808_TABLED | bit) : (w.cOSC808_TABLED & ~bit);
 }
 
 // ================================================================ terrain filter, random LFOs

@@ -106,4 +106,29 @@ inline float shaperCurve(const float* curve, float y) {
     return u * curve[2 * k] + curve[2 * k + 1];
 }
 
+// shaperCurve() at four sample values, one per lane: the same operations lane by lane (maxps,
+// minps and cvttps2dq hold and truncate as maxss, minss and cvttss2si do), the four pairs
+// gathered into a row of slopes and a row of intercepts.
+inline __m128 shaperCurveLanes(const float* curve, __m128 y) {
+    const __m128 v = _mm_mul_ps(_mm_set1_ps(2048.0f), y);
+    const __m128 ordered = _mm_and_ps(_mm_cmpord_ps(v, v), v);
+    const __m128 held = _mm_min_ps(_mm_max_ps(ordered, _mm_set1_ps(-2048.0f)), _mm_set1_ps(2046.0f));
+    const __m128i k = _mm_add_epi32(_mm_cvttps_epi32(held), _mm_set1_epi32(2048));
+    // The pair indexes are 0..4094: each lane's low half is the whole index.
+    // Addressed in pointer width from the unsigned index: no sign extension per read.
+    const auto pair = [curve](int index) {
+        double d;
+        std::memcpy(&d, curve + 2 * static_cast<size_t>(static_cast<unsigned>(index)), sizeof d);
+        return _mm_castpd_ps(_mm_set_sd(d));
+    };
+    const __m128 p0 = pair(_mm_extract_epi16(k, 0)), p1 = pair(_mm_extract_epi16(k, 2));
+    const __m128 p2 = pair(_mm_extract_epi16(k, 4)), p3 = pair(_mm_extract_epi16(k, 6));
+    const __m128 t0 = _mm_unpacklo_ps(p0, p1), t1 = _mm_unpacklo_ps(p2, p3);  // s0 s1 i0 i1, s2 s3 i2 i3
+    const __m128 slope = _mm_movelh_ps(t0, t1), intercept = _mm_movehl_ps(t1, t0);
+    const __m128 low = _mm_cmple_ps(v, _mm_set1_ps(-2049.0f));
+    const __m128 top = _mm_min_ps(_mm_set1_ps(2046.0f), v);
+    const __m128 u = _mm_or_ps(_mm_and_ps(low, _mm_set1_ps(-2048.0f)), _mm_andnot_ps(low, top));
+    return _mm_add_ps(_mm_mul_ps(u, slope), intercept);
+}
+
 }  // namespace morv::filter

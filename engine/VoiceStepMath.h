@@ -178,6 +178,11 @@ PartialSums stepPartials(Record& w, uint32_t sounding, float m, bool singleParti
     return out;
 }
 
+// What the caller of the lane steps knows of a voice's partials: nothing (each sounding
+// partial's tables are tested), that every sounding partial has its tables (the voice's table
+// mask covers the sounding mask), or that besides all six sound (no lane is masked).
+enum class PartialsKnown { nothing, tabled, allTabled };
+
 namespace partial_lanes {
 
 // Lanes 0-3 of a group (partials 1-4, or 5-6 in lanes 0-1 with lanes 2-3 unused).
@@ -240,9 +245,9 @@ inline Group step(const Record& w, int first, uint32_t sounding) {
 // Partial i's four (slope, intercept) pairs at phase segment k, as [sa sb ia ib] for the
 // lower tables and the same for the upper ones (zero for a partial that does not sound);
 // false when a table of a sounding partial is missing.
-template <typename Record>
+template <PartialsKnown K, typename Record>
 inline bool pairs(const Record& w, int i, uint32_t sounding, size_t k, __m128& lower, __m128& upper) {
-    if (!(sounding & (1u << i))) {
+    if (K != PartialsKnown::allTabled && !(sounding & (1u << i))) {
         lower = upper = _mm_setzero_ps();
         return true;
     }
@@ -250,7 +255,7 @@ inline bool pairs(const Record& w, int i, uint32_t sounding, size_t k, __m128& l
     const float* bu = w.cOSC808_WBTU[i];
     const float* ao = w.cOSC808_WATO[i];
     const float* bo = w.cOSC808_WBTO[i];
-    if (!au || !bu || !ao || !bo) return false;
+    if (K == PartialsKnown::nothing && (!au || !bu || !ao || !bo)) return false;
     lower = _mm_unpacklo_ps(loadPair(au + 2 * k), loadPair(bu + 2 * k));
     upper = _mm_unpacklo_ps(loadPair(ao + 2 * k), loadPair(bo + 2 * k));
     return true;
@@ -279,17 +284,17 @@ inline Rows rows(__m128 p0, __m128 p1) {
 
 // The group's outputs from its tables; false (nothing computed) when a sounding partial
 // lacks a table.
-template <int N, typename Record>
+template <int N, PartialsKnown K, typename Record>
 inline bool read(const Record& w, int first, uint32_t sounding, __m128 m, Group& g) {
     __m128 lo0, up0, lo1, up1;
-    if (!pairs(w, first, sounding, segment<0>(g.phase), lo0, up0) ||
-        !pairs(w, first + 1, sounding, segment<1>(g.phase), lo1, up1))
+    if (!pairs<K>(w, first, sounding, segment<0>(g.phase), lo0, up0) ||
+        !pairs<K>(w, first + 1, sounding, segment<1>(g.phase), lo1, up1))
         return false;
     Rows lo, up;
     if constexpr (N == 4) {
         __m128 lo2, up2, lo3, up3;
-        if (!pairs(w, first + 2, sounding, segment<2>(g.phase), lo2, up2) ||
-            !pairs(w, first + 3, sounding, segment<3>(g.phase), lo3, up3))
+        if (!pairs<K>(w, first + 2, sounding, segment<2>(g.phase), lo2, up2) ||
+            !pairs<K>(w, first + 3, sounding, segment<3>(g.phase), lo3, up3))
             return false;
         lo = rows(lo0, lo1, lo2, lo3);
         up = rows(up0, up1, up2, up3);
@@ -307,7 +312,7 @@ inline bool read(const Record& w, int first, uint32_t sounding, __m128 m, Group&
     const __m128 gain = loadF<N>(kPartialGain + first);
     const __m128 blend = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, g.b), lower), _mm_mul_ps(g.b, upper));
     const __m128 y = _mm_mul_ps(gain, blend);
-    g.x = _mm_and_ps(g.mask, y);
+    g.x = K == PartialsKnown::allTabled ? y : _mm_and_ps(g.mask, y);
     return true;
 }
 
@@ -317,8 +322,15 @@ inline float lane(__m128 x) {
     return _mm_cvtss_f32(_mm_shuffle_ps(x, x, _MM_SHUFFLE(J, J, J, J)));
 }
 
-template <int N, typename Record>
+template <int N, PartialsKnown K, typename Record>
 inline void store(Record& w, int first, const Group& g) {
+    if constexpr (K == PartialsKnown::allTabled) {
+        storeF<N>(w.cOSC808_PM_D + first, g.pmD);
+        storeF<N>(w.cOSC808_PM_II + first, g.b);
+        storeI<N>(w.cOSC808_FRQ_II + first, g.frq);
+        storeI<N>(w.cOSC808_PHASE + first, g.phase);
+        return;
+    }
     const __m128i mask = _mm_castps_si128(g.mask);
     storeF<N>(w.cOSC808_PM_D + first, select(g.mask, g.pmD, loadF<N>(w.cOSC808_PM_D + first)));
     storeF<N>(w.cOSC808_PM_II + first, select(g.mask, g.b, loadF<N>(w.cOSC808_PM_II + first)));
@@ -331,17 +343,18 @@ inline void store(Record& w, int first, const Group& g) {
 // stepPartials without single-partial mode, partials 1-4 and 5-6 as lanes of two vectors:
 // the same operations per partial, and the group sums in partial order (a partial that does
 // not sound adds +0, which leaves a sum that starts at +0 as it is). False, with nothing
-// changed, when a sounding partial lacks a table (stepPartials then takes over).
-template <typename Record>
+// changed, when a sounding partial lacks a table (stepPartials then takes over). What the
+// caller knows (K) spares the tests it makes needless; with allTabled, sounding must be 0x3F.
+template <PartialsKnown K = PartialsKnown::nothing, typename Record>
 bool stepPartialLanes(Record& w, uint32_t sounding, float m, PartialSums& out) {
     namespace pl = partial_lanes;
     const __m128 mv = _mm_set1_ps(m);
     pl::Group g0 = pl::step<4>(w, 0, sounding);
     pl::Group g1 = pl::step<2>(w, 4, sounding);
-    if (!pl::read<4>(w, 0, sounding, mv, g0) || !pl::read<2>(w, 4, sounding, mv, g1)) return false;
+    if (!pl::read<4, K>(w, 0, sounding, mv, g0) || !pl::read<2, K>(w, 4, sounding, mv, g1)) return false;
     const uint32_t old0 = static_cast<uint32_t>(w.cOSC808_PHASE[0]);
-    pl::store<4>(w, 0, g0);
-    pl::store<2>(w, 4, g1);
+    pl::store<4, K>(w, 0, g0);
+    pl::store<2, K>(w, 4, g1);
     out.firstWrapped = (sounding & 1u) && static_cast<uint32_t>(_mm_cvtsi128_si32(g0.phase)) < old0;
 
     using pl::lane;

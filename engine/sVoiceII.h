@@ -12,7 +12,7 @@
 #include "engine/RecordFields.h"
 
 // clang-format off
-#define MORV_SVOICEII_FIELDS(F, FA)                                                                           \
+#define MORV_SVOICEII_FIELDS(F, FA)                                                                          \
     /* the empty input: holds only the anti-denormal dither */                                               \
     F(float, cZERO_OUT)                                                                                      \
     /* oscillators 1-3: phase increment and pulse offset (int), FM depth, each with its per-sample change */ \
@@ -132,7 +132,10 @@
     /* the played note's phase increment; spare */                                                           \
     F(int32_t, cMASTER_FRQ_II) F(float, cGARBAGE)                                                            \
     /* not selectable: what an input index outside the record reads (always 0) and writes */                 \
-    F(float, cINPUT_NONE) F(float, cINPUT_DISCARD)
+    F(float, cINPUT_NONE) F(float, cINPUT_DISCARD)                                                           \
+    /* not selectable either (no amplifier write may reach it): bit i set only while all four table */       \
+    /* pointers of spectral partial i are set, kept where they are written */                                \
+    F(int32_t, cOSC808_TABLED)
 
 // clang-format on
 

@@ -294,6 +294,35 @@ TEST_F(AudioPrepare, SettingsOutOfRangeAreHeld) {
     EXPECT_EQ(vii().cOSC2_FRQ_D, (vi().cOSC2_FRQD_I - vii().cOSC2_FRQ_II) >> 5);
 }
 
+// A spectral partial's bit in the table mask says that all four of its tables are set: the
+// sample step then reads them without testing each pointer. Setting one partial's tables
+// leaves the other bits as they are.
+TEST_F(AudioPrepare, SpectralTableMaskFollowsThePartialsTables) {
+    CTLWaves& waves = synth->partTables[0].TLWaves;
+    const float* const setB = waves.iAFSWTBaseB.load();
+    ASSERT_NE(waves.iAFSWTBaseA.load(), nullptr);
+    ASSERT_NE(setB, nullptr);
+    sVoiceII& w = vii();
+    struct Case {
+        const float* setB;
+        int32_t before, after;
+    };
+    const Case cases[] = {
+        {setB, 0b100000, 0b100100},     // tables set: the bit comes on
+        {setB, 0b100100, 0b100100},     // and stays on
+        {nullptr, 0b100100, 0b100000},  // set B missing: off
+        {nullptr, 0b011011, 0b011011},  // already off
+    };
+    for (const Case& c : cases) {
+        waves.iAFSWTBaseB.store(c.setB);
+        w.cOSC808_TABLED = c.before;
+        synth->_OSC808_OneOsc(0, &w, 2, 1.0f, 0.5f);
+        EXPECT_EQ(w.cOSC808_TABLED, c.after) << c.before;
+        EXPECT_EQ(w.cOSC808_WBTO[2] != nullptr, c.setB != nullptr);
+    }
+    waves.iAFSWTBaseB.store(setB);
+}
+
 // The float ramps of the mixer, the filter coefficients and the modulator outputs run four
 // at a time; each lane must give what the one-at-a-time rule gives, bit for bit, for values
 // that take the unusual paths: signed zeros, denormals, infinities, NaN and huge values.

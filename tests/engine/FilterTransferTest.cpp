@@ -2,7 +2,7 @@
 // infinities, huge values) to the table as the plain compare-and-select form does, and the
 // two-lane read of the ladder's coefficient tables must give each table, bit for bit, what a
 // read of that table alone gives, and so must the ladder's three reads at one index and the
-// shaper's curve read.
+// shaper's curve read (one value, or four as lanes).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -177,6 +177,15 @@ TEST(FilterTransfer, TheShaperCurveReadsAsTheShaperStepDoes) {
         const float expected = plainShaperCurve(curve.data(), y);
         const float got = morv::filter::shaperCurve(curve.data(), y);
         EXPECT_TRUE(sameBits(got, expected)) << y << ": " << got << " instead of " << expected;
+    }
+    // Four at a time as lanes: every sample in every lane, beside every kind of neighbour.
+    for (size_t n = 0; n + 4 <= samples.size(); ++n) {
+        float got[4];
+        _mm_storeu_ps(got, morv::filter::shaperCurveLanes(curve.data(), _mm_loadu_ps(&samples[n])));
+        for (int j = 0; j < 4; ++j) {
+            const float y = samples[n + j];
+            EXPECT_TRUE(sameBits(got[j], plainShaperCurve(curve.data(), y))) << y << " in lane " << j;
+        }
     }
 }
 

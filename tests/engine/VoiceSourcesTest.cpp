@@ -352,6 +352,32 @@ TEST_F(MultiOsc, NoPartialsIsSilenceAndAMissingTableKeepsTheOutput) {
     EXPECT_EQ(w.cOSC808_PHASE[0], (before + 50) & 0xFFFFFF);
 }
 
+// The voice's table mask only spares tests: whether it vouches for the tables or not, the
+// spectral step gives the same record, for all six partials sounding or some.
+TEST_F(MultiOsc, TheTableMaskChangesNothingTheStepGives) {
+    sVoiceII& w = synth->vii[0];
+    for (int i = 0; i < 6; ++i) {
+        w.cOSC808_PHASE[i] = 0xFFF000 + 0x10000 * i;
+        w.cOSC808_FRQ_II[i] = 0x1234 * (i + 1);
+        w.cOSC808_PM_II[i] = 0.1f * static_cast<float>(i);
+        w.cOSC808_PM_D[i] = 0.01f;
+        w.cOSC808_PM_DD[i] = -0.002f;
+    }
+    for (int32_t sounding : {0x3F, 0b101101, 0b000001, 0}) {
+        w.cOSC808_OSCMUTE = sounding;
+        const sVoiceII before = w;
+        w.cOSC808_TABLED = 0;
+        synth->_MULTIOSC(0);
+        const sVoiceII tested = w;
+        w = before;
+        w.cOSC808_TABLED = 0x3F;
+        synth->_MULTIOSC(0);
+        w.cOSC808_TABLED = 0;
+        EXPECT_EQ(std::memcmp(&w, &tested, sizeof w), 0) << sounding;
+        EXPECT_EQ(w.cOSC808_PHASE[0] != before.cOSC808_PHASE[0], (sounding & 1) != 0) << sounding;
+    }
+}
+
 // The partials step as lanes of two vectors when no table is missing; every partial must do
 // what the one-by-one steps do, bit for bit (signed zeros, denormals, infinities, NaN, phases
 // at the wrap, increments at the int limits), for every set of sounding partials.
@@ -416,6 +442,22 @@ TEST(SpectralPartialLanes, MatchOneByOneStepsOnOddValues) {
                 continue;
             }
             EXPECT_FALSE(expected.tablesMissing);
+            // Told that the tables are there (and, for all six, that all sound), the lanes skip
+            // their tests and do the same.
+            using morv::voice::PartialsKnown;
+            using Step = bool (*)(sVoiceII&, uint32_t, float, morv::voice::PartialSums&);
+            std::vector<Step> told = {morv::voice::stepPartialLanes<PartialsKnown::tabled, sVoiceII>};
+            if (sounding == 0x3F) told.push_back(morv::voice::stepPartialLanes<PartialsKnown::allTabled, sVoiceII>);
+            for (Step step : told) {
+                std::unique_ptr<sVoiceII> vouched;
+                setUp(vouched, n);
+                morv::voice::PartialSums unchecked;
+                EXPECT_TRUE(step(*vouched, sounding, m, unchecked));
+                EXPECT_EQ(std::memcmp(vouched.get(), lanes.get(), sizeof(sVoiceII)), 0);
+                EXPECT_TRUE(same(unchecked.a, got.a)) << unchecked.a << " " << got.a;
+                EXPECT_TRUE(same(unchecked.b, got.b)) << unchecked.b << " " << got.b;
+                EXPECT_EQ(unchecked.firstWrapped, got.firstWrapped);
+            }
             EXPECT_EQ(got.firstWrapped, expected.firstWrapped);
             EXPECT_TRUE(same(got.a, expected.a)) << got.a << " " << expected.a;
             EXPECT_TRUE(same(got.b, expected.b)) << got.b << " " << expected.b;
