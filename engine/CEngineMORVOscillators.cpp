@@ -355,7 +355,8 @@ float CEngineMORV::_ringModulate(int v, float a, float b, bool amplitude) {
 
 [[gnu::flatten]] void CEngineMORV::_MIX(int v, const morv::voice::Inputs* in) {
     if (in) {
-        CEngineMORVVoiceLoop::mix(*this, v, *in, v == m_iLastVoice, [this, v] { return morv::voice::stepMixLevels(vii[v]); });
+        CEngineMORVVoiceLoop::mix(*this, v, *in, v == m_iLastVoice,
+                                  [this, v] { return morv::voice::stepMixLevels(vii[v]); });
         return;
     }
     sVoiceII& w = vii[v];
@@ -366,7 +367,8 @@ float CEngineMORV::_ringModulate(int v, float a, float b, bool amplitude) {
 }
 
 template <typename StepLevels>
-void CEngineMORVVoiceLoop::mix(CEngineMORV& s, int v, const Inputs& in, bool followed, const StepLevels& levels) {
+void CEngineMORVVoiceLoop::mix(CEngineMORV& s, int v, const Inputs& in, bool followed,
+                               const StepLevels& levels) {
     const sVoiceII& w = s.vii[v];
     using morv::voice::input;
     const float x[5] = {input(w, in.mix[0]), input(w, in.mix[1]), input(w, in.mix[2]), input(w, in.mix[3]),
@@ -376,8 +378,8 @@ void CEngineMORVVoiceLoop::mix(CEngineMORV& s, int v, const Inputs& in, bool fol
     mixAt(s, v, x, levels(), in.tiltRead, followed);
 }
 
-void CEngineMORVVoiceLoop::mixAt(CEngineMORV& s, int v, const float (&in)[5], const morv::voice::MixLevels& levels,
-                                 bool tilt, bool followed) {
+void CEngineMORVVoiceLoop::mixAt(CEngineMORV& s, int v, const float (&in)[5],
+                                 const morv::voice::MixLevels& levels, bool tilt, bool followed) {
     sVoiceII& w = s.vii[v];
     morv::voice::mixSumsAt(w, levels, in);
     if (tilt) {

@@ -9,10 +9,11 @@
 // D = (y - II) >> (5 - cSMPL_DIVIDE), arithmetic, and snaps to y when that is 0; a pulse offset
 // takes the difference as unsigned and shifts it logically (the voice path reads offsets
 // modulo its 25-bit phase) and never snaps.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <emmintrin.h>
 #include <iterator>
 #include <limits>
 #include <numbers>
@@ -190,8 +191,8 @@ float fmTarget(float& depth) {
 // alone would move it through a general register to clear the others.
 float tableAt(const sSegment* table, int n, float v) {
     const __m128 position = _mm_set1_ps(v * static_cast<float>(n));
-    const float x = _mm_cvtss_f32(
-        _mm_min_ss(_mm_max_ss(position, _mm_setzero_ps()), _mm_set1_ps(static_cast<float>(n))));
+    const float x =
+        _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(position, _mm_setzero_ps()), _mm_set1_ps(static_cast<float>(n))));
     const int k = std::min(static_cast<int>(x), n - 1);
     return table[k].slope * x + table[k].intercept;
 }
@@ -695,8 +696,9 @@ void CEngineMORV::_Modulation3CPP() {
                 StagePlan& plan = stagePlans[t][i];
                 if (!stagePlanned[t][i]) {
                     // The type is the part's: its routing and tables serve all its voices.
-                    plan = StagePlan{{coefficientTable(s.a0), coefficientTable(s.c0), coefficientTable(s.d0),
-                                      coefficientTable(s.a1), coefficientTable(s.c1), coefficientTable(s.d1)}};
+                    plan =
+                        StagePlan{{coefficientTable(s.a0), coefficientTable(s.c0), coefficientTable(s.d0),
+                                   coefficientTable(s.a1), coefficientTable(s.c1), coefficientTable(s.d1)}};
                     stagePlanned[t][i] = true;
                     part.*f.b0 = s.b0;
                     part.*f.b1 = s.b1;
@@ -736,12 +738,13 @@ void CEngineMORV::_Modulation3CPP() {
             FormantPlan& plan = formantPlans[t];
             if (!formantPlanned[t]) {
                 // The type is the part's: its tables serve all its voices.
-                plan = part.cFF_TYP == 0 ? FormantPlan{{coefficientTable(T::FFBandwidthToBX),
-                                                        coefficientTable(T::FFCutoffToFX),
-                                                        coefficientTable(T::FFCutoffToAX)}}
-                                         : FormantPlan{{coefficientTable(T::FFBSCutoffToD),
-                                                        coefficientTable(T::FFBSBandwidthToA0),
-                                                        coefficientTable(T::FFBSBandwidthToB2)}};
+                plan =
+                    part.cFF_TYP == 0
+                        ? FormantPlan{{coefficientTable(T::FFBandwidthToBX),
+                                       coefficientTable(T::FFCutoffToFX), coefficientTable(T::FFCutoffToAX)}}
+                        : FormantPlan{{coefficientTable(T::FFBSCutoffToD),
+                                       coefficientTable(T::FFBSBandwidthToA0),
+                                       coefficientTable(T::FFBSBandwidthToB2)}};
                 formantPlanned[t] = true;
             }
             forEachEntry<kBands>([&](auto i) {

@@ -74,14 +74,15 @@ struct CEngineMORVVoiceLoop {
     // select a level); the mixer's sums, tilted copies when `tilt` and the scope's tap.
     template <typename StepLevels>
     static void mix(CEngineMORV& s, int v, const Inputs& in, bool followed, const StepLevels& levels);
-    static void mixAt(CEngineMORV& s, int v, const float (&in)[5], const morv::voice::MixLevels& levels, bool tilt,
-                      bool followed);
+    static void mixAt(CEngineMORV& s, int v, const float (&in)[5], const morv::voice::MixLevels& levels,
+                      bool tilt, bool followed);
     // The amplifier's five ramps as stepped for one sample.
     struct AmpLevels {
         float crossfade, volume, panLeft, panRight, overdrive;
     };
     static AmpLevels stepAmpLevels(sVoiceII& w);
-    static void amp(CEngineMORV& s, int v, int j, int k, const Inputs& in, bool followed, const AmpLevels& levels);
+    static void amp(CEngineMORV& s, int v, int j, int k, const Inputs& in, bool followed,
+                    const AmpLevels& levels);
     // The sub-harmonic oscillator with its outputs for 0..6 high counters formed once per block
     // from the voice's offset (`outputs`, from subHarmonicOutputs).
     static void subHarmonic(CEngineMORV& s, int v, const float (&outputs)[8]);
@@ -127,7 +128,9 @@ struct CEngineMORVVoiceLoop {
 // steps do: an input may select one of them and must see it as it is at that point.
 struct CEngineMORVVoiceLoop::RecordLevels {
     void advance() {}
-    static morv::voice::MixLevels mix(CEngineMORV& s, int v, int) { return morv::voice::stepMixLevels(s.vii[v]); }
+    static morv::voice::MixLevels mix(CEngineMORV& s, int v, int) {
+        return morv::voice::stepMixLevels(s.vii[v]);
+    }
     static AmpLevels amp(CEngineMORV& s, int v, int) { return stepAmpLevels(s.vii[v]); }
     static void subHarmonic(CEngineMORV& s, int v, int) { s._TR808(v); }
 };
@@ -148,15 +151,16 @@ struct CEngineMORVVoiceLoop::LevelLanes {
 
     // Field order of the rows: a level, then its increment.
     static constexpr float sVoiceII::*kMix[4][2] = {{&sVoiceII::cMIX1_LEVEL_II, &sVoiceII::cMIX1_LEVEL_D},
-                                                     {&sVoiceII::cMIX2_LEVEL_II, &sVoiceII::cMIX2_LEVEL_D},
-                                                     {&sVoiceII::cMIX3_LEVEL_II, &sVoiceII::cMIX3_LEVEL_D},
-                                                     {&sVoiceII::cMIX4_LEVEL_II, &sVoiceII::cMIX4_LEVEL_D}};
+                                                    {&sVoiceII::cMIX2_LEVEL_II, &sVoiceII::cMIX2_LEVEL_D},
+                                                    {&sVoiceII::cMIX3_LEVEL_II, &sVoiceII::cMIX3_LEVEL_D},
+                                                    {&sVoiceII::cMIX4_LEVEL_II, &sVoiceII::cMIX4_LEVEL_D}};
     static constexpr float sVoiceII::*kAmp[4][2] = {{&sVoiceII::cCROSSFADE_II, &sVoiceII::cCROSSFADE_D},
-                                                     {&sVoiceII::cAMP_VOL_II, &sVoiceII::cAMP_VOL_D},
-                                                     {&sVoiceII::cAMP_PAN_L_II, &sVoiceII::cAMP_PAN_L_D},
-                                                     {&sVoiceII::cAMP_PAN_R_II, &sVoiceII::cAMP_PAN_R_D}};
-    static constexpr float sVoiceII::*kPair[2][2] = {{&sVoiceII::cMIX5_LEVEL_II, &sVoiceII::cMIX5_LEVEL_D},
-                                                      {&sVoiceII::cAMP_OVERDRIVE_II, &sVoiceII::cAMP_OVERDRIVE_D}};
+                                                    {&sVoiceII::cAMP_VOL_II, &sVoiceII::cAMP_VOL_D},
+                                                    {&sVoiceII::cAMP_PAN_L_II, &sVoiceII::cAMP_PAN_L_D},
+                                                    {&sVoiceII::cAMP_PAN_R_II, &sVoiceII::cAMP_PAN_R_D}};
+    static constexpr float sVoiceII::*kPair[2][2] = {
+        {&sVoiceII::cMIX5_LEVEL_II, &sVoiceII::cMIX5_LEVEL_D},
+        {&sVoiceII::cAMP_OVERDRIVE_II, &sVoiceII::cAMP_OVERDRIVE_D}};
 
     // Lane (row, lane) of each field of voice g, in the order of the tables above.
     template <typename Visit>
@@ -186,7 +190,8 @@ struct CEngineMORVVoiceLoop::LevelLanes {
     }
 
     void advance() {
-        for (int r = 0; r < kRows; ++r) _mm_store_ps(value[r], _mm_add_ps(_mm_load_ps(value[r]), _mm_load_ps(step[r])));
+        for (int r = 0; r < kRows; ++r)
+            _mm_store_ps(value[r], _mm_add_ps(_mm_load_ps(value[r]), _mm_load_ps(step[r])));
     }
     morv::voice::MixLevels mix(CEngineMORV&, int, int g) const {
         const float* const row = value[g];
@@ -312,8 +317,8 @@ void CEngineMORVVoiceLoop::tiltAfter(CEngineMORV& s, int v, const Inputs& inputs
 bool CEngineMORVVoiceLoop::sideBySide(const CEngineMORV& s, int a, int b) {
     const int k = s.vi[a].cTIMBRE & 3;
     const int modules = __builtin_popcount(static_cast<unsigned>(~s.p[k].cMUTEMODUL & kAllModules));
-    return modules <= kMostModulesSideBySide && !s.m_block.inputs[k].levelsSelected && (s.vi[b].cTIMBRE & 3) == k &&
-           a != s.m_iLastVoice && b != s.m_iLastVoice;
+    return modules <= kMostModulesSideBySide && !s.m_block.inputs[k].levelsSelected &&
+           (s.vi[b].cTIMBRE & 3) == k && a != s.m_iLastVoice && b != s.m_iLastVoice;
 }
 
 // One module flag test and one input lookup serve both voices, and the two voices' steps

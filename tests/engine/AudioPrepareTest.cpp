@@ -388,8 +388,8 @@ TEST_F(AudioPrepare, SingleFloatRampsFollowTheRuleForEveryValue) {
     const struct {
         float target, running;
     } values[] = {
-        {0.6f, 0.25f}, {-0.0f, 0.0f}, {0.0f, -0.0f},  {kNaN, 0.5f},     {kInf, 0.2f},     {-kInf, -0.3f},
-        {1e-40f, 0.0f}, {3e38f, -3e38f}, {0.3f, kNaN}, {-2e-39f, 1e-41f}, {0.4f, kInf}, {1e38f, 0.0f},
+        {0.6f, 0.25f},  {-0.0f, 0.0f},   {0.0f, -0.0f}, {kNaN, 0.5f},      {kInf, 0.2f}, {-kInf, -0.3f},
+        {1e-40f, 0.0f}, {3e38f, -3e38f}, {0.3f, kNaN},  {-2e-39f, 1e-41f}, {0.4f, kInf}, {1e38f, 0.0f},
     };
     const struct {
         float sVoiceI::*target;
@@ -429,8 +429,16 @@ TEST_F(AudioPrepare, IncrementRampsHoldTheirStepsForEveryShift) {
     const struct {
         int32_t target, running;
     } values[] = {
-        {INT32_MAX, INT32_MIN}, {INT32_MIN, INT32_MAX}, {INT32_MAX, -1}, {-2, INT32_MAX}, {INT32_MIN, 1},
-        {5, 3},                 {3, 5},                 {-1, 0},         {0, -31},        {100, 100},
+        {INT32_MAX, INT32_MIN},
+        {INT32_MIN, INT32_MAX},
+        {INT32_MAX, -1},
+        {-2, INT32_MAX},
+        {INT32_MIN, 1},
+        {5, 3},
+        {3, 5},
+        {-1, 0},
+        {0, -31},
+        {100, 100},
     };
     part().cMUTEMODUL = part(1).cMUTEMODUL = 0;
     sVoiceI& v = vi();

@@ -204,7 +204,8 @@ TEST(CBiQuad, TwoPairsRunLikeFourSectionsTickedInTurn) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<float> signals[][2] = {
         {{0.7f}, {-0.2f}},
-        {{0.0f, -0.0f, -0.0f, 1e-40f, -3e-39f, 1e-45f, -0.0f}, {3e38f, -3e38f, 3e38f, 1e38f, -2e38f, 0.5f, 3.4e38f}},
+        {{0.0f, -0.0f, -0.0f, 1e-40f, -3e-39f, 1e-45f, -0.0f},
+         {3e38f, -3e38f, 3e38f, 1e38f, -2e38f, 0.5f, 3.4e38f}},
         {{1.0f, inf, 0.25f, -inf, nan, 0.0f, 1.0f}, {0.1f, 0.9f, -0.4f, 0.33f, -0.77f, 0.5f, 0.01f}},
         // Two runs of four and one more: the histories carried from run to run and into the rest.
         {{0.3f, -0.6f, 0.9f, 1e-40f, -0.0f, 0.45f, -1.0f, 2e-38f, 0.2f},

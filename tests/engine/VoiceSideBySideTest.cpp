@@ -18,8 +18,9 @@ class VoiceSideBySide : public VoicePath {
   protected:
     // Voice v plays voice `content` (0..7; 0..3 in part 0, 4..7 in part 1): oscillator 1, pink
     // noise and the sub-harmonic oscillator through the mixer into the amplifier, each content
-    // with its own pitch, noise seed, level, pan and sub-harmonic offset (-0 among them). Content 1 is released and quiet with its mute counter near the end,
-    // so that it falls silent a few samples into the first block.
+    // with its own pitch, noise seed, level, pan and sub-harmonic offset (-0 among them). Content 1 is
+    // released and quiet with its mute counter near the end, so that it falls silent a few samples into the
+    // first block.
     void play(int v, int content) {
         const int slot = content / kPerPart;
         sPart& pt = part(slot);

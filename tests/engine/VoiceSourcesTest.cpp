@@ -447,7 +447,8 @@ TEST(SpectralPartialLanes, MatchOneByOneStepsOnOddValues) {
             using morv::voice::PartialsKnown;
             using Step = bool (*)(sVoiceII&, uint32_t, float, morv::voice::PartialSums&);
             std::vector<Step> told = {morv::voice::stepPartialLanes<PartialsKnown::tabled, sVoiceII>};
-            if (sounding == 0x3F) told.push_back(morv::voice::stepPartialLanes<PartialsKnown::allTabled, sVoiceII>);
+            if (sounding == 0x3F)
+                told.push_back(morv::voice::stepPartialLanes<PartialsKnown::allTabled, sVoiceII>);
             for (Step step : told) {
                 std::unique_ptr<sVoiceII> vouched;
                 setUp(vouched, n);
