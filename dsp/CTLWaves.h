@@ -70,10 +70,17 @@ class CTLWaves : public CTLBase {
     // The level of `row` that suits increment index i (bits 16-23 of the 25-bit phase
     // increment); null for a row outside 0..66 or before InitWTables.
     const float* waveTable(int row, int incrementIndex) const {
-        if (row < 0 || row >= kRows) return nullptr;
-        const float* base = iWTBase[row].load(std::memory_order_acquire);
-        if (!base) return nullptr;
-        return reinterpret_cast<const float*>(reinterpret_cast<const char*>(base) +
+        return level(rowTables(row), incrementIndex);
+    }
+    // The same in two steps, for a caller that takes a row once for many increments: the row's
+    // levels as published now (null for a row outside 0..66 or before InitWTables), and the
+    // level of those for increment index i.
+    const float* rowTables(int row) const {
+        return row >= 0 && row < kRows ? iWTBase[row].load(std::memory_order_acquire) : nullptr;
+    }
+    const float* level(const float* rowTables, int incrementIndex) const {
+        if (!rowTables) return nullptr;
+        return reinterpret_cast<const float*>(reinterpret_cast<const char*>(rowTables) +
                                               iWTOffset[incrementIndex & (kIncrementIndexes - 1)]);
     }
     // Spectral table k (held to 0..63) of set A or B.

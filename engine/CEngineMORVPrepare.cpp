@@ -588,16 +588,9 @@ PartRamps partRamps(const sPart* parts, int t, const CTLWaves& waves) {
     forIndex<3>([&](auto o) {
         int row = part.*kOscTables[o].row;
         if (row == kCustomRow) row += o;
-        if (row >= 0 && row < CTLWaves::kRows) r.rows[o] = waves.iWTBase[row].load(std::memory_order_acquire);
+        r.rows[o] = waves.rowTables(row);
     });
     return r;
-}
-
-// waveTable's level of a row taken by partRamps, for increment index i.
-const float* levelOf(const CTLWaves& waves, const float* row, int i) {
-    if (!row) return nullptr;
-    return reinterpret_cast<const float*>(reinterpret_cast<const char*>(row) +
-                                          waves.iWTOffset[i & (CTLWaves::kIncrementIndexes - 1)]);
 }
 
 }  // namespace
@@ -802,7 +795,7 @@ void CEngineMORV::_Modulation4CPP() {
             if (first) w.*osc.incII = inc;
             rampIncrement(w.*osc.incII, w.*osc.incD, inc, shift);
             if constexpr (o < kWavetableOscs) {
-                w.*kOscTables[o].table = levelOf(waves, parts[t].rows[o], (inc >> 16) & 255);
+                w.*kOscTables[o].table = waves.level(parts[t].rows[o], (inc >> 16) & 255);
             }
             if constexpr (o == 0) {
                 rampOffset(w.*osc.pmII, w.*osc.pmD, pulseOffset(v.cOSC1_PM_I), shift);

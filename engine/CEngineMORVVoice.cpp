@@ -263,9 +263,8 @@ inline void CEngineMORVVoiceLoop::runSamples(CEngineMORV& s, const int (&v)[N], 
 // Voice v alone, flattened into each build: every step inline in the loop. Plain inline (forced,
 // it is folded in before the steps are ready and the flattening then leaves the oscillators as
 // calls). Not inlined into the loop of voices side by side, which calls it only for a voice left
-// alone mid-block. The inputs and the mixer outputs are
-// copied into locals: through a pointer from outside, every store of a step might change them
-// and they would be read again after it.
+// alone mid-block. The inputs and the mixer outputs are copied into locals: through a pointer
+// from outside, every store of a step might change them and they would be read again after it.
 inline void CEngineMORVVoiceLoop::aloneBody(CEngineMORV& s, int v, int from, int flags, const Inputs& inputs,
                                             const float* before) {
     const Inputs in = inputs;
