@@ -544,6 +544,10 @@ public:
     // Returns whether the AVX2 build is now in use. Not while a block renders.
     bool useWideVectors(bool on);
     bool wideVectors() const { return m_wideVectors; }
+    // Whether two voices of part slot k render the block's sources (oscillators to mixer) over
+    // the whole block before its filter and amplifier, as the part's routing allows when the
+    // last block began; the output is the same either way.
+    bool splitsAtMixer(int k) const { return m_block.inputs[k & 3].splitsAtMixer; }
 
 private:
     bool m_wideVectors = false;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/CEngineMORV.h"
+#include "engine/CModuleGraph.h"
 #include "engine/CTLParameter.h"
 #include "engine/FloatToInt.h"
 #include "engine/ModuleMuteBits.h"
@@ -27,6 +28,9 @@ constexpr int kMostModulesSideBySide = 8;
 // Modules that most sounds leave off (the default sound among them).
 constexpr int32_t kSeldomOn = kMuteTerrain | kMuteWTOSC1 | kMuteWTOSC2 | kMuteMultiOsc | kMuteRM |
                               kMuteShaper | kMuteWaveguide | kMuteFilter2 | kMuteFormant;
+// A voice falls silent when its mute counter passes 100, and the counter rises by one sample
+// at most: from this count or below, no voice falls silent within a block.
+constexpr int kLastCountForWholeBlock = 100 - (kFrames - 1);
 // Oscilloscope slots of the edited part's output.
 constexpr int kScopeOutL = 22;
 constexpr int kScopeOutR = 23;
@@ -94,10 +98,24 @@ struct CEngineMORVVoiceLoop {
 
     // One sample of voices v[0..N) of one part through the part's modules, from the envelopes
     // to the amplifier: each module for every voice in turn. The oscilloscope's time base and
-    // frame advance are the caller's: only the followed voice has them.
+    // frame advance are the caller's: only the followed voice has them. In two halves: the
+    // sources, from the envelopes to the mixer (whose output goes to mixed[g][j - 1]), and the
+    // outputs, from the shaper to the amplifier.
     template <int N, int32_t Off = 0, typename Levels>
     static void runSamples(CEngineMORV& s, const int (&v)[N], int j, int k, int flags, const Inputs* in,
                            bool followed, float* const (&mixed)[N], PinkLanes (&pink)[N], Levels& levels);
+    template <int N, int32_t Off = 0, typename Levels>
+    static void runSources(CEngineMORV& s, const int (&v)[N], int j, int flags, const Inputs* in,
+                           bool followed, float* const (&mixed)[N], PinkLanes (&pink)[N], Levels& levels);
+    template <int N, int32_t Off = 0, typename Levels>
+    static void runOutputs(CEngineMORV& s, const int (&v)[N], int j, int k, int flags, const Inputs* in,
+                           bool followed, Levels& levels);
+    // Whether the part's voices may run the sources over the whole block before the outputs
+    // (see splitBlock): set in the block's inputs when the block begins.
+    static bool splitsAtMixer(const sPart& part, const Inputs& in);
+    // Voices a and b over the whole block, sources first, then outputs.
+    static void splitBlock(CEngineMORV& s, int a, int b, int k, int flags, const Inputs& inputs,
+                           float* const (&mixed)[2], PinkLanes (&pink)[2], LevelLanes<2>& levels);
     // Samples from..32 of voice v on its own, with the oscilloscope's time base while the scope
     // follows it, until the voice falls silent; then the mixer's tilted copies over the block,
     // whose earlier samples' mixer outputs are `before` (from - 1 of them).
@@ -127,7 +145,8 @@ struct CEngineMORVVoiceLoop {
 // The level ramps stepped in the record by the module that reads them, as the synth's own
 // steps do: an input may select one of them and must see it as it is at that point.
 struct CEngineMORVVoiceLoop::RecordLevels {
-    void advance() {}
+    void advanceMix() {}
+    void advanceAmp() {}
     static morv::voice::MixLevels mix(CEngineMORV& s, int v, int) {
         return morv::voice::stepMixLevels(s.vii[v]);
     }
@@ -136,15 +155,18 @@ struct CEngineMORVVoiceLoop::RecordLevels {
 };
 
 // The mixer's and the amplifier's ten ramps of N voices as lanes for a block (loaded when it
-// starts, put back when it ends): each sample steps them in 2N + N/2 vector adds instead of
-// 10N scalar ones (the record interleaves each level with its increment, which no vector step
-// can use). Only for parts whose inputs select none of these ramps: within the block the
-// record holds their values from its start. Row g holds voice g's mixer levels 1-4, row N + g
-// its crossfade, volume and pans, row 2N + g / 2 its mixer level 5 and overdrive in lanes
-// 2 (g % 2) and 2 (g % 2) + 1 (the lanes of no voice step zeros).
+// starts, put back when it ends): each sample steps them in 2N + 2 vector adds instead of 10N
+// scalar ones (the record interleaves each level with its increment, which no vector step can
+// use). Only for parts whose inputs select none of these ramps: within the block the record
+// holds their values from its start. The mixer's rows come first, the amplifier's after them,
+// so that a block split at the mixer steps each where its module runs: row g holds voice g's
+// mixer levels 1-4, row N lane g its mixer level 5; row N + 1 + g its crossfade, volume and
+// pans, row 2N + 1 lane g its overdrive (the lanes of no voice step zeros).
 template <int N>
 struct CEngineMORVVoiceLoop::LevelLanes {
-    static constexpr int kRows = 2 * N + (N + 1) / 2;
+    static_assert(N <= 4, "one row holds a level of every voice");
+    static constexpr int kMixRows = N + 1;
+    static constexpr int kRows = 2 * kMixRows;
     alignas(16) float value[kRows][4];
     alignas(16) float step[kRows][4];
     float sub[N][8];  // the sub-harmonic oscillators' outputs
@@ -158,16 +180,17 @@ struct CEngineMORVVoiceLoop::LevelLanes {
                                                     {&sVoiceII::cAMP_VOL_II, &sVoiceII::cAMP_VOL_D},
                                                     {&sVoiceII::cAMP_PAN_L_II, &sVoiceII::cAMP_PAN_L_D},
                                                     {&sVoiceII::cAMP_PAN_R_II, &sVoiceII::cAMP_PAN_R_D}};
-    static constexpr float sVoiceII::*kPair[2][2] = {
-        {&sVoiceII::cMIX5_LEVEL_II, &sVoiceII::cMIX5_LEVEL_D},
-        {&sVoiceII::cAMP_OVERDRIVE_II, &sVoiceII::cAMP_OVERDRIVE_D}};
+    static constexpr float sVoiceII::*kMix5[2] = {&sVoiceII::cMIX5_LEVEL_II, &sVoiceII::cMIX5_LEVEL_D};
+    static constexpr float sVoiceII::*kOverdrive[2] = {&sVoiceII::cAMP_OVERDRIVE_II,
+                                                       &sVoiceII::cAMP_OVERDRIVE_D};
 
     // Lane (row, lane) of each field of voice g, in the order of the tables above.
     template <typename Visit>
     static void each(int g, const Visit& visit) {
         for (int i = 0; i < 4; ++i) visit(kMix[i], g, i);
-        for (int i = 0; i < 4; ++i) visit(kAmp[i], N + g, i);
-        for (int i = 0; i < 2; ++i) visit(kPair[i], 2 * N + g / 2, 2 * (g % 2) + i);
+        visit(kMix5, N, g);
+        for (int i = 0; i < 4; ++i) visit(kAmp[i], kMixRows + g, i);
+        visit(kOverdrive, kMixRows + N, g);
     }
 
     LevelLanes(const CEngineMORV& s, const int (&v)[N]) {
@@ -189,18 +212,22 @@ struct CEngineMORVVoiceLoop::LevelLanes {
         }
     }
 
-    void advance() {
-        for (int r = 0; r < kRows; ++r)
-            _mm_store_ps(value[r], _mm_add_ps(_mm_load_ps(value[r]), _mm_load_ps(step[r])));
-    }
+    void advanceMix() { advanceRows(0); }
+    void advanceAmp() { advanceRows(kMixRows); }
     morv::voice::MixLevels mix(CEngineMORV&, int, int g) const {
         const float* const row = value[g];
-        return {{row[0], row[1], row[2], row[3], value[2 * N + g / 2][2 * (g % 2)]}};
+        return {{row[0], row[1], row[2], row[3], value[N][g]}};
     }
     void subHarmonic(CEngineMORV& s, int v, int g) const { CEngineMORVVoiceLoop::subHarmonic(s, v, sub[g]); }
     AmpLevels amp(CEngineMORV&, int, int g) const {
-        const float* const row = value[N + g];
-        return {row[0], row[1], row[2], row[3], value[2 * N + g / 2][2 * (g % 2) + 1]};
+        const float* const row = value[kMixRows + g];
+        return {row[0], row[1], row[2], row[3], value[kMixRows + N][g]};
+    }
+
+  private:
+    void advanceRows(int first) {
+        for (int r = first; r < first + kMixRows; ++r)
+            _mm_store_ps(value[r], _mm_add_ps(_mm_load_ps(value[r]), _mm_load_ps(step[r])));
     }
 };
 
@@ -211,14 +238,14 @@ struct CEngineMORVVoiceLoop::LevelLanes {
 // its callers before the module steps are ready to be, and the callers' flattening then leaves
 // the oscillators' cores as calls.
 template <int N, int32_t Off, typename Levels>
-inline void CEngineMORVVoiceLoop::runSamples(CEngineMORV& s, const int (&v)[N], int j, int k, int flags,
+inline void CEngineMORVVoiceLoop::runSources(CEngineMORV& s, const int (&v)[N], int j, int flags,
                                              const Inputs* in, bool followed, float* const (&mixed)[N],
                                              PinkLanes (&pink)[N], Levels& levels) {
     // Unrolled: each voice's step is its own straight code, with its own record's addresses.
 #define MORV_EACH_VOICE _Pragma("GCC unroll 4") for (int g = 0; g < N; ++g)
     // A module runs when the part uses it; `Off` names modules known to be off at compile time.
     const auto on = [flags](int32_t module) { return (Off & module) == 0 && !(flags & module); };
-    levels.advance();
+    levels.advanceMix();
     MORV_EACH_VOICE s._ENVELOPES(v[g]);
     if (on(kMuteTerrain)) MORV_EACH_VOICE s._TERRAIN(v[g]);
     if (on(kMuteOSC1)) MORV_EACH_VOICE osc1(s, v[g], in->osc1Difference, in->osc1SixFold, followed);
@@ -238,6 +265,13 @@ inline void CEngineMORVVoiceLoop::runSamples(CEngineMORV& s, const int (&v)[N], 
         mix(s, v[g], *in, followed, [&] { return levels.mix(s, v[g], g); });
         mixed[g][j - 1] = s.vii[v[g]].cMIX_OUT;
     }
+}
+
+template <int N, int32_t Off, typename Levels>
+inline void CEngineMORVVoiceLoop::runOutputs(CEngineMORV& s, const int (&v)[N], int j, int k, int flags,
+                                             const Inputs* in, bool followed, Levels& levels) {
+    const auto on = [flags](int32_t module) { return (Off & module) == 0 && !(flags & module); };
+    levels.advanceAmp();
     if (on(kMuteShaper)) MORV_EACH_VOICE s._SHAPER(v[g], in);
     if (on(kMuteWaveguide)) MORV_EACH_VOICE s._WGMorv3(v[g], in);
     if (on(kMuteFilter1)) MORV_EACH_VOICE s._FILTER1(v[g], in);
@@ -258,6 +292,14 @@ inline void CEngineMORVVoiceLoop::runSamples(CEngineMORV& s, const int (&v)[N], 
     }
     MORV_EACH_VOICE amp(s, v[g], j, k, *in, followed, levels.amp(s, v[g], g));
 #undef MORV_EACH_VOICE
+}
+
+template <int N, int32_t Off, typename Levels>
+inline void CEngineMORVVoiceLoop::runSamples(CEngineMORV& s, const int (&v)[N], int j, int k, int flags,
+                                             const Inputs* in, bool followed, float* const (&mixed)[N],
+                                             PinkLanes (&pink)[N], Levels& levels) {
+    runSources<N, Off>(s, v, j, flags, in, followed, mixed, pink, levels);
+    runOutputs<N, Off>(s, v, j, k, flags, in, followed, levels);
 }
 
 // Voice v alone, flattened into each build: every step inline in the loop. Plain inline (forced,
@@ -339,9 +381,16 @@ inline void CEngineMORVVoiceLoop::pairBody(CEngineMORV& s, int a, int b) {
         }
         return j;
     };
-    // The part's flags tested once for the modules that few sounds use, instead of each per sample.
-    const int j = (flags & kSeldomOn) == kSeldomOn ? samples.template operator()<kSeldomOn>()
-                                                   : samples.template operator()<0>();
+    int j = kFrames + 1;
+    if (inputs.splitsAtMixer && s.iVSVoiceMuteCounter[a] <= kLastCountForWholeBlock &&
+        s.iVSVoiceMuteCounter[b] <= kLastCountForWholeBlock) {
+        splitBlock(s, a, b, k, flags, inputs, {mixedA, mixedB}, pink, levels);
+    } else if ((flags & kSeldomOn) == kSeldomOn) {
+        // The part's flags tested once for the modules that few sounds use, instead of each per sample.
+        j = samples.template operator()<kSeldomOn>();
+    } else {
+        j = samples.template operator()<0>();
+    }
     keepPink(s, a, pink[0]);
     keepPink(s, b, pink[1]);
     levels.keep(s, {a, b});
@@ -358,6 +407,65 @@ inline void CEngineMORVVoiceLoop::pairBody(CEngineMORV& s, int a, int b) {
     s.vii[a].cMIX_OUT_HP = 0.5f * last[1];
     s.vii[b].cMIX_OUT_LP = 2.0f * last[2];
     s.vii[b].cMIX_OUT_HP = 0.5f * last[3];
+}
+
+// The sources' steps have short chains from sample to sample (phases, ramps, noise), the
+// filter's ladder and limiter a long one. Sample by sample, each sample's filter waits for its
+// sources and the processor cannot run ahead into the next sample's sources: the loop is too
+// long for its window. Over the block, the sources' samples overlap one another and the
+// outputs' loop is short enough for one sample's filter to overlap the next one's. The same
+// steps in the same order for each voice, as long as the outputs read of the sources only the
+// mixer's output and the empty input's dither (kept per sample and put back before each
+// sample's outputs), the sources read nothing the outputs write, and no voice can fall silent
+// within the block (the caller checks the mute counters).
+inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, int a, int b, int k, int flags,
+                                             const Inputs& inputs, float* const (&mixed)[2],
+                                             PinkLanes (&pink)[2], LevelLanes<2>& levels) {
+    const int v[2] = {a, b};
+    float dither[2][kFrames];
+    for (int j = 1; j <= kFrames; ++j) {
+        runSources<2, kSeldomOn>(s, v, j, flags, &inputs, false, mixed, pink, levels);
+        dither[0][j - 1] = s.vii[a].cZERO_OUT;
+        dither[1][j - 1] = s.vii[b].cZERO_OUT;
+    }
+    for (int j = 1; j <= kFrames; ++j) {
+        for (int g = 0; g < 2; ++g) {
+            s.vii[v[g]].cMIX_OUT = mixed[g][j - 1];
+            s.vii[v[g]].cZERO_OUT = dither[g][j - 1];
+        }
+        runOutputs<2, kSeldomOn>(s, v, j, k, flags, &inputs, false, levels);
+    }
+}
+
+// The sources: every input they read must be a source's output other than the filters' (which
+// the amplifier's input may write) or the empty slot past them; the outputs (filter 1 and the
+// amplifier) read only the empty input, the mixer, the filters and the empty slot, and the
+// amplifier's input, which its DC blocker writes, names a filter's output. Filter 1's ladders
+// and highpass read no other input (its two-stage types read two more). The modules that few
+// sounds use all off (every one of them would run among the outputs), the mixer's tilted
+// copies not read, no level ramp selected.
+bool CEngineMORVVoiceLoop::splitsAtMixer(const sPart& part, const Inputs& in) {
+    const int flags = part.cMUTEMODUL;
+    if ((flags & kSeldomOn) != kSeldomOn || in.tiltRead || in.levelsSelected) return false;
+    if (!(flags & kMuteFilter1) && (part.cFLT_TYP < 6 || part.cFLT_TYP > 8)) return false;
+    const auto filterOut = [](int slot) {
+        return slot == VII::cFLT_OUT || slot == VII::cFLT2_OUT || slot == VII::cFLT12_OUT;
+    };
+    const auto outputsRead = [&](int slot) {
+        return slot == VII::cZERO_OUT || slot == VII::cINPUT_NONE || slot == VII::cMIX_OUT || filterOut(slot);
+    };
+    const auto sourcesRead = [&](int slot) {
+        return !filterOut(slot) && (slot == VII::cINPUT_NONE || CModuleGraph::isSourceOutput(slot));
+    };
+    if (!filterOut(in.ampWrite)) return false;
+    for (const int slot : {in.amp, in.cross, in.directLeft, in.directRight})
+        if (!outputsRead(slot)) return false;
+    if (!(flags & kMuteFilter1) && !outputsRead(in.filter1)) return false;
+    for (const int slot : in.mix)
+        if (!sourcesRead(slot)) return false;
+    if (!(flags & kMuteOSC2) && in.osc2Modulated && !sourcesRead(in.osc2Fm)) return false;
+    if (!(flags & kMuteOSC3) && in.osc3Modulated && !sourcesRead(in.osc3Fm)) return false;
+    return true;
 }
 
 [[gnu::flatten]] void CEngineMORVVoiceLoop::renderPair(CEngineMORV& s, int a, int b) {
@@ -445,6 +553,7 @@ void CEngineMORV::_beginBlockTables() {
         if (curve && m_iShaperRow[k] == 0) curve = partTables[k].TLShapes.customShape();
         m_block.shaper[k] = curve;
         m_block.inputs[k] = morv::voice::Inputs::of(p[k]);
+        m_block.inputs[k].splitsAtMixer = CEngineMORVVoiceLoop::splitsAtMixer(p[k], m_block.inputs[k]);
     }
 }
 

@@ -2,6 +2,8 @@
 // one follows, and the walk that computes a part's mute mask.
 #include "engine/CModuleGraph.h"
 
+#include <array>
+
 #include "engine/SynthConversions.h"
 #include "engine/sPart.h"
 #include "engine/sVoiceII.h"
@@ -103,6 +105,22 @@ const CModuleGraph::sSource CModuleGraph::kSources[kLastSource + 1] = {
     {"", VII::cZERO_OUT, {kNone, kNone}, 0, nullptr},
     {"FILTER 1+2", VII::cFLT12_OUT, {9, 12}, 0, nullptr},
 };
+
+namespace {
+
+// By float index of the audio record, whether a source's output lies there; a table, as the
+// voice path asks it for a part's inputs every block.
+const auto kIsSourceOutput = [] {
+    std::array<bool, morv::kRecordSlots<sVoiceII>> table{};
+    for (const auto& source : CModuleGraph::kSources) table[source.output] = true;
+    return table;
+}();
+
+}  // namespace
+
+bool CModuleGraph::isSourceOutput(int slot) {
+    return slot >= 0 && slot < static_cast<int>(kIsSourceOutput.size()) && kIsSourceOutput[slot];
+}
 
 // In the order of the diagnostic listing.
 const CModuleGraph::sInput CModuleGraph::kInputs[kInputCount] = {

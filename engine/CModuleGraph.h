@@ -44,6 +44,8 @@ class CModuleGraph {
     // The output index of source n; 0 (the always-zero output) for n outside 1..50 and the
     // numbers without an output.
     static int getOutputOffset(int n);
+    // Whether a source's output lies at float index `slot` of the audio record.
+    static bool isSourceOutput(int slot);
     // The menu text of source n ("" outside 1..50).
     static const char* inputText(int n);
     // The input with parameter id `id`, or null.

@@ -47,6 +47,9 @@ struct Inputs {
     bool osc2Modulated, osc3Modulated;
     bool osc1Difference, osc2Difference, osc3Difference;
     bool osc1SixFold;
+    // Whether two voices of the part may run their sources over the whole block before their
+    // filter and amplifier (set by the voice loop when the block begins).
+    bool splitsAtMixer = false;
 
     static Inputs of(const sPart& part) {
         const int uses = usesOf(part);

@@ -66,9 +66,46 @@ class VoiceSideBySide : public VoicePath {
             synth->vi[v].cKB_GATE_I = 0;
             w.cAMP_VOL_II = 1e-6f;
             w.cAMP_VOL_D = 0.0f;
-            synth->iVSVoiceMuteCounter[v] = 93;
+            synth->iVSVoiceMuteCounter[v] = quietCount;
         }
+        if (routing) route(v, content);
     }
+
+    // The inputs of a part whose mixer feeds filter 1 (of `type`) into the amplifier, then the
+    // routing's own choices.
+    struct Routing {
+        const char* name;
+        int type;
+        std::vector<std::pair<int32_t sPart::*, int>> inputs;
+        bool splits;  // whether the routing lets the pairs split their blocks at the mixer
+    };
+    const Routing* routing = nullptr;
+
+    void route(int v, int content) {
+        sPart& pt = part(content / kPerPart);
+        pt.cMUTEMODUL &= ~morv::mod::kMuteFilter1;
+        pt.cFLT_TYP = routing->type;
+        pt.cFLT_INP = VII::cMIX_OUT;
+        pt.cAMP_INP = VII::cFLT_OUT;
+        for (const auto& [index, slot] : routing->inputs) pt.*index = slot;
+        // A ladder at work: driven into its saturation, resonant, its cutoff moving with the
+        // sample and the input; each content its own cutoff.
+        sVoiceII& w = synth->vii[v];
+        w.cFLT_CUTOFF_II = 0.3f + 0.05f * static_cast<float>(content);
+        w.cFLT_CUTOFF_D = 0.0005f;
+        w.cFLT_RESON_II = 0.6f;
+        w.cFLT_DRIVE_II = 3000.0f;
+        w.cFLT_SHIFT_II = 0.2f;
+        w.cFLT_GAIN_II = 1.5f;
+        synth->vi[v].cFLT_CUTOFF = 0.45f;
+        synth->vi[v].cFLT_RESON = 0.4f;
+        synth->filter1Limiter[v].reset();
+        synth->hpfilter[v] = FO_HPF{};
+    }
+
+    // The mute count of content 1, released and quiet: it falls silent a few samples into the
+    // first block.
+    int quietCount = 93;
 
     // An input index of the parts that selects `selected` (none when null).
     int32_t sPart::*selecting = nullptr;
@@ -172,6 +209,55 @@ TEST_F(VoiceSideBySide, InputsThatSelectALevelRampSeeItAsAlone) {
         SCOPED_TRACE(c.slot);
         expectSame(alone, side);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A part whose mixer feeds filter 1 into the amplifier: its pairs run the sources over the
+// whole block, then filter and amplifier, where no input reads across that split and no voice
+// can fall silent within the block (content 1 at the last mute count that allows it; at the
+// next it falls silent at the block's last sample). Either way, the same output as each voice
+// alone sample by sample.
+TEST_F(VoiceSideBySide, BlocksSplitAtTheMixerWhereTheRoutingAllows) {
+    using P = sPart;
+    const Routing routings[] = {
+        {"ladder into the amplifier", 6, {}, true},
+        {"three-stage ladder, blend of mixer and filters", 7,
+         {{&P::cAMP_INP, VII::cFLT12_OUT}, {&P::cCROSS_INP, VII::cMIX_OUT}, {&P::cAMP_L_INP, VII::cFLT_OUT}},
+         true},
+        {"highpass, amplifier from filter 2's idle output", 8,
+         {{&P::cAMP_INP, VII::cFLT2_OUT}, {&P::cAMP_R_INP, VII::cFLT12_OUT}}, true},
+        {"an envelope and an index past the slots into the mixer", 6,
+         {{&P::cMIX_3_INP, VII::cMEG1_OUT}, {&P::cMIX_2_INP, 1 << 20}}, true},
+        {"the mixer hears filter 1 (feedback)", 6, {{&P::cMIX_3_INP, VII::cFLT_OUT}}, false},
+        {"the mixer hears filters 1+2 (feedback)", 6, {{&P::cMIX_3_INP, VII::cFLT12_OUT}}, false},
+        {"the amplifier's input writes the mixer", 6, {{&P::cAMP_INP, VII::cMIX_OUT}}, false},
+        {"the amplifier's input writes the empty input", 6, {{&P::cAMP_INP, VII::cZERO_OUT}}, false},
+        {"the amplifier's input writes the mixer, which hears itself", 6,
+         {{&P::cAMP_INP, VII::cMIX_OUT}, {&P::cMIX_3_INP, VII::cMIX_OUT}}, false},
+        {"filter 1 hears an oscillator", 6, {{&P::cFLT_INP, VII::cOSC1_OUT}}, false},
+        {"direct output of the noise", 6, {{&P::cAMP_L_INP, VII::cNOISE_OUT}}, false},
+        {"two-stage filter with a second input", 0, {{&P::cFLT_INP2, VII::cOSC1_OUT}}, false},
+        {"the mixer hears a filter state", 6, {{&P::cMIX_3_INP, VII::cFLT_OLD2}}, false},
+    };
+    for (const Routing& r : routings) {
+        for (const int quiet : {69, 70}) {
+            SCOPED_TRACE(testing::Message() << r.name << ", mute count " << quiet);
+            SetUp();
+            routing = &r;
+            quietCount = quiet;
+            const Render alone = render(kAlternating, -1);
+            SetUp();
+            const Render side = render(kNeighbours, -1);
+            expectSame(alone, side);
+            EXPECT_EQ(synth->splitsAtMixer(0), r.splits);
+            EXPECT_EQ(side.counters[1], 101);  // silent at the first block's end, either way
+        }
+    }
+    routing = nullptr;
+    quietCount = 93;
 }
 
 }  // namespace
