@@ -104,7 +104,7 @@ struct CEngineMORVVoiceLoop {
     template <int N, int32_t Off = 0, typename Levels>
     static void runSamples(CEngineMORV& s, const int (&v)[N], int j, int k, int flags, const Inputs* in,
                            bool followed, float* const (&mixed)[N], PinkLanes (&pink)[N], Levels& levels);
-    template <int N, int32_t Off = 0, typename Levels>
+    template <int N, int32_t Off = 0, bool kEnvelopes = true, typename Levels>
     static void runSources(CEngineMORV& s, const int (&v)[N], int j, int flags, const Inputs* in,
                            bool followed, float* const (&mixed)[N], PinkLanes (&pink)[N], Levels& levels);
     template <int N, int32_t Off = 0, typename Levels>
@@ -113,6 +113,8 @@ struct CEngineMORVVoiceLoop {
     // Whether the part's voices may run the sources over the whole block before the outputs
     // (see splitBlock): set in the block's inputs when the block begins.
     static bool splitsAtMixer(const sPart& part, const Inputs& in);
+    // The envelopes' and LFOs' outputs of a voice stepped over the whole block.
+    static void stepEnvelopes(sVoiceII& w);
     // Voices a and b over the whole block, sources first, then outputs.
     static void splitBlock(CEngineMORV& s, int a, int b, int k, int flags, const Inputs& inputs,
                            float* const (&mixed)[2], PinkLanes (&pink)[2], LevelLanes<2>& levels);
@@ -237,7 +239,7 @@ struct CEngineMORVVoiceLoop::LevelLanes {
 // the scope does not follow. Plain inline, not always_inline: forced inline, it is folded into
 // its callers before the module steps are ready to be, and the callers' flattening then leaves
 // the oscillators' cores as calls.
-template <int N, int32_t Off, typename Levels>
+template <int N, int32_t Off, bool kEnvelopes, typename Levels>
 inline void CEngineMORVVoiceLoop::runSources(CEngineMORV& s, const int (&v)[N], int j, int flags,
                                              const Inputs* in, bool followed, float* const (&mixed)[N],
                                              PinkLanes (&pink)[N], Levels& levels) {
@@ -246,7 +248,7 @@ inline void CEngineMORVVoiceLoop::runSources(CEngineMORV& s, const int (&v)[N], 
     // A module runs when the part uses it; `Off` names modules known to be off at compile time.
     const auto on = [flags](int32_t module) { return (Off & module) == 0 && !(flags & module); };
     levels.advanceMix();
-    MORV_EACH_VOICE s._ENVELOPES(v[g]);
+    if (kEnvelopes) MORV_EACH_VOICE s._ENVELOPES(v[g]);
     if (on(kMuteTerrain)) MORV_EACH_VOICE s._TERRAIN(v[g]);
     if (on(kMuteOSC1)) MORV_EACH_VOICE osc1(s, v[g], in->osc1Difference, in->osc1SixFold, followed);
     if (on(kMuteOSC2)) MORV_EACH_VOICE osc2(s, v[g], in->osc2Modulated, in->osc2Fm, in->osc2Difference);
@@ -423,10 +425,21 @@ inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, int a, int b, int k
                                              PinkLanes (&pink)[2], LevelLanes<2>& levels) {
     const int v[2] = {a, b};
     float dither[2][kFrames];
-    for (int j = 1; j <= kFrames; ++j) {
-        runSources<2, kSeldomOn>(s, v, j, flags, &inputs, false, mixed, pink, levels);
-        dither[0][j - 1] = s.vii[a].cZERO_OUT;
-        dither[1][j - 1] = s.vii[b].cZERO_OUT;
+    const auto sources = [&]<bool kEnvelopes>() {
+        for (int j = 1; j <= kFrames; ++j) {
+            runSources<2, kSeldomOn, kEnvelopes>(s, v, j, flags, &inputs, false, mixed, pink, levels);
+            dither[0][j - 1] = s.vii[a].cZERO_OUT;
+            dither[1][j - 1] = s.vii[b].cZERO_OUT;
+        }
+    };
+    // Where no input hears the envelopes and LFOs, nothing reads them within the block: they
+    // step the block's samples at once, in registers.
+    if (inputs.modulationRead) {
+        sources.template operator()<true>();
+    } else {
+        stepEnvelopes(s.vii[a]);
+        stepEnvelopes(s.vii[b]);
+        sources.template operator()<false>();
     }
     for (int j = 1; j <= kFrames; ++j) {
         for (int g = 0; g < 2; ++g) {
@@ -579,7 +592,7 @@ bool CEngineMORV::useWideVectors(bool on) {
 // them: stepped four at a time (plain float adds, the same sums as one by one).
 constexpr int kModSources = 12;
 using Float4 = float __attribute__((vector_size(16)));
-static_assert(VII::cLFO4_OUT == VII::cMEG1_OUT + kModSources - 1 && VII::cMEG1_D == VII::cMEG1_OUT + kModSources &&
+static_assert(kModSources == 3 * 4 && VII::cLFO4_OUT == VII::cMEG1_OUT + kModSources - 1 && VII::cMEG1_D == VII::cMEG1_OUT + kModSources &&
                   VII::cLFO4_D == VII::cMEG1_D + kModSources - 1,
               "the modulation sources and their increments form two rows");
 
@@ -593,6 +606,16 @@ void CEngineMORV::_ENVELOPES(int v) {
         value += step;
         std::memcpy(row + k * sizeof(float), &value, sizeof value);
     }
+}
+
+void CEngineMORVVoiceLoop::stepEnvelopes(sVoiceII& w) {
+    unsigned char* const row = reinterpret_cast<unsigned char*>(&w) + VII::cMEG1_OUT * sizeof(float);
+    Float4 value[3], step[3];
+    std::memcpy(value, row, sizeof value);
+    std::memcpy(step, row + kModSources * sizeof(float), sizeof step);
+    for (int j = 0; j < kFrames; ++j)
+        for (int k = 0; k < 3; ++k) value[k] += step[k];
+    std::memcpy(row, value, sizeof value);
 }
 
 void CEngineMORV::_AMP(int v, int j, const morv::voice::Inputs* in) {

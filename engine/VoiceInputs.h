@@ -41,6 +41,9 @@ struct Inputs {
     // the record sample by sample, where the input sees them, and the offset is read there
     // (the amplifier's input writes where it reads).
     bool levelsSelected;
+    // Whether any index of the part selects an envelope's or an LFO's output (which the voice
+    // steps sample by sample).
+    bool modulationRead;
     // The table oscillators' modes: whether oscillators 2 and 3 have an FM input at all (an
     // index outside the slots still modulates, by the empty input), the pulse (difference)
     // modes, oscillator 1's six detuned copies.
@@ -74,6 +77,7 @@ struct Inputs {
                 readSlot(part.cAMP_R_INP),
                 (uses & kSlotTilt) != 0,
                 (uses & kSlotHeld) != 0,
+                (uses & kSlotModulation) != 0,
                 part.cOSC2_FM_INP != 0,
                 part.cOSC3_FM_INP != 0,
                 part.cOSC1_PMTYPS != 0,
@@ -84,14 +88,16 @@ struct Inputs {
 
     // What the voice loop does with a slot that an input selects: the mixer's tilted copies
     // are formed sample by sample, the mixer's and the amplifier's level ramps and the
-    // sub-harmonic oscillator's offset are kept outside the record for the block.
-    enum SlotUse : uint8_t { kSlotTilt = 1, kSlotHeld = 2 };
+    // sub-harmonic oscillator's offset are kept outside the record for the block, the
+    // envelopes' and LFOs' outputs may step a whole block at once.
+    enum SlotUse : uint8_t { kSlotTilt = 1, kSlotHeld = 2, kSlotModulation = 4 };
     static constexpr auto kSlotUses = [] {
         std::array<uint8_t, kRecordSlots<sVoiceII>> uses{};
         uses[VII::cMIX_OUT_LP] = uses[VII::cMIX_OUT_HP] = kSlotTilt;
         for (int slot = VII::cMIX1_LEVEL_II; slot <= VII::cMIX5_LEVEL_D; ++slot) uses[slot] = kSlotHeld;
         for (int slot = VII::cAMP_OVERDRIVE_II; slot <= VII::cAMP_PAN_R_D; ++slot) uses[slot] = kSlotHeld;
         uses[VII::cCROSSFADE_II] = uses[VII::cCROSSFADE_D] = uses[VII::cTR808_OFFSET] = kSlotHeld;
+        for (int slot = VII::cMEG1_OUT; slot <= VII::cLFO4_OUT; ++slot) uses[slot] = kSlotModulation;
         return uses;
     }();
 

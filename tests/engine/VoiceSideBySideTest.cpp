@@ -55,6 +55,12 @@ class VoiceSideBySide : public VoicePath {
         w.cAMP_PAN_L_II = 1.0f - 0.1f * static_cast<float>(content);
         w.cAMP_PAN_R_II = 0.2f + 0.1f * static_cast<float>(content);
         w.cAMP_PAN_R_D = 0.0003f;
+        // Envelopes and LFOs on the move: the voice steps them whether or not an input hears them.
+        float* const modulation = &w.cMEG1_OUT;  // twelve outputs, then their twelve increments
+        for (int i = 0; i < 12; ++i) {
+            modulation[i] = 0.01f * static_cast<float>(content + i);
+            modulation[12 + i] = 0.0007f * static_cast<float>(i - 5);
+        }
         synth->iRandomValue[v] = 2654435761u * static_cast<uint32_t>(content + 1);
         for (float* pink : {synth->fPinkBuf1, synth->fPinkBuf2, synth->fPinkBuf3, synth->fPinkBuf4,
                             synth->fPinkBuf5, synth->fPinkBuf6}) {
