@@ -28,6 +28,9 @@ constexpr int kMostModulesSideBySide = 8;
 // Modules that most sounds leave off (the default sound among them).
 constexpr int32_t kSeldomOn = kMuteTerrain | kMuteWTOSC1 | kMuteWTOSC2 | kMuteMultiOsc | kMuteRM |
                               kMuteShaper | kMuteWaveguide | kMuteFilter2 | kMuteFormant;
+// The modules a block split at the mixer may run (the others, kSeldomOn, are off): the tests in
+// its loops read no other flag.
+constexpr int32_t kSplitModules = kMuteOSC1 | kMuteOSC2 | kMuteOSC3 | kMuteNoise | kMuteTR808 | kMuteFilter1;
 // A voice falls silent when its mute counter passes 100, and the counter rises by one sample
 // at most: from this count or below, no voice falls silent within a block.
 constexpr int kLastCountForWholeBlock = 100 - (kFrames - 1);
@@ -104,9 +107,10 @@ struct CEngineMORVVoiceLoop {
     template <int N, int32_t Off = 0, typename Levels>
     static void runSamples(CEngineMORV& s, const int (&v)[N], int j, int k, int flags, const Inputs* in,
                            bool followed, float* const (&mixed)[N], PinkLanes (&pink)[N], Levels& levels);
-    template <int N, int32_t Off = 0, bool kEnvelopes = true, typename Levels>
+    template <int N, int32_t Off = 0, typename Levels>
     static void runSources(CEngineMORV& s, const int (&v)[N], int j, int flags, const Inputs* in,
-                           bool followed, float* const (&mixed)[N], PinkLanes (&pink)[N], Levels& levels);
+                           bool followed, float* const (&mixed)[N], PinkLanes (&pink)[N], Levels& levels,
+                           bool envelopes = true);
     template <int N, int32_t Off = 0, typename Levels>
     static void runOutputs(CEngineMORV& s, const int (&v)[N], int j, int k, int flags, const Inputs* in,
                            bool followed, Levels& levels);
@@ -239,16 +243,16 @@ struct CEngineMORVVoiceLoop::LevelLanes {
 // the scope does not follow. Plain inline, not always_inline: forced inline, it is folded into
 // its callers before the module steps are ready to be, and the callers' flattening then leaves
 // the oscillators' cores as calls.
-template <int N, int32_t Off, bool kEnvelopes, typename Levels>
+template <int N, int32_t Off, typename Levels>
 inline void CEngineMORVVoiceLoop::runSources(CEngineMORV& s, const int (&v)[N], int j, int flags,
                                              const Inputs* in, bool followed, float* const (&mixed)[N],
-                                             PinkLanes (&pink)[N], Levels& levels) {
+                                             PinkLanes (&pink)[N], Levels& levels, bool envelopes) {
     // Unrolled: each voice's step is its own straight code, with its own record's addresses.
 #define MORV_EACH_VOICE _Pragma("GCC unroll 4") for (int g = 0; g < N; ++g)
     // A module runs when the part uses it; `Off` names modules known to be off at compile time.
     const auto on = [flags](int32_t module) { return (Off & module) == 0 && !(flags & module); };
     levels.advanceMix();
-    if (kEnvelopes) MORV_EACH_VOICE s._ENVELOPES(v[g]);
+    if (envelopes) MORV_EACH_VOICE s._ENVELOPES(v[g]);
     if (on(kMuteTerrain)) MORV_EACH_VOICE s._TERRAIN(v[g]);
     if (on(kMuteOSC1)) MORV_EACH_VOICE osc1(s, v[g], in->osc1Difference, in->osc1SixFold, followed);
     if (on(kMuteOSC2)) MORV_EACH_VOICE osc2(s, v[g], in->osc2Modulated, in->osc2Fm, in->osc2Difference);
@@ -424,30 +428,34 @@ inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, int a, int b, int k
                                              const Inputs& inputs, float* const (&mixed)[2],
                                              PinkLanes (&pink)[2], LevelLanes<2>& levels) {
     const int v[2] = {a, b};
+    // Where no input hears the envelopes and LFOs, nothing reads them within the block: they
+    // step the block's samples at once, in registers.
+    const bool envelopes = inputs.modulationRead;
+    if (!envelopes) {
+        stepEnvelopes(s.vii[a]);
+        stepEnvelopes(s.vii[b]);
+    }
     float dither[2][kFrames];
-    const auto sources = [&]<bool kEnvelopes>() {
+    // Called with the part's flags, or with a constant when every module a split block may run
+    // is on (the default sound's case), so that the module tests fold away.
+    const auto run = [&](int modules) {
         for (int j = 1; j <= kFrames; ++j) {
-            runSources<2, kSeldomOn, kEnvelopes>(s, v, j, flags, &inputs, false, mixed, pink, levels);
+            runSources<2, kSeldomOn>(s, v, j, modules, &inputs, false, mixed, pink, levels, envelopes);
             dither[0][j - 1] = s.vii[a].cZERO_OUT;
             dither[1][j - 1] = s.vii[b].cZERO_OUT;
         }
-    };
-    // Where no input hears the envelopes and LFOs, nothing reads them within the block: they
-    // step the block's samples at once, in registers.
-    if (inputs.modulationRead) {
-        sources.template operator()<true>();
-    } else {
-        stepEnvelopes(s.vii[a]);
-        stepEnvelopes(s.vii[b]);
-        sources.template operator()<false>();
-    }
-    for (int j = 1; j <= kFrames; ++j) {
-        for (int g = 0; g < 2; ++g) {
-            s.vii[v[g]].cMIX_OUT = mixed[g][j - 1];
-            s.vii[v[g]].cZERO_OUT = dither[g][j - 1];
+        for (int j = 1; j <= kFrames; ++j) {
+            for (int g = 0; g < 2; ++g) {
+                s.vii[v[g]].cMIX_OUT = mixed[g][j - 1];
+                s.vii[v[g]].cZERO_OUT = dither[g][j - 1];
+            }
+            runOutputs<2, kSeldomOn>(s, v, j, k, modules, &inputs, false, levels);
         }
-        runOutputs<2, kSeldomOn>(s, v, j, k, flags, &inputs, false, levels);
-    }
+    };
+    if ((flags & kSplitModules) == 0)
+        run(kSeldomOn);
+    else
+        run(flags);
 }
 
 // The sources: every input they read must be a source's output other than the filters' (which

@@ -84,6 +84,7 @@ class VoiceSideBySide : public VoicePath {
         int type;
         std::vector<std::pair<int32_t sPart::*, int>> inputs;
         bool splits;  // whether the routing lets the pairs split their blocks at the mixer
+        bool everySource = false;  // oscillators 2 and 3 on too: every module a split block may run
     };
     const Routing* routing = nullptr;
 
@@ -94,9 +95,17 @@ class VoiceSideBySide : public VoicePath {
         pt.cFLT_INP = VII::cMIX_OUT;
         pt.cAMP_INP = VII::cFLT_OUT;
         for (const auto& [index, slot] : routing->inputs) pt.*index = slot;
+        sVoiceII& w = synth->vii[v];
+        if (routing->everySource) {
+            pt.cMUTEMODUL &= ~(morv::mod::kMuteOSC2 | morv::mod::kMuteOSC3);
+            w.cOSC2_WT = w.cOSC3_WT = phaseRamp();
+            w.cOSC2_FRQ_II = static_cast<int32_t>(kCycle / 61 * (content + 2));
+            w.cOSC3_FRQ_II = static_cast<int32_t>(kCycle / 43 * (content + 3));
+            w.cOSC2_FMA_II = 3e6f;
+            w.cOSC3_FMA_II = -2e6f;
+        }
         // A ladder at work: driven into its saturation, resonant, its cutoff moving with the
         // sample and the input; each content its own cutoff.
-        sVoiceII& w = synth->vii[v];
         w.cFLT_CUTOFF_II = 0.3f + 0.05f * static_cast<float>(content);
         w.cFLT_CUTOFF_D = 0.0005f;
         w.cFLT_RESON_II = 0.6f;
@@ -237,6 +246,12 @@ TEST_F(VoiceSideBySide, BlocksSplitAtTheMixerWhereTheRoutingAllows) {
          {{&P::cAMP_INP, VII::cFLT2_OUT}, {&P::cAMP_R_INP, VII::cFLT12_OUT}}, true},
         {"an envelope and an index past the slots into the mixer", 6,
          {{&P::cMIX_3_INP, VII::cMEG1_OUT}, {&P::cMIX_2_INP, 1 << 20}}, true},
+        {"every source on, oscillator 1 modulating 2 and 3", 6,
+         {{&P::cMIX_3_INP, VII::cOSC2_OUT}, {&P::cMIX_5_INP, VII::cOSC3_OUT}, {&P::cOSC2_FM_INP, VII::cOSC1_OUT},
+          {&P::cOSC3_FM_INP, VII::cOSC1_OUT}},
+         true, true},
+        {"every source on, oscillator 3 modulated by filter 1 (feedback)", 6,
+         {{&P::cMIX_5_INP, VII::cOSC3_OUT}, {&P::cOSC3_FM_INP, VII::cFLT_OUT}}, false, true},
         {"the mixer hears filter 1 (feedback)", 6, {{&P::cMIX_3_INP, VII::cFLT_OUT}}, false},
         {"the mixer hears filters 1+2 (feedback)", 6, {{&P::cMIX_3_INP, VII::cFLT12_OUT}}, false},
         {"the amplifier's input writes the mixer", 6, {{&P::cAMP_INP, VII::cMIX_OUT}}, false},
