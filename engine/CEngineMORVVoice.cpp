@@ -600,7 +600,8 @@ bool CEngineMORV::useWideVectors(bool on) {
 // them: stepped four at a time (plain float adds, the same sums as one by one).
 constexpr int kModSources = 12;
 using Float4 = float __attribute__((vector_size(16)));
-static_assert(kModSources == 3 * 4 && VII::cLFO4_OUT == VII::cMEG1_OUT + kModSources - 1 && VII::cMEG1_D == VII::cMEG1_OUT + kModSources &&
+static_assert(kModSources == 3 * 4 && VII::cLFO4_OUT == VII::cMEG1_OUT + kModSources - 1 &&
+                  VII::cMEG1_D == VII::cMEG1_OUT + kModSources &&
                   VII::cLFO4_D == VII::cMEG1_D + kModSources - 1,
               "the modulation sources and their increments form two rows");
 

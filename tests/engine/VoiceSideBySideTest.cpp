@@ -83,7 +83,7 @@ class VoiceSideBySide : public VoicePath {
         const char* name;
         int type;
         std::vector<std::pair<int32_t sPart::*, int>> inputs;
-        bool splits;  // whether the routing lets the pairs split their blocks at the mixer
+        bool splits;               // whether the routing lets the pairs split their blocks at the mixer
         bool everySource = false;  // oscillators 2 and 3 on too: every module a split block may run
     };
     const Routing* routing = nullptr;
@@ -239,25 +239,39 @@ TEST_F(VoiceSideBySide, BlocksSplitAtTheMixerWhereTheRoutingAllows) {
     using P = sPart;
     const Routing routings[] = {
         {"ladder into the amplifier", 6, {}, true},
-        {"three-stage ladder, blend of mixer and filters", 7,
+        {"three-stage ladder, blend of mixer and filters",
+         7,
          {{&P::cAMP_INP, VII::cFLT12_OUT}, {&P::cCROSS_INP, VII::cMIX_OUT}, {&P::cAMP_L_INP, VII::cFLT_OUT}},
          true},
-        {"highpass, amplifier from filter 2's idle output", 8,
-         {{&P::cAMP_INP, VII::cFLT2_OUT}, {&P::cAMP_R_INP, VII::cFLT12_OUT}}, true},
-        {"an envelope and an index past the slots into the mixer", 6,
-         {{&P::cMIX_3_INP, VII::cMEG1_OUT}, {&P::cMIX_2_INP, 1 << 20}}, true},
-        {"every source on, oscillator 1 modulating 2 and 3", 6,
-         {{&P::cMIX_3_INP, VII::cOSC2_OUT}, {&P::cMIX_5_INP, VII::cOSC3_OUT}, {&P::cOSC2_FM_INP, VII::cOSC1_OUT},
+        {"highpass, amplifier from filter 2's idle output",
+         8,
+         {{&P::cAMP_INP, VII::cFLT2_OUT}, {&P::cAMP_R_INP, VII::cFLT12_OUT}},
+         true},
+        {"an envelope and an index past the slots into the mixer",
+         6,
+         {{&P::cMIX_3_INP, VII::cMEG1_OUT}, {&P::cMIX_2_INP, 1 << 20}},
+         true},
+        {"every source on, oscillator 1 modulating 2 and 3",
+         6,
+         {{&P::cMIX_3_INP, VII::cOSC2_OUT},
+          {&P::cMIX_5_INP, VII::cOSC3_OUT},
+          {&P::cOSC2_FM_INP, VII::cOSC1_OUT},
           {&P::cOSC3_FM_INP, VII::cOSC1_OUT}},
-         true, true},
-        {"every source on, oscillator 3 modulated by filter 1 (feedback)", 6,
-         {{&P::cMIX_5_INP, VII::cOSC3_OUT}, {&P::cOSC3_FM_INP, VII::cFLT_OUT}}, false, true},
+         true,
+         true},
+        {"every source on, oscillator 3 modulated by filter 1 (feedback)",
+         6,
+         {{&P::cMIX_5_INP, VII::cOSC3_OUT}, {&P::cOSC3_FM_INP, VII::cFLT_OUT}},
+         false,
+         true},
         {"the mixer hears filter 1 (feedback)", 6, {{&P::cMIX_3_INP, VII::cFLT_OUT}}, false},
         {"the mixer hears filters 1+2 (feedback)", 6, {{&P::cMIX_3_INP, VII::cFLT12_OUT}}, false},
         {"the amplifier's input writes the mixer", 6, {{&P::cAMP_INP, VII::cMIX_OUT}}, false},
         {"the amplifier's input writes the empty input", 6, {{&P::cAMP_INP, VII::cZERO_OUT}}, false},
-        {"the amplifier's input writes the mixer, which hears itself", 6,
-         {{&P::cAMP_INP, VII::cMIX_OUT}, {&P::cMIX_3_INP, VII::cMIX_OUT}}, false},
+        {"the amplifier's input writes the mixer, which hears itself",
+         6,
+         {{&P::cAMP_INP, VII::cMIX_OUT}, {&P::cMIX_3_INP, VII::cMIX_OUT}},
+         false},
         {"filter 1 hears an oscillator", 6, {{&P::cFLT_INP, VII::cOSC1_OUT}}, false},
         {"direct output of the noise", 6, {{&P::cAMP_L_INP, VII::cNOISE_OUT}}, false},
         {"two-stage filter with a second input", 0, {{&P::cFLT_INP2, VII::cOSC1_OUT}}, false},
