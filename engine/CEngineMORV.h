@@ -544,13 +544,16 @@ public:
     // Returns whether the AVX2 build is now in use. Not while a block renders.
     bool useWideVectors(bool on);
     bool wideVectors() const { return m_wideVectors; }
-    // Whether two voices of part slot k render the block's sources (oscillators to mixer) over
+    // Whether the voices of part slot k render the block's sources (oscillators to mixer) over
     // the whole block before its filter and amplifier, as the part's routing allows when the
-    // last block began; the output is the same either way.
+    // last block began; the output is the same either way. On unless a test turns it off to
+    // compare with the sample-by-sample loops. Not while a block renders.
     bool splitsAtMixer(int k) const { return m_block.inputs[k & 3].splitsAtMixer; }
+    void useSplitBlocks(bool on) { m_splitBlocks = on; }
 
 private:
     bool m_wideVectors = false;
+    bool m_splitBlocks = true;
     // --- steps of a voice start and release (CEngineMORVNotes.cpp) ---
     void _startEnvelopeLevels(int v, const sPart& part, int first);
     void _clearVoiceHistory(int v, const sPart& part);

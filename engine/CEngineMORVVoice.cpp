@@ -119,9 +119,14 @@ struct CEngineMORVVoiceLoop {
     static bool splitsAtMixer(const sPart& part, const Inputs& in);
     // The envelopes' and LFOs' outputs of a voice stepped over the whole block.
     static void stepEnvelopes(sVoiceII& w);
-    // Voices a and b over the whole block, sources first, then outputs.
-    static void splitBlock(CEngineMORV& s, int a, int b, int k, int flags, const Inputs& inputs,
-                           float* const (&mixed)[2], PinkLanes (&pink)[2], LevelLanes<2>& levels);
+    // Whether voices v[0..N) render their block split at the mixer: the part's routing allows
+    // it, and none of them can fall silent within the block.
+    template <int N>
+    static bool splitting(const CEngineMORV& s, const int (&v)[N], const Inputs& inputs);
+    // Voices v[0..N) over the whole block, sources first, then outputs.
+    template <int N, typename Levels>
+    static void splitBlock(CEngineMORV& s, const int (&v)[N], int k, int flags, const Inputs& inputs,
+                           float* const (&mixed)[N], PinkLanes (&pink)[N], Levels& levels);
     // Samples from..32 of voice v on its own, with the oscilloscope's time base while the scope
     // follows it, until the voice falls silent; then the mixer's tilted copies over the block,
     // whose earlier samples' mixer outputs are `before` (from - 1 of them).
@@ -322,7 +327,13 @@ inline void CEngineMORVVoiceLoop::aloneBody(CEngineMORV& s, int v, int from, int
     PinkLanes pink[1] = {pinkOf(s, v)};
     const int k = s.vi[v].cTIMBRE & 3;
     RecordLevels levels;
-    for (int j = from; j <= kFrames; ++j) {
+    // A voice the scope does not follow when its block starts is not followed within it (only
+    // the followed voice's frame advance hands the scope on).
+    if (from == 1 && v != s.m_iLastVoice && splitting(s, {v}, in)) {
+        splitBlock(s, {v}, k, flags, in, {mixed}, pink, levels);
+        rendered = kFrames;
+    }
+    for (int j = rendered + 1; j <= kFrames; ++j) {
         // Only the frame advance after the sample hands the scope to another voice.
         const bool followed = v == s.m_iLastVoice;
         if (followed) s._scopeTimeBase();
@@ -388,9 +399,8 @@ inline void CEngineMORVVoiceLoop::pairBody(CEngineMORV& s, int a, int b) {
         return j;
     };
     int j = kFrames + 1;
-    if (inputs.splitsAtMixer && s.iVSVoiceMuteCounter[a] <= kLastCountForWholeBlock &&
-        s.iVSVoiceMuteCounter[b] <= kLastCountForWholeBlock) {
-        splitBlock(s, a, b, k, flags, inputs, {mixedA, mixedB}, pink, levels);
+    if (splitting(s, {a, b}, inputs)) {
+        splitBlock(s, {a, b}, k, flags, inputs, {mixedA, mixedB}, pink, levels);
     } else if ((flags & kSeldomOn) == kSeldomOn) {
         // The part's flags tested once for the modules that few sounds use, instead of each per sample.
         j = samples.template operator()<kSeldomOn>();
@@ -415,6 +425,14 @@ inline void CEngineMORVVoiceLoop::pairBody(CEngineMORV& s, int a, int b) {
     s.vii[b].cMIX_OUT_HP = 0.5f * last[3];
 }
 
+template <int N>
+inline bool CEngineMORVVoiceLoop::splitting(const CEngineMORV& s, const int (&v)[N], const Inputs& inputs) {
+    if (!inputs.splitsAtMixer || !s.m_splitBlocks) return false;
+    for (const int voice : v)
+        if (s.iVSVoiceMuteCounter[voice] > kLastCountForWholeBlock) return false;
+    return true;
+}
+
 // The sources' steps have short chains from sample to sample (phases, ramps, noise), the
 // filter's ladder and limiter a long one. Sample by sample, each sample's filter waits for its
 // sources and the processor cannot run ahead into the next sample's sources: the loop is too
@@ -424,32 +442,29 @@ inline void CEngineMORVVoiceLoop::pairBody(CEngineMORV& s, int a, int b) {
 // mixer's output and the empty input's dither (kept per sample and put back before each
 // sample's outputs), the sources read nothing the outputs write, and no voice can fall silent
 // within the block (the caller checks the mute counters).
-inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, int a, int b, int k, int flags,
-                                             const Inputs& inputs, float* const (&mixed)[2],
-                                             PinkLanes (&pink)[2], LevelLanes<2>& levels) {
-    const int v[2] = {a, b};
+template <int N, typename Levels>
+inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, const int (&v)[N], int k, int flags,
+                                             const Inputs& inputs, float* const (&mixed)[N],
+                                             PinkLanes (&pink)[N], Levels& levels) {
     // Where no input hears the envelopes and LFOs, nothing reads them within the block: they
     // step the block's samples at once, in registers.
     const bool envelopes = inputs.modulationRead;
-    if (!envelopes) {
-        stepEnvelopes(s.vii[a]);
-        stepEnvelopes(s.vii[b]);
-    }
-    float dither[2][kFrames];
+    if (!envelopes)
+        for (const int voice : v) stepEnvelopes(s.vii[voice]);
+    float dither[N][kFrames];
     // Called with the part's flags, or with a constant when every module a split block may run
     // is on (the default sound's case), so that the module tests fold away.
     const auto run = [&](int modules) {
         for (int j = 1; j <= kFrames; ++j) {
-            runSources<2, kSeldomOn>(s, v, j, modules, &inputs, false, mixed, pink, levels, envelopes);
-            dither[0][j - 1] = s.vii[a].cZERO_OUT;
-            dither[1][j - 1] = s.vii[b].cZERO_OUT;
+            runSources<N, kSeldomOn>(s, v, j, modules, &inputs, false, mixed, pink, levels, envelopes);
+            for (int g = 0; g < N; ++g) dither[g][j - 1] = s.vii[v[g]].cZERO_OUT;
         }
         for (int j = 1; j <= kFrames; ++j) {
-            for (int g = 0; g < 2; ++g) {
+            for (int g = 0; g < N; ++g) {
                 s.vii[v[g]].cMIX_OUT = mixed[g][j - 1];
                 s.vii[v[g]].cZERO_OUT = dither[g][j - 1];
             }
-            runOutputs<2, kSeldomOn>(s, v, j, k, modules, &inputs, false, levels);
+            runOutputs<N, kSeldomOn>(s, v, j, k, modules, &inputs, false, levels);
         }
     };
     if ((flags & kSplitModules) == 0)

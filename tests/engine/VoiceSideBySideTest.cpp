@@ -230,11 +230,11 @@ TEST_F(VoiceSideBySide, InputsThatSelectALevelRampSeeItAsAlone) {
 
 namespace {
 
-// A part whose mixer feeds filter 1 into the amplifier: its pairs run the sources over the
-// whole block, then filter and amplifier, where no input reads across that split and no voice
-// can fall silent within the block (content 1 at the last mute count that allows it; at the
-// next it falls silent at the block's last sample). Either way, the same output as each voice
-// alone sample by sample.
+// A part whose mixer feeds filter 1 into the amplifier: its voices, in pairs or alone, run the
+// sources over the whole block, then filter and amplifier, where no input reads across that
+// split, no voice can fall silent within the block (content 1 at the last mute count that
+// allows it; at the next it falls silent at the block's last sample) and the scope does not
+// follow the voice. Either way, the same output as each voice alone sample by sample.
 TEST_F(VoiceSideBySide, BlocksSplitAtTheMixerWhereTheRoutingAllows) {
     using P = sPart;
     const Routing routings[] = {
@@ -279,16 +279,24 @@ TEST_F(VoiceSideBySide, BlocksSplitAtTheMixerWhereTheRoutingAllows) {
     };
     for (const Routing& r : routings) {
         for (const int quiet : {69, 70}) {
-            SCOPED_TRACE(testing::Message() << r.name << ", mute count " << quiet);
-            SetUp();
-            routing = &r;
-            quietCount = quiet;
-            const Render alone = render(kAlternating, -1);
-            SetUp();
-            const Render side = render(kNeighbours, -1);
-            expectSame(alone, side);
-            EXPECT_EQ(synth->splitsAtMixer(0), r.splits);
-            EXPECT_EQ(side.counters[1], 101);  // silent at the first block's end, either way
+            for (const int followed : {-1, 0}) {
+                SCOPED_TRACE(testing::Message()
+                             << r.name << ", mute count " << quiet << ", followed " << followed);
+                // The reference: every voice alone, sample by sample.
+                SetUp();
+                synth->useSplitBlocks(false);
+                routing = &r;
+                quietCount = quiet;
+                const Render reference = render(kAlternating, followed);
+                synth->useSplitBlocks(true);
+                for (const auto* layout : {&kAlternating, &kNeighbours}) {
+                    SetUp();
+                    const Render split = render(*layout, followed);
+                    expectSame(reference, split);
+                    EXPECT_EQ(synth->splitsAtMixer(0), r.splits);
+                    EXPECT_EQ(split.counters[1], 101);  // silent at the first block's end, either way
+                }
+            }
         }
     }
     routing = nullptr;
