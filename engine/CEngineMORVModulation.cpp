@@ -294,7 +294,7 @@ inline void CEngineMORV::_Modulation1Body() {
                 startsTaken[t] = true;
             }
         }
-        applyCompiledToRun(&vi[r.first], r.count, m);
+        applyCompiledToRun(&vi[r.first], r.count, m, m_wideVectors);
         for (int k = 0; k < r.count; ++k) finishVoice(*this, vi[r.first + k], tick);
         r.count = 0;
     };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <iterator>
 #include <type_traits>
 #include <utility>
@@ -609,10 +610,54 @@ inline void applyPrograms(unsigned char* base, const CompiledMatrix& m, const __
     }
 }
 
+// applyPrograms eight voices to a vector, for processors with AVX2 (called only where the synth
+// runs its AVX2 build): half the vector operations per op, the same operations on each lane.
+// Plain loops, no lambdas: a lambda's body would not be built for AVX2.
+[[gnu::target("avx2")]] inline void applyProgramsWide(unsigned char* base, const CompiledMatrix& m,
+                                                     const __m128 (*sources)[kRun / 4]) {
+    static_assert(kRun % 8 == 0);
+    constexpr int kVectors = kRun / 8;
+    for (int k = 0; k < m.programCount; ++k) {
+        const DestinationProgram& p = m.programs[k];
+        unsigned char* const slot = base + p.slot * sizeof(float);
+        __m256 value[kVectors];
+        for (int q = 0; q < kVectors; ++q) {
+            const int n = 8 * q;
+            value[q] = p.known ? _mm256_set1_ps(p.start)
+                               : _mm256_setr_ps(atRun(slot, n), atRun(slot, n + 1), atRun(slot, n + 2),
+                                                atRun(slot, n + 3), atRun(slot, n + 4), atRun(slot, n + 5),
+                                                atRun(slot, n + 6), atRun(slot, n + 7));
+        }
+        for (int o = p.first; o >= 0; o = m.ops[o].next) {
+            const DestinationOp* const op = &m.ops[o];
+            const __m256 amount = _mm256_set1_ps(op->amount);
+            const __m256 offset = _mm256_set1_ps(op->offset);
+            // The lane's four vectors of four voices lie side by side: two of eight.
+            const float* const x = reinterpret_cast<const float*>(sources[op->lane]);
+            if (op->scale) {
+                for (int q = 0; q < kVectors; ++q)
+                    value[q] = _mm256_mul_ps(
+                        value[q], _mm256_add_ps(_mm256_setzero_ps(),
+                                                _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(x + 8 * q), amount),
+                                                              offset)));
+            } else {
+                for (int q = 0; q < kVectors; ++q)
+                    value[q] = _mm256_add_ps(
+                        value[q], _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(x + 8 * q), amount), offset));
+            }
+        }
+        for (int q = 0; q < kVectors; ++q) {
+            putLanes(slot, 8 * q, _mm256_castps256_ps128(value[q]));
+            putLanes(slot, 8 * q + 4, _mm256_extractf128_ps(value[q], 1));
+        }
+    }
+}
+
 // A full run with the unwritten sources read once: a step's value m = offset + source x amount
 // is worked out four voices at a time, the same operations on each lane as on one voice, and
-// each voice's destination takes its lane.
-inline void applyCompiledToFullRun(sVoiceI* first, const CompiledMatrix& m) {
+// each voice's destination takes its lane. `wide`: the processor has AVX2 and the synth runs
+// its AVX2 build.
+inline void applyCompiledToFullRun(sVoiceI* first, const CompiledMatrix& m, bool wide = false) {
     constexpr int kVectors = kRun / 4;
     unsigned char* const base = reinterpret_cast<unsigned char*>(first);
     __m128 sources[sPart::kMatrixSlots][kVectors];
@@ -624,7 +669,11 @@ inline void applyCompiledToFullRun(sVoiceI* first, const CompiledMatrix& m) {
         });
     }
     if (m.programCount >= 0) {
-        applyPrograms(base, m, sources);
+        if (wide) {
+            applyProgramsWide(base, m, sources);
+        } else {
+            applyPrograms(base, m, sources);
+        }
         return;
     }
     for (int i = 0; i < m.count; ++i) {
@@ -659,9 +708,9 @@ inline void applyCompiledToFullRun(sVoiceI* first, const CompiledMatrix& m) {
     }
 }
 
-inline void applyCompiledToRun(sVoiceI* first, int count, const CompiledMatrix& m) {
+inline void applyCompiledToRun(sVoiceI* first, int count, const CompiledMatrix& m, bool wide = false) {
     if (count == kRun) {
-        applyCompiledToFullRun(first, m);
+        applyCompiledToFullRun(first, m, wide);
     } else {
         applyCompiledToRun<0>(first, count, m);
     }
