@@ -610,23 +610,31 @@ inline void applyPrograms(unsigned char* base, const CompiledMatrix& m, const __
     }
 }
 
+// putLanes for the AVX2 build: each lane stored straight from its vector (one extract to memory
+// each, where putLanes shuffles the lane down and stores it).
+[[gnu::target("avx2")]] inline void putLanesWide(unsigned char* p, int n, __m128 v) {
+    const int bits[4] = {_mm_extract_ps(v, 0), _mm_extract_ps(v, 1), _mm_extract_ps(v, 2), _mm_extract_ps(v, 3)};
+    for (int j = 0; j < 4; ++j) std::memcpy(p + (n + j) * sizeof(sVoiceI), &bits[j], sizeof bits[j]);
+}
+
 // applyPrograms eight voices to a vector, for processors with AVX2 (called only where the synth
 // runs its AVX2 build): half the vector operations per op, the same operations on each lane.
 // Plain loops, no lambdas: a lambda's body would not be built for AVX2.
 [[gnu::target("avx2")]] inline void applyProgramsWide(unsigned char* base, const CompiledMatrix& m,
                                                      const __m128 (*sources)[kRun / 4]) {
-    static_assert(kRun % 8 == 0);
-    constexpr int kVectors = kRun / 8;
+    // Voices 0-7 and 8-15 in two named vectors: an array of them would be kept in memory.
+    static_assert(kRun == 16);
     for (int k = 0; k < m.programCount; ++k) {
         const DestinationProgram& p = m.programs[k];
         unsigned char* const slot = base + p.slot * sizeof(float);
-        __m256 value[kVectors];
-        for (int q = 0; q < kVectors; ++q) {
-            const int n = 8 * q;
-            value[q] = p.known ? _mm256_set1_ps(p.start)
-                               : _mm256_setr_ps(atRun(slot, n), atRun(slot, n + 1), atRun(slot, n + 2),
-                                                atRun(slot, n + 3), atRun(slot, n + 4), atRun(slot, n + 5),
-                                                atRun(slot, n + 6), atRun(slot, n + 7));
+        __m256 low, high;
+        if (p.known) {
+            low = high = _mm256_set1_ps(p.start);
+        } else {
+            low = _mm256_setr_ps(atRun(slot, 0), atRun(slot, 1), atRun(slot, 2), atRun(slot, 3), atRun(slot, 4),
+                                 atRun(slot, 5), atRun(slot, 6), atRun(slot, 7));
+            high = _mm256_setr_ps(atRun(slot, 8), atRun(slot, 9), atRun(slot, 10), atRun(slot, 11),
+                                  atRun(slot, 12), atRun(slot, 13), atRun(slot, 14), atRun(slot, 15));
         }
         for (int o = p.first; o >= 0; o = m.ops[o].next) {
             const DestinationOp* const op = &m.ops[o];
@@ -634,22 +642,20 @@ inline void applyPrograms(unsigned char* base, const CompiledMatrix& m, const __
             const __m256 offset = _mm256_set1_ps(op->offset);
             // The lane's four vectors of four voices lie side by side: two of eight.
             const float* const x = reinterpret_cast<const float*>(sources[op->lane]);
+            const __m256 lowStep = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(x), amount), offset);
+            const __m256 highStep = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(x + 8), amount), offset);
             if (op->scale) {
-                for (int q = 0; q < kVectors; ++q)
-                    value[q] = _mm256_mul_ps(
-                        value[q], _mm256_add_ps(_mm256_setzero_ps(),
-                                                _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(x + 8 * q), amount),
-                                                              offset)));
+                low = _mm256_mul_ps(low, _mm256_add_ps(_mm256_setzero_ps(), lowStep));
+                high = _mm256_mul_ps(high, _mm256_add_ps(_mm256_setzero_ps(), highStep));
             } else {
-                for (int q = 0; q < kVectors; ++q)
-                    value[q] = _mm256_add_ps(
-                        value[q], _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(x + 8 * q), amount), offset));
+                low = _mm256_add_ps(low, lowStep);
+                high = _mm256_add_ps(high, highStep);
             }
         }
-        for (int q = 0; q < kVectors; ++q) {
-            putLanes(slot, 8 * q, _mm256_castps256_ps128(value[q]));
-            putLanes(slot, 8 * q + 4, _mm256_extractf128_ps(value[q], 1));
-        }
+        putLanesWide(slot, 0, _mm256_castps256_ps128(low));
+        putLanesWide(slot, 4, _mm256_extractf128_ps(low, 1));
+        putLanesWide(slot, 8, _mm256_castps256_ps128(high));
+        putLanesWide(slot, 12, _mm256_extractf128_ps(high, 1));
     }
 }
 
