@@ -613,15 +613,16 @@ inline void applyPrograms(unsigned char* base, const CompiledMatrix& m, const __
 // putLanes for the AVX2 build: each lane stored straight from its vector (one extract to memory
 // each, where putLanes shuffles the lane down and stores it).
 [[gnu::target("avx2")]] inline void putLanesWide(unsigned char* p, int n, __m128 v) {
-    const int bits[4] = {_mm_extract_ps(v, 0), _mm_extract_ps(v, 1), _mm_extract_ps(v, 2), _mm_extract_ps(v, 3)};
+    const int bits[4] = {_mm_extract_ps(v, 0), _mm_extract_ps(v, 1), _mm_extract_ps(v, 2),
+                         _mm_extract_ps(v, 3)};
     for (int j = 0; j < 4; ++j) std::memcpy(p + (n + j) * sizeof(sVoiceI), &bits[j], sizeof bits[j]);
 }
 
 // applyPrograms eight voices to a vector, for processors with AVX2 (called only where the synth
 // runs its AVX2 build): half the vector operations per op, the same operations on each lane.
-// Plain loops, no lambdas: a lambda's body would not be built for AVX2.
+// No lambdas: a lambda's body would not be built for AVX2.
 [[gnu::target("avx2")]] inline void applyProgramsWide(unsigned char* base, const CompiledMatrix& m,
-                                                     const __m128 (*sources)[kRun / 4]) {
+                                                      const __m128 (*sources)[kRun / 4]) {
     // Voices 0-7 and 8-15 in two named vectors: an array of them would be kept in memory.
     static_assert(kRun == 16);
     for (int k = 0; k < m.programCount; ++k) {
@@ -631,8 +632,8 @@ inline void applyPrograms(unsigned char* base, const CompiledMatrix& m, const __
         if (p.known) {
             low = high = _mm256_set1_ps(p.start);
         } else {
-            low = _mm256_setr_ps(atRun(slot, 0), atRun(slot, 1), atRun(slot, 2), atRun(slot, 3), atRun(slot, 4),
-                                 atRun(slot, 5), atRun(slot, 6), atRun(slot, 7));
+            low = _mm256_setr_ps(atRun(slot, 0), atRun(slot, 1), atRun(slot, 2), atRun(slot, 3),
+                                 atRun(slot, 4), atRun(slot, 5), atRun(slot, 6), atRun(slot, 7));
             high = _mm256_setr_ps(atRun(slot, 8), atRun(slot, 9), atRun(slot, 10), atRun(slot, 11),
                                   atRun(slot, 12), atRun(slot, 13), atRun(slot, 14), atRun(slot, 15));
         }

@@ -149,7 +149,8 @@ TEST(ControlTickBuilds, BothBuildsTickTheSameBits) {
                     << "audio record";
             }
             for (int t = 0; t < CEngineMORV::kParts; ++t) {
-                ASSERT_EQ(firstDifference(a.global_vi[t], b.global_vi[t], kVoiceIFields, kVoiceIFieldCount), "")
+                ASSERT_EQ(firstDifference(a.global_vi[t], b.global_vi[t], kVoiceIFields, kVoiceIFieldCount),
+                          "")
                     << "part-wide LFOs of part " << t;
             }
             ASSERT_EQ(std::memcmp(a.modSourceProbe, b.modSourceProbe, sizeof a.modSourceProbe), 0);
