@@ -539,9 +539,10 @@ public:
     float iparam[kParts][kParamCount] = {};
     float outputBuffer[2][32] = {};
 
-    // Whether the voice path runs its build for processors with AVX2: on from the start where
-    // the processor has it. Both builds render bit for bit the same; tests switch between them.
-    // Returns whether the AVX2 build is now in use. Not while a block renders.
+    // Whether the voice path and the control tick's passes run their builds for processors with
+    // AVX2: on from the start where the processor has it. Both builds render bit for bit the same;
+    // tests switch between them. Returns whether the AVX2 build is now in use. Not while a block
+    // renders.
     bool useWideVectors(bool on);
     bool wideVectors() const { return m_wideVectors; }
     // Whether the voices of part slot k render the block's sources (oscillators to mixer) over
@@ -554,6 +555,20 @@ public:
 private:
     bool m_wideVectors = false;
     bool m_splitBlocks = true;
+    // The control tick's per-voice passes, each built twice from one body as the voice path's
+    // loops are: for the baseline x86-64, and for AVX2 with every call of the body inlined
+    // (three-operand vector instructions, fewer register copies: about 9 % fewer instructions).
+    // No FMA: both builds must tick the same bits. The passes' public names pick by m_wideVectors.
+    void _Modulation1Body();
+    void _Modulation1Wide();
+    void _Modulation2Body();
+    void _Modulation2Wide();
+    void _Modulation3Body();
+    void _Modulation3Wide();
+    void _Modulation4Body();
+    void _Modulation4Wide();
+    void _Modulation5Body();
+    void _Modulation5Wide();
     // --- steps of a voice start and release (CEngineMORVNotes.cpp) ---
     void _startEnvelopeLevels(int v, const sPart& part, int first);
     void _clearVoiceHistory(int v, const sPart& part);

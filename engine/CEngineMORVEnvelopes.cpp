@@ -581,6 +581,19 @@ void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sCo
 }
 
 void CEngineMORV::_Modulation2CPP() {
+    if (m_wideVectors) {
+        _Modulation2Wide();
+    } else {
+        _Modulation2Body();
+    }
+}
+
+// The pass built for AVX2 (see CEngineMORV.h).
+[[gnu::flatten, gnu::target("avx2")]] void CEngineMORV::_Modulation2Wide() {
+    _Modulation2Body();
+}
+
+inline void CEngineMORV::_Modulation2Body() {
     const sControlTables tables = sControlTables::take();
     const int voices = voiceCount();
     // A part's stage settings are the same for all its voices in a tick.

@@ -259,6 +259,19 @@ struct PartImages {
 }  // namespace
 
 void CEngineMORV::_Modulation1CPP() {
+    if (m_wideVectors) {
+        _Modulation1Wide();
+    } else {
+        _Modulation1Body();
+    }
+}
+
+// The pass built for AVX2 (see CEngineMORV.h).
+[[gnu::flatten, gnu::target("avx2")]] void CEngineMORV::_Modulation1Wide() {
+    _Modulation1Body();
+}
+
+inline void CEngineMORV::_Modulation1Body() {
     MatrixCache& kept = mmx.tickMatrices();
     TickContext tick(sControlTables::table(CTLParameter::Table::AmpLogtoLin), kept);
     PartImages images;
@@ -281,7 +294,7 @@ void CEngineMORV::_Modulation1CPP() {
                 startsTaken[t] = true;
             }
         }
-        applyCompiledToRun(&vi[r.first], r.count, m);
+        applyCompiledToRun(&vi[r.first], r.count, m, m_wideVectors);
         for (int k = 0; k < r.count; ++k) finishVoice(*this, vi[r.first + k], tick);
         r.count = 0;
     };

@@ -598,6 +598,19 @@ PartRamps partRamps(const sPart* parts, int t, const CTLWaves& waves) {
 // ================================================================ pitches and coefficients
 
 void CEngineMORV::_Modulation3CPP() {
+    if (m_wideVectors) {
+        _Modulation3Wide();
+    } else {
+        _Modulation3Body();
+    }
+}
+
+// The pass built for AVX2 (see CEngineMORV.h).
+[[gnu::flatten, gnu::target("avx2")]] void CEngineMORV::_Modulation3Wide() {
+    _Modulation3Body();
+}
+
+inline void CEngineMORV::_Modulation3Body() {
     const sControlTables tables = sControlTables::take();
     PassTables coefficientTable;
     const int voices = voiceCount();
@@ -769,6 +782,19 @@ void CEngineMORV::_Modulation3CPP() {
 // ================================================================ ramps
 
 void CEngineMORV::_Modulation4CPP() {
+    if (m_wideVectors) {
+        _Modulation4Wide();
+    } else {
+        _Modulation4Body();
+    }
+}
+
+// The pass built for AVX2 (see CEngineMORV.h).
+[[gnu::flatten, gnu::target("avx2")]] void CEngineMORV::_Modulation4Wide() {
+    _Modulation4Body();
+}
+
+inline void CEngineMORV::_Modulation4Body() {
     const sControlTables tables = sControlTables::take();
     const int voices = voiceCount();
     PartRamps parts[kParts];

@@ -334,6 +334,19 @@ class SegmentScheduler {
 }  // namespace
 
 void CEngineMORV::_Modulation5CPP() {
+    if (m_wideVectors) {
+        _Modulation5Wide();
+    } else {
+        _Modulation5Body();
+    }
+}
+
+// The pass built for AVX2 (see CEngineMORV.h).
+[[gnu::flatten, gnu::target("avx2")]] void CEngineMORV::_Modulation5Wide() {
+    _Modulation5Body();
+}
+
+inline void CEngineMORV::_Modulation5Body() {
     const bool pedal = pii.cPART_SUSTAIN == 1;
     const float tempoScale =
         m_fTimeMultiplier > 0.0f && std::isfinite(m_fTimeMultiplier) ? m_fTimeMultiplier : 1.0f;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <iterator>
 #include <type_traits>
 #include <utility>
@@ -609,10 +610,61 @@ inline void applyPrograms(unsigned char* base, const CompiledMatrix& m, const __
     }
 }
 
+// putLanes for the AVX2 build: each lane stored straight from its vector (one extract to memory
+// each, where putLanes shuffles the lane down and stores it).
+[[gnu::target("avx2")]] inline void putLanesWide(unsigned char* p, int n, __m128 v) {
+    const int bits[4] = {_mm_extract_ps(v, 0), _mm_extract_ps(v, 1), _mm_extract_ps(v, 2),
+                         _mm_extract_ps(v, 3)};
+    for (int j = 0; j < 4; ++j) std::memcpy(p + (n + j) * sizeof(sVoiceI), &bits[j], sizeof bits[j]);
+}
+
+// applyPrograms eight voices to a vector, for processors with AVX2 (called only where the synth
+// runs its AVX2 build): half the vector operations per op, the same operations on each lane.
+// No lambdas: a lambda's body would not be built for AVX2.
+[[gnu::target("avx2")]] inline void applyProgramsWide(unsigned char* base, const CompiledMatrix& m,
+                                                      const __m128 (*sources)[kRun / 4]) {
+    // Voices 0-7 and 8-15 in two named vectors: an array of them would be kept in memory.
+    static_assert(kRun == 16);
+    for (int k = 0; k < m.programCount; ++k) {
+        const DestinationProgram& p = m.programs[k];
+        unsigned char* const slot = base + p.slot * sizeof(float);
+        __m256 low, high;
+        if (p.known) {
+            low = high = _mm256_set1_ps(p.start);
+        } else {
+            low = _mm256_setr_ps(atRun(slot, 0), atRun(slot, 1), atRun(slot, 2), atRun(slot, 3),
+                                 atRun(slot, 4), atRun(slot, 5), atRun(slot, 6), atRun(slot, 7));
+            high = _mm256_setr_ps(atRun(slot, 8), atRun(slot, 9), atRun(slot, 10), atRun(slot, 11),
+                                  atRun(slot, 12), atRun(slot, 13), atRun(slot, 14), atRun(slot, 15));
+        }
+        for (int o = p.first; o >= 0; o = m.ops[o].next) {
+            const DestinationOp* const op = &m.ops[o];
+            const __m256 amount = _mm256_set1_ps(op->amount);
+            const __m256 offset = _mm256_set1_ps(op->offset);
+            // The lane's four vectors of four voices lie side by side: two of eight.
+            const float* const x = reinterpret_cast<const float*>(sources[op->lane]);
+            const __m256 lowStep = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(x), amount), offset);
+            const __m256 highStep = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(x + 8), amount), offset);
+            if (op->scale) {
+                low = _mm256_mul_ps(low, _mm256_add_ps(_mm256_setzero_ps(), lowStep));
+                high = _mm256_mul_ps(high, _mm256_add_ps(_mm256_setzero_ps(), highStep));
+            } else {
+                low = _mm256_add_ps(low, lowStep);
+                high = _mm256_add_ps(high, highStep);
+            }
+        }
+        putLanesWide(slot, 0, _mm256_castps256_ps128(low));
+        putLanesWide(slot, 4, _mm256_extractf128_ps(low, 1));
+        putLanesWide(slot, 8, _mm256_castps256_ps128(high));
+        putLanesWide(slot, 12, _mm256_extractf128_ps(high, 1));
+    }
+}
+
 // A full run with the unwritten sources read once: a step's value m = offset + source x amount
 // is worked out four voices at a time, the same operations on each lane as on one voice, and
-// each voice's destination takes its lane.
-inline void applyCompiledToFullRun(sVoiceI* first, const CompiledMatrix& m) {
+// each voice's destination takes its lane. `wide`: the processor has AVX2 and the synth runs
+// its AVX2 build.
+inline void applyCompiledToFullRun(sVoiceI* first, const CompiledMatrix& m, bool wide = false) {
     constexpr int kVectors = kRun / 4;
     unsigned char* const base = reinterpret_cast<unsigned char*>(first);
     __m128 sources[sPart::kMatrixSlots][kVectors];
@@ -624,7 +676,11 @@ inline void applyCompiledToFullRun(sVoiceI* first, const CompiledMatrix& m) {
         });
     }
     if (m.programCount >= 0) {
-        applyPrograms(base, m, sources);
+        if (wide) {
+            applyProgramsWide(base, m, sources);
+        } else {
+            applyPrograms(base, m, sources);
+        }
         return;
     }
     for (int i = 0; i < m.count; ++i) {
@@ -659,9 +715,9 @@ inline void applyCompiledToFullRun(sVoiceI* first, const CompiledMatrix& m) {
     }
 }
 
-inline void applyCompiledToRun(sVoiceI* first, int count, const CompiledMatrix& m) {
+inline void applyCompiledToRun(sVoiceI* first, int count, const CompiledMatrix& m, bool wide = false) {
     if (count == kRun) {
-        applyCompiledToFullRun(first, m);
+        applyCompiledToFullRun(first, m, wide);
     } else {
         applyCompiledToRun<0>(first, count, m);
     }

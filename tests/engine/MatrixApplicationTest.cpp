@@ -283,26 +283,33 @@ class MatrixRun : public ::testing::Test {
     static float edge(int n, int turn) { return kEdges[(n + turn) % morv::mod1::kRun]; }
 
     // Fills the run's records with `fill`, applies the matrix to the run and to each record
-    // alone, and compares every slot.
+    // alone, and compares every slot; where the processor has AVX2, the run's form for the
+    // synth's AVX2 build as well.
     template <typename Fill>
     void expectRunMatchesAlone(const morv::mod1::CompiledMatrix& m, Fill&& fill) {
-        std::vector<sVoiceI> run(morv::mod1::kRun), alone(morv::mod1::kRun);
+        std::vector<sVoiceI> start(morv::mod1::kRun), alone;
         for (int n = 0; n < morv::mod1::kRun; ++n) {
-            fill(run[n], n);
-            std::memcpy(run[n].cMX_AMOUNT, part.cMX_AMOUNT, sizeof part.cMX_AMOUNT);
-            alone[n] = run[n];
+            fill(start[n], n);
+            std::memcpy(start[n].cMX_AMOUNT, part.cMX_AMOUNT, sizeof part.cMX_AMOUNT);
         }
-        morv::mod1::applyCompiledToRun(run.data(), morv::mod1::kRun, m);
+        alone = start;
         for (sVoiceI& r : alone) morv::mod1::applyCompiled(r, r, m, part, 1.0f, 1.0f);
         // Any NaN matches any NaN: which of two NaN operands a sum passes on is the compiler's choice.
         const auto same = [](float a, float b) {
             return (std::isnan(a) && std::isnan(b)) ||
                    std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
         };
-        for (int n = 0; n < morv::mod1::kRun; ++n) {
-            for (int i = 0; i < sVoiceI::kSlotCount; ++i) {
-                const float a = run[n].slot(i), b = alone[n].slot(i);
-                EXPECT_TRUE(same(a, b)) << "voice " << n << " slot " << i << ": " << a << " alone " << b;
+        __builtin_cpu_init();
+        for (const bool wide : {false, true}) {
+            if (wide && !__builtin_cpu_supports("avx2")) continue;
+            SCOPED_TRACE(wide ? "AVX2 form" : "baseline form");
+            std::vector<sVoiceI> run = start;
+            morv::mod1::applyCompiledToRun(run.data(), morv::mod1::kRun, m, wide);
+            for (int n = 0; n < morv::mod1::kRun; ++n) {
+                for (int i = 0; i < sVoiceI::kSlotCount; ++i) {
+                    const float a = run[n].slot(i), b = alone[n].slot(i);
+                    EXPECT_TRUE(same(a, b)) << "voice " << n << " slot " << i << ": " << a << " alone " << b;
+                }
             }
         }
     }
