@@ -191,6 +191,21 @@ TEST(PhaseModulationOffset, MovesThePhaseAsTheHeldConversion) {
                 << "offset " << x << " at phase " << s;
         }
     }
+    // Depth times input: products that round onto the int limits, overflow to infinity or make
+    // NaN (0 times infinity) count as the product's held conversion.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float products[][2] = {{65536.0f, 32768.0f},  {65536.0f, 32767.998f}, {-65536.0f, 32768.0f},
+                                 {-65536.0f, 32768.01f}, {1e30f, 1e30f},         {-1e30f, 1e30f},
+                                 {inf, 0.0f},           {-0.0f, -inf},          {nan, 1.0f},
+                                 {1e-30f, 1e-30f},      {-0.0f, 7.0f},          {2147483520.0f, 1.0000001f}};
+    for (const auto& [depth, input] : products) {
+        const uint32_t held = static_cast<uint32_t>(morv::truncToInt(depth * input));
+        for (uint32_t s : phases) {
+            EXPECT_EQ((s + morv::voice::fmOffset(depth, input)) & morv::voice::kPhaseMask,
+                      (s + held) & morv::voice::kPhaseMask)
+                << depth << " times " << input << " at phase " << s;
+        }
+    }
 }
 
 TEST_F(VoiceSources, MissingTableLeavesTheOscillatorAlone) {
