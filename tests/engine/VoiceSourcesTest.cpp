@@ -95,6 +95,25 @@ TEST_F(VoiceSources, Osc1WrapRestartsTheSlavesByTheirSyncModes) {
     synth->_OSC1(0);
     EXPECT_EQ(w.cOSC2_PHASE, 777);
     EXPECT_FALSE(synth->oscSync);
+
+    // A standing master whose phase lies beyond the cycle wraps onto it without an increment
+    // to scale by: the slaves run on, in the step and in the sample loop alike.
+    for (const bool loop : {false, true}) {
+        w.cOSC1_PHASE = static_cast<int32_t>(kCycle + 5);
+        w.cOSC1_FRQ_II = 0;
+        w.cOSC2_PHASE = 777;
+        w.cOSC3_PHASE = 0x1800000;
+        if (loop) {
+            part().cMUTEMODUL = kAllMuted & ~morv::mod::kMuteOSC1;
+            float left[kFrames], right[kFrames];
+            block(left, right);
+        } else {
+            synth->_OSC1(0);
+        }
+        EXPECT_EQ(w.cOSC1_PHASE, 5);
+        EXPECT_EQ(w.cOSC2_PHASE, 777);
+        EXPECT_EQ(w.cOSC3_PHASE, 0x1800000);
+    }
 }
 
 TEST_F(VoiceSources, SixFoldModeSumsSixDetunedCopies) {
