@@ -69,12 +69,6 @@ void CEngineMORVVoiceLoop::osc1(CEngineMORV& s, int v, bool difference, bool six
     });
 }
 
-// With the modes as constants: the same step, its tests of the modes folded away.
-template <bool Difference, bool SixFold>
-void CEngineMORVVoiceLoop::osc1(CEngineMORV& s, int v, bool followed) {
-    osc1(s, v, Difference, SixFold, followed);
-}
-
 void CEngineMORV::_syncSlaves(int v, uint32_t n, int32_t inc) {
     sVoiceII& w = vii[v];
     const sPart& part = p[vi[v].cTIMBRE & 3];
@@ -129,16 +123,6 @@ void CEngineMORVVoiceLoop::osc3(CEngineMORV& s, int v, bool fm, int fmSlot, bool
         {w.cOSC3_FRQ_II, w.cOSC3_FRQ_D, w.cOSC3_PM_II, w.cOSC3_PM_D, w.cOSC3_FMA_II, w.cOSC3_FMA_D,
          w.cOSC3_PHASE},
         [table](uint32_t r) { return readTable(table, r); }, fm, fmInput, difference);
-}
-
-template <bool Fm, bool Difference>
-void CEngineMORVVoiceLoop::osc2(CEngineMORV& s, int v, int fmSlot) {
-    osc2(s, v, Fm, fmSlot, Difference);
-}
-
-template <bool Fm, bool Difference>
-void CEngineMORVVoiceLoop::osc3(CEngineMORV& s, int v, int fmSlot) {
-    osc3(s, v, Fm, fmSlot, Difference);
 }
 
 // ---------------------------------------------------------------- wavetable oscillators

@@ -70,14 +70,6 @@ struct CEngineMORVVoiceLoop {
     static void osc1(CEngineMORV& s, int v, bool difference, bool sixFold, bool followed);
     static void osc2(CEngineMORV& s, int v, bool fm, int fmSlot, bool difference);
     static void osc3(CEngineMORV& s, int v, bool fm, int fmSlot, bool difference);
-    // The same with the part's modes as constants, for a loop that tests them once per sample
-    // for all its voices.
-    template <bool Difference, bool SixFold>
-    static void osc1(CEngineMORV& s, int v, bool followed);
-    template <bool Fm, bool Difference>
-    static void osc2(CEngineMORV& s, int v, int fmSlot);
-    template <bool Fm, bool Difference>
-    static void osc3(CEngineMORV& s, int v, int fmSlot);
     // The mixer with its levels from `levels()`, called once the inputs are read (an input may
     // select a level); the mixer's sums, tilted copies when `tilt` and the scope's tap.
     template <typename StepLevels>
@@ -229,33 +221,9 @@ inline void CEngineMORVVoiceLoop::runSamples(CEngineMORV& s, const int (&v)[N], 
     levels.advance();
     MORV_EACH_VOICE s._ENVELOPES(v[g]);
     if (on(kMuteTerrain)) MORV_EACH_VOICE s._TERRAIN(v[g]);
-    // Voices side by side test the oscillators' modes once for all of them; a voice alone tests
-    // them in its step (as constants, its loop would spend more on the record's addresses).
-    using morv::voice::withModes;
-    if (on(kMuteOSC1)) {
-        if constexpr (N > 1) {
-            withModes(in->osc1Difference, in->osc1SixFold,
-                      [&]<bool D, bool X>() { MORV_EACH_VOICE osc1<D, X>(s, v[g], followed); });
-        } else {
-            MORV_EACH_VOICE osc1(s, v[g], in->osc1Difference, in->osc1SixFold, followed);
-        }
-    }
-    if (on(kMuteOSC2)) {
-        if constexpr (N > 1) {
-            withModes(in->osc2Modulated, in->osc2Difference,
-                      [&]<bool F, bool D>() { MORV_EACH_VOICE osc2<F, D>(s, v[g], in->osc2Fm); });
-        } else {
-            MORV_EACH_VOICE osc2(s, v[g], in->osc2Modulated, in->osc2Fm, in->osc2Difference);
-        }
-    }
-    if (on(kMuteOSC3)) {
-        if constexpr (N > 1) {
-            withModes(in->osc3Modulated, in->osc3Difference,
-                      [&]<bool F, bool D>() { MORV_EACH_VOICE osc3<F, D>(s, v[g], in->osc3Fm); });
-        } else {
-            MORV_EACH_VOICE osc3(s, v[g], in->osc3Modulated, in->osc3Fm, in->osc3Difference);
-        }
-    }
+    if (on(kMuteOSC1)) MORV_EACH_VOICE osc1(s, v[g], in->osc1Difference, in->osc1SixFold, followed);
+    if (on(kMuteOSC2)) MORV_EACH_VOICE osc2(s, v[g], in->osc2Modulated, in->osc2Fm, in->osc2Difference);
+    if (on(kMuteOSC3)) MORV_EACH_VOICE osc3(s, v[g], in->osc3Modulated, in->osc3Fm, in->osc3Difference);
     if (on(kMuteWTOSC1)) MORV_EACH_VOICE s._WTOSC1(v[g], in);
     if (on(kMuteWTOSC2)) MORV_EACH_VOICE s._WTOSC2(v[g], in);
     if (on(kMuteMultiOsc)) {

@@ -45,23 +45,6 @@ inline uint32_t fmOffset(float depth, float input) {
     return t - static_cast<uint32_t>(x >= 2147483648.0f);
 }
 
-// Calls `run.template operator()<A, B>()` with the two modes as constants: a loop that
-// selects its step's shape once, instead of testing the modes on every sample of every voice.
-template <typename Run>
-inline void withModes(bool a, bool b, const Run& run) {
-    if (a) {
-        if (b) {
-            run.template operator()<true, true>();
-        } else {
-            run.template operator()<true, false>();
-        }
-    } else if (b) {
-        run.template operator()<false, true>();
-    } else {
-        run.template operator()<false, false>();
-    }
-}
-
 // Oscillators 2 and 3: one table read (phase modulated by the FM input), minus a second read
 // at the pulse offset in difference mode. `read(phase)` gives the wave at a masked phase.
 struct TableOsc {
