@@ -213,10 +213,10 @@ TEST(PhaseModulationOffset, MovesThePhaseAsTheHeldConversion) {
     // Depth times input: products that round onto the int limits, overflow to infinity or make
     // NaN (0 times infinity) count as the product's held conversion.
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float products[][2] = {{65536.0f, 32768.0f},  {65536.0f, 32767.998f}, {-65536.0f, 32768.0f},
-                                 {-65536.0f, 32768.01f}, {1e30f, 1e30f},         {-1e30f, 1e30f},
-                                 {inf, 0.0f},           {-0.0f, -inf},          {nan, 1.0f},
-                                 {1e-30f, 1e-30f},      {-0.0f, 7.0f},          {2147483520.0f, 1.0000001f}};
+    const float products[][2] = {
+        {65536.0f, 32768.0f}, {65536.0f, 32767.998f}, {-65536.0f, 32768.0f}, {-65536.0f, 32768.01f},
+        {1e30f, 1e30f},       {-1e30f, 1e30f},        {inf, 0.0f},           {-0.0f, -inf},
+        {nan, 1.0f},          {1e-30f, 1e-30f},       {-0.0f, 7.0f},         {2147483520.0f, 1.0000001f}};
     for (const auto& [depth, input] : products) {
         const uint32_t held = static_cast<uint32_t>(morv::truncToInt(depth * input));
         for (uint32_t s : phases) {
@@ -295,18 +295,17 @@ TEST_F(VoiceSources, SampleLoopStepsEveryOscillatorModeAsTheOwnSteps) {
         }
     };
     const int32_t sVoiceII::*const phases[] = {
-        &sVoiceII::cOSC1_FRQ_II,  &sVoiceII::cOSC1_PHASE,   &sVoiceII::cOSC1_PM_II,  &sVoiceII::cOSC1_PHASE1,
-        &sVoiceII::cOSC1_PHASE6,  &sVoiceII::cOSC2_FRQ_II,  &sVoiceII::cOSC2_PHASE,  &sVoiceII::cOSC2_PM_II,
-        &sVoiceII::cOSC3_FRQ_II,  &sVoiceII::cOSC3_PHASE,   &sVoiceII::cOSC3_PM_II};
-    const float sVoiceII::*const values[] = {&sVoiceII::cOSC1_OUT,    &sVoiceII::cOSC2_OUT,
-                                             &sVoiceII::cOSC3_OUT,    &sVoiceII::cOSC2_FMA_II,
-                                             &sVoiceII::cOSC3_FMA_II};
+        &sVoiceII::cOSC1_FRQ_II, &sVoiceII::cOSC1_PHASE,  &sVoiceII::cOSC1_PM_II, &sVoiceII::cOSC1_PHASE1,
+        &sVoiceII::cOSC1_PHASE6, &sVoiceII::cOSC2_FRQ_II, &sVoiceII::cOSC2_PHASE, &sVoiceII::cOSC2_PM_II,
+        &sVoiceII::cOSC3_FRQ_II, &sVoiceII::cOSC3_PHASE,  &sVoiceII::cOSC3_PM_II};
+    const float sVoiceII::*const values[] = {&sVoiceII::cOSC1_OUT, &sVoiceII::cOSC2_OUT, &sVoiceII::cOSC3_OUT,
+                                             &sVoiceII::cOSC2_FMA_II, &sVoiceII::cOSC3_FMA_II};
     for (const bool wide : {false, true}) {
         if (synth->useWideVectors(wide) != wide) continue;
         for (const Modes& m : rows) {
-            SCOPED_TRACE(::testing::Message() << (wide ? "AVX2 build" : "baseline build") << ", modes "
-                                              << m.difference1 << m.sixFold << m.fm2 << m.difference2
-                                              << m.fm3 << m.difference3);
+            SCOPED_TRACE(::testing::Message()
+                         << (wide ? "AVX2 build" : "baseline build") << ", modes " << m.difference1
+                         << m.sixFold << m.fm2 << m.difference2 << m.fm3 << m.difference3);
             SetUp();
             prepare(m);
             float left[kFrames], right[kFrames];
