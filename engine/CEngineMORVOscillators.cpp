@@ -70,13 +70,14 @@ void CEngineMORVVoiceLoop::osc1(CEngineMORV& s, int v, bool difference, bool six
 }
 
 void CEngineMORV::_syncSlaves(int v, uint32_t n, int32_t inc) {
-    if (inc == 0) return;  // a standing oscillator never wraps; no ratio to scale by
     sVoiceII& w = vii[v];
     const sPart& part = p[vi[v].cTIMBRE & 3];
     // The slave restarts where it would be had it started when the master's cycle ended:
-    // the master's overshoot scaled by the ratio of the two increments.
+    // the master's overshoot scaled by the ratio of the two increments. A standing master (it
+    // wraps only from a phase beyond the cycle) has no ratio to scale by: the slaves run on.
+    // Tested behind the slave's mode, the increment is not tested on every master's sample.
     auto sync = [&](int32_t mode, int32_t& phase, int32_t frq) {
-        if (mode == 0) return;
+        if (mode == 0 || inc == 0) return;
         if (mode != 1 && static_cast<uint32_t>(phase) < kSlaveHalfCycle) return;
         const int64_t restart =
             static_cast<int64_t>(frq) * static_cast<int64_t>(n) / static_cast<int64_t>(inc);

@@ -36,11 +36,13 @@ inline float readTable(const float* table, uint32_t phase) {
 // The phase offset of a phase modulation by depth * input (truncated toward zero, held at the
 // int limits), as it counts once added to a phase and masked to 25 bits. The bare conversion
 // gives 0x80000000 for NaN and for everything beyond the int range; below the range that is
-// the held value, and for NaN it is 0 under the mask, so only the top end needs holding.
+// the held value, and for NaN it is 0 under the mask, so only the top end needs holding: there
+// 0x80000000 less one is the held 0x7FFFFFFF. The one comes from the comparison's flag, not from
+// a branch: without the branch's two paths the oscillators' steps keep more in registers.
 inline uint32_t fmOffset(float depth, float input) {
     const float x = depth * input;
     const uint32_t t = static_cast<uint32_t>(_mm_cvttss_si32(_mm_set_ss(x)));
-    return x >= 2147483648.0f ? 0x7FFFFFFFu : t;
+    return t - static_cast<uint32_t>(x >= 2147483648.0f);
 }
 
 // Oscillators 2 and 3: one table read (phase modulated by the FM input), minus a second read

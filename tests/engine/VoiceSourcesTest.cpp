@@ -14,6 +14,7 @@
 #include "VoicePathSupport.h"
 #include "dsp/FrequencyAnalysis.h"
 #include "engine/FloatToInt.h"
+#include "engine/ModuleMuteBits.h"
 #include "engine/PinkNoiseLanes.h"
 #include "engine/VoiceStepMath.h"
 #include "support/TempDir.h"
@@ -94,6 +95,25 @@ TEST_F(VoiceSources, Osc1WrapRestartsTheSlavesByTheirSyncModes) {
     synth->_OSC1(0);
     EXPECT_EQ(w.cOSC2_PHASE, 777);
     EXPECT_FALSE(synth->oscSync);
+
+    // A standing master whose phase lies beyond the cycle wraps onto it without an increment
+    // to scale by: the slaves run on, in the step and in the sample loop alike.
+    for (const bool loop : {false, true}) {
+        w.cOSC1_PHASE = static_cast<int32_t>(kCycle + 5);
+        w.cOSC1_FRQ_II = 0;
+        w.cOSC2_PHASE = 777;
+        w.cOSC3_PHASE = 0x1800000;
+        if (loop) {
+            part().cMUTEMODUL = kAllMuted & ~morv::mod::kMuteOSC1;
+            float left[kFrames], right[kFrames];
+            block(left, right);
+        } else {
+            synth->_OSC1(0);
+        }
+        EXPECT_EQ(w.cOSC1_PHASE, 5);
+        EXPECT_EQ(w.cOSC2_PHASE, 777);
+        EXPECT_EQ(w.cOSC3_PHASE, 0x1800000);
+    }
 }
 
 TEST_F(VoiceSources, SixFoldModeSumsSixDetunedCopies) {
@@ -190,6 +210,21 @@ TEST(PhaseModulationOffset, MovesThePhaseAsTheHeldConversion) {
                 << "offset " << x << " at phase " << s;
         }
     }
+    // Depth times input: products that round onto the int limits, overflow to infinity or make
+    // NaN (0 times infinity) count as the product's held conversion.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float products[][2] = {
+        {65536.0f, 32768.0f}, {65536.0f, 32767.998f}, {-65536.0f, 32768.0f}, {-65536.0f, 32768.01f},
+        {1e30f, 1e30f},       {-1e30f, 1e30f},        {inf, 0.0f},           {-0.0f, -inf},
+        {nan, 1.0f},          {1e-30f, 1e-30f},       {-0.0f, 7.0f},         {2147483520.0f, 1.0000001f}};
+    for (const auto& [depth, input] : products) {
+        const uint32_t held = static_cast<uint32_t>(morv::truncToInt(depth * input));
+        for (uint32_t s : phases) {
+            EXPECT_EQ((s + morv::voice::fmOffset(depth, input)) & morv::voice::kPhaseMask,
+                      (s + held) & morv::voice::kPhaseMask)
+                << depth << " times " << input << " at phase " << s;
+        }
+    }
 }
 
 TEST_F(VoiceSources, MissingTableLeavesTheOscillatorAlone) {
@@ -203,6 +238,101 @@ TEST_F(VoiceSources, MissingTableLeavesTheOscillatorAlone) {
     EXPECT_EQ(w.cOSC2_OUT, 0.3f);
     EXPECT_EQ(w.cOSC1_PHASE, 100);
     EXPECT_EQ(w.cOSC2_PHASE, 100);
+}
+
+// The sample loop takes the part's oscillator modes once per block, as constants of its steps:
+// in every mode, side by side and alone, it must step the oscillators as the synth's own steps
+// do, which look the modes up on each call. Each row puts every oscillator in another mode, so
+// that the rows together run each oscillator in all four of its modes; oscillator 2 modulated
+// by oscillator 1 and oscillator 3 by oscillator 2, as in most sounds.
+TEST_F(VoiceSources, SampleLoopStepsEveryOscillatorModeAsTheOwnSteps) {
+    struct Modes {
+        int difference1, sixFold, fm2, difference2, fm3, difference3;
+    };
+    const Modes rows[] = {{0, 0, 1, 1, 0, 1}, {1, 0, 1, 0, 1, 1}, {0, 1, 0, 1, 1, 0}, {1, 1, 0, 0, 0, 0}};
+    const int voices[] = {0, 1, 2};  // 0 and 1 of part 0 side by side, 2 of part 1 alone
+    auto prepare = [&](const Modes& m) {
+        for (int k : {0, 1}) {
+            sPart& pt = part(k);
+            pt.cMUTEMODUL = kAllMuted & ~(morv::mod::kMuteOSC1 | morv::mod::kMuteOSC2 | morv::mod::kMuteOSC3);
+            pt.cOSC1_PMTYPS = m.difference1;
+            pt.cOSC1_X6MODE = m.sixFold;
+            pt.cOSC2_FM_INP = m.fm2 ? VII::cOSC1_OUT : 0;
+            pt.cOSC2_PMTYPS = m.difference2;
+            pt.cOSC3_FM_INP = m.fm3 ? VII::cOSC2_OUT : 0;
+            pt.cOSC3_PMTYPS = m.difference3;
+        }
+        for (int v : voices) {
+            sVoiceII& w = voice(v, v < 2 ? 0 : 1);
+            w = sVoiceII{};
+            const int32_t n = v + 1;
+            w.cOSC1_WT = w.cOSC2_WT = w.cOSC3_WT = phaseRamp();
+            w.cOSC1_FRQ_II = static_cast<int32_t>(kCycle / 7) * n;
+            w.cOSC1_FRQ_D = -1000 * n;
+            w.cOSC1_PHASE = static_cast<int32_t>(kCycle - 3000) * n;
+            w.cOSC1_PHASE &= static_cast<int32_t>(kCycle - 1);
+            w.cOSC1_PM_II = static_cast<int32_t>(kCycle / 3);
+            w.cOSC1_PM_D = 777 * n;
+            int32_t* const copies[6] = {&w.cOSC1_PHASE1, &w.cOSC1_PHASE2, &w.cOSC1_PHASE3,
+                                        &w.cOSC1_PHASE4, &w.cOSC1_PHASE5, &w.cOSC1_PHASE6};
+            int32_t* const detunes[6] = {&w.cOSC1_DETUNE1, &w.cOSC1_DETUNE2, &w.cOSC1_DETUNE3,
+                                         &w.cOSC1_DETUNE4, &w.cOSC1_DETUNE5, &w.cOSC1_DETUNE6};
+            for (int i = 0; i < 6; ++i) {
+                *copies[i] = static_cast<int32_t>((kCycle / 6) * static_cast<uint32_t>(i));
+                *detunes[i] = (i - 3) * 5000 * n;
+            }
+            w.cOSC2_FRQ_II = static_cast<int32_t>(kCycle / 11) * n;
+            w.cOSC2_PM_II = -static_cast<int32_t>(kCycle / 5);
+            w.cOSC2_PM_D = 3;
+            w.cOSC2_FMA_II = 3.0e7f * static_cast<float>(n);
+            w.cOSC2_FMA_D = -1.0e6f;
+            w.cOSC3_FRQ_II = static_cast<int32_t>(kCycle / 13) * n;
+            w.cOSC3_FRQ_D = 12345;
+            w.cOSC3_PHASE = static_cast<int32_t>(kCycle - 1);
+            w.cOSC3_PM_II = static_cast<int32_t>(kCycle / 2);
+            w.cOSC3_FMA_II = -5.0e9f;  // beyond the int range: held at the limit
+            w.cOSC3_FMA_D = 2.0e8f;
+        }
+    };
+    const int32_t sVoiceII::*const phases[] = {
+        &sVoiceII::cOSC1_FRQ_II, &sVoiceII::cOSC1_PHASE,  &sVoiceII::cOSC1_PM_II, &sVoiceII::cOSC1_PHASE1,
+        &sVoiceII::cOSC1_PHASE6, &sVoiceII::cOSC2_FRQ_II, &sVoiceII::cOSC2_PHASE, &sVoiceII::cOSC2_PM_II,
+        &sVoiceII::cOSC3_FRQ_II, &sVoiceII::cOSC3_PHASE,  &sVoiceII::cOSC3_PM_II};
+    const float sVoiceII::*const values[] = {&sVoiceII::cOSC1_OUT, &sVoiceII::cOSC2_OUT, &sVoiceII::cOSC3_OUT,
+                                             &sVoiceII::cOSC2_FMA_II, &sVoiceII::cOSC3_FMA_II};
+    for (const bool wide : {false, true}) {
+        if (synth->useWideVectors(wide) != wide) continue;
+        for (const Modes& m : rows) {
+            SCOPED_TRACE(::testing::Message()
+                         << (wide ? "AVX2 build" : "baseline build") << ", modes " << m.difference1
+                         << m.sixFold << m.fm2 << m.difference2 << m.fm3 << m.difference3);
+            SetUp();
+            prepare(m);
+            float left[kFrames], right[kFrames];
+            block(left, right);
+            sVoiceII looped[3];
+            for (int v : voices) looped[v] = synth->vii[v];
+
+            SetUp();
+            prepare(m);
+            for (int j = 0; j < kFrames; ++j) {
+                for (int v : voices) {
+                    synth->_OSC1(v);
+                    synth->_OSC2(v);
+                    synth->_OSC3(v);
+                }
+            }
+            for (int v : voices) {
+                const sVoiceII& own = synth->vii[v];
+                for (const auto field : phases) EXPECT_EQ(looped[v].*field, own.*field) << "voice " << v;
+                for (const auto field : values) {
+                    EXPECT_EQ(0, std::memcmp(&(looped[v].*field), &(own.*field), sizeof(float)))
+                        << "voice " << v << ": " << looped[v].*field << " against " << own.*field;
+                }
+            }
+        }
+    }
+    synth->useWideVectors(true);
 }
 
 // A stored sawtooth played high through the oscillator step reads the level its increment
