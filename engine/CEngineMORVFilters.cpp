@@ -27,6 +27,9 @@ constexpr uint32_t kInputMask = CEngineMORV::kWaveguideInputLength - 1;
 constexpr uint32_t kString2Lag = 79;
 constexpr uint32_t kString3Lag = 157;
 
+using morv::filter::kLadderB;
+using morv::filter::kLadderReson18cc;
+using morv::filter::kLadderReson24cc;
 using morv::filter::pairIndex;
 using morv::filter::transferLadder;
 
@@ -139,13 +142,11 @@ struct FormantSection {
 }
 
 // The block's table pointers, by reference: a ladder type loads only the tables it reads, where
-// it reads them (by value, all five were loaded every sample and two of them kept on the stack).
+// it reads them (by value, all of them were loaded every sample and some kept on the stack). The
+// ladder's tables are reached from the A table's pointer.
 struct BlockTables {
     const float* const& filterLimiter;
     const sSegment* const& lp6dBA;
-    const sSegment* const& lp6dBB;
-    const sSegment* const& reson24cc;
-    const sSegment* const& reson18cc;
 };
 
 // One ladder step on the saturated input e: four one-pole stages (the 24 dB type) or three,
@@ -161,7 +162,9 @@ template <bool kFour, bool kRamped>
     const double c = static_cast<double>(kRamped ? f.cutoff : s.blockCutoff) + 0.2 * sh * input;
     const float res = kRamped ? f.reson : s.blockReson;
     float scale, a, b;
-    transferLadder(kFour ? t.reson24cc : t.reson18cc, t.lp6dBA, t.lp6dBB, c, scale, a, b);
+    const sSegment* const tableA = t.lp6dBA;
+    transferLadder(tableA + (kFour ? kLadderReson24cc : kLadderReson18cc), tableA, tableA + kLadderB, c, scale, a,
+                   b);
     const float k = -1024.0f * res * scale;
     if (!kRamped) f.reson = k;
     const float a2 = a * a;
@@ -331,8 +334,7 @@ void CEngineMORV::_filter1Step(int v, const sPart& part, float input, bool nanGu
     const FilterSetup setup{part.cFLT_TYP,    part.cFLT_INP2,     part.cFLT_INPSUM,
                             part.cFLT_IIR_B0, part.cFLT_IIR_B1,   c.cFLT_CUTOFF,
                             c.cFLT_RESON,     true,               nanGuard};
-    const BlockTables tables{m_block.filterLimiter, m_block.lp6dBA, m_block.lp6dBB, m_block.reson24cc,
-                             m_block.reson18cc};
+    const BlockTables tables{m_block.filterLimiter, m_block.lp6dBA};
     w.cFLT_OUT = runFilter(
         w, {w.cFLT_CUTOFF_II, w.cFLT_CUTOFF_D,  w.cFLT_RESON_II,  w.cFLT_RESON_D,   w.cFLT_DRIVE_II,
             w.cFLT_DRIVE_D,   w.cFLT_SHIFT_II,  w.cFLT_SHIFT_D,   w.cFLT_IIR_A0_II, w.cFLT_IIR_A0_D,
@@ -355,8 +357,7 @@ void CEngineMORV::_filter2Step(int v, const sPart& part, float input, bool nanGu
     const FilterSetup setup{part.cFLT2_TYP,    part.cFLT2_INP2, part.cFLT2_INPSUM, part.cFLT2_IIR_B0,
                             part.cFLT2_IIR_B1, c.cFLT2_CUTOFF,  c.cFLT2_RESON,     false,
                             nanGuard};
-    const BlockTables tables{m_block.filterLimiter, m_block.lp6dBA, m_block.lp6dBB, m_block.reson24cc,
-                             m_block.reson18cc};
+    const BlockTables tables{m_block.filterLimiter, m_block.lp6dBA};
     w.cFLT2_OUT = runFilter(
         w, {w.cFLT2_CUTOFF_II, w.cFLT2_CUTOFF_D,  w.cFLT2_RESON_II,  w.cFLT2_RESON_D,   w.cFLT2_DRIVE_II,
             w.cFLT2_DRIVE_D,   w.cFLT2_SHIFT_II,  w.cFLT2_SHIFT_D,   w.cFLT2_IIR_A0_II, w.cFLT2_IIR_A0_D,
