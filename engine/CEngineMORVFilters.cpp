@@ -323,26 +323,63 @@ void CEngineMORV::_waveguideStep(int v, float x, bool damper, bool ownOutput, fl
 
 // ---------------------------------------------------------------- filters
 
-[[gnu::flatten]] void CEngineMORV::_FILTER1(int v, const morv::voice::Inputs* in) {
-    const sPart& part = p[vi[v].cTIMBRE & 3];
-    _filter1Step(v, part, in ? morv::voice::input(vii[v], in->filter1) : vii[v].slot(part.cFLT_INP), false);
-}
+namespace {
 
-void CEngineMORV::_filter1Step(int v, const sPart& part, float input, bool nanGuard) {
-    sVoiceII& w = vii[v];
-    const sVoiceI& c = vi[v];
+// Filter 1 of voice record w (control record c) with the part's settings, its output returned.
+float filter1(sVoiceII& w, const sVoiceI& c, const sPart& part, const BlockTables& tables, FO_HPF& highpass,
+              CLookAheadLimiter& limiter, float input, bool nanGuard) {
     const FilterSetup setup{part.cFLT_TYP,    part.cFLT_INP2,     part.cFLT_INPSUM,
                             part.cFLT_IIR_B0, part.cFLT_IIR_B1,   c.cFLT_CUTOFF,
                             c.cFLT_RESON,     true,               nanGuard};
-    const BlockTables tables{m_block.filterLimiter, m_block.lp6dBA};
-    w.cFLT_OUT = runFilter(
+    return runFilter(
         w, {w.cFLT_CUTOFF_II, w.cFLT_CUTOFF_D,  w.cFLT_RESON_II,  w.cFLT_RESON_D,   w.cFLT_DRIVE_II,
             w.cFLT_DRIVE_D,   w.cFLT_SHIFT_II,  w.cFLT_SHIFT_D,   w.cFLT_IIR_A0_II, w.cFLT_IIR_A0_D,
             w.cFLT_IIR_C0_II, w.cFLT_IIR_C0_D,  w.cFLT_IIR_D0_II, w.cFLT_IIR_D0_D,  w.cFLT_IIR_A1_II,
             w.cFLT_IIR_A1_D,  w.cFLT_IIR_C1_II, w.cFLT_IIR_C1_D,  w.cFLT_IIR_D1_II, w.cFLT_IIR_D1_D,
             w.cFLT_GAIN_II,   w.cFLT_GAIN_D,    w.cFLT_OLD1,      w.cFLT_OLD2,      w.cFLT_OLD3,
             w.cFLT_OLD4,      w.cFLT_SUBOUT,    w.cFLT_RESOINP,   w.cAC_Z4},
-        setup, input, tables, hpfilter[v], filter1Limiter[v]);
+        setup, input, tables, highpass, limiter);
+}
+
+// Filter 2, as filter 1 with its own fields (its ladders hold the block's cutoff and resonance).
+float filter2(sVoiceII& w, const sVoiceI& c, const sPart& part, const BlockTables& tables, FO_HPF& highpass,
+              CLookAheadLimiter& limiter, float input, bool nanGuard) {
+    const FilterSetup setup{part.cFLT2_TYP,    part.cFLT2_INP2, part.cFLT2_INPSUM, part.cFLT2_IIR_B0,
+                            part.cFLT2_IIR_B1, c.cFLT2_CUTOFF,  c.cFLT2_RESON,     false,
+                            nanGuard};
+    return runFilter(
+        w, {w.cFLT2_CUTOFF_II, w.cFLT2_CUTOFF_D,  w.cFLT2_RESON_II,  w.cFLT2_RESON_D,   w.cFLT2_DRIVE_II,
+            w.cFLT2_DRIVE_D,   w.cFLT2_SHIFT_II,  w.cFLT2_SHIFT_D,   w.cFLT2_IIR_A0_II, w.cFLT2_IIR_A0_D,
+            w.cFLT2_IIR_C0_II, w.cFLT2_IIR_C0_D,  w.cFLT2_IIR_D0_II, w.cFLT2_IIR_D0_D,  w.cFLT2_IIR_A1_II,
+            w.cFLT2_IIR_A1_D,  w.cFLT2_IIR_C1_II, w.cFLT2_IIR_C1_D,  w.cFLT2_IIR_D1_II, w.cFLT2_IIR_D1_D,
+            w.cFLT2_GAIN_II,   w.cFLT2_GAIN_D,    w.cFLT2_OLD1,      w.cFLT2_OLD2,      w.cFLT2_OLD3,
+            w.cFLT2_OLD4,      w.cFLT2_SUBOUT,    w.cFLT2_RESOINP,   w.cAC_Z5},
+        setup, input, tables, highpass, limiter);
+}
+
+}  // namespace
+
+[[gnu::flatten]] void CEngineMORV::_FILTER1(int v, const morv::voice::Inputs* in) {
+    const sPart& part = p[vi[v].cTIMBRE & 3];
+    _filter1Step(v, part, in ? morv::voice::input(vii[v], in->filter1) : vii[v].slot(part.cFLT_INP), false);
+}
+
+// The loop of two voices side by side knows their part for the block and that the scope follows
+// neither: looked up here, the part's address took a load and a multiply every sample, and the
+// followed voice a load and a compare. (The loop of one voice keeps the lookup: given the part,
+// its registers ran short and the oscillators before the filters reloaded their record's
+// address, 45 instructions a sample more with every module on.)
+void CEngineMORV::_FILTER1(int v, const morv::voice::Inputs& in, int part, bool followed) {
+    sVoiceII& w = vii[v];
+    w.cFLT_OUT = filter1(w, vi[v], p[part], {m_block.filterLimiter, m_block.lp6dBA}, hpfilter[v],
+                         filter1Limiter[v], morv::voice::input(w, in.filter1), false);
+    if (followed) _scopeCapture(kScopeFilter1, w.cFLT_OUT);
+}
+
+void CEngineMORV::_filter1Step(int v, const sPart& part, float input, bool nanGuard) {
+    sVoiceII& w = vii[v];
+    w.cFLT_OUT = filter1(w, vi[v], part, {m_block.filterLimiter, m_block.lp6dBA}, hpfilter[v], filter1Limiter[v],
+                         input, nanGuard);
     if (v == m_iLastVoice) _scopeCapture(kScopeFilter1, w.cFLT_OUT);
 }
 
@@ -351,21 +388,17 @@ void CEngineMORV::_filter1Step(int v, const sPart& part, float input, bool nanGu
     _filter2Step(v, part, in ? morv::voice::input(vii[v], in->filter2) : vii[v].slot(part.cFLT2_INP), false);
 }
 
+void CEngineMORV::_FILTER2(int v, const morv::voice::Inputs& in, int part, bool followed) {
+    sVoiceII& w = vii[v];
+    w.cFLT2_OUT = filter2(w, vi[v], p[part], {m_block.filterLimiter, m_block.lp6dBA}, hpfilter2[v],
+                          filter2Limiter[v], morv::voice::input(w, in.filter2), false);
+    if (followed) _scopeCapture(kScopeFilter2, w.cFLT2_OUT);
+}
+
 void CEngineMORV::_filter2Step(int v, const sPart& part, float input, bool nanGuard) {
     sVoiceII& w = vii[v];
-    const sVoiceI& c = vi[v];
-    const FilterSetup setup{part.cFLT2_TYP,    part.cFLT2_INP2, part.cFLT2_INPSUM, part.cFLT2_IIR_B0,
-                            part.cFLT2_IIR_B1, c.cFLT2_CUTOFF,  c.cFLT2_RESON,     false,
-                            nanGuard};
-    const BlockTables tables{m_block.filterLimiter, m_block.lp6dBA};
-    w.cFLT2_OUT = runFilter(
-        w, {w.cFLT2_CUTOFF_II, w.cFLT2_CUTOFF_D,  w.cFLT2_RESON_II,  w.cFLT2_RESON_D,   w.cFLT2_DRIVE_II,
-            w.cFLT2_DRIVE_D,   w.cFLT2_SHIFT_II,  w.cFLT2_SHIFT_D,   w.cFLT2_IIR_A0_II, w.cFLT2_IIR_A0_D,
-            w.cFLT2_IIR_C0_II, w.cFLT2_IIR_C0_D,  w.cFLT2_IIR_D0_II, w.cFLT2_IIR_D0_D,  w.cFLT2_IIR_A1_II,
-            w.cFLT2_IIR_A1_D,  w.cFLT2_IIR_C1_II, w.cFLT2_IIR_C1_D,  w.cFLT2_IIR_D1_II, w.cFLT2_IIR_D1_D,
-            w.cFLT2_GAIN_II,   w.cFLT2_GAIN_D,    w.cFLT2_OLD1,      w.cFLT2_OLD2,      w.cFLT2_OLD3,
-            w.cFLT2_OLD4,      w.cFLT2_SUBOUT,    w.cFLT2_RESOINP,   w.cAC_Z5},
-        setup, input, tables, hpfilter2[v], filter2Limiter[v]);
+    w.cFLT2_OUT = filter2(w, vi[v], part, {m_block.filterLimiter, m_block.lp6dBA}, hpfilter2[v], filter2Limiter[v],
+                          input, nanGuard);
     if (v == m_iLastVoice) _scopeCapture(kScopeFilter2, w.cFLT2_OUT);
 }
 
