@@ -174,6 +174,10 @@ public:
     void _WGMorv3(int v, const morv::voice::Inputs* in = nullptr);
     void _FILTER1(int v, const morv::voice::Inputs* in = nullptr);
     void _FILTER2(int v, const morv::voice::Inputs* in = nullptr);
+    // The filters in the loop of voices side by side, which knows their part and whether the scope
+    // follows the voice.
+    void _FILTER1(int v, const morv::voice::Inputs& in, int part, bool followed);
+    void _FILTER2(int v, const morv::voice::Inputs& in, int part, bool followed);
     void _FORMANT(int v, const morv::voice::Inputs* in = nullptr);
     void _AMP(int v, int j, const morv::voice::Inputs* in = nullptr);
     // Spectrum display: while on, the voice path fills fftFrame with windowed frames of

@@ -27,6 +27,9 @@ constexpr uint32_t kInputMask = CEngineMORV::kWaveguideInputLength - 1;
 constexpr uint32_t kString2Lag = 79;
 constexpr uint32_t kString3Lag = 157;
 
+using morv::filter::kLadderB;
+using morv::filter::kLadderReson18cc;
+using morv::filter::kLadderReson24cc;
 using morv::filter::pairIndex;
 using morv::filter::transferLadder;
 
@@ -139,13 +142,11 @@ struct FormantSection {
 }
 
 // The block's table pointers, by reference: a ladder type loads only the tables it reads, where
-// it reads them (by value, all five were loaded every sample and two of them kept on the stack).
+// it reads them (by value, all of them were loaded every sample and some kept on the stack). The
+// ladder's tables are reached from the A table's pointer.
 struct BlockTables {
     const float* const& filterLimiter;
     const sSegment* const& lp6dBA;
-    const sSegment* const& lp6dBB;
-    const sSegment* const& reson24cc;
-    const sSegment* const& reson18cc;
 };
 
 // One ladder step on the saturated input e: four one-pole stages (the 24 dB type) or three,
@@ -161,7 +162,9 @@ template <bool kFour, bool kRamped>
     const double c = static_cast<double>(kRamped ? f.cutoff : s.blockCutoff) + 0.2 * sh * input;
     const float res = kRamped ? f.reson : s.blockReson;
     float scale, a, b;
-    transferLadder(kFour ? t.reson24cc : t.reson18cc, t.lp6dBA, t.lp6dBB, c, scale, a, b);
+    const sSegment* const tableA = t.lp6dBA;
+    transferLadder(tableA + (kFour ? kLadderReson24cc : kLadderReson18cc), tableA, tableA + kLadderB, c, scale, a,
+                   b);
     const float k = -1024.0f * res * scale;
     if (!kRamped) f.reson = k;
     const float a2 = a * a;
@@ -320,27 +323,63 @@ void CEngineMORV::_waveguideStep(int v, float x, bool damper, bool ownOutput, fl
 
 // ---------------------------------------------------------------- filters
 
-[[gnu::flatten]] void CEngineMORV::_FILTER1(int v, const morv::voice::Inputs* in) {
-    const sPart& part = p[vi[v].cTIMBRE & 3];
-    _filter1Step(v, part, in ? morv::voice::input(vii[v], in->filter1) : vii[v].slot(part.cFLT_INP), false);
-}
+namespace {
 
-void CEngineMORV::_filter1Step(int v, const sPart& part, float input, bool nanGuard) {
-    sVoiceII& w = vii[v];
-    const sVoiceI& c = vi[v];
+// Filter 1 of voice record w (control record c) with the part's settings, its output returned.
+float filter1(sVoiceII& w, const sVoiceI& c, const sPart& part, const BlockTables& tables, FO_HPF& highpass,
+              CLookAheadLimiter& limiter, float input, bool nanGuard) {
     const FilterSetup setup{part.cFLT_TYP,    part.cFLT_INP2,     part.cFLT_INPSUM,
                             part.cFLT_IIR_B0, part.cFLT_IIR_B1,   c.cFLT_CUTOFF,
                             c.cFLT_RESON,     true,               nanGuard};
-    const BlockTables tables{m_block.filterLimiter, m_block.lp6dBA, m_block.lp6dBB, m_block.reson24cc,
-                             m_block.reson18cc};
-    w.cFLT_OUT = runFilter(
+    return runFilter(
         w, {w.cFLT_CUTOFF_II, w.cFLT_CUTOFF_D,  w.cFLT_RESON_II,  w.cFLT_RESON_D,   w.cFLT_DRIVE_II,
             w.cFLT_DRIVE_D,   w.cFLT_SHIFT_II,  w.cFLT_SHIFT_D,   w.cFLT_IIR_A0_II, w.cFLT_IIR_A0_D,
             w.cFLT_IIR_C0_II, w.cFLT_IIR_C0_D,  w.cFLT_IIR_D0_II, w.cFLT_IIR_D0_D,  w.cFLT_IIR_A1_II,
             w.cFLT_IIR_A1_D,  w.cFLT_IIR_C1_II, w.cFLT_IIR_C1_D,  w.cFLT_IIR_D1_II, w.cFLT_IIR_D1_D,
             w.cFLT_GAIN_II,   w.cFLT_GAIN_D,    w.cFLT_OLD1,      w.cFLT_OLD2,      w.cFLT_OLD3,
             w.cFLT_OLD4,      w.cFLT_SUBOUT,    w.cFLT_RESOINP,   w.cAC_Z4},
-        setup, input, tables, hpfilter[v], filter1Limiter[v]);
+        setup, input, tables, highpass, limiter);
+}
+
+// Filter 2, as filter 1 with its own fields (its ladders hold the block's cutoff and resonance).
+float filter2(sVoiceII& w, const sVoiceI& c, const sPart& part, const BlockTables& tables, FO_HPF& highpass,
+              CLookAheadLimiter& limiter, float input, bool nanGuard) {
+    const FilterSetup setup{part.cFLT2_TYP,    part.cFLT2_INP2, part.cFLT2_INPSUM, part.cFLT2_IIR_B0,
+                            part.cFLT2_IIR_B1, c.cFLT2_CUTOFF,  c.cFLT2_RESON,     false,
+                            nanGuard};
+    return runFilter(
+        w, {w.cFLT2_CUTOFF_II, w.cFLT2_CUTOFF_D,  w.cFLT2_RESON_II,  w.cFLT2_RESON_D,   w.cFLT2_DRIVE_II,
+            w.cFLT2_DRIVE_D,   w.cFLT2_SHIFT_II,  w.cFLT2_SHIFT_D,   w.cFLT2_IIR_A0_II, w.cFLT2_IIR_A0_D,
+            w.cFLT2_IIR_C0_II, w.cFLT2_IIR_C0_D,  w.cFLT2_IIR_D0_II, w.cFLT2_IIR_D0_D,  w.cFLT2_IIR_A1_II,
+            w.cFLT2_IIR_A1_D,  w.cFLT2_IIR_C1_II, w.cFLT2_IIR_C1_D,  w.cFLT2_IIR_D1_II, w.cFLT2_IIR_D1_D,
+            w.cFLT2_GAIN_II,   w.cFLT2_GAIN_D,    w.cFLT2_OLD1,      w.cFLT2_OLD2,      w.cFLT2_OLD3,
+            w.cFLT2_OLD4,      w.cFLT2_SUBOUT,    w.cFLT2_RESOINP,   w.cAC_Z5},
+        setup, input, tables, highpass, limiter);
+}
+
+}  // namespace
+
+[[gnu::flatten]] void CEngineMORV::_FILTER1(int v, const morv::voice::Inputs* in) {
+    const sPart& part = p[vi[v].cTIMBRE & 3];
+    _filter1Step(v, part, in ? morv::voice::input(vii[v], in->filter1) : vii[v].slot(part.cFLT_INP), false);
+}
+
+// The loop of two voices side by side knows their part for the block and that the scope follows
+// neither: looked up here, the part's address took a load and a multiply every sample, and the
+// followed voice a load and a compare. (The loop of one voice keeps the lookup: given the part,
+// its registers ran short and the oscillators before the filters reloaded their record's
+// address, 45 instructions a sample more with every module on.)
+void CEngineMORV::_FILTER1(int v, const morv::voice::Inputs& in, int part, bool followed) {
+    sVoiceII& w = vii[v];
+    w.cFLT_OUT = filter1(w, vi[v], p[part], {m_block.filterLimiter, m_block.lp6dBA}, hpfilter[v],
+                         filter1Limiter[v], morv::voice::input(w, in.filter1), false);
+    if (followed) _scopeCapture(kScopeFilter1, w.cFLT_OUT);
+}
+
+void CEngineMORV::_filter1Step(int v, const sPart& part, float input, bool nanGuard) {
+    sVoiceII& w = vii[v];
+    w.cFLT_OUT = filter1(w, vi[v], part, {m_block.filterLimiter, m_block.lp6dBA}, hpfilter[v], filter1Limiter[v],
+                         input, nanGuard);
     if (v == m_iLastVoice) _scopeCapture(kScopeFilter1, w.cFLT_OUT);
 }
 
@@ -349,22 +388,17 @@ void CEngineMORV::_filter1Step(int v, const sPart& part, float input, bool nanGu
     _filter2Step(v, part, in ? morv::voice::input(vii[v], in->filter2) : vii[v].slot(part.cFLT2_INP), false);
 }
 
+void CEngineMORV::_FILTER2(int v, const morv::voice::Inputs& in, int part, bool followed) {
+    sVoiceII& w = vii[v];
+    w.cFLT2_OUT = filter2(w, vi[v], p[part], {m_block.filterLimiter, m_block.lp6dBA}, hpfilter2[v],
+                          filter2Limiter[v], morv::voice::input(w, in.filter2), false);
+    if (followed) _scopeCapture(kScopeFilter2, w.cFLT2_OUT);
+}
+
 void CEngineMORV::_filter2Step(int v, const sPart& part, float input, bool nanGuard) {
     sVoiceII& w = vii[v];
-    const sVoiceI& c = vi[v];
-    const FilterSetup setup{part.cFLT2_TYP,    part.cFLT2_INP2, part.cFLT2_INPSUM, part.cFLT2_IIR_B0,
-                            part.cFLT2_IIR_B1, c.cFLT2_CUTOFF,  c.cFLT2_RESON,     false,
-                            nanGuard};
-    const BlockTables tables{m_block.filterLimiter, m_block.lp6dBA, m_block.lp6dBB, m_block.reson24cc,
-                             m_block.reson18cc};
-    w.cFLT2_OUT = runFilter(
-        w, {w.cFLT2_CUTOFF_II, w.cFLT2_CUTOFF_D,  w.cFLT2_RESON_II,  w.cFLT2_RESON_D,   w.cFLT2_DRIVE_II,
-            w.cFLT2_DRIVE_D,   w.cFLT2_SHIFT_II,  w.cFLT2_SHIFT_D,   w.cFLT2_IIR_A0_II, w.cFLT2_IIR_A0_D,
-            w.cFLT2_IIR_C0_II, w.cFLT2_IIR_C0_D,  w.cFLT2_IIR_D0_II, w.cFLT2_IIR_D0_D,  w.cFLT2_IIR_A1_II,
-            w.cFLT2_IIR_A1_D,  w.cFLT2_IIR_C1_II, w.cFLT2_IIR_C1_D,  w.cFLT2_IIR_D1_II, w.cFLT2_IIR_D1_D,
-            w.cFLT2_GAIN_II,   w.cFLT2_GAIN_D,    w.cFLT2_OLD1,      w.cFLT2_OLD2,      w.cFLT2_OLD3,
-            w.cFLT2_OLD4,      w.cFLT2_SUBOUT,    w.cFLT2_RESOINP,   w.cAC_Z5},
-        setup, input, tables, hpfilter2[v], filter2Limiter[v]);
+    w.cFLT2_OUT = filter2(w, vi[v], part, {m_block.filterLimiter, m_block.lp6dBA}, hpfilter2[v], filter2Limiter[v],
+                          input, nanGuard);
     if (v == m_iLastVoice) _scopeCapture(kScopeFilter2, w.cFLT2_OUT);
 }
 

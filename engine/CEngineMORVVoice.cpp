@@ -285,8 +285,8 @@ inline void CEngineMORVVoiceLoop::runOutputs(CEngineMORV& s, const int (&v)[N], 
     levels.advanceAmp();
     if (on(kMuteShaper)) MORV_EACH_VOICE s._SHAPER(v[g], in);
     if (on(kMuteWaveguide)) MORV_EACH_VOICE s._WGMorv3(v[g], in);
-    if (on(kMuteFilter1)) MORV_EACH_VOICE s._FILTER1(v[g], in);
-    if (on(kMuteFilter2)) MORV_EACH_VOICE s._FILTER2(v[g], in);
+    if (on(kMuteFilter1)) MORV_EACH_VOICE N == 1 ? s._FILTER1(v[g], in) : s._FILTER1(v[g], *in, k, followed);
+    if (on(kMuteFilter2)) MORV_EACH_VOICE N == 1 ? s._FILTER2(v[g], in) : s._FILTER2(v[g], *in, k, followed);
     MORV_EACH_VOICE {
         sVoiceII& w = s.vii[v[g]];
         w.cFLT12_OUT = w.cFLT_OUT + w.cFLT2_OUT;

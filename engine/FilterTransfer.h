@@ -28,6 +28,14 @@ inline std::ptrdiff_t pairIndex(float x, float lo, float hi) {
     return static_cast<std::ptrdiff_t>(held);
 }
 
+// Where the ladder's tables lie from the 6 dB low-pass's A table, in pairs: the table set keeps
+// its tables in one block in the order of CTLParameter::Table, A and B of 4096 pairs, then the
+// four resonance tables of 1024. The ladder reaches all of them from one pointer (with each its
+// own pointer, a ladder step loaded three more from the block's tables every sample).
+constexpr std::ptrdiff_t kLadderB = 4096;
+constexpr std::ptrdiff_t kLadderReson18cc = 2 * 4096 + 2 * 1024;
+constexpr std::ptrdiff_t kLadderReson24cc = 2 * 4096 + 3 * 1024;
+
 // An N-pair transfer table at control value c (pair trunc(c N), held to the table).
 inline float transfer(const sSegment* table, int pairs, double c) {
     const double x = c * pairs;

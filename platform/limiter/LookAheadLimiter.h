@@ -7,6 +7,7 @@
 // rate is 44100 Hz unless set; owners that never set it keep time constants for that rate.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 class CLookAheadLimiter {
@@ -33,9 +34,9 @@ class CLookAheadLimiter {
     // of these per sample.
     float process(float in) {
         const float x = std::isfinite(in) ? in : 0.0f;
-        const int at = m_segmentPos;
+        const std::ptrdiff_t at = m_segmentPos;
         m_bufL[at] = x;
-        int out;
+        std::ptrdiff_t out;
         const float gain = step(at, std::fabs(x), out);
         return m_bufL[out] * gain;
     }
@@ -43,10 +44,10 @@ class CLookAheadLimiter {
     void process(float& left, float& right) {
         const float l = std::isfinite(left) ? left : 0.0f;
         const float r = std::isfinite(right) ? right : 0.0f;
-        const int at = m_segmentPos;
+        const std::ptrdiff_t at = m_segmentPos;
         m_bufL[at] = l;
         m_bufR[at] = r;
-        int out;
+        std::ptrdiff_t out;
         const float gain = step(at, std::max(std::fabs(l), std::fabs(r)), out);
         left = m_bufL[out] * gain;
         right = m_bufR[out] * gain;
@@ -61,7 +62,7 @@ class CLookAheadLimiter {
     // gain for the sample leaving now, and in `out` the delay rings' cell that holds it. The
     // state is read once into locals and written back once: inlined into a long voice loop,
     // member by member it was reloaded (and the object's address recomputed) at every use.
-    float step(int at, float peak, int& out) {
+    float step(std::ptrdiff_t at, float peak, std::ptrdiff_t& out) {
         // The window holds this sample and the m_delay before it: the one leaving now included.
         // Time runs in segments as long as the window, so a window is the tail of the previous
         // segment and the head of the current one: its maximum is the larger of the suffix
@@ -120,6 +121,7 @@ class CLookAheadLimiter {
     // it, and a cell past the longest segment that stays 0 (no tail left at a segment's end).
     // Constant time per sample on average whatever the attack.
     float m_segment[kMaxDelay + 1] = {};
-    int m_segmentPos = 0;
+    // Pointer wide: it addresses the rings, which an int position sign-extended on every sample.
+    std::ptrdiff_t m_segmentPos = 0;
     float m_headPeak = 0.0f;
 };

@@ -98,6 +98,17 @@ TEST(FilterTransfer, TwoTablesReadTogetherGiveWhatEachGivesAlone) {
     }
 }
 
+// The ladder reaches its tables from the A table's pointer: a table set laid out otherwise
+// would have it read the wrong tables.
+TEST(FilterTransfer, TheLadderTablesLieWhereTheLadderLooksForThem) {
+    using T = CTLParameter::Table;
+    const sSegment* a = TLParameter.table(T::LP6dBCutoffToA);
+    EXPECT_EQ(TLParameter.table(T::LP6dBCutoffToB) - a, morv::filter::kLadderB);
+    EXPECT_EQ(TLParameter.table(T::CutoffToReson18cc) - a, morv::filter::kLadderReson18cc);
+    EXPECT_EQ(TLParameter.table(T::CutoffToReson24cc) - a, morv::filter::kLadderReson24cc);
+    EXPECT_EQ(CTLParameter::size(T::LP6dBCutoffToB), 4096);
+}
+
 // The ladder's three reads share one index: the 1024-pair table's pair is taken from the
 // 4096-pair one. Each value must be, bit for bit, what a read of its table alone gives, at the
 // table ends, across every pair boundary and for controls that overflow, underflow or are NaN.

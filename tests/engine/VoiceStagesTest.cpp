@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "VoicePathSupport.h"
 #include "engine/CTLParameter.h"
@@ -265,6 +266,83 @@ TEST_F(Filter, TwoStageResonanceFeedsTheOutputBack) {
     // The next driven input carries it: e = input + resonance.
     run(1, 0.25f);
     EXPECT_GT(w.cWS3_OUT, 0.25f);
+}
+
+// Two voice records alike field by field, bit for bit, except that two NaNs are alike: which of
+// two NaN operands an addition passes on follows the operand order the compiler picks, and C++
+// leaves that open (a NaN never leaves a ladder: its limiter turns it into silence).
+bool sameRecords(const sVoiceII& a, const sVoiceII& b) {
+    float x[sizeof(sVoiceII) / sizeof(float)], y[sizeof x / sizeof(float)];
+    static_assert(sizeof x == sizeof(sVoiceII));
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    for (size_t i = 0; i < std::size(x); ++i) {
+        if (std::memcmp(&x[i], &y[i], sizeof(float)) != 0 && !(std::isnan(x[i]) && std::isnan(y[i]))) return false;
+    }
+    return true;
+}
+
+// The loop of voices side by side steps the filters through their own entry, given the part
+// and the scope's choice: it must step a voice bit for bit as the plain entry does, for every
+// type, with the ladders' cutoff ramping through the limiter's segments, and for inputs that
+// overflow the filters (huge values, the infinities, NaN last) or are denormal or signed zeros.
+TEST_F(Filter, TheSideBySideEntryStepsAsThePlainEntry) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float edges[] = {-0.0f, 0.0f, std::numeric_limits<float>::denorm_min(), -1e-40f, 1.9f, -1.9f,
+                           3e38f, -3e38f, kInf, -kInf, std::numeric_limits<float>::quiet_NaN()};
+    struct Case {
+        int filter, type;
+    } cases[] = {{1, 6}, {1, 7}, {1, 8}, {1, 0}, {2, 6}, {2, 7}, {2, 8}, {2, 0}};
+    const int k = 2;  // not the first part, so that a lookup of the wrong part shows
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(testing::Message() << "filter " << c.filter << " type " << c.type);
+        twoStage();
+        part(k) = part(0);
+        part(0) = sPart{};
+        const bool first = c.filter == 1;
+        (first ? part(k).cFLT_TYP : part(k).cFLT2_TYP) = c.type;
+        part(k).cFLT2_IIR_B0 = part(k).cFLT_IIR_B0;
+        part(k).cFLT2_IIR_B1 = part(k).cFLT_IIR_B1;
+        part(k).cFLT_INP2 = VII::cFLT_SUBOUT;
+        part(k).cFLT2_INP2 = VII::cFLT2_SUBOUT;
+        for (int v = 0; v < 2; ++v) {
+            for (FO_HPF* highpass : {&synth->hpfilter[v], &synth->hpfilter2[v]}) {
+                highpass->m_coeffs[0] = 0.95f;
+                highpass->m_coeffs[1] = -0.95f;
+                highpass->m_coeffs[3] = -0.9f;
+            }
+        }
+        sVoiceII& w = voice(0, k);
+        voice(1, k);
+        w.cFLT2_IIR_A0_II = w.cFLT_IIR_A0_II;
+        w.cFLT2_IIR_C0_II = w.cFLT_IIR_C0_II;
+        w.cFLT2_IIR_A1_II = w.cFLT_IIR_A1_II;
+        w.cFLT2_GAIN_II = w.cFLT_GAIN_II;
+        (first ? w.cFLT_CUTOFF_II : w.cFLT2_CUTOFF_II) = 0.3f;
+        (first ? w.cFLT_CUTOFF_D : w.cFLT2_CUTOFF_D) = 0.002f;
+        (first ? w.cFLT_RESON_II : w.cFLT2_RESON_II) = 0.3f;
+        (first ? w.cFLT_SHIFT_II : w.cFLT2_SHIFT_II) = 0.1f;
+        (first ? w.cFLT_GAIN_II : w.cFLT2_GAIN_II) = 3.0f;
+        synth->vi[0].cFLT_CUTOFF = synth->vi[0].cFLT2_CUTOFF = 0.45f;
+        synth->vi[0].cFLT_RESON = synth->vi[0].cFLT2_RESON = 0.7f;
+        synth->vii[1] = w;
+        synth->vi[1] = synth->vi[0];
+        const morv::voice::Inputs in = morv::voice::Inputs::of(part(k));
+        // A loud sine for the limiters to work on, then each edge value between ordinary samples.
+        std::vector<float> inputs;
+        for (int i = 0; i < 300; ++i) inputs.push_back(1.5f * static_cast<float>(std::sin(0.05 * i)));
+        for (float edge : edges) inputs.insert(inputs.end(), {edge, 0.5f, -0.25f});
+        bool sounded = false;
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            synth->vii[0].cLFO1_OUT = synth->vii[1].cLFO1_OUT = inputs[i];
+            first ? synth->_FILTER1(0) : synth->_FILTER2(0);
+            first ? synth->_FILTER1(1, in, k, false) : synth->_FILTER2(1, in, k, false);
+            ASSERT_TRUE(sameRecords(synth->vii[0], synth->vii[1])) << "sample " << i;
+            sounded = sounded || std::fabs(first ? w.cFLT_OUT : w.cFLT2_OUT) > 0.01f;
+        }
+        EXPECT_TRUE(sounded);
+    }
 }
 
 TEST_F(Filter, DriveSaturates) {
