@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "engine/CModuleGraph.h"
+#include "RandomRouting.h"
 #include "engine/iEngine.h"
 
 namespace {
@@ -37,14 +37,6 @@ constexpr Scene kScenes[] = {
 
 constexpr int kVoiceModeId = CEngine::kVoiceCountId;
 constexpr int kGlideTimeId = 145;
-
-void routeModulesAtRandom(CEngineMORV& s, std::mt19937& g) {
-    for (sPart& part : s.p) {
-        for (const auto& in : CModuleGraph::kInputs)
-            part.*in.field =
-                CModuleGraph::getOutputOffset(static_cast<int>(g() % (CModuleGraph::kLastSource + 1)));
-    }
-}
 
 // Sources and destinations anywhere in the control record (a few outside it), amounts and
 // offsets from -2 to 2.

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/CModuleGraph.h"
+#include "RandomRouting.h"
 #include "engine/iEngine.h"
 
 namespace {
@@ -30,15 +30,6 @@ constexpr Scene kScenes[] = {
     {"every module, split", 2, true, 8},
 };
 
-void routeAtRandom(CEngineMORV& s, unsigned seed) {
-    std::mt19937 g(seed);
-    for (sPart& part : s.p) {
-        for (const auto& in : CModuleGraph::kInputs)
-            part.*in.field =
-                CModuleGraph::getOutputOffset(static_cast<int>(g() % (CModuleGraph::kLastSource + 1)));
-    }
-}
-
 // A chord held, notes started and released over it (short releases fall silent mid-block).
 std::vector<float> render(const Scene& scene, bool wide) {
     std::srand(1234);
@@ -46,7 +37,10 @@ std::vector<float> render(const Scene& scene, bool wide) {
     CEngineMORV& s = engine->m_MORV;
     s.useWideVectors(wide);
     s.timbralMode = scene.timbralMode;
-    if (scene.everyModule) routeAtRandom(s, scene.seed);
+    if (scene.everyModule) {
+        std::mt19937 g(scene.seed);
+        routeModulesAtRandom(s, g);
+    }
     std::vector<float> out;
     float left[kBlockFrames], right[kBlockFrames];
     for (int b = 0; b < 160; ++b) {
