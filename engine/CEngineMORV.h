@@ -550,10 +550,10 @@ public:
     bool useWideVectors(bool on);
     bool wideVectors() const { return m_wideVectors; }
     // Whether the voices of part slot k render the block's sources (oscillators to mixer) over
-    // the whole block before its filter and amplifier, as the part's routing allows when the
-    // last block began; the output is the same either way. On unless a test turns it off to
-    // compare with the sample-by-sample loops. Not while a block renders.
-    bool splitsAtMixer(int k) const { return m_block.inputs[k & 3].splitsAtMixer; }
+    // the whole block before its shaper, waveguide, filters and amplifier, as the part's routing
+    // allows when the last block began; the output is the same either way. On unless a test
+    // turns it off to compare with the sample-by-sample loops. Not while a block renders.
+    bool splitsBlock(int k) const { return m_block.inputs[k & 3].splitsBlock; }
     void useSplitBlocks(bool on) { m_splitBlocks = on; }
 
 private:

@@ -28,8 +28,8 @@ constexpr int kMostModulesSideBySide = 8;
 // Modules that most sounds leave off (the default sound among them).
 constexpr int32_t kSeldomOn = kMuteTerrain | kMuteWTOSC1 | kMuteWTOSC2 | kMuteMultiOsc | kMuteRM |
                               kMuteShaper | kMuteWaveguide | kMuteFilter2 | kMuteFormant;
-// The modules a block split at the mixer may run (the others, kSeldomOn, are off): the tests in
-// its loops read no other flag.
+// The modules that the default sound's split blocks run (the others, kSeldomOn, are off): with all
+// of them on, the tests in its loops fold away.
 constexpr int32_t kSplitModules = kMuteOSC1 | kMuteOSC2 | kMuteOSC3 | kMuteNoise | kMuteTR808 | kMuteFilter1;
 // A voice falls silent when its mute counter passes 100, and the counter rises by one sample
 // at most: from this count or below, no voice falls silent within a block.
@@ -115,18 +115,26 @@ struct CEngineMORVVoiceLoop {
     static void runOutputs(CEngineMORV& s, const int (&v)[N], int j, int k, int flags, const Inputs* in,
                            bool followed, Levels& levels);
     // Whether the part's voices may run the sources over the whole block before the outputs
-    // (see splitBlock): set in the block's inputs when the block begins.
-    static bool splitsAtMixer(const sPart& part, const Inputs& in);
+    // (see splitBlock), and the slots carried across: set in the block's inputs when the block
+    // begins.
+    static bool splitsBlock(const sPart& part, Inputs& in);
     // The envelopes' and LFOs' outputs of a voice stepped over the whole block.
     static void stepEnvelopes(sVoiceII& w);
     // Whether voices v[0..N) render their block split at the mixer: the part's routing allows
     // it, and none of them can fall silent within the block.
     template <int N>
     static bool splitting(const CEngineMORV& s, const int (&v)[N], const Inputs& inputs);
-    // Voices v[0..N) over the whole block, sources first, then outputs.
-    template <int N, typename Levels>
-    static void splitBlock(CEngineMORV& s, const int (&v)[N], int k, int flags, const Inputs& inputs,
+    // Voices v[0..N) over the whole block, sources first, then outputs: `modules` are the part's
+    // flags or a constant that stands for them, `Off` modules known to be off, `MayCarry`
+    // whether the part's inputs may carry slots besides the mixer and the empty input.
+    template <int N, int32_t Off, bool MayCarry, typename Levels>
+    static void splitBlock(CEngineMORV& s, const int (&v)[N], int k, int modules, const Inputs& inputs,
                            float* const (&mixed)[N], PinkLanes (&pink)[N], Levels& levels);
+    // splitBlock built for the part's modules: the default sound's and every module's own loops
+    // with their module tests folded away, any other set tested per module.
+    template <int N, typename Levels>
+    static void renderSplit(CEngineMORV& s, const int (&v)[N], int k, int flags, const Inputs& inputs,
+                            float* const (&mixed)[N], PinkLanes (&pink)[N], Levels& levels);
     // Samples from..32 of voice v on its own, with the oscilloscope's time base while the scope
     // follows it, until the voice falls silent; then the mixer's tilted copies over the block,
     // whose earlier samples' mixer outputs are `before` (from - 1 of them).
@@ -330,7 +338,7 @@ inline void CEngineMORVVoiceLoop::aloneBody(CEngineMORV& s, int v, int from, int
     // A voice the scope does not follow when its block starts is not followed within it (only
     // the followed voice's frame advance hands the scope on).
     if (from == 1 && v != s.m_iLastVoice && splitting(s, {v}, in)) {
-        splitBlock(s, {v}, k, flags, in, {mixed}, pink, levels);
+        renderSplit(s, {v}, k, flags, in, {mixed}, pink, levels);
         rendered = kFrames;
     }
     for (int j = rendered + 1; j <= kFrames; ++j) {
@@ -400,7 +408,7 @@ inline void CEngineMORVVoiceLoop::pairBody(CEngineMORV& s, int a, int b) {
     };
     int j = kFrames + 1;
     if (splitting(s, {a, b}, inputs)) {
-        splitBlock(s, {a, b}, k, flags, inputs, {mixedA, mixedB}, pink, levels);
+        renderSplit(s, {a, b}, k, flags, inputs, {mixedA, mixedB}, pink, levels);
     } else if ((flags & kSeldomOn) == kSeldomOn) {
         // The part's flags tested once for the modules that few sounds use, instead of each per sample.
         j = samples.template operator()<kSeldomOn>();
@@ -427,7 +435,7 @@ inline void CEngineMORVVoiceLoop::pairBody(CEngineMORV& s, int a, int b) {
 
 template <int N>
 inline bool CEngineMORVVoiceLoop::splitting(const CEngineMORV& s, const int (&v)[N], const Inputs& inputs) {
-    if (!inputs.splitsAtMixer || !s.m_splitBlocks) return false;
+    if (!inputs.splitsBlock || !s.m_splitBlocks) return false;
     for (const int voice : v)
         if (s.iVSVoiceMuteCounter[voice] > kLastCountForWholeBlock) return false;
     return true;
@@ -439,11 +447,11 @@ inline bool CEngineMORVVoiceLoop::splitting(const CEngineMORV& s, const int (&v)
 // long for its window. Over the block, the sources' samples overlap one another and the
 // outputs' loop is short enough for one sample's filter to overlap the next one's. The same
 // steps in the same order for each voice, as long as the outputs read of the sources only the
-// mixer's output and the empty input's dither (kept per sample and put back before each
-// sample's outputs), the sources read nothing the outputs write, and no voice can fall silent
-// within the block (the caller checks the mute counters).
-template <int N, typename Levels>
-inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, const int (&v)[N], int k, int flags,
+// slots kept per sample and put back before each sample's outputs (the mixer's output, the
+// empty input's dither and the part's carried slots), the sources read nothing the outputs
+// write, and no voice can fall silent within the block (the caller checks the mute counters).
+template <int N, int32_t Off, bool MayCarry, typename Levels>
+inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, const int (&v)[N], int k, int modules,
                                              const Inputs& inputs, float* const (&mixed)[N],
                                              PinkLanes (&pink)[N], Levels& levels) {
     // Where no input hears the envelopes and LFOs, nothing reads them within the block: they
@@ -451,56 +459,150 @@ inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, const int (&v)[N], 
     const bool envelopes = inputs.modulationRead;
     if (!envelopes)
         for (const int voice : v) stepEnvelopes(s.vii[voice]);
+    const int carriedCount = MayCarry ? inputs.carriedCount : 0;
     float dither[N][kFrames];
-    // Called with the part's flags, or with a constant when every module a split block may run
-    // is on (the default sound's case), so that the module tests fold away.
-    const auto run = [&](int modules) {
-        for (int j = 1; j <= kFrames; ++j) {
-            runSources<N, kSeldomOn>(s, v, j, modules, &inputs, false, mixed, pink, levels, envelopes);
-            for (int g = 0; g < N; ++g) dither[g][j - 1] = s.vii[v[g]].cZERO_OUT;
+    float carried[Inputs::kMostCarried][N][kFrames];
+    for (int j = 1; j <= kFrames; ++j) {
+        runSources<N, Off>(s, v, j, modules, &inputs, false, mixed, pink, levels, envelopes);
+        for (int g = 0; g < N; ++g) {
+            const sVoiceII& w = s.vii[v[g]];
+            dither[g][j - 1] = w.cZERO_OUT;
+            for (int c = 0; c < carriedCount; ++c)
+                carried[c][g][j - 1] = morv::voice::input(w, inputs.carried[c]);
         }
-        for (int j = 1; j <= kFrames; ++j) {
-            for (int g = 0; g < N; ++g) {
-                s.vii[v[g]].cMIX_OUT = mixed[g][j - 1];
-                s.vii[v[g]].cZERO_OUT = dither[g][j - 1];
-            }
-            runOutputs<N, kSeldomOn>(s, v, j, k, modules, &inputs, false, levels);
+    }
+    for (int j = 1; j <= kFrames; ++j) {
+        for (int g = 0; g < N; ++g) {
+            sVoiceII& w = s.vii[v[g]];
+            w.cMIX_OUT = mixed[g][j - 1];
+            w.cZERO_OUT = dither[g][j - 1];
+            for (int c = 0; c < carriedCount; ++c)
+                morv::setSlotAt(w, inputs.carried[c], carried[c][g][j - 1]);
         }
-    };
-    if ((flags & kSplitModules) == 0)
-        run(kSeldomOn);
-    else
-        run(flags);
+        runOutputs<N, Off>(s, v, j, k, modules, &inputs, false, levels);
+    }
 }
 
-// The sources: every input they read must be a source's output other than the filters' (which
-// the amplifier's input may write) or the empty slot past them; the outputs (filter 1 and the
-// amplifier) read only the empty input, the mixer, the filters and the empty slot, and the
-// amplifier's input, which its DC blocker writes, names a filter's output. Filter 1's ladders
-// and highpass read no other input (its two-stage types read two more). The modules that few
-// sounds use all off (every one of them would run among the outputs), the mixer's tilted
-// copies not read, no level ramp selected.
-bool CEngineMORVVoiceLoop::splitsAtMixer(const sPart& part, const Inputs& in) {
+template <int N, typename Levels>
+inline void CEngineMORVVoiceLoop::renderSplit(CEngineMORV& s, const int (&v)[N], int k, int flags,
+                                              const Inputs& inputs, float* const (&mixed)[N],
+                                              PinkLanes (&pink)[N], Levels& levels) {
+    if ((flags & kSeldomOn) == kSeldomOn) {
+        if ((flags & kSplitModules) == 0 && inputs.carriedCount == 0)
+            splitBlock<N, kSeldomOn, false>(s, v, k, kSeldomOn, inputs, mixed, pink, levels);
+        else
+            splitBlock<N, kSeldomOn, true>(s, v, k, flags, inputs, mixed, pink, levels);
+        return;
+    }
+    // Two voices side by side never have every module on (see sideBySide).
+    if constexpr (N == 1) {
+        if ((flags & kAllModules) == 0) {
+            splitBlock<N, 0, true>(s, v, k, 0, inputs, mixed, pink, levels);
+            return;
+        }
+    }
+    splitBlock<N, 0, true>(s, v, k, flags, inputs, mixed, pink, levels);
+}
+
+namespace {
+
+// The slots that the outputs of a split block write: the shaper's, the waveguide's, the filters'
+// and the formant filter's outputs, the two-stage filters' sub outputs and their driven input.
+bool writtenByOutputs(int slot) {
+    switch (slot) {
+        case VII::cWS1_OUT:
+        case VII::cWG_OUT:
+        case VII::cFLT_OUT:
+        case VII::cFLT2_OUT:
+        case VII::cFLT12_OUT:
+        case VII::cFF_OUT:
+        case VII::cWS3_OUT:
+        case VII::cFLT_SUBOUT:
+        case VII::cFLT2_SUBOUT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether a filter of this type reads its second and sum inputs (the two-stage types do; the
+// ladders and the highpass read only their input).
+bool readsSecondInputs(int type) {
+    return type != 6 && type != 7 && type != 8;
+}
+
+}  // namespace
+
+// The sources may read a source's output that the outputs do not write, or the empty slot past
+// the record. The outputs (the shaper and the waveguide among them) may read what
+// they write themselves and what the sources leave for them: the mixer's output, the empty
+// input's dither and up to kMostCarried other sources' outputs, kept per sample. The amplifier's
+// input, which its DC blocker writes, must be one the outputs write. The mixer's tilted copies
+// (formed after the block) and the level ramps (held in lanes) are not read.
+bool CEngineMORVVoiceLoop::splitsBlock(const sPart& part, Inputs& in) {
+    in.carriedCount = 0;
+    if (in.tiltRead || in.levelsSelected || !writtenByOutputs(in.ampWrite)) return false;
     const int flags = part.cMUTEMODUL;
-    if ((flags & kSeldomOn) != kSeldomOn || in.tiltRead || in.levelsSelected) return false;
-    if (!(flags & kMuteFilter1) && (part.cFLT_TYP < 6 || part.cFLT_TYP > 8)) return false;
-    const auto filterOut = [](int slot) {
-        return slot == VII::cFLT_OUT || slot == VII::cFLT2_OUT || slot == VII::cFLT12_OUT;
+    const auto on = [flags](int32_t module) { return !(flags & module); };
+    using morv::voice::readSlot;
+
+    const auto sourcesRead = [](int slot) {
+        return slot == VII::cINPUT_NONE || (CModuleGraph::isSourceOutput(slot) && !writtenByOutputs(slot));
     };
-    const auto outputsRead = [&](int slot) {
-        return slot == VII::cZERO_OUT || slot == VII::cINPUT_NONE || slot == VII::cMIX_OUT || filterOut(slot);
-    };
-    const auto sourcesRead = [&](int slot) {
-        return !filterOut(slot) && (slot == VII::cINPUT_NONE || CModuleGraph::isSourceOutput(slot));
-    };
-    if (!filterOut(in.ampWrite)) return false;
-    for (const int slot : {in.amp, in.cross, in.directLeft, in.directRight})
-        if (!outputsRead(slot)) return false;
-    if (!(flags & kMuteFilter1) && !outputsRead(in.filter1)) return false;
     for (const int slot : in.mix)
         if (!sourcesRead(slot)) return false;
-    if (!(flags & kMuteOSC2) && in.osc2Modulated && !sourcesRead(in.osc2Fm)) return false;
-    if (!(flags & kMuteOSC3) && in.osc3Modulated && !sourcesRead(in.osc3Fm)) return false;
+    const struct {
+        bool reads;
+        int slot;
+    } sourceInputs[] = {
+        {on(kMuteOSC2) && in.osc2Modulated, in.osc2Fm},
+        {on(kMuteOSC3) && in.osc3Modulated, in.osc3Fm},
+        {on(kMuteWTOSC1), in.wt1Fm},
+        {on(kMuteWTOSC2), in.wt2Fm},
+        {on(kMuteRM), in.ring1},
+        {on(kMuteRM), in.ring2},
+        {on(kMuteTerrain), readSlot(part.cTERRAIN_INP)},
+    };
+    for (const auto& input : sourceInputs)
+        if (input.reads && !sourcesRead(input.slot)) return false;
+
+    const auto outputsRead = [&in](int slot) {
+        if (slot == VII::cINPUT_NONE || slot == VII::cMIX_OUT || slot == VII::cZERO_OUT ||
+            writtenByOutputs(slot))
+            return true;
+        if (!CModuleGraph::isSourceOutput(slot)) return false;
+        for (int c = 0; c < in.carriedCount; ++c)
+            if (in.carried[c] == slot) return true;
+        if (in.carriedCount == Inputs::kMostCarried) return false;
+        in.carried[in.carriedCount++] = slot;
+        return true;
+    };
+    const bool filter1 = on(kMuteFilter1), filter2 = on(kMuteFilter2);
+    const struct {
+        bool reads;
+        int slot;
+    } outputInputs[] = {
+        {on(kMuteShaper), in.shaper},
+        {on(kMuteWaveguide), in.string},
+        {on(kMuteWaveguide), in.stringLoop},
+        {filter1, in.filter1},
+        {filter1 && readsSecondInputs(part.cFLT_TYP), readSlot(part.cFLT_INP2)},
+        {filter1 && readsSecondInputs(part.cFLT_TYP), readSlot(part.cFLT_INPSUM)},
+        {filter2, in.filter2},
+        {filter2 && readsSecondInputs(part.cFLT2_TYP), readSlot(part.cFLT2_INP2)},
+        {filter2 && readsSecondInputs(part.cFLT2_TYP), readSlot(part.cFLT2_INPSUM)},
+        {on(kMuteFormant), in.formant},
+        {true, in.amp},
+        {true, in.cross},
+        {true, in.directLeft},
+        {true, in.directRight},
+    };
+    for (const auto& input : outputInputs) {
+        if (input.reads && !outputsRead(input.slot)) {
+            in.carriedCount = 0;
+            return false;
+        }
+    }
     return true;
 }
 
@@ -589,7 +691,7 @@ void CEngineMORV::_beginBlockTables() {
         if (curve && m_iShaperRow[k] == 0) curve = partTables[k].TLShapes.customShape();
         m_block.shaper[k] = curve;
         m_block.inputs[k] = morv::voice::Inputs::of(p[k]);
-        m_block.inputs[k].splitsAtMixer = CEngineMORVVoiceLoop::splitsAtMixer(p[k], m_block.inputs[k]);
+        m_block.inputs[k].splitsBlock = CEngineMORVVoiceLoop::splitsBlock(p[k], m_block.inputs[k]);
     }
 }
 

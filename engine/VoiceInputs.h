@@ -50,9 +50,14 @@ struct Inputs {
     bool osc2Modulated, osc3Modulated;
     bool osc1Difference, osc2Difference, osc3Difference;
     bool osc1SixFold;
-    // Whether two voices of the part may run their sources over the whole block before their
-    // filter and amplifier (set by the voice loop when the block begins).
-    bool splitsAtMixer = false;
+    // Whether the part's voices may run their sources over the whole block before their
+    // shaper, waveguide, filters and amplifier, and the slots besides the mixer's output and
+    // the empty input that the second half reads of the first, kept per sample across the
+    // split (set by the voice loop when the block begins).
+    static constexpr int kMostCarried = 3;
+    bool splitsBlock = false;
+    int carriedCount = 0;
+    int carried[kMostCarried] = {};
 
     static Inputs of(const sPart& part) {
         const int uses = usesOf(part);

@@ -83,7 +83,7 @@ class VoiceSideBySide : public VoicePath {
         const char* name;
         int type;
         std::vector<std::pair<int32_t sPart::*, int>> inputs;
-        bool splits;               // whether the routing lets the pairs split their blocks at the mixer
+        bool splits;               // whether the routing lets the voices split their blocks
         bool everySource = false;  // oscillators 2 and 3 on too: every module a split block may run
     };
     const Routing* routing = nullptr;
@@ -112,6 +112,11 @@ class VoiceSideBySide : public VoicePath {
         w.cFLT_DRIVE_II = 3000.0f;
         w.cFLT_SHIFT_II = 0.2f;
         w.cFLT_GAIN_II = 1.5f;
+        // The two-stage types' sections: each input heard.
+        w.cFLT_IIR_A0_II = 0.5f;
+        w.cFLT_IIR_C0_II = 0.1f;
+        w.cFLT_IIR_A1_II = 0.25f;
+        w.cFLT_IIR_C1_II = -0.1f;
         synth->vi[v].cFLT_CUTOFF = 0.45f;
         synth->vi[v].cFLT_RESON = 0.4f;
         synth->filter1Limiter[v].reset();
@@ -232,9 +237,10 @@ namespace {
 
 // A part whose mixer feeds filter 1 into the amplifier: its voices, in pairs or alone, run the
 // sources over the whole block, then filter and amplifier, where no input reads across that
-// split, no voice can fall silent within the block (content 1 at the last mute count that
-// allows it; at the next it falls silent at the block's last sample) and the scope does not
-// follow the voice. Either way, the same output as each voice alone sample by sample.
+// split but the few slots kept per sample, no voice can fall silent within the block (content
+// 1 at the last mute count that allows it; at the next it falls silent at the block's last
+// sample) and the scope does not follow the voice. Either way, the same output as each voice
+// alone sample by sample.
 TEST_F(VoiceSideBySide, BlocksSplitAtTheMixerWhereTheRoutingAllows) {
     using P = sPart;
     const Routing routings[] = {
@@ -272,10 +278,26 @@ TEST_F(VoiceSideBySide, BlocksSplitAtTheMixerWhereTheRoutingAllows) {
          6,
          {{&P::cAMP_INP, VII::cMIX_OUT}, {&P::cMIX_3_INP, VII::cMIX_OUT}},
          false},
-        {"filter 1 hears an oscillator", 6, {{&P::cFLT_INP, VII::cOSC1_OUT}}, false},
-        {"direct output of the noise", 6, {{&P::cAMP_L_INP, VII::cNOISE_OUT}}, false},
-        {"two-stage filter with a second input", 0, {{&P::cFLT_INP2, VII::cOSC1_OUT}}, false},
+        {"filter 1 hears an oscillator (carried)", 6, {{&P::cFLT_INP, VII::cOSC1_OUT}}, true},
+        {"direct output of the noise (carried)", 6, {{&P::cAMP_L_INP, VII::cNOISE_OUT}}, true},
+        {"two-stage filter with a second input (carried)", 0, {{&P::cFLT_INP2, VII::cOSC1_OUT}}, true},
+        {"two-stage filter summing its own sub output", 2, {{&P::cFLT_INPSUM, VII::cFLT_SUBOUT}}, true},
+        {"three sources carried, one of them twice",
+         6,
+         {{&P::cFLT_INP, VII::cOSC1_OUT},
+          {&P::cCROSS_INP, VII::cTR808_OUT},
+          {&P::cAMP_L_INP, VII::cPINKNOISE_OUT},
+          {&P::cAMP_R_INP, VII::cOSC1_OUT}},
+         true},
+        {"four sources carried: too many",
+         6,
+         {{&P::cFLT_INP, VII::cOSC1_OUT},
+          {&P::cCROSS_INP, VII::cTR808_OUT},
+          {&P::cAMP_L_INP, VII::cPINKNOISE_OUT},
+          {&P::cAMP_R_INP, VII::cMEG2_OUT}},
+         false},
         {"the mixer hears a filter state", 6, {{&P::cMIX_3_INP, VII::cFLT_OLD2}}, false},
+        {"the amplifier hears a filter state", 6, {{&P::cAMP_R_INP, VII::cFLT_OLD2}}, false},
     };
     for (const Routing& r : routings) {
         for (const int quiet : {69, 70}) {
@@ -293,7 +315,7 @@ TEST_F(VoiceSideBySide, BlocksSplitAtTheMixerWhereTheRoutingAllows) {
                     SetUp();
                     const Render split = render(*layout, followed);
                     expectSame(reference, split);
-                    EXPECT_EQ(synth->splitsAtMixer(0), r.splits);
+                    EXPECT_EQ(synth->splitsBlock(0), r.splits);
                     EXPECT_EQ(split.counters[1], 101);  // silent at the first block's end, either way
                 }
             }

@@ -1,0 +1,120 @@
+// A voice may render its block in two loops: the sources (oscillators to mixer) over the whole
+// block, then the shaper, waveguide, filters, formant filter and amplifier. The synth
+// takes that path only where the part's routing lets the second loop read nothing of the first
+// but the few slots it keeps per sample, and the first nothing of the second. Here every module
+// is on (and, in one case, few enough for voices to pair up): each routing renders the same
+// bits with the split as without it, and splits where it should.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/CEngineMORV.h"
+#include "engine/ModuleMuteBits.h"
+#include "engine/iEngine.h"
+
+namespace {
+
+using P = sPart;
+using namespace morv::mod;
+
+struct Routing {
+    const char* name;
+    std::vector<std::pair<int32_t sPart::*, int>> inputs;  // on top of the factory part's own
+    bool splits;
+    int32_t muted = 0;  // modules off (none: every module on, each voice alone)
+};
+
+// The factory part's routing with every module on: the shaper hears oscillator 1, the waveguide
+// and the formant filter the noise (slots carried across the split), filter 1 the mixer, filter 2
+// (a two-stage type) filter 1. The
+// two-stage types' second and sum inputs follow from their type (the filter's own slots).
+const Routing kRoutings[] = {
+    {"every module, the factory routing", {}, true},
+    {"the shaper hears filter 1, both after the split", {{&P::cWS1_INP, VII::cFLT_OUT}}, true},
+    {"the waveguide's loop hears the formant filter, both after the split",
+     {{&P::cWG_2_INP, VII::cFF_OUT}},
+     true},
+    {"the terrain filter hears filter 2 (feedback)", {{&P::cTERRAIN_INP, VII::cFLT2_OUT}}, false},
+    {"wavetable FM from filters 1+2 (feedback)", {{&P::cWT1_FM_INP, VII::cFLT12_OUT}}, false},
+    {"the mixer hears filter 1's driven input", {{&P::cMIX_5_INP, VII::cWS3_OUT}}, false},
+    {"the ring modulator hears the shaper and the waveguide, which run after it",
+     {{&P::cRM_1_INP, VII::cWS1_OUT}, {&P::cRM_2_INP, VII::cWG_OUT}},
+     false},
+    {"the shaper hears the ring modulator, the waveguide the sub-harmonic (three carried)",
+     {{&P::cWS1_INP, VII::cRM_OUT}, {&P::cWG_1_INP, VII::cTR808_OUT}},
+     true},
+    {"the amplifier's blend from oscillator 2 (three carried, with the shaper's and the noise)",
+     {{&P::cCROSS_INP, VII::cOSC2_OUT}},
+     true},
+    {"and its left from oscillator 3: four carried, too many",
+     {{&P::cCROSS_INP, VII::cOSC2_OUT}, {&P::cAMP_L_INP, VII::cOSC3_OUT}},
+     false},
+    {"the formant filter into the amplifier, which writes it back", {{&P::cAMP_INP, VII::cFF_OUT}}, true},
+    {"the amplifier writes the shaper's output", {{&P::cAMP_INP, VII::cWS1_OUT}}, true},
+    {"the amplifier writes the shaper's output, which oscillator 2 hears",
+     {{&P::cAMP_INP, VII::cWS1_OUT}, {&P::cOSC2_FM_INP, VII::cWS1_OUT}},
+     false},
+    {"an LFO into the formant filter (envelopes stepped per sample)", {{&P::cFF_INP, VII::cLFO1_OUT}}, true},
+    {"six modules: voices side by side",
+     {{&P::cFLT_INP, VII::cWS1_OUT}, {&P::cFF_INP, VII::cWG_OUT}},
+     true,
+     kMuteOSC2 | kMuteOSC3 | kMuteRM | kMuteTR808 | kMuteFilter2 | kMuteMultiOsc | kMuteTerrain |
+         kMuteWTOSC1 | kMuteWTOSC2},
+};
+
+void route(CEngineMORV& s, const Routing& r) {
+    for (sPart& part : s.p) {
+        part.cMUTEMODUL = r.muted;
+        for (const auto& [index, slot] : r.inputs) part.*index = slot;
+    }
+}
+
+// A chord held with notes started and released over it, so that voices start, release and fall
+// silent (the split waits for a voice whose mute count could end it within the block).
+std::vector<float> render(const Routing& r, bool split, bool& splits) {
+    std::srand(1234);  // the notes' random starts
+    auto engine = std::make_unique<CEngine>();
+    CEngineMORV& s = engine->m_MORV;
+    s.useSplitBlocks(split);
+    std::vector<float> out;
+    float left[kBlockFrames], right[kBlockFrames];
+    splits = true;
+    for (int b = 0; b < 48; ++b) {
+        route(s, r);
+        if (b == 0)
+            for (int note : {36, 48, 55, 64}) engine->noteOn(0, note, 100);
+        if (b % 8 == 2) engine->noteOn(0, 70 + b % 7, 90);
+        if (b % 8 == 6) engine->noteOff(0, 70 + (b - 4) % 7, 0);
+        if (b == 30)
+            for (int note : {36, 55}) engine->noteOff(0, note, 0);
+        engine->renderHostBuffer(left, right, kBlockFrames);
+        splits = splits && s.splitsBlock(0) == r.splits;  // the part that plays
+        out.insert(out.end(), left, left + kBlockFrames);
+        out.insert(out.end(), right, right + kBlockFrames);
+    }
+    return out;
+}
+
+TEST(VoiceSplitBlock, EveryModuleSplitsWhereTheRoutingAllowsAndSoundsTheSame) {
+    for (const Routing& r : kRoutings) {
+        SCOPED_TRACE(r.name);
+        bool splitsAsExpected = false;
+        const std::vector<float> reference = render(r, false, splitsAsExpected);
+        const std::vector<float> split = render(r, true, splitsAsExpected);
+        EXPECT_TRUE(splitsAsExpected) << "expected to split: " << r.splits;
+        double energy = 0.0;
+        for (float x : reference) energy += static_cast<double>(x) * x;
+        EXPECT_GT(energy, 1e-3);
+        ASSERT_EQ(reference.size(), split.size());
+        size_t first = reference.size();
+        for (size_t i = 0; i < reference.size() && first == reference.size(); ++i)
+            if (std::memcmp(&reference[i], &split[i], sizeof(float)) != 0) first = i;
+        EXPECT_EQ(first, reference.size()) << "first differing sample";
+    }
+}
+
+}  // namespace
