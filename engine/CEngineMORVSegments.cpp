@@ -39,12 +39,14 @@ constexpr int kPoints = sPart::kEnvelopePoints;
 // Curve bases of MEG 4, and of MEGs 2 and 3 when free, stay below this.
 constexpr double kFreeBaseLimit = 300000.0;
 
-// The clock units of one segment at one envelope time offset, as last worked out. A running
-// segment is checked against its length every tick, and the voices of a part mostly sit in the
-// same segment with the same time offset: they share the value instead of each working it out.
+// The clock units of one segment at one time scale, as last worked out. A running segment is
+// checked against its length every tick, and the voices of a part mostly sit in the same segment
+// at the same scale: they share the value instead of each working it out. The memo is keyed by
+// the scale, not the offset: offsets that creep toward 0 differ from voice to voice and tick to
+// tick, yet all give the scale 1.
 struct SegmentUnitsMemo {
     int segment = -1;  // no segment is numbered -1: a fresh memo never matches
-    float timeOffset = 0.0f;
+    float scale = 0.0f;
     double units = 0.0;
 };
 
@@ -97,7 +99,7 @@ PartSchedules schedulesOf(const sPart& part) {
 // 2^(-16 x) for the envelope time offset x, held to 2^-30..2^30.
 float timeScaleOf(float x) {
     const float e = std::isfinite(x) ? std::clamp(-16.0f * x, -30.0f, 30.0f) : 0.0f;
-    return std::exp2(e);
+    return morv::exp2OrOne(e);
 }
 
 // Ticks from `clock` until a segment ending at `stop` is over: the number of curve steps the
@@ -248,17 +250,19 @@ class SegmentScheduler {
 
     // Clock units of segment d at the current time scale, within 0..kLongestSegment.
     double segmentUnits(const Schedule& s, int d) const {
-        const double seconds = (static_cast<double>(s.times[d]) - s.times[d - 1]) *
-                               (s.synced ? m_tempoScale : timeScaleOf(m_timeOffset));
+        return unitsAt(s, d, s.synced ? m_tempoScale : timeScaleOf(m_timeOffset));
+    }
+    static double unitsAt(const Schedule& s, int d, float scale) {
+        const double seconds = (static_cast<double>(s.times[d]) - s.times[d - 1]) * scale;
         const double units = seconds * kUnitsPerSample * SAMPLERATE;
         return std::isfinite(units) ? std::clamp(units, 0.0, kLongestSegment) : 0.0;
     }
-    // The same for an unsynced list, shared with the part's other voices through the memo. Equal
-    // offsets give equal scales (+0 and -0 both give 1); NaN matches nothing and is worked out.
+    // The same for an unsynced list, shared with the part's other voices through the memo (a
+    // scale is never NaN: it is held to 2^-30..2^30).
     double freeSegmentUnits(const Schedule& s, int d) const {
+        const float scale = timeScaleOf(m_timeOffset);
         SegmentUnitsMemo& memo = s.unitsMemo;
-        if (memo.segment != d || !(memo.timeOffset == m_timeOffset))
-            memo = {d, m_timeOffset, segmentUnits(s, d)};
+        if (memo.segment != d || memo.scale != scale) memo = {d, scale, unitsAt(s, d, scale)};
         return memo.units;
     }
 
@@ -270,8 +274,8 @@ class SegmentScheduler {
         const int d = m_v.*f.cursor;
         if (s.synced || m_v.*f.stop == kEnded || d < 1 || d >= kPoints) return;
         const double units = freeSegmentUnits(s, d);
-        // The segment's ticks are read after its units, whose exp2f call the fewer values outlive
-        // the better.
+        // The segment's ticks are read after its units, whose exp2f call (when the scale is not
+        // 1) the fewer values outlive the better.
         const int32_t stop = m_v.*f.stop;
         const int64_t total = static_cast<int64_t>(stop) - m_v.*f.start;
         if (total <= 0 || std::fabs(units - static_cast<double>(total)) < 1.0) return;
