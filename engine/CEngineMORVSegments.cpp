@@ -85,6 +85,34 @@ struct PartSchedules {
     bool anyFree;  // most sounds let MEGs 2-4 follow MEG 1: no free list to walk
 };
 
+// What follows the scheduling of each voice of a part: its random LFOs turn back at their
+// bounds, and its terrain filter is set up unless the part mutes it. Worked out once per part
+// and tick, so that a voice of a part with neither costs two tests.
+struct PartTail {
+    int randomLfos;  // bit k: LFO k + 1 runs the random wave
+    bool terrain;
+};
+constexpr int kRandomWave = 6;
+
+PartTail tailOf(const CEngineMORV& e, int t) {
+    PartTail tail{0, e._preparesTerrain(t)};
+    morv::forEachEntry<morv::mod::kLfo>([&](auto k) {
+        if (e.p[t].*morv::mod::kLfo[k].wave == kRandomWave) tail.randomLfos |= 1 << k;
+    });
+    return tail;
+}
+
+// A random LFO that has passed a bound while still heading away from it turns back.
+void bounceRandomLfos(sVoiceI& v, int randomLfos) {
+    morv::forEachEntry<morv::mod::kLfo>([&](auto k) {
+        constexpr morv::mod::LfoFields f = morv::mod::kLfo[k];
+        if (!((randomLfos >> k) & 1)) return;
+        const float raw = v.*f.raw;
+        const float delta = v.*f.delta;
+        if ((raw > 1.0f && delta > 0.0f) || (raw < -1.0f && delta < 0.0f)) v.*f.delta = -delta;
+    });
+}
+
 PartSchedules schedulesOf(const sPart& part) {
     PartSchedules s;
     s.anyFree = false;
@@ -355,6 +383,7 @@ inline void CEngineMORV::_Modulation5Body() {
     const float tempoScale =
         m_fTimeMultiplier > 0.0f && std::isfinite(m_fTimeMultiplier) ? m_fTimeMultiplier : 1.0f;
     PartSchedules schedules[kParts];
+    PartTail tails[kParts];
     bool known[kParts] = {};
     const int voices = voiceCount();
     for (int n = 0; n < voices; ++n) {
@@ -363,9 +392,11 @@ inline void CEngineMORV::_Modulation5Body() {
         const int t = v.cTIMBRE & 3;
         if (!known[t]) {
             schedules[t] = schedulesOf(p[t]);
+            tails[t] = tailOf(*this, t);
             known[t] = true;
         }
         SegmentScheduler(v, p[t], schedules[t], tempoScale).run(pedal);
-        _Modulation5Tail(n);
+        if (tails[t].terrain) _setTerrain(n);
+        if (tails[t].randomLfos != 0) bounceRandomLfos(v, tails[t].randomLfos);
     }
 }
