@@ -202,10 +202,12 @@ public:
     void _Modulation3CPP();
     void _Modulation4CPP();
     void _OSC808_OneOsc(int part, sVoiceII* record, int partial, float pitch, float pm);
-    // Multi-segment envelopes (CEngineMORVSegments.cpp), then _Modulation5Tail: terrain filter
-    // and random-LFO bounce of the voice (CEngineMORVPrepare.cpp).
+    // Multi-segment envelopes (CEngineMORVSegments.cpp), then for each voice the random-LFO
+    // bounce and the terrain filter, set up by _setTerrain when _preparesTerrain says its part
+    // renders one (CEngineMORVPrepare.cpp).
     void _Modulation5CPP();
-    void _Modulation5Tail(int v);
+    bool _preparesTerrain(int part) const;
+    void _setTerrain(int v);
     // The per-voice bodies of the first two passes; the morph passes run them for voices that
     // are not part of a pair.
     void _Modulation1Voice(int n, morv::mod1::TickContext& tick);

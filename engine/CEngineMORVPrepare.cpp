@@ -2,8 +2,8 @@
 // voice path consumes during the next 32 samples. _Modulation3CPP converts pitches into phase
 // increments and filter settings into coefficients; _Modulation4CPP sets the per-sample ramps
 // (a running value _II and its increment _D) and the table pointers, and plans the spectral
-// oscillator's crossfades (_OSC808_OneOsc); _Modulation5Tail sets up the terrain filter and
-// turns random LFOs back at their bounds.
+// oscillator's crossfades (_OSC808_OneOsc); _setTerrain sets up the terrain filter after the
+// segment pass has scheduled the voice's envelopes.
 //
 // Ramps: a float target y gets D = (y - II) * cSMPL_MOD_D; an integer increment gets
 // D = (y - II) >> (5 - cSMPL_DIVIDE), arithmetic, and snaps to y when that is 0; a pulse offset
@@ -1077,16 +1077,10 @@ namespace {
 
 }  // namespace
 
-void CEngineMORV::_Modulation5Tail(int n) {
-    sVoiceI& v = vi[n];
-    const int t = v.cTIMBRE & 3;
-    const sPart& part = p[t];
-    if (!(activeMask(p, t) & kMuteTerrain) && pTerrain) setTerrain(pTerrain[n], v, vii[n], part);
-    forEachEntry<kLfo>([&](auto i) {
-        constexpr LfoFields f = kLfo[i];
-        if (part.*f.wave != 6) return;
-        const float raw = v.*f.raw;
-        const float delta = v.*f.delta;
-        if ((raw > 1.0f && delta > 0.0f) || (raw < -1.0f && delta < 0.0f)) v.*f.delta = -delta;
-    });
+bool CEngineMORV::_preparesTerrain(int t) const {
+    return pTerrain && !(activeMask(p, t) & kMuteTerrain);
+}
+
+void CEngineMORV::_setTerrain(int n) {
+    setTerrain(pTerrain[n], vi[n], vii[n], p[vi[n].cTIMBRE & 3]);
 }

@@ -39,12 +39,14 @@ constexpr int kPoints = sPart::kEnvelopePoints;
 // Curve bases of MEG 4, and of MEGs 2 and 3 when free, stay below this.
 constexpr double kFreeBaseLimit = 300000.0;
 
-// The clock units of one segment at one envelope time offset, as last worked out. A running
-// segment is checked against its length every tick, and the voices of a part mostly sit in the
-// same segment with the same time offset: they share the value instead of each working it out.
+// The clock units of one segment at one time scale, as last worked out. A running segment is
+// checked against its length every tick, and the voices of a part mostly sit in the same segment
+// at the same scale: they share the value instead of each working it out. The memo is keyed by
+// the scale, not the offset: offsets that creep toward 0 differ from voice to voice and tick to
+// tick, yet all give the scale 1.
 struct SegmentUnitsMemo {
     int segment = -1;  // no segment is numbered -1: a fresh memo never matches
-    float timeOffset = 0.0f;
+    float scale = 0.0f;
     double units = 0.0;
 };
 
@@ -83,6 +85,34 @@ struct PartSchedules {
     bool anyFree;  // most sounds let MEGs 2-4 follow MEG 1: no free list to walk
 };
 
+// What follows the scheduling of each voice of a part: its random LFOs turn back at their
+// bounds, and its terrain filter is set up unless the part mutes it. Worked out once per part
+// and tick, so that a voice of a part with neither costs two tests.
+struct PartTail {
+    int randomLfos;  // bit k: LFO k + 1 runs the random wave
+    bool terrain;
+};
+constexpr int kRandomWave = 6;
+
+PartTail tailOf(const CEngineMORV& e, int t) {
+    PartTail tail{0, e._preparesTerrain(t)};
+    morv::forEachEntry<morv::mod::kLfo>([&](auto k) {
+        if (e.p[t].*morv::mod::kLfo[k].wave == kRandomWave) tail.randomLfos |= 1 << k;
+    });
+    return tail;
+}
+
+// A random LFO that has passed a bound while still heading away from it turns back.
+void bounceRandomLfos(sVoiceI& v, int randomLfos) {
+    morv::forEachEntry<morv::mod::kLfo>([&](auto k) {
+        constexpr morv::mod::LfoFields f = morv::mod::kLfo[k];
+        if (!((randomLfos >> k) & 1)) return;
+        const float raw = v.*f.raw;
+        const float delta = v.*f.delta;
+        if ((raw > 1.0f && delta > 0.0f) || (raw < -1.0f && delta < 0.0f)) v.*f.delta = -delta;
+    });
+}
+
 PartSchedules schedulesOf(const sPart& part) {
     PartSchedules s;
     s.anyFree = false;
@@ -97,7 +127,7 @@ PartSchedules schedulesOf(const sPart& part) {
 // 2^(-16 x) for the envelope time offset x, held to 2^-30..2^30.
 float timeScaleOf(float x) {
     const float e = std::isfinite(x) ? std::clamp(-16.0f * x, -30.0f, 30.0f) : 0.0f;
-    return std::exp2(e);
+    return morv::exp2OrOne(e);
 }
 
 // Ticks from `clock` until a segment ending at `stop` is over: the number of curve steps the
@@ -248,17 +278,19 @@ class SegmentScheduler {
 
     // Clock units of segment d at the current time scale, within 0..kLongestSegment.
     double segmentUnits(const Schedule& s, int d) const {
-        const double seconds = (static_cast<double>(s.times[d]) - s.times[d - 1]) *
-                               (s.synced ? m_tempoScale : timeScaleOf(m_timeOffset));
+        return unitsAt(s, d, s.synced ? m_tempoScale : timeScaleOf(m_timeOffset));
+    }
+    static double unitsAt(const Schedule& s, int d, float scale) {
+        const double seconds = (static_cast<double>(s.times[d]) - s.times[d - 1]) * scale;
         const double units = seconds * kUnitsPerSample * SAMPLERATE;
         return std::isfinite(units) ? std::clamp(units, 0.0, kLongestSegment) : 0.0;
     }
-    // The same for an unsynced list, shared with the part's other voices through the memo. Equal
-    // offsets give equal scales (+0 and -0 both give 1); NaN matches nothing and is worked out.
+    // The same for an unsynced list, shared with the part's other voices through the memo (a
+    // scale is never NaN: it is held to 2^-30..2^30).
     double freeSegmentUnits(const Schedule& s, int d) const {
+        const float scale = timeScaleOf(m_timeOffset);
         SegmentUnitsMemo& memo = s.unitsMemo;
-        if (memo.segment != d || !(memo.timeOffset == m_timeOffset))
-            memo = {d, m_timeOffset, segmentUnits(s, d)};
+        if (memo.segment != d || memo.scale != scale) memo = {d, scale, unitsAt(s, d, scale)};
         return memo.units;
     }
 
@@ -270,8 +302,8 @@ class SegmentScheduler {
         const int d = m_v.*f.cursor;
         if (s.synced || m_v.*f.stop == kEnded || d < 1 || d >= kPoints) return;
         const double units = freeSegmentUnits(s, d);
-        // The segment's ticks are read after its units, whose exp2f call the fewer values outlive
-        // the better.
+        // The segment's ticks are read after its units, whose exp2f call (when the scale is not
+        // 1) the fewer values outlive the better.
         const int32_t stop = m_v.*f.stop;
         const int64_t total = static_cast<int64_t>(stop) - m_v.*f.start;
         if (total <= 0 || std::fabs(units - static_cast<double>(total)) < 1.0) return;
@@ -351,6 +383,7 @@ inline void CEngineMORV::_Modulation5Body() {
     const float tempoScale =
         m_fTimeMultiplier > 0.0f && std::isfinite(m_fTimeMultiplier) ? m_fTimeMultiplier : 1.0f;
     PartSchedules schedules[kParts];
+    PartTail tails[kParts];
     bool known[kParts] = {};
     const int voices = voiceCount();
     for (int n = 0; n < voices; ++n) {
@@ -359,9 +392,11 @@ inline void CEngineMORV::_Modulation5Body() {
         const int t = v.cTIMBRE & 3;
         if (!known[t]) {
             schedules[t] = schedulesOf(p[t]);
+            tails[t] = tailOf(*this, t);
             known[t] = true;
         }
         SegmentScheduler(v, p[t], schedules[t], tempoScale).run(pedal);
-        _Modulation5Tail(n);
+        if (tails[t].terrain) _setTerrain(n);
+        if (tails[t].randomLfos != 0) bounceRandomLfos(v, tails[t].randomLfos);
     }
 }

@@ -3,6 +3,7 @@
 // published in the middle of a tick is picked up whole by the next one, and the lookup every
 // pass uses.
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <emmintrin.h>
 #include <cstdint>
@@ -85,6 +86,17 @@ inline constexpr int kFinishedTo = 199;
 // voice always). Inline, as every pass asks it of every voice.
 inline bool tickProcesses(int counter, int v, int lastVoice) {
     return counter < kFinishedFrom || counter > kFinishedTo || v == lastVoice;
+}
+
+// 2^x as exp2f gives it, without the call where that is exactly 1: below 2^-26 in magnitude
+// x ln 2 is under half an ulp of 1, so 2^x rounds to 1, and the library's exp2f answers exactly
+// 1.0f there too (checked for every float below the bound, both signs, denormals and zeros).
+// A power that a smoother keeps creeping toward 0 (an envelope time offset settling at 0) then
+// costs no call every tick. NaN fails the test and takes the call.
+inline constexpr float kExp2IsOneBelow = 0x1p-26f;
+inline float exp2OrOne(float x) {
+    if (std::fabs(x) < kExp2IsOneBelow) return 1.0f;
+    return std::exp2(x);
 }
 
 // truncToInt with the common case first: the processor's conversion gives its out-of-range

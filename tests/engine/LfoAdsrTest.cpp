@@ -177,6 +177,37 @@ TEST_F(Lfos, RandomLfoReachesEachTargetAtTheEndOfItsCycle) {
     EXPECT_NE(targets[1], targets[2]);
 }
 
+// After the segment pass a random LFO that has passed a bound while heading on away from it
+// turns back; one heading back in, or inside the bounds, keeps its way, and an LFO on another
+// wave keeps its delta wherever it stands. Each LFO in turn is the random one.
+TEST_F(Lfos, RandomLfoOutsideItsBoundsTurnsBackAfterTheSegmentPass) {
+    const struct {
+        float raw, delta;
+        bool turns;
+    } cases[] = {
+        {1.25f, 0.01f, true},   {1.25f, -0.01f, false}, {-1.5f, -0.02f, true}, {-1.5f, 0.02f, false},
+        {0.5f, 0.03f, false},   {1.0f, 0.03f, false},   {-1.0f, -0.03f, false}, {1.25f, 0.0f, false},
+    };
+    startVoice(0, 0);
+    sVoiceI& v = vi();
+    float* const raw[] = {&v.cLFO1_IR, &v.cLFO2_IR, &v.cLFO3_IR, &v.cLFO4_IR};
+    float* const delta[] = {&v.cLFO1_DELTA_I, &v.cLFO2_DELTA_I, &v.cLFO3_DELTA_I, &v.cLFO4_DELTA_I};
+    for (int random = 0; random < 4; ++random) {
+        for (int n = 0; n < 4; ++n) lfo(n, n == random ? 6 : 0, 2, 0.5f);
+        for (const auto& c : cases) {
+            for (int n = 0; n < 4; ++n) {
+                *raw[n] = c.raw;
+                *delta[n] = c.delta;
+            }
+            synth->_Modulation5CPP();
+            for (int n = 0; n < 4; ++n) {
+                const float want = n == random && c.turns ? -c.delta : c.delta;
+                EXPECT_EQ(*delta[n], want) << "random LFO " << random << ", LFO " << n << " at " << c.raw;
+            }
+        }
+    }
+}
+
 TEST_F(Lfos, PerVoiceLfoRestartsOnlyItsOwnVoicesEnvelope) {
     lfo(0, 0, 2, 0.7f);
     part().cADSR1_TRGMODE = 3;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ControlTickSupport.h"
+#include "engine/ControlTickTables.h"
 
 namespace {
 
@@ -271,9 +272,12 @@ TEST_F(Segments, ChangingTheTimeSettingStretchesTheRunningSegment) {
 
 // The voices of a part share the length of the segment they sit in, as long as their time
 // offsets agree; each other offset stretches its own voice only. Signed zeros agree; NaN runs
-// at the plain length.
+// at the plain length, and so do offsets a smoother leaves creeping around 0 (denormals too),
+// between voices whose offsets do stretch.
 TEST_F(Segments, EachVoiceOfAPartStretchesItsSegmentByItsOwnTimeOffset) {
-    const float offsets[] = {0.0f, -0.0f, -0.0625f, std::numeric_limits<float>::quiet_NaN(), 0.0f};
+    const float offsets[] = {0.0f,   -0.0f,    -0.0625f, std::numeric_limits<float>::quiet_NaN(),
+                             0.0f,   -1e-13f,  0.03125f, 1e-40f,
+                             -1e-9f, -0.0625f, 0x1p-31f};
     constexpr int kCount = static_cast<int>(std::size(offsets));
     list({0.0f, 1.0f, 2.0f}, {0.0f, 1.0f, 0.0f}, 0.3f, 1.0f, 0.0f);
     for (int v = 0; v < kCount; ++v) startVoice(v, 0);
@@ -291,7 +295,48 @@ TEST_F(Segments, EachVoiceOfAPartStretchesItsSegmentByItsOwnTimeOffset) {
     }
     EXPECT_NEAR(ended[0], MODRATE, 2.0);
     EXPECT_NEAR(ended[2], 2 * MODRATE, 3.0);  // its first tick ran at the plain length
-    for (int v : {1, 3, 4}) EXPECT_EQ(ended[v], ended[0]) << "voice " << v;
+    EXPECT_NEAR(ended[6], std::sqrt(0.5) * MODRATE, 3.0);
+    EXPECT_EQ(ended[9], ended[2]);
+    for (int v : {1, 3, 4, 5, 7, 8, 10}) EXPECT_EQ(ended[v], ended[0]) << "voice " << v;
+}
+
+// The time scale's exp2f is skipped where it would answer exactly 1: bit for bit exp2f on a
+// sweep through every binade and on the edges of the bound (the bound was checked for every
+// float below it once; the sweep keeps a libm that rounds differently from passing unseen).
+TEST(Exp2OrOne, AnswersAsExp2fBitForBit) {
+    const auto bits = [](float x) {
+        uint32_t b;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    };
+    const auto check = [&](float x) {
+        const float want = std::exp2(x);
+        const float got = morv::exp2OrOne(x);
+        if (std::isnan(want)) {
+            EXPECT_TRUE(std::isnan(got)) << x;
+        } else {
+            EXPECT_EQ(bits(got), bits(want)) << std::hexfloat << x;
+        }
+    };
+    const float bound = morv::kExp2IsOneBelow;
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float x : {0.0f, -0.0f, bound, -bound, std::nextafter(bound, 0.0f), -std::nextafter(bound, 0.0f),
+                    std::nextafter(bound, 1.0f), -std::nextafter(bound, 1.0f), 0x1p-25f, -0x1p-25f,
+                    0x1.715476p-24f, -0x1.715478p-25f, std::numeric_limits<float>::denorm_min(),
+                    -std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(),
+                    -std::numeric_limits<float>::min(), 0x1.fffffcp-127f, -0x1.fffffcp-127f, 1.0f, -1.0f,
+                    30.0f, -30.0f, 128.0f, -150.0f, std::numeric_limits<float>::max(),
+                    std::numeric_limits<float>::lowest(), inf, -inf, std::numeric_limits<float>::quiet_NaN(),
+                    -std::numeric_limits<float>::quiet_NaN()}) {
+        check(x);
+    }
+    // Every sign and exponent, with mantissas a prime stride apart.
+    for (uint64_t b = 0; b <= 0xFFFFFFFFu; b += 65521) {
+        float x;
+        const uint32_t u = static_cast<uint32_t>(b);
+        std::memcpy(&x, &u, sizeof x);
+        check(x);
+    }
 }
 
 TEST_F(Segments, TempoSyncedTimesFollowTheTempo) {
