@@ -47,13 +47,15 @@ inline uint32_t fmOffset(float depth, float input) {
 
 // Oscillators 2 and 3: one table read (phase modulated by the FM input), minus a second read
 // at the pulse offset in difference mode. `read(phase)` gives the wave at a masked phase.
+// The increments are held by reference: a copy would read them whether or not the mode that
+// steps them is on (and, with two voices side by side, keep them in a register or a spill).
 struct TableOsc {
     int32_t& frq;
-    int32_t frqD;
+    const int32_t& frqD;
     int32_t& pm;
-    int32_t pmD;
+    const int32_t& pmD;
     float& fma;
-    float fmaD;
+    const float& fmaD;
     int32_t& phase;
 };
 
@@ -80,10 +82,10 @@ float runTableOsc(TableOsc o, const Read& read, bool fm, float fmInput, bool dif
 // (new phase n, increment inc) before the read, so that synced slaves restart this sample.
 struct Osc1 {
     int32_t& inc;
-    int32_t incD;
+    const int32_t& incD;
     int32_t& phase;
     int32_t& pm;
-    int32_t pmD;
+    const int32_t& pmD;
 };
 
 template <typename Read, typename OnWrap>
@@ -97,7 +99,8 @@ float runOsc1(Osc1 o, const Read& read, bool difference, const OnWrap& onWrap) {
     if (n < old) onWrap(n, inc);
     float y = read(n);
     if (difference) {
-        y -= read((s + static_cast<uint32_t>(o.pm)) & kPhaseMask);
+        // n is s under the mask, and a masked sum depends only on its terms under the mask.
+        y -= read((n + static_cast<uint32_t>(o.pm)) & kPhaseMask);
         o.pm = addWrap(o.pm, o.pmD);
     }
     return -y;

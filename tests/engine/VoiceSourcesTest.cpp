@@ -62,6 +62,61 @@ TEST_F(VoiceSources, DifferenceModeSubtractsTheTableAtThePulseOffset) {
     EXPECT_NEAR(w.cOSC1_OUT, -0.75f, 1e-6);
 }
 
+// The pulse offset's read wherever the phase and the offset lie: a phase that wraps in this very
+// sample, offsets below zero, beyond a cycle and near the int limits (the sum then wraps 32 bits).
+TEST_F(VoiceSources, DifferenceModeReadsAtTheOffsetModuloTheCycle) {
+    struct Case {
+        uint32_t phase;
+        int32_t increment, offset;
+    };
+    const Case cases[] = {
+        {1000, 1000, 1 << 23},
+        {kCycle - 100, 1000, -500},                  // the phase wraps; the offset read does not
+        {kCycle - 100, 1000, 1 << 24},               // both wrap
+        {kCycle - 1, 1, static_cast<int32_t>(kCycle) + 7},  // an offset beyond the cycle
+        {kCycle - 100, 1000, std::numeric_limits<int32_t>::max()},
+        {kCycle - 100, 1000, std::numeric_limits<int32_t>::min()},
+        {5, -10, -3},                                // a falling phase wraps downward
+        {0, 0, 0},
+    };
+    const auto at = [](uint64_t phase) { return static_cast<float>(phase % kCycle) / static_cast<float>(kCycle); };
+    for (const Case& c : cases) {
+        for (const int osc : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << "oscillator " << osc << ", phase " << c.phase << ", increment "
+                                            << c.increment << ", offset " << c.offset);
+            sVoiceII& w = voice();
+            const uint64_t moved = static_cast<uint64_t>(c.phase) + static_cast<uint32_t>(c.increment);
+            const uint64_t offset = moved + static_cast<uint32_t>(c.offset);
+            const float expected = -(at(moved) - at(offset));
+            if (osc == 1) {
+                part().cOSC1_PMTYPS = 1;
+                w.cOSC1_WT = phaseRamp();
+                w.cOSC1_PHASE = static_cast<int32_t>(c.phase);
+                w.cOSC1_FRQ_II = c.increment;
+                w.cOSC1_FRQ_D = 0;
+                w.cOSC1_PM_II = c.offset;
+                w.cOSC1_PM_D = 3;
+                synth->_OSC1(0);
+                EXPECT_EQ(w.cOSC1_OUT, expected);
+                EXPECT_EQ(static_cast<uint32_t>(w.cOSC1_PHASE), moved % kCycle);
+                EXPECT_EQ(w.cOSC1_PM_II, static_cast<int32_t>(static_cast<uint32_t>(c.offset) + 3u));
+            } else {
+                part().cOSC2_PMTYPS = 1;
+                w.cOSC2_WT = phaseRamp();
+                w.cOSC2_PHASE = static_cast<int32_t>(c.phase);
+                w.cOSC2_FRQ_II = c.increment;
+                w.cOSC2_FRQ_D = 0;
+                w.cOSC2_PM_II = c.offset;
+                w.cOSC2_PM_D = 3;
+                synth->_OSC2(0);
+                EXPECT_EQ(w.cOSC2_OUT, expected);
+                EXPECT_EQ(static_cast<uint32_t>(w.cOSC2_PHASE), moved % kCycle);
+                EXPECT_EQ(w.cOSC2_PM_II, static_cast<int32_t>(static_cast<uint32_t>(c.offset) + 3u));
+            }
+        }
+    }
+}
+
 TEST_F(VoiceSources, Osc1WrapRestartsTheSlavesByTheirSyncModes) {
     sVoiceII& w = voice();
     synth->m_iLastVoice = 0;
