@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/FloatToInt.h"
 
@@ -45,22 +46,31 @@ inline uint32_t fmOffset(float depth, float input) {
     return t - static_cast<uint32_t>(x >= 2147483648.0f);
 }
 
+// How a step's increments are held: copied (for a step called out of line, which then finds
+// them in registers) or by reference (for a step inlined into the voice loop: a copy would be
+// read whether or not the mode that steps it is on and, two voices side by side, kept in a
+// register or a spill slot).
+template <bool ByReference, typename T>
+using Increment = std::conditional_t<ByReference, const T&, T>;
+
 // Oscillators 2 and 3: one table read (phase modulated by the FM input), minus a second read
 // at the pulse offset in difference mode. `read(phase)` gives the wave at a masked phase.
-// The increments are held by reference: a copy would read them whether or not the mode that
-// steps them is on (and, with two voices side by side, keep them in a register or a spill).
-struct TableOsc {
+template <bool ByReference>
+struct TableOscOf {
     int32_t& frq;
-    const int32_t& frqD;
+    Increment<ByReference, int32_t> frqD;
     int32_t& pm;
-    const int32_t& pmD;
+    Increment<ByReference, int32_t> pmD;
     float& fma;
-    const float& fmaD;
+    Increment<ByReference, float> fmaD;
     int32_t& phase;
 };
+using TableOsc = TableOscOf<false>;
+using TableOscInline = TableOscOf<true>;
 
-template <typename Read>
-float runTableOsc(TableOsc o, const Read& read, bool fm, float fmInput, bool difference) {
+// Osc: a TableOsc (what fields in braces make) or a TableOscInline.
+template <typename Read, typename Osc = TableOsc>
+float runTableOsc(Osc o, const Read& read, bool fm, float fmInput, bool difference) {
     o.frq = addWrap(o.frq, o.frqD);
     const uint32_t s = static_cast<uint32_t>(o.frq) + static_cast<uint32_t>(o.phase);
     o.phase = static_cast<int32_t>(s & kPhaseMask);
@@ -80,16 +90,19 @@ float runTableOsc(TableOsc o, const Read& read, bool fm, float fmInput, bool dif
 
 // Oscillator 1 in its normal mode: one phase; `onWrap(n, inc)` runs when the phase wraps
 // (new phase n, increment inc) before the read, so that synced slaves restart this sample.
-struct Osc1 {
+template <bool ByReference>
+struct Osc1Of {
     int32_t& inc;
-    const int32_t& incD;
+    Increment<ByReference, int32_t> incD;
     int32_t& phase;
     int32_t& pm;
-    const int32_t& pmD;
+    Increment<ByReference, int32_t> pmD;
 };
+using Osc1 = Osc1Of<false>;
+using Osc1Inline = Osc1Of<true>;
 
-template <typename Read, typename OnWrap>
-float runOsc1(Osc1 o, const Read& read, bool difference, const OnWrap& onWrap) {
+template <typename Osc, typename Read, typename OnWrap>
+float runOsc1(Osc o, const Read& read, bool difference, const OnWrap& onWrap) {
     o.inc = addWrap(o.inc, o.incD);
     const int32_t inc = o.inc;
     const uint32_t old = static_cast<uint32_t>(o.phase);
@@ -109,8 +122,8 @@ float runOsc1(Osc1 o, const Read& read, bool difference, const OnWrap& onWrap) {
 // Oscillator 1 in six-fold mode: six copies detuned against each other. No slave syncs here
 // (the copies wrap at six different moments); `onFirstWrap()` runs when copy 1 wraps, which
 // marks the oscilloscope's frames.
-template <typename Read, typename OnFirstWrap>
-float runOsc1SixFold(Osc1 o, int32_t* const (&phase)[6], const int32_t (&detune)[6], const Read& read,
+template <typename Osc, typename Read, typename OnFirstWrap>
+float runOsc1SixFold(Osc o, int32_t* const (&phase)[6], const int32_t (&detune)[6], const Read& read,
                      bool difference, const OnFirstWrap& onFirstWrap) {
     o.inc = addWrap(o.inc, o.incD);
     const int32_t inc = o.inc;
