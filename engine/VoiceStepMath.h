@@ -72,12 +72,13 @@ using TableOscInline = TableOscOf<true>;
 template <typename Read, typename Osc = TableOsc>
 float runTableOsc(Osc o, const Read& read, bool fm, float fmInput, bool difference) {
     o.frq = addWrap(o.frq, o.frqD);
-    const uint32_t s = static_cast<uint32_t>(o.frq) + static_cast<uint32_t>(o.phase);
-    o.phase = static_cast<int32_t>(s & kPhaseMask);
-    uint32_t r = static_cast<uint32_t>(o.phase);
+    const uint32_t phase = (static_cast<uint32_t>(o.frq) + static_cast<uint32_t>(o.phase)) & kPhaseMask;
+    o.phase = static_cast<int32_t>(phase);
+    uint32_t r = phase;
     if (fm) {
-        // Phase modulation: the read moves, the running phase does not.
-        r = (s + fmOffset(o.fma, fmInput)) & kPhaseMask;
+        // Phase modulation: the read moves, the running phase does not. Offset from the masked
+        // phase (the same under the mask as the sum before it), so that the sum need not be kept.
+        r = (phase + fmOffset(o.fma, fmInput)) & kPhaseMask;
         o.fma += o.fmaD;
     }
     float y = read(r);

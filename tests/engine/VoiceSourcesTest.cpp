@@ -248,6 +248,43 @@ TEST_F(VoiceSources, PhaseModulationMovesTheReadNotThePhase) {
     EXPECT_EQ(w.cOSC3_PHASE, 600);
 }
 
+// The modulated read wherever the phase and the offset lie: a phase that wraps in this very
+// sample, offsets that wrap it back or forward, offsets held at the int limits.
+TEST_F(VoiceSources, PhaseModulationReadsAtTheOffsetModuloTheCycle) {
+    struct Case {
+        uint32_t phase;
+        int32_t increment;
+        float depth;
+        int64_t held;  // the offset as truncated toward zero and held at the int limits
+    };
+    const Case cases[] = {
+        {1000, 1000, -1000.75f, -1000},
+        {kCycle - 100, 1000, -1000.75f, -1000},    // the phase wraps, the read wraps back
+        {kCycle - 100, 1000, 33554428.0f, 33554428},  // nearly a cycle further on
+        {5, -10, 7.0f, 7},                          // a falling phase wraps, the read moves back over
+        {kCycle - 100, 1000, 1e10f, std::numeric_limits<int32_t>::max()},
+        {kCycle - 100, 1000, -1e10f, std::numeric_limits<int32_t>::min()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "phase " << c.phase << ", increment " << c.increment << ", depth "
+                                        << c.depth);
+        sVoiceII& w = voice();
+        part().cOSC2_FM_INP = VII::cLFO1_OUT;
+        w.cLFO1_OUT = 1.0f;
+        w.cOSC2_WT = phaseRamp();
+        w.cOSC2_PHASE = static_cast<int32_t>(c.phase);
+        w.cOSC2_FRQ_II = c.increment;
+        w.cOSC2_FRQ_D = 0;
+        w.cOSC2_FMA_II = c.depth;
+        w.cOSC2_FMA_D = 0.0f;
+        synth->_OSC2(0);
+        const int64_t moved = static_cast<int64_t>(c.phase) + c.increment;
+        const int64_t read = ((moved + c.held) % kCycle + kCycle) % kCycle;
+        EXPECT_EQ(w.cOSC2_OUT, -(static_cast<float>(read) / static_cast<float>(kCycle)));
+        EXPECT_EQ(w.cOSC2_PHASE, static_cast<int32_t>((moved % kCycle + kCycle) % kCycle));
+    }
+}
+
 // The modulation offset is only ever added to a phase and masked: there it must move the read
 // exactly as the held conversion (NaN as 0, the int limits beyond the range) would.
 TEST(PhaseModulationOffset, MovesThePhaseAsTheHeldConversion) {
