@@ -13,6 +13,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "engine/CEngineMORV.h"
@@ -49,7 +50,7 @@ void CEngineMORVVoiceLoop::osc1(CEngineMORV& s, int v, bool difference, bool six
     sVoiceII& w = s.vii[v];
     const float* table = w.cOSC1_WT;
     if (!table) return;
-    const morv::voice::Osc1 o{w.cOSC1_FRQ_II, w.cOSC1_FRQ_D, w.cOSC1_PHASE, w.cOSC1_PM_II, w.cOSC1_PM_D};
+    const morv::voice::Osc1Inline o{w.cOSC1_FRQ_II, w.cOSC1_FRQ_D, w.cOSC1_PHASE, w.cOSC1_PM_II, w.cOSC1_PM_D};
     const auto read = [table](uint32_t r) { return readTable(table, r); };
 
     if (!sixFold) {
@@ -109,8 +110,8 @@ void CEngineMORVVoiceLoop::osc2(CEngineMORV& s, int v, bool fm, int fmSlot, bool
     if (!table) return;
     const float fmInput = fm ? morv::voice::input(w, fmSlot) : 0.0f;
     w.cOSC2_OUT = morv::voice::runTableOsc(
-        {w.cOSC2_FRQ_II, w.cOSC2_FRQ_D, w.cOSC2_PM_II, w.cOSC2_PM_D, w.cOSC2_FMA_II, w.cOSC2_FMA_D,
-         w.cOSC2_PHASE},
+        morv::voice::TableOscInline{w.cOSC2_FRQ_II, w.cOSC2_FRQ_D, w.cOSC2_PM_II, w.cOSC2_PM_D,
+                                    w.cOSC2_FMA_II, w.cOSC2_FMA_D, w.cOSC2_PHASE},
         [table](uint32_t r) { return readTable(table, r); }, fm, fmInput, difference);
 }
 
@@ -120,8 +121,8 @@ void CEngineMORVVoiceLoop::osc3(CEngineMORV& s, int v, bool fm, int fmSlot, bool
     if (!table) return;
     const float fmInput = fm ? morv::voice::input(w, fmSlot) : 0.0f;
     w.cOSC3_OUT = morv::voice::runTableOsc(
-        {w.cOSC3_FRQ_II, w.cOSC3_FRQ_D, w.cOSC3_PM_II, w.cOSC3_PM_D, w.cOSC3_FMA_II, w.cOSC3_FMA_D,
-         w.cOSC3_PHASE},
+        morv::voice::TableOscInline{w.cOSC3_FRQ_II, w.cOSC3_FRQ_D, w.cOSC3_PM_II, w.cOSC3_PM_D,
+                                    w.cOSC3_FMA_II, w.cOSC3_FMA_D, w.cOSC3_PHASE},
         [table](uint32_t r) { return readTable(table, r); }, fm, fmInput, difference);
 }
 
@@ -213,6 +214,8 @@ static_assert(VII::cTR808_2 == VII::cTR808_1 + 1 && VII::cTR808_6 == VII::cTR808
                   VII::cTR808_1F == VII::cTR808_1 + 6 && VII::cTR808_6F == VII::cTR808_1F + 5 &&
                   VII::cTR808_1H == VII::cTR808_1F + 6 && VII::cTR808_6H == VII::cTR808_1H + 5,
               "the six counters, periods and highs form three rows");
+// Counters 5-6 are read four wide: the highs' row takes in the two fields after it.
+static_assert(VII::cTR808_6H + 2 < morv::kRecordSlots<sVoiceII>, "two fields follow the highs' row");
 
 namespace {
 
@@ -225,6 +228,9 @@ struct SubHighs {
 
 inline SubHighs stepSubCounters(sVoiceII& w) {
     // Six square counters: each is high while above its threshold and restarts after its period.
+    // Counters 5-6 are read four wide (a full read folds into the operation that uses it, two
+    // lanes take a load of their own): their upper two lanes take in the next row's first two
+    // fields (after the highs, the offset and a spare field), stepped along and never stored.
     unsigned char* const row = reinterpret_cast<unsigned char*>(&w) + VII::cTR808_1 * sizeof(float);
     float* const counters = reinterpret_cast<float*>(row);
     const float* const periods = counters + 6;
@@ -232,10 +238,10 @@ inline SubHighs stepSubCounters(sVoiceII& w) {
     const __m128 one = _mm_set1_ps(1.0f);
 
     __m128 c14 = _mm_add_ps(_mm_loadu_ps(counters), one);
-    __m128 c56 = _mm_add_ps(loadPair(counters + 4), one);
-    const __m128 p14 = _mm_loadu_ps(periods), p56 = loadPair(periods + 4);
+    __m128 c56 = _mm_add_ps(_mm_loadu_ps(counters + 4), one);
+    const __m128 p14 = _mm_loadu_ps(periods), p56 = _mm_loadu_ps(periods + 4);
     const __m128 high14 = _mm_cmpgt_ps(c14, _mm_loadu_ps(highs));
-    const __m128 high56 = _mm_cmpgt_ps(c56, loadPair(highs + 4));
+    const __m128 high56 = _mm_cmpgt_ps(c56, _mm_loadu_ps(highs + 4));
     // Only a high counter restarts; subtracting +0 leaves the others as they are.
     c14 = _mm_sub_ps(c14, _mm_and_ps(_mm_and_ps(high14, _mm_cmpgt_ps(c14, p14)), p14));
     c56 = _mm_sub_ps(c56, _mm_and_ps(_mm_and_ps(high56, _mm_cmpgt_ps(c56, p56)), p56));
@@ -244,8 +250,18 @@ inline SubHighs stepSubCounters(sVoiceII& w) {
     return {high14, high56};
 }
 
-// Set bits of a 4-bit mask.
-constexpr int kBitsSet[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+// The number of high counters from the two halves' lane masks (counters 1-4 in bits 0-3, 5-6 in
+// bits 4-5; bits 6-7 are of no counter).
+constexpr auto kHighCounters = [] {
+    std::array<uint8_t, 256> count{};
+    for (int mask = 0; mask < 256; ++mask)
+        for (int bit = 0; bit < 6; ++bit) count[mask] += (mask >> bit) & 1;
+    return count;
+}();
+
+inline int highCounters(const SubHighs& h) {
+    return kHighCounters[_mm_movemask_ps(h.first) | _mm_movemask_ps(h.last) << 4];
+}
 
 }  // namespace
 
@@ -283,7 +299,7 @@ void CEngineMORVVoiceLoop::subHarmonicOutputs(const sVoiceII& w, float (&out)[8]
 void CEngineMORVVoiceLoop::subHarmonic(CEngineMORV& s, int v, const float (&outputs)[8]) {
     sVoiceII& w = s.vii[v];
     const SubHighs h = stepSubCounters(w);
-    w.cTR808_OUT = outputs[kBitsSet[_mm_movemask_ps(h.first)] + kBitsSet[_mm_movemask_ps(h.last) & 3]];
+    w.cTR808_OUT = outputs[highCounters(h)];
 }
 
 // ---------------------------------------------------------------- noise, ring modulator, mixer

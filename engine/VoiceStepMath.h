@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/FloatToInt.h"
 
@@ -45,27 +46,39 @@ inline uint32_t fmOffset(float depth, float input) {
     return t - static_cast<uint32_t>(x >= 2147483648.0f);
 }
 
+// How a step's increments are held: copied (for a step called out of line, which then finds
+// them in registers) or by reference (for a step inlined into the voice loop: a copy would be
+// read whether or not the mode that steps it is on and, two voices side by side, kept in a
+// register or a spill slot).
+template <bool ByReference, typename T>
+using Increment = std::conditional_t<ByReference, const T&, T>;
+
 // Oscillators 2 and 3: one table read (phase modulated by the FM input), minus a second read
 // at the pulse offset in difference mode. `read(phase)` gives the wave at a masked phase.
-struct TableOsc {
+template <bool ByReference>
+struct TableOscOf {
     int32_t& frq;
-    int32_t frqD;
+    Increment<ByReference, int32_t> frqD;
     int32_t& pm;
-    int32_t pmD;
+    Increment<ByReference, int32_t> pmD;
     float& fma;
-    float fmaD;
+    Increment<ByReference, float> fmaD;
     int32_t& phase;
 };
+using TableOsc = TableOscOf<false>;
+using TableOscInline = TableOscOf<true>;
 
-template <typename Read>
-float runTableOsc(TableOsc o, const Read& read, bool fm, float fmInput, bool difference) {
+// Osc: a TableOsc (what fields in braces make) or a TableOscInline.
+template <typename Read, typename Osc = TableOsc>
+float runTableOsc(Osc o, const Read& read, bool fm, float fmInput, bool difference) {
     o.frq = addWrap(o.frq, o.frqD);
-    const uint32_t s = static_cast<uint32_t>(o.frq) + static_cast<uint32_t>(o.phase);
-    o.phase = static_cast<int32_t>(s & kPhaseMask);
-    uint32_t r = static_cast<uint32_t>(o.phase);
+    const uint32_t phase = (static_cast<uint32_t>(o.frq) + static_cast<uint32_t>(o.phase)) & kPhaseMask;
+    o.phase = static_cast<int32_t>(phase);
+    uint32_t r = phase;
     if (fm) {
-        // Phase modulation: the read moves, the running phase does not.
-        r = (s + fmOffset(o.fma, fmInput)) & kPhaseMask;
+        // Phase modulation: the read moves, the running phase does not. Offset from the masked
+        // phase (the same under the mask as the sum before it), so that the sum need not be kept.
+        r = (phase + fmOffset(o.fma, fmInput)) & kPhaseMask;
         o.fma += o.fmaD;
     }
     float y = read(r);
@@ -78,16 +91,19 @@ float runTableOsc(TableOsc o, const Read& read, bool fm, float fmInput, bool dif
 
 // Oscillator 1 in its normal mode: one phase; `onWrap(n, inc)` runs when the phase wraps
 // (new phase n, increment inc) before the read, so that synced slaves restart this sample.
-struct Osc1 {
+template <bool ByReference>
+struct Osc1Of {
     int32_t& inc;
-    int32_t incD;
+    Increment<ByReference, int32_t> incD;
     int32_t& phase;
     int32_t& pm;
-    int32_t pmD;
+    Increment<ByReference, int32_t> pmD;
 };
+using Osc1 = Osc1Of<false>;
+using Osc1Inline = Osc1Of<true>;
 
-template <typename Read, typename OnWrap>
-float runOsc1(Osc1 o, const Read& read, bool difference, const OnWrap& onWrap) {
+template <typename Osc, typename Read, typename OnWrap>
+float runOsc1(Osc o, const Read& read, bool difference, const OnWrap& onWrap) {
     o.inc = addWrap(o.inc, o.incD);
     const int32_t inc = o.inc;
     const uint32_t old = static_cast<uint32_t>(o.phase);
@@ -97,7 +113,8 @@ float runOsc1(Osc1 o, const Read& read, bool difference, const OnWrap& onWrap) {
     if (n < old) onWrap(n, inc);
     float y = read(n);
     if (difference) {
-        y -= read((s + static_cast<uint32_t>(o.pm)) & kPhaseMask);
+        // n is s under the mask, and a masked sum depends only on its terms under the mask.
+        y -= read((n + static_cast<uint32_t>(o.pm)) & kPhaseMask);
         o.pm = addWrap(o.pm, o.pmD);
     }
     return -y;
@@ -106,8 +123,8 @@ float runOsc1(Osc1 o, const Read& read, bool difference, const OnWrap& onWrap) {
 // Oscillator 1 in six-fold mode: six copies detuned against each other. No slave syncs here
 // (the copies wrap at six different moments); `onFirstWrap()` runs when copy 1 wraps, which
 // marks the oscilloscope's frames.
-template <typename Read, typename OnFirstWrap>
-float runOsc1SixFold(Osc1 o, int32_t* const (&phase)[6], const int32_t (&detune)[6], const Read& read,
+template <typename Osc, typename Read, typename OnFirstWrap>
+float runOsc1SixFold(Osc o, int32_t* const (&phase)[6], const int32_t (&detune)[6], const Read& read,
                      bool difference, const OnFirstWrap& onFirstWrap) {
     o.inc = addWrap(o.inc, o.incD);
     const int32_t inc = o.inc;

@@ -62,6 +62,61 @@ TEST_F(VoiceSources, DifferenceModeSubtractsTheTableAtThePulseOffset) {
     EXPECT_NEAR(w.cOSC1_OUT, -0.75f, 1e-6);
 }
 
+// The pulse offset's read wherever the phase and the offset lie: a phase that wraps in this very
+// sample, offsets below zero, beyond a cycle and near the int limits (the sum then wraps 32 bits).
+TEST_F(VoiceSources, DifferenceModeReadsAtTheOffsetModuloTheCycle) {
+    struct Case {
+        uint32_t phase;
+        int32_t increment, offset;
+    };
+    const Case cases[] = {
+        {1000, 1000, 1 << 23},
+        {kCycle - 100, 1000, -500},                  // the phase wraps; the offset read does not
+        {kCycle - 100, 1000, 1 << 24},               // both wrap
+        {kCycle - 1, 1, static_cast<int32_t>(kCycle) + 7},  // an offset beyond the cycle
+        {kCycle - 100, 1000, std::numeric_limits<int32_t>::max()},
+        {kCycle - 100, 1000, std::numeric_limits<int32_t>::min()},
+        {5, -10, -3},                                // a falling phase wraps downward
+        {0, 0, 0},
+    };
+    const auto at = [](uint64_t phase) { return static_cast<float>(phase % kCycle) / static_cast<float>(kCycle); };
+    for (const Case& c : cases) {
+        for (const int osc : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << "oscillator " << osc << ", phase " << c.phase << ", increment "
+                                            << c.increment << ", offset " << c.offset);
+            sVoiceII& w = voice();
+            const uint64_t moved = static_cast<uint64_t>(c.phase) + static_cast<uint32_t>(c.increment);
+            const uint64_t offset = moved + static_cast<uint32_t>(c.offset);
+            const float expected = -(at(moved) - at(offset));
+            if (osc == 1) {
+                part().cOSC1_PMTYPS = 1;
+                w.cOSC1_WT = phaseRamp();
+                w.cOSC1_PHASE = static_cast<int32_t>(c.phase);
+                w.cOSC1_FRQ_II = c.increment;
+                w.cOSC1_FRQ_D = 0;
+                w.cOSC1_PM_II = c.offset;
+                w.cOSC1_PM_D = 3;
+                synth->_OSC1(0);
+                EXPECT_EQ(w.cOSC1_OUT, expected);
+                EXPECT_EQ(static_cast<uint32_t>(w.cOSC1_PHASE), moved % kCycle);
+                EXPECT_EQ(w.cOSC1_PM_II, static_cast<int32_t>(static_cast<uint32_t>(c.offset) + 3u));
+            } else {
+                part().cOSC2_PMTYPS = 1;
+                w.cOSC2_WT = phaseRamp();
+                w.cOSC2_PHASE = static_cast<int32_t>(c.phase);
+                w.cOSC2_FRQ_II = c.increment;
+                w.cOSC2_FRQ_D = 0;
+                w.cOSC2_PM_II = c.offset;
+                w.cOSC2_PM_D = 3;
+                synth->_OSC2(0);
+                EXPECT_EQ(w.cOSC2_OUT, expected);
+                EXPECT_EQ(static_cast<uint32_t>(w.cOSC2_PHASE), moved % kCycle);
+                EXPECT_EQ(w.cOSC2_PM_II, static_cast<int32_t>(static_cast<uint32_t>(c.offset) + 3u));
+            }
+        }
+    }
+}
+
 TEST_F(VoiceSources, Osc1WrapRestartsTheSlavesByTheirSyncModes) {
     sVoiceII& w = voice();
     synth->m_iLastVoice = 0;
@@ -191,6 +246,43 @@ TEST_F(VoiceSources, PhaseModulationMovesTheReadNotThePhase) {
     synth->_OSC3(0);
     EXPECT_FLOAT_EQ(w.cOSC3_OUT, -800.0f / kCycle);
     EXPECT_EQ(w.cOSC3_PHASE, 600);
+}
+
+// The modulated read wherever the phase and the offset lie: a phase that wraps in this very
+// sample, offsets that wrap it back or forward, offsets held at the int limits.
+TEST_F(VoiceSources, PhaseModulationReadsAtTheOffsetModuloTheCycle) {
+    struct Case {
+        uint32_t phase;
+        int32_t increment;
+        float depth;
+        int64_t held;  // the offset as truncated toward zero and held at the int limits
+    };
+    const Case cases[] = {
+        {1000, 1000, -1000.75f, -1000},
+        {kCycle - 100, 1000, -1000.75f, -1000},    // the phase wraps, the read wraps back
+        {kCycle - 100, 1000, 33554428.0f, 33554428},  // nearly a cycle further on
+        {5, -10, 7.0f, 7},                          // a falling phase wraps, the read moves back over
+        {kCycle - 100, 1000, 1e10f, std::numeric_limits<int32_t>::max()},
+        {kCycle - 100, 1000, -1e10f, std::numeric_limits<int32_t>::min()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "phase " << c.phase << ", increment " << c.increment << ", depth "
+                                        << c.depth);
+        sVoiceII& w = voice();
+        part().cOSC2_FM_INP = VII::cLFO1_OUT;
+        w.cLFO1_OUT = 1.0f;
+        w.cOSC2_WT = phaseRamp();
+        w.cOSC2_PHASE = static_cast<int32_t>(c.phase);
+        w.cOSC2_FRQ_II = c.increment;
+        w.cOSC2_FRQ_D = 0;
+        w.cOSC2_FMA_II = c.depth;
+        w.cOSC2_FMA_D = 0.0f;
+        synth->_OSC2(0);
+        const int64_t moved = static_cast<int64_t>(c.phase) + c.increment;
+        const int64_t read = ((moved + c.held) % kCycle + kCycle) % kCycle;
+        EXPECT_EQ(w.cOSC2_OUT, -(static_cast<float>(read) / static_cast<float>(kCycle)));
+        EXPECT_EQ(w.cOSC2_PHASE, static_cast<int32_t>((moved % kCycle + kCycle) % kCycle));
+    }
 }
 
 // The modulation offset is only ever added to a phase and masked: there it must move the read
