@@ -34,6 +34,21 @@ constexpr int32_t kSplitModules = kMuteOSC1 | kMuteOSC2 | kMuteOSC3 | kMuteNoise
 // A voice falls silent when its mute counter passes 100, and the counter rises by one sample
 // at most: from this count or below, no voice falls silent within a block.
 constexpr int kLastCountForWholeBlock = 100 - (kFrames - 1);
+// The table oscillators' modes that a part selects, as bits: a loop built for one set of them
+// tests none of them per sample (a test and a jump each, per voice and sample).
+enum OscModes : int {
+    kOsc2Modulated = 1,
+    kOsc3Modulated = 2,
+    kOsc1Difference = 4,
+    kOsc2Difference = 8,
+    kOsc3Difference = 16,
+    kOsc1SixFold = 32,
+};
+// The modes read from the block's inputs.
+constexpr int kModesOfInputs = -1;
+// The default sound's: oscillators 2 and 3 hear their FM inputs, no pulse modes, oscillator 1
+// as one copy.
+constexpr int kDefaultModes = kOsc2Modulated | kOsc3Modulated;
 // Oscilloscope slots of the edited part's output.
 constexpr int kScopeOutL = 22;
 constexpr int kScopeOutR = 23;
@@ -107,7 +122,7 @@ struct CEngineMORVVoiceLoop {
     template <int N, int32_t Off = 0, typename Levels>
     static void runSamples(CEngineMORV& s, const int (&v)[N], int j, int k, int flags, const Inputs* in,
                            bool followed, float* const (&mixed)[N], PinkLanes (&pink)[N], Levels& levels);
-    template <int N, int32_t Off = 0, typename Levels>
+    template <int N, int32_t Off = 0, int Modes = kModesOfInputs, typename Levels>
     static void runSources(CEngineMORV& s, const int (&v)[N], int j, int flags, const Inputs* in,
                            bool followed, float* const (&mixed)[N], PinkLanes (&pink)[N], Levels& levels,
                            bool envelopes = true);
@@ -127,11 +142,13 @@ struct CEngineMORVVoiceLoop {
     // Voices v[0..N) over the whole block, sources first, then outputs: `modules` are the part's
     // flags or a constant that stands for them, `Off` modules known to be off, `MayCarry`
     // whether the part's inputs may carry slots besides the mixer and the empty input.
-    template <int N, int32_t Off, bool MayCarry, typename Levels>
+    template <int N, int32_t Off, bool MayCarry, int Modes, typename Levels>
     static void splitBlock(CEngineMORV& s, const int (&v)[N], int k, int modules, const Inputs& inputs,
                            float* const (&mixed)[N], PinkLanes (&pink)[N], Levels& levels);
     // splitBlock built for the part's modules: the default sound's and every module's own loops
-    // with their module tests folded away, any other set tested per module.
+    // with their module tests folded away (the default sound's also its oscillators' modes), any
+    // other set tested per module.
+    static int oscModesOf(const Inputs& in);
     template <int N, typename Levels>
     static void renderSplit(CEngineMORV& s, const int (&v)[N], int k, int flags, const Inputs& inputs,
                             float* const (&mixed)[N], PinkLanes (&pink)[N], Levels& levels);
@@ -256,7 +273,7 @@ struct CEngineMORVVoiceLoop::LevelLanes {
 // the scope does not follow. Plain inline, not always_inline: forced inline, it is folded into
 // its callers before the module steps are ready to be, and the callers' flattening then leaves
 // the oscillators' cores as calls.
-template <int N, int32_t Off, typename Levels>
+template <int N, int32_t Off, int Modes, typename Levels>
 inline void CEngineMORVVoiceLoop::runSources(CEngineMORV& s, const int (&v)[N], int j, int flags,
                                              const Inputs* in, bool followed, float* const (&mixed)[N],
                                              PinkLanes (&pink)[N], Levels& levels, bool envelopes) {
@@ -264,12 +281,28 @@ inline void CEngineMORVVoiceLoop::runSources(CEngineMORV& s, const int (&v)[N], 
 #define MORV_EACH_VOICE _Pragma("GCC unroll 4") for (int g = 0; g < N; ++g)
     // A module runs when the part uses it; `Off` names modules known to be off at compile time.
     const auto on = [flags](int32_t module) { return (Off & module) == 0 && !(flags & module); };
+    // An oscillator's mode as the inputs select it, or as `Modes` fixes it.
+    const auto mode = [](int bit, bool selected) {
+        return Modes == kModesOfInputs ? selected : (Modes & bit) != 0;
+    };
     levels.advanceMix();
     if (envelopes) MORV_EACH_VOICE s._ENVELOPES(v[g]);
     if (on(kMuteTerrain)) MORV_EACH_VOICE s._TERRAIN(v[g]);
-    if (on(kMuteOSC1)) MORV_EACH_VOICE osc1(s, v[g], in->osc1Difference, in->osc1SixFold, followed);
-    if (on(kMuteOSC2)) MORV_EACH_VOICE osc2(s, v[g], in->osc2Modulated, in->osc2Fm, in->osc2Difference);
-    if (on(kMuteOSC3)) MORV_EACH_VOICE osc3(s, v[g], in->osc3Modulated, in->osc3Fm, in->osc3Difference);
+    if (on(kMuteOSC1)) {
+        const bool difference = mode(kOsc1Difference, in->osc1Difference);
+        const bool sixFold = mode(kOsc1SixFold, in->osc1SixFold);
+        MORV_EACH_VOICE osc1(s, v[g], difference, sixFold, followed);
+    }
+    if (on(kMuteOSC2)) {
+        const bool modulated = mode(kOsc2Modulated, in->osc2Modulated);
+        const bool difference = mode(kOsc2Difference, in->osc2Difference);
+        MORV_EACH_VOICE osc2(s, v[g], modulated, in->osc2Fm, difference);
+    }
+    if (on(kMuteOSC3)) {
+        const bool modulated = mode(kOsc3Modulated, in->osc3Modulated);
+        const bool difference = mode(kOsc3Difference, in->osc3Difference);
+        MORV_EACH_VOICE osc3(s, v[g], modulated, in->osc3Fm, difference);
+    }
     if (on(kMuteWTOSC1)) MORV_EACH_VOICE s._WTOSC1(v[g], in);
     if (on(kMuteWTOSC2)) MORV_EACH_VOICE s._WTOSC2(v[g], in);
     if (on(kMuteMultiOsc)) {
@@ -450,7 +483,7 @@ inline bool CEngineMORVVoiceLoop::splitting(const CEngineMORV& s, const int (&v)
 // slots kept per sample and put back before each sample's outputs (the mixer's output, the
 // empty input's dither and the part's carried slots), the sources read nothing the outputs
 // write, and no voice can fall silent within the block (the caller checks the mute counters).
-template <int N, int32_t Off, bool MayCarry, typename Levels>
+template <int N, int32_t Off, bool MayCarry, int Modes, typename Levels>
 inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, const int (&v)[N], int k, int modules,
                                              const Inputs& inputs, float* const (&mixed)[N],
                                              PinkLanes (&pink)[N], Levels& levels) {
@@ -463,7 +496,7 @@ inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, const int (&v)[N], 
     float dither[N][kFrames];
     float carried[Inputs::kMostCarried][N][kFrames];
     for (int j = 1; j <= kFrames; ++j) {
-        runSources<N, Off>(s, v, j, modules, &inputs, false, mixed, pink, levels, envelopes);
+        runSources<N, Off, Modes>(s, v, j, modules, &inputs, false, mixed, pink, levels, envelopes);
         for (int g = 0; g < N; ++g) {
             const sVoiceII& w = s.vii[v[g]];
             dither[g][j - 1] = w.cZERO_OUT;
@@ -487,21 +520,30 @@ template <int N, typename Levels>
 inline void CEngineMORVVoiceLoop::renderSplit(CEngineMORV& s, const int (&v)[N], int k, int flags,
                                               const Inputs& inputs, float* const (&mixed)[N],
                                               PinkLanes (&pink)[N], Levels& levels) {
+    constexpr int kOfInputs = kModesOfInputs;
     if ((flags & kSeldomOn) == kSeldomOn) {
-        if ((flags & kSplitModules) == 0 && inputs.carriedCount == 0)
-            splitBlock<N, kSeldomOn, false>(s, v, k, kSeldomOn, inputs, mixed, pink, levels);
+        if ((flags & kSplitModules) != 0 || inputs.carriedCount != 0)
+            splitBlock<N, kSeldomOn, true, kOfInputs>(s, v, k, flags, inputs, mixed, pink, levels);
+        else if (oscModesOf(inputs) == kDefaultModes)
+            splitBlock<N, kSeldomOn, false, kDefaultModes>(s, v, k, kSeldomOn, inputs, mixed, pink, levels);
         else
-            splitBlock<N, kSeldomOn, true>(s, v, k, flags, inputs, mixed, pink, levels);
+            splitBlock<N, kSeldomOn, false, kOfInputs>(s, v, k, kSeldomOn, inputs, mixed, pink, levels);
         return;
     }
     // Two voices side by side never have every module on (see sideBySide).
     if constexpr (N == 1) {
         if ((flags & kAllModules) == 0) {
-            splitBlock<N, 0, true>(s, v, k, 0, inputs, mixed, pink, levels);
+            splitBlock<N, 0, true, kOfInputs>(s, v, k, 0, inputs, mixed, pink, levels);
             return;
         }
     }
-    splitBlock<N, 0, true>(s, v, k, flags, inputs, mixed, pink, levels);
+    splitBlock<N, 0, true, kOfInputs>(s, v, k, flags, inputs, mixed, pink, levels);
+}
+
+int CEngineMORVVoiceLoop::oscModesOf(const Inputs& in) {
+    return (in.osc2Modulated ? kOsc2Modulated : 0) | (in.osc3Modulated ? kOsc3Modulated : 0) |
+           (in.osc1Difference ? kOsc1Difference : 0) | (in.osc2Difference ? kOsc2Difference : 0) |
+           (in.osc3Difference ? kOsc3Difference : 0) | (in.osc1SixFold ? kOsc1SixFold : 0);
 }
 
 namespace {

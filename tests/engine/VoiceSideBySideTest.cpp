@@ -103,6 +103,9 @@ class VoiceSideBySide : public VoicePath {
             w.cOSC3_FRQ_II = static_cast<int32_t>(kCycle / 43 * (content + 3));
             w.cOSC2_FMA_II = 3e6f;
             w.cOSC3_FMA_II = -2e6f;
+            // Pulse widths, for the routings that turn the pulse modes on.
+            w.cOSC1_PM_II = static_cast<int32_t>(kCycle / 5 * (content + 1));
+            w.cOSC3_PM_II = static_cast<int32_t>(kCycle / 3);
         }
         // A ladder at work: driven into its saturation, resonant, its cutoff moving with the
         // sample and the input; each content its own cutoff.
@@ -263,6 +266,14 @@ TEST_F(VoiceSideBySide, BlocksSplitAtTheMixerWhereTheRoutingAllows) {
           {&P::cMIX_5_INP, VII::cOSC3_OUT},
           {&P::cOSC2_FM_INP, VII::cOSC1_OUT},
           {&P::cOSC3_FM_INP, VII::cOSC1_OUT}},
+         true,
+         true},
+        {"every source on, pulse modes (its own loop tests them per sample)",
+         6,
+         {{&P::cMIX_3_INP, VII::cOSC2_OUT},
+          {&P::cOSC1_PMTYPS, 1},
+          {&P::cOSC3_PMTYPS, 1},
+          {&P::cOSC2_FM_INP, VII::cOSC1_OUT}},
          true,
          true},
         {"every source on, oscillator 3 modulated by filter 1 (feedback)",
