@@ -96,6 +96,9 @@ class CLookAheadLimiter {
     }
     // Turns the segment just filled into its suffix maxima, read by the next segment's windows.
     void closeSegment() {
+        // Unrolled: the maximum carries from cell to cell in a register, so the loop's own
+        // count, compare and branch were most of its instructions.
+#pragma GCC unroll 4
         for (int i = m_delay - 1; i >= 0; --i) m_segment[i] = std::max(m_segment[i], m_segment[i + 1]);
         m_segmentPos = 0;
         m_headPeak = 0.0f;
