@@ -25,7 +25,7 @@ class CLookAheadLimiter {
     float getAttack() const { return m_attackMs; }
     float getRelease() const { return m_releaseMs; }
     float getSampleRate() const { return m_sampleRate; }
-    int latency() const { return m_delay; }
+    int latency() const { return static_cast<int>(m_delay); }
 
     // Clears the delay line and the envelope.
     void reset();
@@ -96,7 +96,10 @@ class CLookAheadLimiter {
     }
     // Turns the segment just filled into its suffix maxima, read by the next segment's windows.
     void closeSegment() {
-        for (int i = m_delay - 1; i >= 0; --i) m_segment[i] = std::max(m_segment[i], m_segment[i + 1]);
+        // Unrolled: the maximum carries from cell to cell in a register, so the loop's own
+        // count, compare and branch were most of its instructions.
+#pragma GCC unroll 4
+        for (std::ptrdiff_t i = m_delay - 1; i >= 0; --i) m_segment[i] = std::max(m_segment[i], m_segment[i + 1]);
         m_segmentPos = 0;
         m_headPeak = 0.0f;
     }
@@ -109,7 +112,8 @@ class CLookAheadLimiter {
     float m_threshLin = 1.0f;
     float m_attackCoef = 0.0f;
     float m_releaseCoef = 0.0f;
-    int m_delay = 1;
+    // Pointer wide, as the segment position it is compared with every sample.
+    std::ptrdiff_t m_delay = 1;
 
     float m_env = 0.0f;
     float m_gain = 1.0f;

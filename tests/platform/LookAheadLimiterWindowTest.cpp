@@ -47,8 +47,10 @@ struct Setting {
     float attackMs, releaseMs, rate;
 };
 // The shortest window (two samples), the voices' filter and amplifier settings, an odd window
-// length, and an attack longer than the delay line.
+// length, and an attack longer than the delay line; between them every remainder of the
+// segment length by four (the suffix maxima are formed four cells at a time).
 constexpr Setting kSettings[] = {{0.0f, 10.0f, 44100.0f},
+                                 {0.5f, 25.0f, 44100.0f},
                                  {0.5f, 25.0f, 48000.0f},
                                  {1.0f, 100.0f, 44100.0f},
                                  {2.0f, 50.0f, 96000.0f},
