@@ -19,10 +19,12 @@ inline std::ptrdiff_t pairIndex(float x, float lo, float hi) {
     // maxss gives x > lo ? x : lo and minss held < hi ? held : hi, NaN included; written out
     // as such, the compiler made two compares and branches of them. The two instructions run
     // on the scalar where it stands: through _mm_set_ss the compiler first cleared each
-    // operand's upper lanes, two moves through a general register apiece.
+    // operand's upper lanes, two moves through a general register apiece. "%v" and "%d0" give
+    // the VEX form (vmaxss src, dst, dst) in code built for AVX2: a legacy SSE instruction there
+    // costs some processors a state transition or a merge with the registers' upper halves.
     float held = x;
-    asm("maxss %1, %0" : "+x"(held) : "xm"(lo));
-    asm("minss %1, %0" : "+x"(held) : "xm"(hi));
+    asm("%vmaxss %1, %d0" : "+x"(held) : "xm"(lo));
+    asm("%vminss %1, %d0" : "+x"(held) : "xm"(hi));
     // Held, the value is a number within lo..hi: the conversion is cvttss2si, straight into the
     // 64-bit register that addresses the table (as an int, every read sign-extended it first).
     return static_cast<std::ptrdiff_t>(held);
@@ -104,12 +106,12 @@ inline float shaperCurve(const float* curve, float y) {
     const float v = 2048.0f * y;
     // v where it is a number, +0 where it is NaN (cmpordss makes the mask).
     float ordered = v;
-    asm("cmpordss %0, %0" : "+x"(ordered));
-    asm("andps %1, %0" : "+x"(ordered) : "x"(v));
+    asm("%vcmpordss %0, %d0" : "+x"(ordered));
+    asm("%vandps %1, %d0" : "+x"(ordered) : "x"(v));
     const std::ptrdiff_t k = pairIndex(ordered, -2048.0f, 2046.0f) + 2048;
     // minss gives top < v ? top : v, so a NaN stays.
     float u = 2046.0f;
-    asm("minss %1, %0" : "+x"(u) : "x"(v));
+    asm("%vminss %1, %d0" : "+x"(u) : "x"(v));
     if (v <= -2049.0f) u = -2048.0f;
     return u * curve[2 * k] + curve[2 * k + 1];
 }
