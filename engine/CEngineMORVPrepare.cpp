@@ -641,6 +641,8 @@ inline void CEngineMORV::_Modulation3Body() {
         }
         const int32_t muted = partMuted[t];
         const float master = v.cMASTER_FRQ_I;
+        // The voice's column of the drift, read once for both filters.
+        const float drift = filterDrift[t][n & (CVCM::kColumns - 1)];
 
         // Pitches. Oscillator 1's increment is kept even when it is muted: the sub-harmonic
         // oscillator and the sync of the others count on it.
@@ -701,7 +703,7 @@ inline void CEngineMORV::_Modulation3Body() {
                 v.*f.slew = c;
                 v.*f.cutoff = c;
             }
-            c += filterDrift[t][n & (CVCM::kColumns - 1)];
+            c += drift;
             const float c1 = std::min(c, kHighestCutoff);
             v.*f.cutoff = c1;
             const float c2 =
