@@ -650,24 +650,23 @@ inline void CEngineMORV::_Modulation3Body() {
         // (forEachEntry), so that their fields are fixed offsets in the records.
         // Oscillators 1-3 and the note take their increments from one table as four lanes; a
         // muted oscillator's lane is looked up too but not kept.
+        alignas(16) int32_t incs[4];
         {
             const float note = master + static_cast<float>(v.cKB_NOTE_I) * kNoteToPitch;
             const float first = !(muted & kOscs[0].mute) ? master + v.*kOscs[0].pitch : master;
-            alignas(16) int32_t incs[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(incs),
                             morv::incrementLanes(tables.incr, _mm_setr_ps(first, master + v.*kOscs[1].pitch,
                                                                           master + v.*kOscs[2].pitch, note)));
             v.*kOscs[0].increment = incs[0];
             w.cMASTER_FRQ_II = incs[3];
-            forIndex<2>([&](auto i) {
-                if (!(muted & kOscs[i + 1].mute)) v.*kOscs[i + 1].increment = incs[i + 1];
-            });
         }
         forEachEntry<kOscs>([&](auto k) {
             constexpr const Osc& o = kOscs[k];
             if constexpr (k > 0) {
                 if (muted & o.mute) return;
-                if constexpr (k >= kWavetableOscs)
+                if constexpr (k < kWavetableOscs)
+                    v.*o.increment = incs[k];
+                else
                     v.*o.increment = incrementOf(tables.incr, master + v.*o.pitch);
                 if constexpr (o.scalePulse) v.*o.pulse = v.*o.pulse * kPhaseUnit + kPhaseUnit;
                 v.*o.fm *= kPhaseUnit;
