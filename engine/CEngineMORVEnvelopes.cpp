@@ -18,6 +18,7 @@
 #include "engine/ControlTickTables.h"
 #include "engine/EngineGlobals.h"
 #include "engine/FloatToInt.h"
+#include "engine/IncrementLanes.h"
 #include "engine/VoiceModulatorFields.h"
 
 namespace {
@@ -166,43 +167,13 @@ static_assert(slotsInSteps({VI::cLFO1_FRQ_I, VI::cLFO2_FRQ_I, VI::cLFO3_FRQ_I, V
                                1),
               "LFO rates, increments and phases");
 
-// sControlTables::lfoIncrement of four rates as lanes, the same steps lane by lane. The voices'
-// rates mostly differ (spread, key tracking), so the pass's memo would rarely serve them: the
-// lanes neither read nor change it.
-[[gnu::always_inline]] inline __m128i lfoIncrementLanes(const sSegment* table, __m128 rate) {
-    constexpr int kEntries = 4096;
-    const __m128 n = _mm_set1_ps(static_cast<float>(kEntries));
-    // maxps and minps answer their second operand unless the first is greater (less): NaN and
-    // below 0 (-0 too) to +0, above n to n, as lookup holds them.
-    const __m128 x = _mm_min_ps(_mm_max_ps(_mm_mul_ps(rate, n), _mm_setzero_ps()), n);
-    // Positions 0..n truncate to 0..n; the end entry n - 1 serves n as well.
-    const __m128i truncated = _mm_cvttps_epi32(x);
-    const __m128i k = _mm_add_epi32(truncated, _mm_cmpeq_epi32(truncated, _mm_set1_epi32(kEntries)));
-    alignas(16) int32_t at[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(at), k);
-    alignas(16) float slope[4], intercept[4];
-    for (int i = 0; i < 4; ++i) {
-        slope[i] = table[at[i]].slope;
-        intercept[i] = table[at[i]].intercept;
-    }
-    const __m128 value = _mm_add_ps(_mm_mul_ps(_mm_load_ps(slope), x), _mm_load_ps(intercept));
-    __m128i inc = _mm_cvttps_epi32(value);
-    // The processor's out-of-range answer takes the checked conversion, as in fastTruncToInt.
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(inc, _mm_set1_epi32(INT_MIN))) != 0) {
-        alignas(16) float v[4];
-        alignas(16) int32_t r[4];
-        _mm_store_ps(v, value);
-        for (int i = 0; i < 4; ++i) r[i] = morv::fastTruncToInt(v[i]);
-        inc = _mm_load_si128(reinterpret_cast<const __m128i*>(r));
-    }
-    return inc;
-}
-
 // stepLfo of the four LFOs of a voice (see planLfoLanes) as lanes; returns the lanes whose
 // phase wrapped as bits 0..3.
 [[gnu::always_inline]] inline int stepLfoLanes(sVoiceI& r, const sControlTables::LfoLanePlan& plan,
                                                const sSegment* increments) {
-    const __m128i inc = lfoIncrementLanes(increments, _mm_loadu_ps(slotOf(r, VI::cLFO1_FRQ_I)));
+    // sControlTables::lfoIncrement of the four rates. The voices' rates mostly differ (spread, key
+    // tracking), so the pass's memo would rarely serve them: the lanes neither read nor change it.
+    const __m128i inc = morv::incrementLanes(increments, _mm_loadu_ps(slotOf(r, VI::cLFO1_FRQ_I)));
     auto* const phase = reinterpret_cast<__m128i*>(slotOf(r, VI::cLFO1_PHASE_I));
     const __m128i next =
         _mm_and_si128(_mm_add_epi32(_mm_loadu_si128(phase), inc), _mm_set1_epi32(kLfoPhaseMask));

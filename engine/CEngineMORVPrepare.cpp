@@ -22,6 +22,7 @@
 #include "engine/ControlTickTables.h"
 #include "engine/EngineGlobals.h"
 #include "engine/FloatToInt.h"
+#include "engine/IncrementLanes.h"
 #include "engine/VoiceModulatorFields.h"
 
 namespace {
@@ -640,24 +641,37 @@ inline void CEngineMORV::_Modulation3Body() {
         }
         const int32_t muted = partMuted[t];
         const float master = v.cMASTER_FRQ_I;
+        // The voice's column of the drift, read once for both filters.
+        const float drift = filterDrift[t][n & (CVCM::kColumns - 1)];
 
         // Pitches. Oscillator 1's increment is kept even when it is muted: the sub-harmonic
         // oscillator and the sync of the others count on it.
         // The loops over the oscillators, filters and formant bands are unrolled
         // (forEachEntry), so that their fields are fixed offsets in the records.
+        // Oscillators 1-3 and the note take their increments from one table as four lanes; a
+        // muted oscillator's lane is looked up too but not kept.
+        alignas(16) int32_t incs[4];
+        {
+            const float note = master + static_cast<float>(v.cKB_NOTE_I) * kNoteToPitch;
+            const float first = !(muted & kOscs[0].mute) ? master + v.*kOscs[0].pitch : master;
+            _mm_store_si128(reinterpret_cast<__m128i*>(incs),
+                            morv::incrementLanes(tables.incr, _mm_setr_ps(first, master + v.*kOscs[1].pitch,
+                                                                          master + v.*kOscs[2].pitch, note)));
+            v.*kOscs[0].increment = incs[0];
+            w.cMASTER_FRQ_II = incs[3];
+        }
         forEachEntry<kOscs>([&](auto k) {
             constexpr const Osc& o = kOscs[k];
-            const bool active = !(muted & o.mute);
-            if constexpr (k == 0) {
-                v.*o.increment = incrementOf(tables.incr, active ? master + v.*o.pitch : master);
-            } else {
-                if (!active) return;
-                v.*o.increment = incrementOf(tables.incr, master + v.*o.pitch);
+            if constexpr (k > 0) {
+                if (muted & o.mute) return;
+                if constexpr (k < kWavetableOscs)
+                    v.*o.increment = incs[k];
+                else
+                    v.*o.increment = incrementOf(tables.incr, master + v.*o.pitch);
                 if constexpr (o.scalePulse) v.*o.pulse = v.*o.pulse * kPhaseUnit + kPhaseUnit;
                 v.*o.fm *= kPhaseUnit;
             }
         });
-        w.cMASTER_FRQ_II = incrementOf(tables.incr, master + static_cast<float>(v.cKB_NOTE_I) * kNoteToPitch);
 
         if (!(muted & kMuteTR808) && v.cOSC1_FRQD_I > 0) {
             // Six square counters at 1..6 times half the cycle of oscillator 1.
@@ -688,7 +702,7 @@ inline void CEngineMORV::_Modulation3Body() {
                 v.*f.slew = c;
                 v.*f.cutoff = c;
             }
-            c += filterDrift[t][n & (CVCM::kColumns - 1)];
+            c += drift;
             const float c1 = std::min(c, kHighestCutoff);
             v.*f.cutoff = c1;
             const float c2 =

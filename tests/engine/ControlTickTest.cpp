@@ -3,6 +3,14 @@
 // matrix sees envelopes one tick old, the audio record sees them at once) and the probe.
 #include "ControlTickSupport.h"
 
+#include <emmintrin.h>
+
+#include <cmath>
+#include <limits>
+
+#include "engine/ControlTickTables.h"
+#include "engine/IncrementLanes.h"
+
 namespace {
 
 using controltick::ControlTick;
@@ -168,6 +176,47 @@ TEST_F(ControlTick, ProbeShowsTheFollowedVoiceAndTheEditedPart) {
     EXPECT_FLOAT_EQ(probe[46], vi(9).cMEG4MW_I);
     EXPECT_EQ(probe[19], 0.0f);
     EXPECT_EQ(probe[20], 0.0f);
+}
+
+// The increments the tick looks up four at a time must be those of lone lookups, bit for bit,
+// at the ends of the table, between entries and for inputs no patch should give.
+TEST_F(ControlTick, IncrementLanesMatchLoneLookups) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float positions[] = {0.0f,
+                               -0.0f,
+                               std::numeric_limits<float>::denorm_min(),
+                               -std::numeric_limits<float>::denorm_min(),
+                               std::numeric_limits<float>::min(),
+                               0.25f,
+                               0.5f + 1.0f / 8192.0f,
+                               0.999f,
+                               std::nextafter(1.0f, 0.0f),
+                               1.0f,
+                               std::nextafter(1.0f, 2.0f),
+                               -0.5f,
+                               1e30f,
+                               -1e30f,
+                               inf,
+                               -inf,
+                               std::numeric_limits<float>::quiet_NaN(),
+                               -std::numeric_limits<float>::quiet_NaN(),
+                               0.123456f,
+                               0.987654f};
+    static_assert(std::size(positions) % 4 == 0);
+    for (const CTLParameter::Table which :
+         {CTLParameter::Table::FrqLogtoIncr, CTLParameter::Table::FrqLogtoIncrAFX}) {
+        const sSegment* table = sControlTables::table(which);
+        for (size_t i = 0; i < std::size(positions); i += 4) {
+            alignas(16) int32_t got[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(got),
+                            morv::incrementLanes(table, _mm_loadu_ps(&positions[i])));
+            for (size_t lane = 0; lane < 4; ++lane) {
+                const float position = positions[i + lane];
+                EXPECT_EQ(got[lane], morv::fastTruncToInt(lookup(table, 4096, position)))
+                    << "table " << static_cast<int>(which) << " position " << position;
+            }
+        }
+    }
 }
 
 }  // namespace
