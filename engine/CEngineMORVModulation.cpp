@@ -277,15 +277,16 @@ inline void CEngineMORV::_Modulation1Body() {
     PartImages images;
     Run runs[kParts];
     // Building a part's destination programs costs about what they save on two full runs, so
-    // they are built for the third full run since the matrix was compiled (a matrix that
-    // changes every tick, such as one with an amount gliding, may never have them).
+    // they are built once more than two full runs have gone through since the matrix was
+    // compiled (a matrix that changes every tick, such as one with an amount gliding, may never
+    // have them).
     constexpr int kFullRunsBeforePrograms = 2;
     bool startsTaken[kParts] = {};
     const auto flush = [&](int t) {
         Run& r = runs[t];
         CompiledMatrix& m = kept.part[t].matrix;
-        if (r.count == kRun && m.byDestination) {
-            if (m.programCount < 0 && ++kept.part[t].fullRuns > kFullRunsBeforePrograms) {
+        if (r.count >= kRun && m.byDestination) {
+            if (m.programCount < 0 && (kept.part[t].fullRuns += r.count / kRun) > kFullRunsBeforePrograms) {
                 const PartStart start{&images.image[t].record, &kSameInEveryVoice};
                 compilePrograms(m, &start);
                 startsTaken[t] = true;
@@ -314,7 +315,8 @@ inline void CEngineMORV::_Modulation1Body() {
         Run& r = runs[t];
         if (r.count > 0 && r.first + r.count != n) flush(t);
         if (r.count == 0) r.first = n;
-        if (++r.count == kRun) flush(t);
+        // Runs are gathered up to a pair of full runs, which go through the matrix as one.
+        if (++r.count == kPairRun) flush(t);
     }
     for (int t = 0; t < kParts; ++t) flush(t);
 }
