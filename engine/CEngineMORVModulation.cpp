@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <emmintrin.h>
 
 #include "engine/CEngineMORV.h"
@@ -149,9 +150,11 @@ template <int count>
 void copySettings(sVoiceI& v, const PartImage& image, const sPart& part, bool amounts) {
     float* const to = reinterpret_cast<float*>(&v);
     const float* const from = reinterpret_cast<const float*>(&image.record);
+    // A fixed-size copy lets each build take its widest moves: eight floats at a time in the
+    // AVX2 build.
     forEachEntry<kCopyRuns>([&](auto i) {
         constexpr SlotRun r = kCopyRuns[i];
-        copyFloats<r.last - r.first + 1>(to + r.first, from + r.first);
+        std::memcpy(to + r.first, from + r.first, (r.last - r.first + 1) * sizeof(float));
     });
     if (amounts) copyFloats<sPart::kMatrixSlots>(v.cMX_AMOUNT, part.cMX_AMOUNT);
 }
