@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <emmintrin.h>
 
 #include "engine/CEngineMORV.h"
@@ -149,9 +150,11 @@ template <int count>
 void copySettings(sVoiceI& v, const PartImage& image, const sPart& part, bool amounts) {
     float* const to = reinterpret_cast<float*>(&v);
     const float* const from = reinterpret_cast<const float*>(&image.record);
+    // A fixed-size copy lets each build take its widest moves: eight floats at a time in the
+    // AVX2 build.
     forEachEntry<kCopyRuns>([&](auto i) {
         constexpr SlotRun r = kCopyRuns[i];
-        copyFloats<r.last - r.first + 1>(to + r.first, from + r.first);
+        std::memcpy(to + r.first, from + r.first, (r.last - r.first + 1) * sizeof(float));
     });
     if (amounts) copyFloats<sPart::kMatrixSlots>(v.cMX_AMOUNT, part.cMX_AMOUNT);
 }
@@ -277,15 +280,16 @@ inline void CEngineMORV::_Modulation1Body() {
     PartImages images;
     Run runs[kParts];
     // Building a part's destination programs costs about what they save on two full runs, so
-    // they are built for the third full run since the matrix was compiled (a matrix that
-    // changes every tick, such as one with an amount gliding, may never have them).
+    // they are built once more than two full runs have gone through since the matrix was
+    // compiled (a matrix that changes every tick, such as one with an amount gliding, may never
+    // have them).
     constexpr int kFullRunsBeforePrograms = 2;
     bool startsTaken[kParts] = {};
     const auto flush = [&](int t) {
         Run& r = runs[t];
         CompiledMatrix& m = kept.part[t].matrix;
-        if (r.count == kRun && m.byDestination) {
-            if (m.programCount < 0 && ++kept.part[t].fullRuns > kFullRunsBeforePrograms) {
+        if (r.count >= kRun && m.byDestination) {
+            if (m.programCount < 0 && (kept.part[t].fullRuns += r.count / kRun) > kFullRunsBeforePrograms) {
                 const PartStart start{&images.image[t].record, &kSameInEveryVoice};
                 compilePrograms(m, &start);
                 startsTaken[t] = true;
@@ -314,7 +318,8 @@ inline void CEngineMORV::_Modulation1Body() {
         Run& r = runs[t];
         if (r.count > 0 && r.first + r.count != n) flush(t);
         if (r.count == 0) r.first = n;
-        if (++r.count == kRun) flush(t);
+        // Runs are gathered up to a pair of full runs, which go through the matrix as one.
+        if (++r.count == kPairRun) flush(t);
     }
     for (int t = 0; t < kParts; ++t) flush(t);
 }

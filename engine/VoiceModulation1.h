@@ -511,6 +511,7 @@ inline void applyCompiled(sVoiceI& dest, const sVoiceI& source, const CompiledMa
 // other, so the result is that of applying the matrix to one voice after the other. Each
 // kind of step has its own loop; a run of kRun voices is unrolled into fixed offsets.
 inline constexpr int kRun = 16;  // 16 records (27 KB) still fit the first-level data cache
+inline constexpr int kPairRun = 2 * kRun;  // two full runs side by side (see applyCompiledToPairRun)
 
 template <int N, typename F>
 inline void forVoices(int count, F&& f) {
@@ -620,43 +621,84 @@ inline void applyPrograms(unsigned char* base, const CompiledMatrix& m, const __
 
 // applyPrograms eight voices to a vector, for processors with AVX2 (called only where the synth
 // runs its AVX2 build): half the vector operations per op, the same operations on each lane.
-// No lambdas: a lambda's body would not be built for AVX2.
+// kVoices is a full run or a pair of them (kPairRun): a pair decodes each program and op once
+// for twice the voices. No lambdas: a lambda's body would not be built for AVX2.
+template <int kVoices>
 [[gnu::target("avx2")]] inline void applyProgramsWide(unsigned char* base, const CompiledMatrix& m,
-                                                      const __m128 (*sources)[kRun / 4]) {
-    // Voices 0-7 and 8-15 in two named vectors: an array of them would be kept in memory.
-    static_assert(kRun == 16);
+                                                      const __m128 (*sources)[kVoices / 4]) {
+    // Eight voices to each named vector: an array of them would be kept in memory.
+    static_assert(kVoices == 16 || kVoices == 32);
+    constexpr bool kPair = kVoices == 32;
     for (int k = 0; k < m.programCount; ++k) {
         const DestinationProgram& p = m.programs[k];
         unsigned char* const slot = base + p.slot * sizeof(float);
-        __m256 low, high;
+        __m256 v0, v1, v2 = _mm256_setzero_ps(), v3 = _mm256_setzero_ps();
         if (p.known) {
-            low = high = _mm256_set1_ps(p.start);
+            v0 = v1 = v2 = v3 = _mm256_set1_ps(p.start);
         } else {
-            low = _mm256_setr_ps(atRun(slot, 0), atRun(slot, 1), atRun(slot, 2), atRun(slot, 3),
-                                 atRun(slot, 4), atRun(slot, 5), atRun(slot, 6), atRun(slot, 7));
-            high = _mm256_setr_ps(atRun(slot, 8), atRun(slot, 9), atRun(slot, 10), atRun(slot, 11),
-                                  atRun(slot, 12), atRun(slot, 13), atRun(slot, 14), atRun(slot, 15));
+            v0 = _mm256_setr_ps(atRun(slot, 0), atRun(slot, 1), atRun(slot, 2), atRun(slot, 3),
+                                atRun(slot, 4), atRun(slot, 5), atRun(slot, 6), atRun(slot, 7));
+            v1 = _mm256_setr_ps(atRun(slot, 8), atRun(slot, 9), atRun(slot, 10), atRun(slot, 11),
+                                atRun(slot, 12), atRun(slot, 13), atRun(slot, 14), atRun(slot, 15));
+            if constexpr (kPair) {
+                v2 = _mm256_setr_ps(atRun(slot, 16), atRun(slot, 17), atRun(slot, 18), atRun(slot, 19),
+                                    atRun(slot, 20), atRun(slot, 21), atRun(slot, 22), atRun(slot, 23));
+                v3 = _mm256_setr_ps(atRun(slot, 24), atRun(slot, 25), atRun(slot, 26), atRun(slot, 27),
+                                    atRun(slot, 28), atRun(slot, 29), atRun(slot, 30), atRun(slot, 31));
+            }
         }
         for (int o = p.first; o >= 0; o = m.ops[o].next) {
             const DestinationOp* const op = &m.ops[o];
             const __m256 amount = _mm256_set1_ps(op->amount);
             const __m256 offset = _mm256_set1_ps(op->offset);
-            // The lane's four vectors of four voices lie side by side: two of eight.
+            // The lane's vectors of four voices lie side by side: eight voices to each load.
             const float* const x = reinterpret_cast<const float*>(sources[op->lane]);
-            const __m256 lowStep = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(x), amount), offset);
-            const __m256 highStep = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(x + 8), amount), offset);
+            const __m256 step0 = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(x), amount), offset);
+            const __m256 step1 = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(x + 8), amount), offset);
+            __m256 step2 = step0, step3 = step1;
+            if constexpr (kPair) {
+                step2 = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(x + 16), amount), offset);
+                step3 = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(x + 24), amount), offset);
+            }
             if (op->scale) {
-                low = _mm256_mul_ps(low, _mm256_add_ps(_mm256_setzero_ps(), lowStep));
-                high = _mm256_mul_ps(high, _mm256_add_ps(_mm256_setzero_ps(), highStep));
+                v0 = _mm256_mul_ps(v0, _mm256_add_ps(_mm256_setzero_ps(), step0));
+                v1 = _mm256_mul_ps(v1, _mm256_add_ps(_mm256_setzero_ps(), step1));
+                if constexpr (kPair) {
+                    v2 = _mm256_mul_ps(v2, _mm256_add_ps(_mm256_setzero_ps(), step2));
+                    v3 = _mm256_mul_ps(v3, _mm256_add_ps(_mm256_setzero_ps(), step3));
+                }
             } else {
-                low = _mm256_add_ps(low, lowStep);
-                high = _mm256_add_ps(high, highStep);
+                v0 = _mm256_add_ps(v0, step0);
+                v1 = _mm256_add_ps(v1, step1);
+                if constexpr (kPair) {
+                    v2 = _mm256_add_ps(v2, step2);
+                    v3 = _mm256_add_ps(v3, step3);
+                }
             }
         }
-        putLanesWide(slot, 0, _mm256_castps256_ps128(low));
-        putLanesWide(slot, 4, _mm256_extractf128_ps(low, 1));
-        putLanesWide(slot, 8, _mm256_castps256_ps128(high));
-        putLanesWide(slot, 12, _mm256_extractf128_ps(high, 1));
+        putLanesWide(slot, 0, _mm256_castps256_ps128(v0));
+        putLanesWide(slot, 4, _mm256_extractf128_ps(v0, 1));
+        putLanesWide(slot, 8, _mm256_castps256_ps128(v1));
+        putLanesWide(slot, 12, _mm256_extractf128_ps(v1, 1));
+        if constexpr (kPair) {
+            putLanesWide(slot, 16, _mm256_castps256_ps128(v2));
+            putLanesWide(slot, 20, _mm256_extractf128_ps(v2, 1));
+            putLanesWide(slot, 24, _mm256_castps256_ps128(v3));
+            putLanesWide(slot, 28, _mm256_extractf128_ps(v3, 1));
+        }
+    }
+}
+
+// The matrix's unwritten sources of kVoices consecutive records, four voices to a vector.
+template <int kVoices>
+inline void loadSources(const unsigned char* base, const CompiledMatrix& m, __m128 (*sources)[kVoices / 4]) {
+    constexpr int kVectors = kVoices / 4;
+    for (int k = 0; k < m.sourceCount; ++k) {
+        const unsigned char* from = base + m.sources[k] * sizeof(float);
+        forVoices<kVectors>(kVectors, [&](int q) {
+            sources[k][q] = _mm_setr_ps(atRun(from, 4 * q), atRun(from, 4 * q + 1), atRun(from, 4 * q + 2),
+                                        atRun(from, 4 * q + 3));
+        });
     }
 }
 
@@ -668,16 +710,10 @@ inline void applyCompiledToFullRun(sVoiceI* first, const CompiledMatrix& m, bool
     constexpr int kVectors = kRun / 4;
     unsigned char* const base = reinterpret_cast<unsigned char*>(first);
     __m128 sources[sPart::kMatrixSlots][kVectors];
-    for (int k = 0; k < m.sourceCount; ++k) {
-        const unsigned char* from = base + m.sources[k] * sizeof(float);
-        forVoices<kVectors>(kVectors, [&](int q) {
-            sources[k][q] = _mm_setr_ps(atRun(from, 4 * q), atRun(from, 4 * q + 1), atRun(from, 4 * q + 2),
-                                        atRun(from, 4 * q + 3));
-        });
-    }
+    loadSources<kRun>(base, m, sources);
     if (m.programCount >= 0) {
         if (wide) {
-            applyProgramsWide(base, m, sources);
+            applyProgramsWide<kRun>(base, m, sources);
         } else {
             applyPrograms(base, m, sources);
         }
@@ -715,9 +751,33 @@ inline void applyCompiledToFullRun(sVoiceI* first, const CompiledMatrix& m, bool
     }
 }
 
-inline void applyCompiledToRun(sVoiceI* first, int count, const CompiledMatrix& m, bool wide = false) {
-    if (count == kRun) {
+// Two full runs back to back. With destination programs they go as one: each program and op
+// is decoded once for both, and a program touches one slot of each record, so that the pair
+// not fitting the first-level cache at once costs little.
+inline void applyCompiledToPairRun(sVoiceI* first, const CompiledMatrix& m, bool wide) {
+    if (m.programCount < 0) {
         applyCompiledToFullRun(first, m, wide);
+        applyCompiledToFullRun(first + kRun, m, wide);
+        return;
+    }
+    unsigned char* const base = reinterpret_cast<unsigned char*>(first);
+    __m128 sources[sPart::kMatrixSlots][kPairRun / 4];
+    loadSources<kPairRun>(base, m, sources);
+    if (wide) {
+        applyProgramsWide<kPairRun>(base, m, sources);
+    } else {
+        applyPrograms(base, m, sources);
+    }
+}
+
+// `count` consecutive records of a part: a pair of full runs, a full run and what follows it,
+// or fewer.
+inline void applyCompiledToRun(sVoiceI* first, int count, const CompiledMatrix& m, bool wide = false) {
+    if (count == kPairRun) {
+        applyCompiledToPairRun(first, m, wide);
+    } else if (count >= kRun) {
+        applyCompiledToFullRun(first, m, wide);
+        if (count > kRun) applyCompiledToRun<0>(first + kRun, count - kRun, m);
     } else {
         applyCompiledToRun<0>(first, count, m);
     }

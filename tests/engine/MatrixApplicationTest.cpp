@@ -279,16 +279,27 @@ class MatrixRun : public ::testing::Test {
         part.cMX_ADEST[k] = add;
         part.cMX_MDEST[k] = scale;
     }
-    // Voice n's fields take edge values, each field its own turn of the table.
-    static float edge(int n, int turn) { return kEdges[(n + turn) % morv::mod1::kRun]; }
+    // Voice n's fields take edge values, each field its own turn of the table; the voices of a
+    // second run take them in another order, so that voices of the two runs never agree.
+    static float edge(int n, int turn) {
+        return kEdges[(n + turn + 7 * (n / morv::mod1::kRun)) % morv::mod1::kRun];
+    }
 
-    // Fills the run's records with `fill`, applies the matrix to the run and to each record
-    // alone, and compares every slot; where the processor has AVX2, the run's form for the
-    // synth's AVX2 build as well.
+    // Fills the records with `fill`, applies the matrix to runs of them and to each record
+    // alone, and compares every slot; where the processor has AVX2, the runs' form for the
+    // synth's AVX2 build as well. The runs: a full one, a full one with a few voices after it,
+    // and a pair of full ones.
     template <typename Fill>
     void expectRunMatchesAlone(const morv::mod1::CompiledMatrix& m, Fill&& fill) {
-        std::vector<sVoiceI> start(morv::mod1::kRun), alone;
-        for (int n = 0; n < morv::mod1::kRun; ++n) {
+        for (const int count : {morv::mod1::kRun, morv::mod1::kRun + 5, morv::mod1::kPairRun}) {
+            SCOPED_TRACE(testing::Message() << "run of " << count);
+            expectRunMatchesAlone(m, count, fill);
+        }
+    }
+    template <typename Fill>
+    void expectRunMatchesAlone(const morv::mod1::CompiledMatrix& m, int count, Fill&& fill) {
+        std::vector<sVoiceI> start(count), alone;
+        for (int n = 0; n < count; ++n) {
             fill(start[n], n);
             std::memcpy(start[n].cMX_AMOUNT, part.cMX_AMOUNT, sizeof part.cMX_AMOUNT);
         }
@@ -304,8 +315,8 @@ class MatrixRun : public ::testing::Test {
             if (wide && !__builtin_cpu_supports("avx2")) continue;
             SCOPED_TRACE(wide ? "AVX2 form" : "baseline form");
             std::vector<sVoiceI> run = start;
-            morv::mod1::applyCompiledToRun(run.data(), morv::mod1::kRun, m, wide);
-            for (int n = 0; n < morv::mod1::kRun; ++n) {
+            morv::mod1::applyCompiledToRun(run.data(), count, m, wide);
+            for (int n = 0; n < count; ++n) {
                 for (int i = 0; i < sVoiceI::kSlotCount; ++i) {
                     const float a = run[n].slot(i), b = alone[n].slot(i);
                     EXPECT_TRUE(same(a, b)) << "voice " << n << " slot " << i << ": " << a << " alone " << b;
