@@ -80,39 +80,42 @@ TEST_F(VoiceSources, DifferenceModeReadsAtTheOffsetModuloTheCycle) {
         {0, 0, 0},
     };
     const auto at = [](uint64_t phase) { return static_cast<float>(phase % kCycle) / static_cast<float>(kCycle); };
+    // Oscillators 1 and 2: their fields and their step.
+    struct Osc {
+        int number;
+        int32_t sPart::*mode;
+        const float* sVoiceII::*table;
+        int32_t sVoiceII::*phase, sVoiceII::*increment, sVoiceII::*incrementD, sVoiceII::*offset,
+            sVoiceII::*offsetD;
+        float sVoiceII::*out;
+        void (*step)(CEngineMORV&);
+    };
+    const Osc oscs[] = {
+        {1, &sPart::cOSC1_PMTYPS, &sVoiceII::cOSC1_WT, &sVoiceII::cOSC1_PHASE, &sVoiceII::cOSC1_FRQ_II,
+         &sVoiceII::cOSC1_FRQ_D, &sVoiceII::cOSC1_PM_II, &sVoiceII::cOSC1_PM_D, &sVoiceII::cOSC1_OUT,
+         [](CEngineMORV& s) { s._OSC1(0); }},
+        {2, &sPart::cOSC2_PMTYPS, &sVoiceII::cOSC2_WT, &sVoiceII::cOSC2_PHASE, &sVoiceII::cOSC2_FRQ_II,
+         &sVoiceII::cOSC2_FRQ_D, &sVoiceII::cOSC2_PM_II, &sVoiceII::cOSC2_PM_D, &sVoiceII::cOSC2_OUT,
+         [](CEngineMORV& s) { s._OSC2(0); }},
+    };
     for (const Case& c : cases) {
-        for (const int osc : {1, 2}) {
-            SCOPED_TRACE(testing::Message() << "oscillator " << osc << ", phase " << c.phase << ", increment "
-                                            << c.increment << ", offset " << c.offset);
+        for (const Osc& o : oscs) {
+            SCOPED_TRACE(testing::Message() << "oscillator " << o.number << ", phase " << c.phase
+                                            << ", increment " << c.increment << ", offset " << c.offset);
             sVoiceII& w = voice();
             const uint64_t moved = static_cast<uint64_t>(c.phase) + static_cast<uint32_t>(c.increment);
             const uint64_t offset = moved + static_cast<uint32_t>(c.offset);
-            const float expected = -(at(moved) - at(offset));
-            if (osc == 1) {
-                part().cOSC1_PMTYPS = 1;
-                w.cOSC1_WT = phaseRamp();
-                w.cOSC1_PHASE = static_cast<int32_t>(c.phase);
-                w.cOSC1_FRQ_II = c.increment;
-                w.cOSC1_FRQ_D = 0;
-                w.cOSC1_PM_II = c.offset;
-                w.cOSC1_PM_D = 3;
-                synth->_OSC1(0);
-                EXPECT_EQ(w.cOSC1_OUT, expected);
-                EXPECT_EQ(static_cast<uint32_t>(w.cOSC1_PHASE), moved % kCycle);
-                EXPECT_EQ(w.cOSC1_PM_II, static_cast<int32_t>(static_cast<uint32_t>(c.offset) + 3u));
-            } else {
-                part().cOSC2_PMTYPS = 1;
-                w.cOSC2_WT = phaseRamp();
-                w.cOSC2_PHASE = static_cast<int32_t>(c.phase);
-                w.cOSC2_FRQ_II = c.increment;
-                w.cOSC2_FRQ_D = 0;
-                w.cOSC2_PM_II = c.offset;
-                w.cOSC2_PM_D = 3;
-                synth->_OSC2(0);
-                EXPECT_EQ(w.cOSC2_OUT, expected);
-                EXPECT_EQ(static_cast<uint32_t>(w.cOSC2_PHASE), moved % kCycle);
-                EXPECT_EQ(w.cOSC2_PM_II, static_cast<int32_t>(static_cast<uint32_t>(c.offset) + 3u));
-            }
+            part().*o.mode = 1;
+            w.*o.table = phaseRamp();
+            w.*o.phase = static_cast<int32_t>(c.phase);
+            w.*o.increment = c.increment;
+            w.*o.incrementD = 0;
+            w.*o.offset = c.offset;
+            w.*o.offsetD = 3;
+            o.step(*synth);
+            EXPECT_EQ(w.*o.out, -(at(moved) - at(offset)));
+            EXPECT_EQ(static_cast<uint32_t>(w.*o.phase), moved % kCycle);
+            EXPECT_EQ(w.*o.offset, static_cast<int32_t>(static_cast<uint32_t>(c.offset) + 3u));
         }
     }
 }
