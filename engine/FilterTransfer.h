@@ -11,6 +11,19 @@
 
 namespace morv::filter {
 
+// An SSE instruction written by hand, "op src, dst" (or "op dst, dst"), as the VEX form
+// (vop src, dst, dst) in code built for AVX2 and the plain form elsewhere: a legacy SSE
+// instruction inside AVX2 code costs some processors a state transition or a merge with the
+// registers' upper halves. GCC's "%v" and "%d0" pick the form; clang does not know them and
+// keeps the plain form.
+#if defined(__clang__)
+#define MORV_VEX_OP(op) op " %1, %0"
+#define MORV_VEX_SELF_OP(op) op " %0, %0"
+#else
+#define MORV_VEX_OP(op) "%v" op " %1, %d0"
+#define MORV_VEX_SELF_OP(op) "%v" op " %0, %d0"
+#endif
+
 // The pair index of a piecewise-linear table at x: x truncated and held to lo..hi, as
 // morv::truncToIndex gives it for every number, without branches (maxss, minss, cvttss2si). A
 // NaN is held to an index in range, not to the middle one: the tables multiply the pair by
@@ -19,12 +32,11 @@ inline std::ptrdiff_t pairIndex(float x, float lo, float hi) {
     // maxss gives x > lo ? x : lo and minss held < hi ? held : hi, NaN included; written out
     // as such, the compiler made two compares and branches of them. The two instructions run
     // on the scalar where it stands: through _mm_set_ss the compiler first cleared each
-    // operand's upper lanes, two moves through a general register apiece. "%v" and "%d0" give
-    // the VEX form (vmaxss src, dst, dst) in code built for AVX2: a legacy SSE instruction there
-    // costs some processors a state transition or a merge with the registers' upper halves.
+    // operand's upper lanes, two moves through a general register apiece. In the VEX form where
+    // the code is built for AVX2 (see MORV_VEX_OP).
     float held = x;
-    asm("%vmaxss %1, %d0" : "+x"(held) : "xm"(lo));
-    asm("%vminss %1, %d0" : "+x"(held) : "xm"(hi));
+    asm(MORV_VEX_OP("maxss") : "+x"(held) : "xm"(lo));
+    asm(MORV_VEX_OP("minss") : "+x"(held) : "xm"(hi));
     // Held, the value is a number within lo..hi: the conversion is cvttss2si, straight into the
     // 64-bit register that addresses the table (as an int, every read sign-extended it first).
     return static_cast<std::ptrdiff_t>(held);
@@ -106,12 +118,12 @@ inline float shaperCurve(const float* curve, float y) {
     const float v = 2048.0f * y;
     // v where it is a number, +0 where it is NaN (cmpordss makes the mask).
     float ordered = v;
-    asm("%vcmpordss %0, %d0" : "+x"(ordered));
-    asm("%vandps %1, %d0" : "+x"(ordered) : "x"(v));
+    asm(MORV_VEX_SELF_OP("cmpordss") : "+x"(ordered));
+    asm(MORV_VEX_OP("andps") : "+x"(ordered) : "x"(v));
     const std::ptrdiff_t k = pairIndex(ordered, -2048.0f, 2046.0f) + 2048;
     // minss gives top < v ? top : v, so a NaN stays.
     float u = 2046.0f;
-    asm("%vminss %1, %d0" : "+x"(u) : "x"(v));
+    asm(MORV_VEX_OP("minss") : "+x"(u) : "x"(v));
     if (v <= -2049.0f) u = -2048.0f;
     return u * curve[2 * k] + curve[2 * k + 1];
 }
