@@ -593,10 +593,12 @@ bool CEngineMORVVoiceLoop::splitsBlock(const sPart& part, Inputs& in) {
     };
     for (const int slot : in.mix)
         if (!sourcesRead(slot)) return false;
-    const struct {
+    // An input of a module, and whether the module reads it (it is on, its mode reads it).
+    struct Read {
         bool reads;
         int slot;
-    } sourceInputs[] = {
+    };
+    const Read sourceInputs[] = {
         {on(kMuteOSC2) && in.osc2Modulated, in.osc2Fm},
         {on(kMuteOSC3) && in.osc3Modulated, in.osc3Fm},
         {on(kMuteWTOSC1), in.wt1Fm},
@@ -620,10 +622,7 @@ bool CEngineMORVVoiceLoop::splitsBlock(const sPart& part, Inputs& in) {
         return true;
     };
     const bool filter1 = on(kMuteFilter1), filter2 = on(kMuteFilter2);
-    const struct {
-        bool reads;
-        int slot;
-    } outputInputs[] = {
+    const Read outputInputs[] = {
         {on(kMuteShaper), in.shaper},
         {on(kMuteWaveguide), in.string},
         {on(kMuteWaveguide), in.stringLoop},
