@@ -178,6 +178,10 @@ public:
     // follows the voice.
     void _FILTER1(int v, const morv::voice::Inputs& in, int part, bool followed);
     void _FILTER2(int v, const morv::voice::Inputs& in, int part, bool followed);
+    // Filter 1's ladder (four stages or three) of voices v[0..N) over the block, from their inputs
+    // `in` to the ladder's output limiter: the limiter's input (which nothing feeds back) in `out`.
+    template <bool kFour, int N>
+    void _filter1Ladders(const int (&v)[N], const float* const (&in)[N], float* const (&out)[N]);
     void _FORMANT(int v, const morv::voice::Inputs* in = nullptr);
     void _AMP(int v, int j, const morv::voice::Inputs* in = nullptr);
     // Spectrum display: while on, the voice path fills fftFrame with windowed frames of
@@ -556,6 +560,8 @@ public:
     // allows when the last block began; the output is the same either way. On unless a test
     // turns it off to compare with the sample-by-sample loops. Not while a block renders.
     bool splitsBlock(int k) const { return m_block.inputs[k & 3].splitsBlock; }
+    // And whether, split so, filter 1's ladder runs over the block before its output limiter.
+    bool limitsFilter1Block(int k) const { return m_block.inputs[k & 3].limitsFilter1Block; }
     void useSplitBlocks(bool on) { m_splitBlocks = on; }
 
 private:

@@ -30,6 +30,7 @@ constexpr uint32_t kString3Lag = 157;
 using morv::filter::kLadderB;
 using morv::filter::kLadderReson18cc;
 using morv::filter::kLadderReson24cc;
+using morv::filter::loadPair;
 using morv::filter::pairIndex;
 using morv::filter::transferLadder;
 
@@ -341,6 +342,85 @@ float filter1(sVoiceII& w, const sVoiceI& c, const sPart& part, const BlockTable
         setup, input, tables, highpass, limiter);
 }
 
+// Filter 1's ladder without its limiter over `count` samples of up to two voices side by side,
+// one voice per lane (lanes 2 and 3 go along unused): type 6 (four stages, ramped) when kFour,
+// else type 7. The same operations as runLadder lane by lane, so each lane keeps its voice's
+// bits. The two voices' chains (the stages and the resonance fed back) run as one, and their
+// state stays in registers over the block, where through the records every sample stored each
+// value and the next sample waited to load it back.
+template <bool kFour, int N>
+void filter1Ladders(sVoiceII* const (&w)[N], const sVoiceI* const (&c)[N], const BlockTables& tables,
+                    const float* const (&in)[N], float* const (&out)[N], int count) {
+    static_assert(N == 1 || N == 2);
+    constexpr bool kRamped = kFour;
+    const auto lanes = [&w](float sVoiceII::*field) {
+        return _mm_setr_ps((*w[0]).*field, N == 2 ? (*w[N - 1]).*field : 0.0f, 0.0f, 0.0f);
+    };
+    const auto keep = [&w](float sVoiceII::*field, __m128 value) {
+        (*w[0]).*field = value[0];
+        if (N == 2) (*w[N - 1]).*field = value[1];
+    };
+    __m128 cutoff = lanes(&sVoiceII::cFLT_CUTOFF_II), reson = lanes(&sVoiceII::cFLT_RESON_II);
+    __m128 drive = lanes(&sVoiceII::cFLT_DRIVE_II), shift = lanes(&sVoiceII::cFLT_SHIFT_II);
+    __m128 old1 = lanes(&sVoiceII::cFLT_OLD1), old2 = lanes(&sVoiceII::cFLT_OLD2);
+    __m128 old3 = lanes(&sVoiceII::cFLT_OLD3), old4 = lanes(&sVoiceII::cFLT_OLD4);
+    __m128 resoInp = lanes(&sVoiceII::cFLT_RESOINP), dcZ = lanes(&sVoiceII::cAC_Z4);
+    const __m128 cutoffD = lanes(&sVoiceII::cFLT_CUTOFF_D), resonD = lanes(&sVoiceII::cFLT_RESON_D);
+    const __m128 driveD = lanes(&sVoiceII::cFLT_DRIVE_D), shiftD = lanes(&sVoiceII::cFLT_SHIFT_D);
+    const __m128 gain = lanes(&sVoiceII::cFLT_GAIN_II);
+    const __m128 blockCutoff = _mm_setr_ps(c[0]->cFLT_CUTOFF, c[N - 1]->cFLT_CUTOFF, 0.0f, 0.0f);
+    const __m128 blockReson = _mm_setr_ps(c[0]->cFLT_RESON, c[N - 1]->cFLT_RESON, 0.0f, 0.0f);
+    const float* const curve = tables.filterLimiter;
+    const sSegment* const tableA = tables.lp6dBA;
+    const sSegment* const resonTable = tableA + (kFour ? kLadderReson24cc : kLadderReson18cc);
+    const auto splat = [](float x) { return _mm_set1_ps(x); };
+    for (int i = 0; i < count; ++i) {
+        const __m128 input = _mm_setr_ps(in[0][i], N == 2 ? in[N - 1][i] : 0.0f, 0.0f, 0.0f);
+        // The saturated input (saturate() lane by lane: pair index offset into 0..4095).
+        drive += driveD;
+        const __m128 u = drive * input + resoInp;
+        std::ptrdiff_t k0, k1;
+        morv::filter::pairIndexLanes(u, -2048.0f, 2047.0f, 2048, k0, k1);
+        const __m128 pair = _mm_unpacklo_ps(loadPair(curve + 2 * k0), loadPair(curve + 2 * k1));
+        const __m128 e = u * pair + _mm_movehl_ps(pair, pair);
+
+        cutoff += cutoffD;
+        reson += resonD;
+        shift += shiftD;
+        const __m128d control =
+            _mm_cvtps_pd(kRamped ? cutoff : blockCutoff) + 0.2 * _mm_cvtps_pd(shift) * _mm_cvtps_pd(input);
+        __m128 scale, a, b;
+        morv::filter::transferLadderLanes(resonTable, tableA, tableA + kLadderB, control, scale, a, b);
+        const __m128 k = splat(-1024.0f) * (kRamped ? reson : blockReson) * scale;
+        if (!kRamped) reson = k;
+        const __m128 a2 = a * a;
+        old1 = (kFour ? a2 * a2 : a2 * a) * e + b * old1;
+        old2 = b * old2 + old1;
+        old3 = b * old3 + old2;
+        __m128 y = old3;
+        if (kFour) {
+            old4 = b * old4 + old3;
+            y = old4;
+        }
+        resoInp = k * y;
+        y *= gain;
+        dcZ = splat(0.002f) * y + splat(0.998f) * dcZ;
+        y -= dcZ;
+        out[0][i] = y[0];
+        if (N == 2) out[N - 1][i] = y[1];
+    }
+    keep(&sVoiceII::cFLT_CUTOFF_II, cutoff);
+    keep(&sVoiceII::cFLT_RESON_II, reson);
+    keep(&sVoiceII::cFLT_DRIVE_II, drive);
+    keep(&sVoiceII::cFLT_SHIFT_II, shift);
+    keep(&sVoiceII::cFLT_OLD1, old1);
+    keep(&sVoiceII::cFLT_OLD2, old2);
+    keep(&sVoiceII::cFLT_OLD3, old3);
+    keep(&sVoiceII::cFLT_OLD4, old4);
+    keep(&sVoiceII::cFLT_RESOINP, resoInp);
+    keep(&sVoiceII::cAC_Z4, dcZ);
+}
+
 // Filter 2, as filter 1 with its own fields (its ladders hold the block's cutoff and resonance).
 float filter2(sVoiceII& w, const sVoiceI& c, const sPart& part, const BlockTables& tables, FO_HPF& highpass,
               CLookAheadLimiter& limiter, float input, bool nanGuard) {
@@ -374,6 +454,17 @@ void CEngineMORV::_FILTER1(int v, const morv::voice::Inputs& in, int part, bool 
     w.cFLT_OUT = filter1(w, vi[v], p[part], {m_block.filterLimiter, m_block.lp6dBA}, hpfilter[v],
                          filter1Limiter[v], morv::voice::input(w, in.filter1), false);
     if (followed) _scopeCapture(kScopeFilter1, w.cFLT_OUT);
+}
+
+template <bool kFour, int N>
+void CEngineMORV::_filter1Ladders(const int (&v)[N], const float* const (&in)[N], float* const (&out)[N]) {
+    sVoiceII* w[N];
+    const sVoiceI* c[N];
+    for (int g = 0; g < N; ++g) {
+        w[g] = &vii[v[g]];
+        c[g] = &vi[v[g]];
+    }
+    filter1Ladders<kFour, N>(w, c, {m_block.filterLimiter, m_block.lp6dBA}, in, out, kFrames);
 }
 
 void CEngineMORV::_filter1Step(int v, const sPart& part, float input, bool nanGuard) {

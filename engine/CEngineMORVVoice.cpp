@@ -133,6 +133,7 @@ struct CEngineMORVVoiceLoop {
     // (see splitBlock), and the slots carried across: set in the block's inputs when the block
     // begins.
     static bool splitsBlock(const sPart& part, Inputs& in);
+    static bool limitsFilter1Block(const sPart& part, const Inputs& in);
     // The envelopes' and LFOs' outputs of a voice stepped over the whole block.
     static void stepEnvelopes(sVoiceII& w);
     // Whether voices v[0..N) render their block split at the mixer: the part's routing allows
@@ -142,6 +143,9 @@ struct CEngineMORVVoiceLoop {
     // Voices v[0..N) over the whole block, sources first, then outputs: `modules` are the part's
     // flags or a constant that stands for them, `Off` modules known to be off, `MayCarry`
     // whether the part's inputs may carry slots besides the mixer and the empty input.
+    template <int N, int32_t Off, bool kFour, typename Restore, typename Levels>
+    static void ladderBlock(CEngineMORV& s, const int (&v)[N], int k, int modules, const Inputs& inputs,
+                            float* const (&mixed)[N], const Restore& restore, Levels& levels);
     template <int N, int32_t Off, bool MayCarry, int Modes, typename Levels>
     static void splitBlock(CEngineMORV& s, const int (&v)[N], int k, int modules, const Inputs& inputs,
                            float* const (&mixed)[N], PinkLanes (&pink)[N], Levels& levels);
@@ -504,7 +508,8 @@ inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, const int (&v)[N], 
                 carried[c][g][j - 1] = morv::voice::input(w, inputs.carried[c]);
         }
     }
-    for (int j = 1; j <= kFrames; ++j) {
+    // The sources' slots of sample j as they stood when its outputs ran.
+    const auto restore = [&](int j) {
         for (int g = 0; g < N; ++g) {
             sVoiceII& w = s.vii[v[g]];
             w.cMIX_OUT = mixed[g][j - 1];
@@ -512,7 +517,54 @@ inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, const int (&v)[N], 
             for (int c = 0; c < carriedCount; ++c)
                 morv::setSlotAt(w, inputs.carried[c], carried[c][g][j - 1]);
         }
+    };
+    if ((Off & kMuteFilter1) == 0 && !(modules & kMuteFilter1) && inputs.limitsFilter1Block) {
+        if (inputs.filter1FourStages)
+            ladderBlock<N, Off, true>(s, v, k, modules, inputs, mixed, restore, levels);
+        else
+            ladderBlock<N, Off, false>(s, v, k, modules, inputs, mixed, restore, levels);
+        return;
+    }
+    for (int j = 1; j <= kFrames; ++j) {
+        restore(j);
         runOutputs<N, Off>(s, v, j, k, modules, &inputs, false, levels);
+    }
+}
+
+// The outputs of a split block whose filter 1 is a ladder, in three loops: the ladder's samples
+// (the voices as the lanes of one vector, its state in registers), its output limiter over the
+// block (the voices' limiters side by side, their state in registers), the rest of the outputs.
+// In one loop, the ladder and the limiter kept their state in the voice records, and each
+// sample's chain (the resonance fed back, the limiter's envelope) waited on a store and a load.
+// The same steps in the same order for each voice: nothing the ladder reads is written after it
+// (see limitsFilter1Block), and nothing feeds the limiter's output back into the ladder.
+template <int N, int32_t Off, bool kFour, typename Restore, typename Levels>
+inline void CEngineMORVVoiceLoop::ladderBlock(CEngineMORV& s, const int (&v)[N], int k, int modules,
+                                              const Inputs& inputs, float* const (&mixed)[N],
+                                              const Restore& restore, Levels& levels) {
+    // The ladder's input over the block: the mixer's output as it is, another slot as it stood.
+    float input[N][kFrames];
+    const float* in[N];
+    for (int g = 0; g < N; ++g) in[g] = inputs.filter1 == VII::cMIX_OUT ? mixed[g] : input[g];
+    if (inputs.filter1 != VII::cMIX_OUT) {
+        for (int j = 1; j <= kFrames; ++j) {
+            restore(j);
+            for (int g = 0; g < N; ++g) input[g][j - 1] = morv::voice::input(s.vii[v[g]], inputs.filter1);
+        }
+    }
+    float limited[N][kFrames];
+    CLookAheadLimiter* limiters[N];
+    float* blocks[N];
+    for (int g = 0; g < N; ++g) {
+        limiters[g] = &s.filter1Limiter[v[g]];
+        blocks[g] = limited[g];
+    }
+    s._filter1Ladders<kFour, N>(v, in, blocks);
+    CLookAheadLimiter::processBlocks<N>(limiters, blocks, kFrames);
+    for (int j = 1; j <= kFrames; ++j) {
+        restore(j);
+        for (int g = 0; g < N; ++g) s.vii[v[g]].cFLT_OUT = limited[g][j - 1];
+        runOutputs<N, Off | kMuteFilter1>(s, v, j, k, modules, &inputs, false, levels);
     }
 }
 
@@ -647,6 +699,16 @@ bool CEngineMORVVoiceLoop::splitsBlock(const sPart& part, Inputs& in) {
     return true;
 }
 
+// Filter 1's limiter may run over the block after the ladder's samples where the block splits,
+// filter 1 is a ladder, its input is not one the outputs write (the sources' are kept per
+// sample), and the shaper and the waveguide, which run before it and are read after it, are off.
+bool CEngineMORVVoiceLoop::limitsFilter1Block(const sPart& part, const Inputs& in) {
+    const int flags = part.cMUTEMODUL;
+    const bool ladder = part.cFLT_TYP == 6 || part.cFLT_TYP == 7;
+    return in.splitsBlock && ladder && !(flags & kMuteFilter1) && (flags & kMuteShaper) &&
+           (flags & kMuteWaveguide) && !writtenByOutputs(in.filter1);
+}
+
 [[gnu::flatten]] void CEngineMORVVoiceLoop::renderPair(CEngineMORV& s, int a, int b) {
     pairBody<renderAlone>(s, a, b);
 }
@@ -733,6 +795,9 @@ void CEngineMORV::_beginBlockTables() {
         m_block.shaper[k] = curve;
         m_block.inputs[k] = morv::voice::Inputs::of(p[k]);
         m_block.inputs[k].splitsBlock = CEngineMORVVoiceLoop::splitsBlock(p[k], m_block.inputs[k]);
+        m_block.inputs[k].limitsFilter1Block =
+            CEngineMORVVoiceLoop::limitsFilter1Block(p[k], m_block.inputs[k]);
+        m_block.inputs[k].filter1FourStages = p[k].cFLT_TYP == 6;
     }
 }
 

@@ -153,4 +153,44 @@ inline __m128 shaperCurveLanes(const float* curve, __m128 y) {
     return _mm_add_ps(_mm_mul_ps(u, slope), intercept);
 }
 
+// pairIndex() in lanes 0 and 1 (maxps, minps and cvttps2dq hold and truncate as maxss, minss
+// and cvttss2si do), offset by `offset` so that both are 0..65535: each lane's low half is the
+// whole index.
+inline void pairIndexLanes(__m128 x, float lo, float hi, int offset, std::ptrdiff_t& k0, std::ptrdiff_t& k1) {
+    const __m128 held = _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(lo)), _mm_set1_ps(hi));
+    const __m128i k = _mm_add_epi32(_mm_cvttps_epi32(held), _mm_set1_epi32(offset));
+    k0 = _mm_extract_epi16(k, 0);
+    k1 = _mm_extract_epi16(k, 2);
+}
+
+// A curve's pair at `pair` (two floats) in the low lanes, as loadSegment() loads a table's.
+inline __m128 loadPair(const float* pair) {
+    double bits;
+    std::memcpy(&bits, pair, sizeof bits);
+    return _mm_castpd_ps(_mm_set_sd(bits));
+}
+
+// Two tables' pairs {slope, intercept} side by side: {slope 0, slope 1, intercept 0, intercept 1}.
+inline __m128 pairLanes(const sSegment& first, const sSegment& second) {
+    return _mm_unpacklo_ps(loadSegment(first), loadSegment(second));
+}
+
+// slope x + intercept in double for lanes 0 and 1 of `pairs` (as pairLanes gives them), each
+// rounded to float as transfer() rounds it.
+inline __m128 lineLanes(__m128d x, __m128 pairs) {
+    const __m128d y = x * _mm_cvtps_pd(pairs) + _mm_cvtps_pd(_mm_movehl_ps(pairs, pairs));
+    return _mm_cvtpd_ps(y);
+}
+
+// transferLadder() for two control values, one per lane.
+inline void transferLadderLanes(const sSegment* resonTable, const sSegment* tableA, const sSegment* tableB,
+                                __m128d c, __m128& reson, __m128& a, __m128& b) {
+    const __m128d x = c * 4096.0;
+    std::ptrdiff_t k0, k1;
+    pairIndexLanes(_mm_cvtpd_ps(x), 0.0f, 4095.0f, 0, k0, k1);
+    reson = lineLanes(c * 1024.0, pairLanes(resonTable[k0 >> 2], resonTable[k1 >> 2]));
+    a = lineLanes(x, pairLanes(tableA[k0], tableA[k1]));
+    b = lineLanes(x, pairLanes(tableB[k0], tableB[k1]));
+}
+
 }  // namespace morv::filter

@@ -58,6 +58,11 @@ struct Inputs {
     bool splitsBlock = false;
     int carriedCount = 0;
     int carried[kMostCarried] = {};
+    // Where the block splits: whether filter 1 is a ladder (of four stages or of three) whose
+    // output limiter may run over the whole block between the ladder's samples and the rest of
+    // the outputs (set with splitsBlock).
+    bool limitsFilter1Block = false;
+    bool filter1FourStages = false;
 
     static Inputs of(const sPart& part) {
         const int uses = usesOf(part);

@@ -53,55 +53,116 @@ class CLookAheadLimiter {
         right = m_bufR[out] * gain;
     }
 
+    // A block of mono samples in place, as process() on each in turn. The running state stays
+    // in registers from sample to sample: per sample, the envelope went through memory, a store
+    // and a reload on its own chain.
+    void processBlock(float* samples, int count) { processBlocks<1>({this}, {samples}, count); }
+    // N limiters' blocks side by side, sample by sample: each envelope's chain runs beside the
+    // others instead of after them.
+    template <int N>
+    static void processBlocks(CLookAheadLimiter* const (&limiters)[N], float* const (&samples)[N],
+                              int count) {
+        // The rules in locals too: a store through `samples` might change any float member.
+        Rule rule[N];
+        Running r[N];
+        float gain[N];
+        for (int g = 0; g < N; ++g) {
+            rule[g] = limiters[g]->rule();
+            r[g] = limiters[g]->running();
+            gain[g] = limiters[g]->m_gain;
+        }
+        for (int i = 0; i < count; ++i) {
+#pragma GCC unroll 4
+            for (int g = 0; g < N; ++g) {
+                CLookAheadLimiter& l = *limiters[g];
+                const float x = std::isfinite(samples[g][i]) ? samples[g][i] : 0.0f;
+                l.m_bufL[r[g].at] = x;
+                std::ptrdiff_t out;
+                gain[g] = l.step(r[g], rule[g], std::fabs(x), out);
+                samples[g][i] = l.m_bufL[out] * gain[g];
+            }
+        }
+        for (int g = 0; g < N; ++g) limiters[g]->keep(r[g], gain[g]);
+    }
+
     // The gain applied to the sample that left last (1 = no reduction).
     float currentGain() const { return m_gain; }
 
   private:
     void recompute();
+    // What changes from sample to sample besides the rings and the window.
+    struct Running {
+        std::ptrdiff_t at;  // the segment position of the sample entering
+        float headPeak;     // the current segment's running maximum
+        float env;
+    };
+    Running running() const {
+        return {m_segmentPos, m_headPeak, m_env};
+    }
+    // What the settings make of each sample: the window's length past the sample entering, the
+    // envelope's coefficients and the threshold.
+    struct Rule {
+        std::ptrdiff_t delay;
+        float attack, release, thresh;
+    };
+    Rule rule() const {
+        return {m_delay, m_attackCoef, m_releaseCoef, m_threshLin};
+    }
+    void keep(const Running& r, float gain) {
+        m_segmentPos = r.at;
+        m_headPeak = r.headPeak;
+        m_env = r.env;
+        m_gain = gain;
+    }
     // Feeds the newest peak, the one at segment position `at`, into the window and returns the
     // gain for the sample leaving now, and in `out` the delay rings' cell that holds it. The
     // state is read once into locals and written back once: inlined into a long voice loop,
     // member by member it was reloaded (and the object's address recomputed) at every use.
     float step(std::ptrdiff_t at, float peak, std::ptrdiff_t& out) {
+        Running r{at, m_headPeak, m_env};
+        const float gain = step(r, rule(), peak, out);
+        keep(r, gain);
+        return gain;
+    }
+    float step(Running& r, const Rule& rule, float peak, std::ptrdiff_t& out) {
         // The window holds this sample and the m_delay before it: the one leaving now included.
         // Time runs in segments as long as the window, so a window is the tail of the previous
         // segment and the head of the current one: its maximum is the larger of the suffix
         // maximum of the one (kept from when it ended) and the running maximum of the other.
         // The peaks are magnitudes, never NaN, so the maximum is exact and cells before the
         // first sample count as 0.
-        const float head = std::max(m_headPeak, peak);
+        const std::ptrdiff_t at = r.at;
+        const float head = std::max(r.headPeak, peak);
         const float held = std::max(head, m_segment[at + 1]);
         m_segment[at] = peak;
         // The delay rings are as long as a segment and written at the segment position: the
         // sample m_delay before the one at `at` sits one cell further on, or at the first cell
         // when `at` is the segment's last (written apart from the one at `at`: m_delay >= 1).
-        if (at < m_delay) {
+        if (at < rule.delay) {
             out = at + 1;
-            m_segmentPos = at + 1;
-            m_headPeak = head;
+            r.at = at + 1;
+            r.headPeak = head;
         } else {
             out = 0;
             closeSegment();
+            r.at = 0;
+            r.headPeak = 0.0f;
         }
-        const float env = m_env;
-        const float coef = held > env ? m_attackCoef : m_releaseCoef;
+        const float env = r.env;
+        const float coef = held > env ? rule.attack : rule.release;
         const float next = held + coef * (env - held);
-        m_env = next;
+        r.env = next;
         // The envelope lags a rising peak; never let the gain exceed what the window peak allows.
         const float level = std::max(next, held);
-        const float thresh = m_threshLin;
-        const float gain = level > thresh ? thresh / level : 1.0f;
-        m_gain = gain;
-        return gain;
+        return level > rule.thresh ? rule.thresh / level : 1.0f;
     }
     // Turns the segment just filled into its suffix maxima, read by the next segment's windows.
     void closeSegment() {
         // Unrolled: the maximum carries from cell to cell in a register, so the loop's own
         // count, compare and branch were most of its instructions.
 #pragma GCC unroll 4
-        for (std::ptrdiff_t i = m_delay - 1; i >= 0; --i) m_segment[i] = std::max(m_segment[i], m_segment[i + 1]);
-        m_segmentPos = 0;
-        m_headPeak = 0.0f;
+        for (std::ptrdiff_t i = m_delay - 1; i >= 0; --i)
+            m_segment[i] = std::max(m_segment[i], m_segment[i + 1]);
     }
 
     float m_threshDb = 0.0f;

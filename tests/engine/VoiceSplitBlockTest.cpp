@@ -1,5 +1,7 @@
 // A voice may render its block in two loops: the sources (oscillators to mixer) over the whole
-// block, then the shaper, waveguide, filters, formant filter and amplifier. The synth
+// block, then the shaper, waveguide, filters, formant filter and amplifier (the second, where
+// filter 1 is a ladder and the shaper and waveguide are off, in three: the ladder, its limiter,
+// the rest). The synth
 // takes that path only where the part's routing lets the second loop read nothing of the first
 // but the few slots it keeps per sample, and the first nothing of the second. Here every module
 // is on (and, in one case, few enough for voices to pair up): each routing renders the same
@@ -26,7 +28,16 @@ struct Routing {
     std::vector<std::pair<int32_t sPart::*, int>> inputs;  // on top of the factory part's own
     bool splits;
     int32_t muted = 0;  // modules off (none: every module on, each voice alone)
+    // Whether filter 1's ladder runs over the block, then its limiter, then the rest; the
+    // filter's type where not the factory's.
+    bool laddersBlock = false;
+    int filterType = 0;
 };
+
+// The modules that the loops of the ladder over the block leave on: oscillators, noise, mixer,
+// filters and amplifier; with filter 2 off as well, voices pair up.
+constexpr int32_t kLadderMuted = kMuteShaper | kMuteWaveguide | kMuteFormant | kMuteRM | kMuteTR808 |
+                                 kMuteMultiOsc | kMuteTerrain | kMuteWTOSC1 | kMuteWTOSC2;
 
 // The factory part's routing with every module on: the shaper hears oscillator 1, the waveguide
 // and the formant filter the noise (slots carried across the split), filter 1 the mixer, filter 2
@@ -64,12 +75,29 @@ const Routing kRoutings[] = {
      true,
      kMuteOSC2 | kMuteOSC3 | kMuteRM | kMuteTR808 | kMuteFilter2 | kMuteMultiOsc | kMuteTerrain |
          kMuteWTOSC1 | kMuteWTOSC2},
+    {"filter 1's ladder over the block, filter 2 hearing it after the limiter", {}, true, kLadderMuted, true},
+    {"the same, voices side by side", {}, true, kLadderMuted | kMuteFilter2, true},
+    {"the three-stage ladder, side by side", {}, true, kLadderMuted | kMuteFilter2, true, 7},
+    {"filter 1 hears the noise (carried) and the empty input into the amplifier's blend",
+     {{&P::cFLT_INP, VII::cNOISE_OUT}, {&P::cCROSS_INP, VII::cINPUT_NONE}},
+     true,
+     kLadderMuted,
+     true},
+    {"filter 1 hears filter 2 (which hears the mixer), written after it: per sample",
+     {{&P::cFLT_INP, VII::cFLT2_OUT}, {&P::cFLT2_INP, VII::cMIX_OUT}},
+     true,
+     kLadderMuted,
+     false},
+    {"the highpass has no limiter: per sample", {}, true, kLadderMuted | kMuteFilter2, false, 8},
+    {"a two-stage type: per sample", {}, true, kLadderMuted | kMuteFilter2, false, 2},
+    {"the shaper on (read after the ladder): per sample", {}, true, kLadderMuted & ~kMuteShaper, false},
 };
 
 void route(CEngineMORV& s, const Routing& r) {
     for (sPart& part : s.p) {
         part.cMUTEMODUL = r.muted;
         for (const auto& [index, slot] : r.inputs) part.*index = slot;
+        if (r.filterType != 0) part.cFLT_TYP = r.filterType;
     }
 }
 
@@ -92,7 +120,8 @@ std::vector<float> render(const Routing& r, bool split, bool& splits) {
         if (b == 30)
             for (int note : {36, 55}) engine->noteOff(0, note, 0);
         engine->renderHostBuffer(left, right, kBlockFrames);
-        splits = splits && s.splitsBlock(0) == r.splits;  // the part that plays
+        // The part that plays.
+        splits = splits && s.splitsBlock(0) == r.splits && s.limitsFilter1Block(0) == r.laddersBlock;
         out.insert(out.end(), left, left + kBlockFrames);
         out.insert(out.end(), right, right + kBlockFrames);
     }
@@ -105,7 +134,8 @@ TEST(VoiceSplitBlock, EveryModuleSplitsWhereTheRoutingAllowsAndSoundsTheSame) {
         bool splitsAsExpected = false;
         const std::vector<float> reference = render(r, false, splitsAsExpected);
         const std::vector<float> split = render(r, true, splitsAsExpected);
-        EXPECT_TRUE(splitsAsExpected) << "expected to split: " << r.splits;
+        EXPECT_TRUE(splitsAsExpected)
+            << "expected to split: " << r.splits << ", the ladder over the block: " << r.laddersBlock;
         double energy = 0.0;
         for (float x : reference) energy += static_cast<double>(x) * x;
         EXPECT_GT(energy, 1e-3);

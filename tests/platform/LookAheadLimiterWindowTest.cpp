@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
@@ -106,6 +107,47 @@ TEST(LookAheadLimiterWindow, OutputIsTheInputOfLatencySamplesBeforeTimesTheGain)
             stereo.process(l, r);
             ASSERT_EQ(l, before * stereo.currentGain()) << "sample " << n << ", attack " << s.attackMs << " ms";
             ASSERT_EQ(r, (n >= delay ? right[n - delay] : 0.0f) * stereo.currentGain()) << "sample " << n;
+        }
+    }
+}
+
+// In blocks, alone or two side by side, the limiter gives what it gives sample by sample: blocks
+// of uneven lengths end anywhere in a segment, at its end and past it, NaN and infinity among
+// the inputs.
+TEST(LookAheadLimiterWindow, BlocksAloneAndSideBySideMatchSampleBySample) {
+    constexpr int kLengths[] = {1, 32, 7, 47, 2, 64, 33, 5};
+    for (const Setting& s : kSettings) {
+        CLookAheadLimiter bySample[2], alone, pair[2];
+        for (CLookAheadLimiter* limiter : {&bySample[0], &bySample[1], &alone, &pair[0], &pair[1]}) {
+            limiter->setSampleRate(s.rate);
+            limiter->setThresh(-0.5f);
+            limiter->setAttack(s.attackMs);
+            limiter->setRelease(s.releaseMs);
+        }
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> level(-1.6f, 1.6f);
+        int n = 0;
+        for (int b = 0; n < 5000; ++b) {
+            const int length = kLengths[b % std::size(kLengths)];
+            std::vector<float> x[2];
+            for (int i = 0; i < length; ++i, ++n) {
+                float a = ((n / 700) % 2 ? 0.1f : 1.0f) * level(rng), c = level(rng);
+                if (n % 997 == 0) a = std::numeric_limits<float>::quiet_NaN();
+                if (n % 1009 == 0) c = std::numeric_limits<float>::infinity();
+                x[0].push_back(a);
+                x[1].push_back(c);
+            }
+            std::vector<float> expected[2], single = x[0], side[2] = {x[0], x[1]};
+            for (int g = 0; g < 2; ++g)
+                for (float v : x[g]) expected[g].push_back(bySample[g].process(v));
+            alone.processBlock(single.data(), length);
+            CLookAheadLimiter::processBlocks<2>({&pair[0], &pair[1]}, {side[0].data(), side[1].data()},
+                                                length);
+            ASSERT_EQ(single, expected[0]) << "block " << b << ", attack " << s.attackMs << " ms";
+            ASSERT_EQ(side[0], expected[0]) << "block " << b << ", attack " << s.attackMs << " ms";
+            ASSERT_EQ(side[1], expected[1]) << "block " << b << ", attack " << s.attackMs << " ms";
+            ASSERT_EQ(alone.currentGain(), bySample[0].currentGain());
+            ASSERT_EQ(pair[1].currentGain(), bySample[1].currentGain());
         }
     }
 }
