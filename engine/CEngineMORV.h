@@ -178,8 +178,8 @@ public:
     // follows the voice.
     void _FILTER1(int v, const morv::voice::Inputs& in, int part, bool followed);
     void _FILTER2(int v, const morv::voice::Inputs& in, int part, bool followed);
-    // Filter 1's ladder (four stages or three) of voices v[0..N) over the block, from their inputs
-    // `in` to the ladder's output limiter: the limiter's input (which nothing feeds back) in `out`.
+    // Filter 1's ladder (four stages or three) and its output limiter, of voices v[0..N) over the
+    // block, from their inputs `in` to their outputs `out`.
     template <bool kFour, int N>
     void _filter1Ladders(const int (&v)[N], const float* const (&in)[N], float* const (&out)[N]);
     void _FORMANT(int v, const morv::voice::Inputs* in = nullptr);

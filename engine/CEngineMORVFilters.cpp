@@ -342,15 +342,31 @@ float filter1(sVoiceII& w, const sVoiceI& c, const sPart& part, const BlockTable
         setup, input, tables, highpass, limiter);
 }
 
-// Filter 1's ladder without its limiter over `count` samples of up to two voices side by side,
-// one voice per lane (lanes 2 and 3 go along unused): type 6 (four stages, ramped) when kFour,
-// else type 7. The same operations as runLadder lane by lane, so each lane keeps its voice's
-// bits. The two voices' chains (the stages and the resonance fed back) run as one, and their
-// state stays in registers over the block, where through the records every sample stored each
-// value and the next sample waited to load it back.
+// The output limiters of one voice or two running through a block.
+template <int N>
+struct LimiterRuns;
+template <>
+struct LimiterRuns<1> {
+    explicit LimiterRuns(CLookAheadLimiter* const (&limiters)[1]) : first(*limiters[0]) {}
+    CLookAheadLimiter::Run first;
+};
+template <>
+struct LimiterRuns<2> {
+    explicit LimiterRuns(CLookAheadLimiter* const (&limiters)[2])
+        : first(*limiters[0]), second(*limiters[1]) {}
+    CLookAheadLimiter::Run first, second;
+};
+
+// Filter 1's ladder and its output limiter over `count` samples of up to two voices side by
+// side, one voice per lane (lanes 2 and 3 go along unused): type 6 (four stages, ramped) when
+// kFour, else type 7. The same operations as runLadder lane by lane, so each lane keeps its
+// voice's bits. The two voices' chains (the stages and the resonance fed back) run as one, and
+// their state stays in registers over the block, where through the records every sample stored
+// each value and the next sample waited to load it back.
 template <bool kFour, int N>
 void filter1Ladders(sVoiceII* const (&w)[N], const sVoiceI* const (&c)[N], const BlockTables& tables,
-                    const float* const (&in)[N], float* const (&out)[N], int count) {
+                    CLookAheadLimiter* const (&limiters)[N], const float* const (&in)[N],
+                    float* const (&out)[N], int count) {
     static_assert(N == 1 || N == 2);
     constexpr bool kRamped = kFour;
     const auto lanes = [&w](float sVoiceII::*field) {
@@ -374,6 +390,9 @@ void filter1Ladders(sVoiceII* const (&w)[N], const sVoiceI* const (&c)[N], const
     const sSegment* const tableA = tables.lp6dBA;
     const sSegment* const resonTable = tableA + (kFour ? kLadderReson24cc : kLadderReson18cc);
     const auto splat = [](float x) { return _mm_set1_ps(x); };
+    // The limiters in the same loop: a sample's limiter waits for the end of the ladder's chain,
+    // and runs while the next sample's chain does.
+    LimiterRuns<N> runs(limiters);
     for (int i = 0; i < count; ++i) {
         const __m128 input = _mm_setr_ps(in[0][i], N == 2 ? in[N - 1][i] : 0.0f, 0.0f, 0.0f);
         // The saturated input (saturate() lane by lane: pair index offset into 0..4095).
@@ -406,8 +425,8 @@ void filter1Ladders(sVoiceII* const (&w)[N], const sVoiceI* const (&c)[N], const
         y *= gain;
         dcZ = splat(0.002f) * y + splat(0.998f) * dcZ;
         y -= dcZ;
-        out[0][i] = y[0];
-        if (N == 2) out[N - 1][i] = y[1];
+        out[0][i] = runs.first.process(y[0]);
+        if constexpr (N == 2) out[1][i] = runs.second.process(y[1]);
     }
     keep(&sVoiceII::cFLT_CUTOFF_II, cutoff);
     keep(&sVoiceII::cFLT_RESON_II, reson);
@@ -464,7 +483,9 @@ void CEngineMORV::_filter1Ladders(const int (&v)[N], const float* const (&in)[N]
         w[g] = &vii[v[g]];
         c[g] = &vi[v[g]];
     }
-    filter1Ladders<kFour, N>(w, c, {m_block.filterLimiter, m_block.lp6dBA}, in, out, kFrames);
+    CLookAheadLimiter* limiters[N];
+    for (int g = 0; g < N; ++g) limiters[g] = &filter1Limiter[v[g]];
+    filter1Ladders<kFour, N>(w, c, {m_block.filterLimiter, m_block.lp6dBA}, limiters, in, out, kFrames);
 }
 
 void CEngineMORV::_filter1Step(int v, const sPart& part, float input, bool nanGuard) {

@@ -531,13 +531,12 @@ inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, const int (&v)[N], 
     }
 }
 
-// The outputs of a split block whose filter 1 is a ladder, in three loops: the ladder's samples
-// (the voices as the lanes of one vector, its state in registers), its output limiter over the
-// block (the voices' limiters side by side, their state in registers), the rest of the outputs.
-// In one loop, the ladder and the limiter kept their state in the voice records, and each
-// sample's chain (the resonance fed back, the limiter's envelope) waited on a store and a load.
-// The same steps in the same order for each voice: nothing the ladder reads is written after it
-// (see limitsFilter1Block), and nothing feeds the limiter's output back into the ladder.
+// The outputs of a split block whose filter 1 is a ladder, in two loops: the ladder's samples
+// with its output limiter (the voices as the lanes of one vector, the ladder's and the
+// limiters' state in registers), then the rest of the outputs. In one loop, their state went
+// through the voice records every sample, and each sample's chains (the resonance fed back, the
+// limiter's envelope) waited on a store and a load. The same steps in the same order for each
+// voice: nothing the ladder reads is written after it (see limitsFilter1Block).
 template <int N, int32_t Off, bool kFour, typename Restore, typename Levels>
 inline void CEngineMORVVoiceLoop::ladderBlock(CEngineMORV& s, const int (&v)[N], int k, int modules,
                                               const Inputs& inputs, float* const (&mixed)[N],
@@ -552,18 +551,13 @@ inline void CEngineMORVVoiceLoop::ladderBlock(CEngineMORV& s, const int (&v)[N],
             for (int g = 0; g < N; ++g) input[g][j - 1] = morv::voice::input(s.vii[v[g]], inputs.filter1);
         }
     }
-    float limited[N][kFrames];
-    CLookAheadLimiter* limiters[N];
-    float* blocks[N];
-    for (int g = 0; g < N; ++g) {
-        limiters[g] = &s.filter1Limiter[v[g]];
-        blocks[g] = limited[g];
-    }
-    s._filter1Ladders<kFour, N>(v, in, blocks);
-    CLookAheadLimiter::processBlocks<N>(limiters, blocks, kFrames);
+    float filtered[N][kFrames];
+    float* outputs[N];
+    for (int g = 0; g < N; ++g) outputs[g] = filtered[g];
+    s._filter1Ladders<kFour, N>(v, in, outputs);
     for (int j = 1; j <= kFrames; ++j) {
         restore(j);
-        for (int g = 0; g < N; ++g) s.vii[v[g]].cFLT_OUT = limited[g][j - 1];
+        for (int g = 0; g < N; ++g) s.vii[v[g]].cFLT_OUT = filtered[g][j - 1];
         runOutputs<N, Off | kMuteFilter1>(s, v, j, k, modules, &inputs, false, levels);
     }
 }
@@ -699,7 +693,7 @@ bool CEngineMORVVoiceLoop::splitsBlock(const sPart& part, Inputs& in) {
     return true;
 }
 
-// Filter 1's limiter may run over the block after the ladder's samples where the block splits,
+// Filter 1's ladder and limiter may run over the block before the rest where the block splits,
 // filter 1 is a ladder, its input is not one the outputs write (the sources' are kept per
 // sample), and the shaper and the waveguide, which run before it and are read after it, are off.
 bool CEngineMORVVoiceLoop::limitsFilter1Block(const sPart& part, const Inputs& in) {

@@ -58,9 +58,9 @@ struct Inputs {
     bool splitsBlock = false;
     int carriedCount = 0;
     int carried[kMostCarried] = {};
-    // Where the block splits: whether filter 1 is a ladder (of four stages or of three) whose
-    // output limiter may run over the whole block between the ladder's samples and the rest of
-    // the outputs (set with splitsBlock).
+    // Where the block splits: whether filter 1 is a ladder (of four stages or of three) that
+    // may run over the whole block, with its output limiter, before the rest of the outputs
+    // (set with splitsBlock).
     bool limitsFilter1Block = false;
     bool filter1FourStages = false;
 

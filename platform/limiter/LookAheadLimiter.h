@@ -53,37 +53,14 @@ class CLookAheadLimiter {
         right = m_bufR[out] * gain;
     }
 
-    // A block of mono samples in place, as process() on each in turn. The running state stays
-    // in registers from sample to sample: per sample, the envelope went through memory, a store
-    // and a reload on its own chain.
-    void processBlock(float* samples, int count) { processBlocks<1>({this}, {samples}, count); }
-    // N limiters' blocks side by side, sample by sample: each envelope's chain runs beside the
-    // others instead of after them.
-    template <int N>
-    static void processBlocks(CLookAheadLimiter* const (&limiters)[N], float* const (&samples)[N],
-                              int count) {
-        // The rules in locals too: a store through `samples` might change any float member.
-        Rule rule[N];
-        Running r[N];
-        float gain[N];
-        for (int g = 0; g < N; ++g) {
-            rule[g] = limiters[g]->rule();
-            r[g] = limiters[g]->running();
-            gain[g] = limiters[g]->m_gain;
-        }
-        for (int i = 0; i < count; ++i) {
-#pragma GCC unroll 4
-            for (int g = 0; g < N; ++g) {
-                CLookAheadLimiter& l = *limiters[g];
-                const float x = std::isfinite(samples[g][i]) ? samples[g][i] : 0.0f;
-                l.m_bufL[r[g].at] = x;
-                std::ptrdiff_t out;
-                gain[g] = l.step(r[g], rule[g], std::fabs(x), out);
-                samples[g][i] = l.m_bufL[out] * gain[g];
-            }
-        }
-        for (int g = 0; g < N; ++g) limiters[g]->keep(r[g], gain[g]);
-    }
+    // Mono samples through the limiter as process() takes them, one at a time, from a caller's
+    // loop: the running state is held in the run (in registers, where the run is a local of the
+    // loop) and kept in the limiter when the run ends. Per sample through the limiter's members,
+    // the envelope went through memory, a store and a reload on its own chain. The limiter is
+    // not used otherwise while the run lasts.
+    class Run;
+    // A block of mono samples in place, as process() on each in turn.
+    void processBlock(float* samples, int count);
 
     // The gain applied to the sample that left last (1 = no reduction).
     float currentGain() const { return m_gain; }
@@ -190,3 +167,33 @@ class CLookAheadLimiter {
     std::ptrdiff_t m_segmentPos = 0;
     float m_headPeak = 0.0f;
 };
+
+class CLookAheadLimiter::Run {
+  public:
+    explicit Run(CLookAheadLimiter& limiter)
+        : m_limiter(limiter), m_rule(limiter.rule()), m_running(limiter.running()), m_gain(limiter.m_gain) {}
+    ~Run() { m_limiter.keep(m_running, m_gain); }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    float process(float in) {
+        const float x = std::isfinite(in) ? in : 0.0f;
+        m_limiter.m_bufL[m_running.at] = x;
+        std::ptrdiff_t out;
+        m_gain = m_limiter.step(m_running, m_rule, std::fabs(x), out);
+        return m_limiter.m_bufL[out] * m_gain;
+    }
+
+  private:
+    CLookAheadLimiter& m_limiter;
+    // The rule in the run too: a store through the caller's pointers might change any float
+    // member of the limiter.
+    const Rule m_rule;
+    Running m_running;
+    float m_gain;
+};
+
+inline void CLookAheadLimiter::processBlock(float* samples, int count) {
+    Run run(*this);
+    for (int i = 0; i < count; ++i) samples[i] = run.process(samples[i]);
+}

@@ -111,9 +111,9 @@ TEST(LookAheadLimiterWindow, OutputIsTheInputOfLatencySamplesBeforeTimesTheGain)
     }
 }
 
-// In blocks, alone or two side by side, the limiter gives what it gives sample by sample: blocks
-// of uneven lengths end anywhere in a segment, at its end and past it, NaN and infinity among
-// the inputs.
+// In blocks, or in runs of two limiters side by side, the limiter gives what it gives sample by
+// sample, and keeps its state from one run to the next: blocks of uneven lengths end anywhere in
+// a segment, at its end and past it, NaN and infinity among the inputs.
 TEST(LookAheadLimiterWindow, BlocksAloneAndSideBySideMatchSampleBySample) {
     constexpr int kLengths[] = {1, 32, 7, 47, 2, 64, 33, 5};
     for (const Setting& s : kSettings) {
@@ -141,8 +141,14 @@ TEST(LookAheadLimiterWindow, BlocksAloneAndSideBySideMatchSampleBySample) {
             for (int g = 0; g < 2; ++g)
                 for (float v : x[g]) expected[g].push_back(bySample[g].process(v));
             alone.processBlock(single.data(), length);
-            CLookAheadLimiter::processBlocks<2>({&pair[0], &pair[1]}, {side[0].data(), side[1].data()},
-                                                length);
+            {
+                // Two runs at once, a sample of each in turn, as a loop of voices side by side runs them.
+                CLookAheadLimiter::Run first(pair[0]), second(pair[1]);
+                for (int i = 0; i < length; ++i) {
+                    side[0][i] = first.process(side[0][i]);
+                    side[1][i] = second.process(side[1][i]);
+                }
+            }
             ASSERT_EQ(single, expected[0]) << "block " << b << ", attack " << s.attackMs << " ms";
             ASSERT_EQ(side[0], expected[0]) << "block " << b << ", attack " << s.attackMs << " ms";
             ASSERT_EQ(side[1], expected[1]) << "block " << b << ", attack " << s.attackMs << " ms";
