@@ -143,12 +143,14 @@ struct CEngineMORVVoiceLoop {
     // Voices v[0..N) over the whole block, sources first, then outputs: `modules` are the part's
     // flags or a constant that stands for them, `Off` modules known to be off, `MayCarry`
     // whether the part's inputs may carry slots besides the mixer and the empty input.
-    template <int N, int32_t Off, bool kFour, typename Restore, typename Levels>
-    static void ladderBlock(CEngineMORV& s, const int (&v)[N], int k, int modules, const Inputs& inputs,
-                            float* const (&mixed)[N], const Restore& restore, Levels& levels);
     template <int N, int32_t Off, bool MayCarry, int Modes, typename Levels>
     static void splitBlock(CEngineMORV& s, const int (&v)[N], int k, int modules, const Inputs& inputs,
                            float* const (&mixed)[N], PinkLanes (&pink)[N], Levels& levels);
+    // The outputs of a split block whose filter 1 is a ladder run over the block first (see
+    // limitsFilter1Block): `restore(j)` puts back the sources' slots of sample j.
+    template <int N, int32_t Off, bool kFour, typename Restore, typename Levels>
+    static void ladderBlock(CEngineMORV& s, const int (&v)[N], int k, int modules, const Inputs& inputs,
+                            float* const (&mixed)[N], const Restore& restore, Levels& levels);
     // splitBlock built for the part's modules: the default sound's and every module's own loops
     // with their module tests folded away (the default sound's also its oscillators' modes), any
     // other set tested per module.
