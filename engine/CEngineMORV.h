@@ -179,9 +179,10 @@ public:
     void _FILTER1(int v, const morv::voice::Inputs& in, int part, bool followed);
     void _FILTER2(int v, const morv::voice::Inputs& in, int part, bool followed);
     // Filter 1's ladder (four stages or three) and its output limiter, of voices v[0..N) over the
-    // block, from their inputs `in` to their outputs `out`.
-    template <bool kFour, int N>
-    void _filter1Ladders(const int (&v)[N], const float* const (&in)[N], float* const (&out)[N]);
+    // block, from their inputs `in`; each sample's outputs go to `sink(i, first, second)` (the
+    // second voice's output is 0 when N is 1).
+    template <bool kFour, int N, typename Sink>
+    void _filter1Ladders(const int (&v)[N], const float* const (&in)[N], Sink& sink);
     void _FORMANT(int v, const morv::voice::Inputs* in = nullptr);
     void _AMP(int v, int j, const morv::voice::Inputs* in = nullptr);
     // Spectrum display: while on, the voice path fills fftFrame with windowed frames of
@@ -562,6 +563,7 @@ public:
     bool splitsBlock(int k) const { return m_block.inputs[k & 3].splitsBlock; }
     // And whether, split so, filter 1's ladder runs over the block before its output limiter.
     bool limitsFilter1Block(int k) const { return m_block.inputs[k & 3].limitsFilter1Block; }
+    bool ampFollowsLadder(int k) const { return m_block.inputs[k & 3].ampFollowsLadder; }
     void useSplitBlocks(bool on) { m_splitBlocks = on; }
 
 private:

@@ -363,10 +363,10 @@ struct LimiterRuns<2> {
 // voice's bits. The two voices' chains (the stages and the resonance fed back) run as one, and
 // their state stays in registers over the block, where through the records every sample stored
 // each value and the next sample waited to load it back.
-template <bool kFour, int N>
+template <bool kFour, int N, typename Sink>
 void filter1Ladders(sVoiceII* const (&w)[N], const sVoiceI* const (&c)[N], const BlockTables& tables,
-                    CLookAheadLimiter* const (&limiters)[N], const float* const (&in)[N],
-                    float* const (&out)[N], int count) {
+                    CLookAheadLimiter* const (&limiters)[N], const float* const (&in)[N], Sink& sink,
+                    int count) {
     static_assert(N == 1 || N == 2);
     constexpr bool kRamped = kFour;
     const auto lanes = [&w](float sVoiceII::*field) {
@@ -425,8 +425,12 @@ void filter1Ladders(sVoiceII* const (&w)[N], const sVoiceI* const (&c)[N], const
         y *= gain;
         dcZ = splat(0.002f) * y + splat(0.998f) * dcZ;
         y -= dcZ;
-        out[0][i] = runs.first.process(y[0]);
-        if constexpr (N == 2) out[1][i] = runs.second.process(y[1]);
+        const float first = runs.first.process(y[0]);
+        if constexpr (N == 2) {
+            sink(i, first, runs.second.process(y[1]));
+        } else {
+            sink(i, first, 0.0f);
+        }
     }
     keep(&sVoiceII::cFLT_CUTOFF_II, cutoff);
     keep(&sVoiceII::cFLT_RESON_II, reson);
@@ -475,8 +479,8 @@ void CEngineMORV::_FILTER1(int v, const morv::voice::Inputs& in, int part, bool 
     if (followed) _scopeCapture(kScopeFilter1, w.cFLT_OUT);
 }
 
-template <bool kFour, int N>
-void CEngineMORV::_filter1Ladders(const int (&v)[N], const float* const (&in)[N], float* const (&out)[N]) {
+template <bool kFour, int N, typename Sink>
+void CEngineMORV::_filter1Ladders(const int (&v)[N], const float* const (&in)[N], Sink& sink) {
     sVoiceII* w[N];
     const sVoiceI* c[N];
     for (int g = 0; g < N; ++g) {
@@ -485,7 +489,7 @@ void CEngineMORV::_filter1Ladders(const int (&v)[N], const float* const (&in)[N]
     }
     CLookAheadLimiter* limiters[N];
     for (int g = 0; g < N; ++g) limiters[g] = &filter1Limiter[v[g]];
-    filter1Ladders<kFour, N>(w, c, {m_block.filterLimiter, m_block.lp6dBA}, limiters, in, out, kFrames);
+    filter1Ladders<kFour, N>(w, c, {m_block.filterLimiter, m_block.lp6dBA}, limiters, in, sink, kFrames);
 }
 
 void CEngineMORV::_filter1Step(int v, const sPart& part, float input, bool nanGuard) {

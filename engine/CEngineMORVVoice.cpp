@@ -134,6 +134,7 @@ struct CEngineMORVVoiceLoop {
     // begins.
     static bool splitsBlock(const sPart& part, Inputs& in);
     static bool limitsFilter1Block(const sPart& part, const Inputs& in);
+    static bool ampFollowsLadder(const sPart& part, const Inputs& in);
     // The envelopes' and LFOs' outputs of a voice stepped over the whole block.
     static void stepEnvelopes(sVoiceII& w);
     // Whether voices v[0..N) render their block split at the mixer: the part's routing allows
@@ -150,7 +151,12 @@ struct CEngineMORVVoiceLoop {
     // limitsFilter1Block): `restore(j)` puts back the sources' slots of sample j.
     template <int N, int32_t Off, bool kFour, typename Restore, typename Levels>
     static void ladderBlock(CEngineMORV& s, const int (&v)[N], int k, int modules, const Inputs& inputs,
-                            float* const (&mixed)[N], const Restore& restore, Levels& levels);
+                            float* const (&mixed)[N], const float (&dither)[N][kFrames],
+                            const Restore& restore, Levels& levels);
+    // The DC blocker and the amplifier fed sample by sample by the ladder's loop (see
+    // ampFollowsLadder).
+    template <int N>
+    struct AmpLanes;
     // splitBlock built for the part's modules: the default sound's and every module's own loops
     // with their module tests folded away (the default sound's also its oscillators' modes), any
     // other set tested per module.
@@ -193,6 +199,24 @@ struct CEngineMORVVoiceLoop::RecordLevels {
         return morv::voice::stepMixLevels(s.vii[v]);
     }
     static AmpLevels amp(CEngineMORV& s, int v, int) { return stepAmpLevels(s.vii[v]); }
+    // The amplifier's ramps as they stand and their increments, for a block that steps them
+    // itself (AmpLanes), and where it leaves them.
+    static AmpLevels ampRamp(const CEngineMORV& s, int v, int) {
+        const sVoiceII& w = s.vii[v];
+        return {w.cCROSSFADE_II, w.cAMP_VOL_II, w.cAMP_PAN_L_II, w.cAMP_PAN_R_II, w.cAMP_OVERDRIVE_II};
+    }
+    static AmpLevels ampStep(const CEngineMORV& s, int v, int) {
+        const sVoiceII& w = s.vii[v];
+        return {w.cCROSSFADE_D, w.cAMP_VOL_D, w.cAMP_PAN_L_D, w.cAMP_PAN_R_D, w.cAMP_OVERDRIVE_D};
+    }
+    static void keepAmpRamp(CEngineMORV& s, int v, int, const AmpLevels& l) {
+        sVoiceII& w = s.vii[v];
+        w.cCROSSFADE_II = l.crossfade;
+        w.cAMP_VOL_II = l.volume;
+        w.cAMP_PAN_L_II = l.panLeft;
+        w.cAMP_PAN_R_II = l.panRight;
+        w.cAMP_OVERDRIVE_II = l.overdrive;
+    }
     static void subHarmonic(CEngineMORV& s, int v, int) { s._TR808(v); }
 };
 
@@ -261,9 +285,22 @@ struct CEngineMORVVoiceLoop::LevelLanes {
         return {{row[0], row[1], row[2], row[3], value[N][g]}};
     }
     void subHarmonic(CEngineMORV& s, int v, int g) const { CEngineMORVVoiceLoop::subHarmonic(s, v, sub[g]); }
-    AmpLevels amp(CEngineMORV&, int, int g) const {
+    AmpLevels amp(const CEngineMORV&, int, int g) const {
         const float* const row = value[kMixRows + g];
         return {row[0], row[1], row[2], row[3], value[kMixRows + N][g]};
+    }
+    AmpLevels ampRamp(const CEngineMORV& s, int v, int g) const { return amp(s, v, g); }
+    AmpLevels ampStep(const CEngineMORV&, int, int g) const {
+        const float* const row = step[kMixRows + g];
+        return {row[0], row[1], row[2], row[3], step[kMixRows + N][g]};
+    }
+    void keepAmpRamp(CEngineMORV&, int, int g, const AmpLevels& l) {
+        float* const row = value[kMixRows + g];
+        row[0] = l.crossfade;
+        row[1] = l.volume;
+        row[2] = l.panLeft;
+        row[3] = l.panRight;
+        value[kMixRows + N][g] = l.overdrive;
     }
 
   private:
@@ -522,9 +559,9 @@ inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, const int (&v)[N], 
     };
     if ((Off & kMuteFilter1) == 0 && !(modules & kMuteFilter1) && inputs.limitsFilter1Block) {
         if (inputs.filter1FourStages)
-            ladderBlock<N, Off, true>(s, v, k, modules, inputs, mixed, restore, levels);
+            ladderBlock<N, Off, true>(s, v, k, modules, inputs, mixed, dither, restore, levels);
         else
-            ladderBlock<N, Off, false>(s, v, k, modules, inputs, mixed, restore, levels);
+            ladderBlock<N, Off, false>(s, v, k, modules, inputs, mixed, dither, restore, levels);
         return;
     }
     for (int j = 1; j <= kFrames; ++j) {
@@ -542,7 +579,8 @@ inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, const int (&v)[N], 
 template <int N, int32_t Off, bool kFour, typename Restore, typename Levels>
 inline void CEngineMORVVoiceLoop::ladderBlock(CEngineMORV& s, const int (&v)[N], int k, int modules,
                                               const Inputs& inputs, float* const (&mixed)[N],
-                                              const Restore& restore, Levels& levels) {
+                                              const float (&dither)[N][kFrames], const Restore& restore,
+                                              Levels& levels) {
     // The ladder's input over the block: the mixer's output as it is, another slot as it stood.
     float input[N][kFrames];
     const float* in[N];
@@ -553,16 +591,121 @@ inline void CEngineMORVVoiceLoop::ladderBlock(CEngineMORV& s, const int (&v)[N],
             for (int g = 0; g < N; ++g) input[g][j - 1] = morv::voice::input(s.vii[v[g]], inputs.filter1);
         }
     }
+    if (inputs.ampFollowsLadder && (modules & kMuteFilter2) && (modules & kMuteFormant)) {
+        AmpLanes<N> amp(s, v, k, dither, levels);
+        s._filter1Ladders<kFour, N>(v, in, amp);
+        amp.keep(s, v, levels);
+        restore(kFrames);
+        return;
+    }
     float filtered[N][kFrames];
-    float* outputs[N];
-    for (int g = 0; g < N; ++g) outputs[g] = filtered[g];
-    s._filter1Ladders<kFour, N>(v, in, outputs);
+    const auto keepFiltered = [&filtered](int i, float first, float second) {
+        filtered[0][i] = first;
+        if constexpr (N == 2) filtered[1][i] = second;
+    };
+    s._filter1Ladders<kFour, N>(v, in, keepFiltered);
     for (int j = 1; j <= kFrames; ++j) {
         restore(j);
         for (int g = 0; g < N; ++g) s.vii[v[g]].cFLT_OUT = filtered[g][j - 1];
         runOutputs<N, Off | kMuteFilter1>(s, v, j, k, modules, &inputs, false, levels);
     }
 }
+
+// Up to two voices in the lanes of one vector, each voice in two lanes: its left and right
+// channel where the amplifier forms them, the same value twice before. The blockers' state and
+// the amplifier's ramps stay in registers and run in the shadow of the ladder's long chain,
+// where in a loop of their own after it they went through the records every sample. The same
+// operations as the DC blocker of runOutputs and amp() lane by lane, on the ladder's output (the
+// amplifier's input, written back by the blocker) and the dither (the amplifier's other inputs,
+// see ampFollowsLadder); each sample's outputs add into the part's in voice order, as sample by
+// sample.
+template <int N>
+struct CEngineMORVVoiceLoop::AmpLanes {
+    static_assert(N == 1 || N == 2);
+
+    template <typename Levels>
+    AmpLanes(CEngineMORV& s, const int (&v)[N], int k, const float (&dither)[N][kFrames],
+             const Levels& levels)
+        : dither(dither),
+          curve(s.m_block.outputLimiter),
+          partLeft(s.faLROut[k][0]),
+          partRight(s.faLROut[k][1]) {
+        float odValue[2] = {}, odStep[2] = {}, z[2] = {};
+        for (int g = 0; g < N; ++g) {
+            const AmpLevels value = levels.ampRamp(s, v[g], g), step = levels.ampStep(s, v[g], g);
+            row[g] = _mm_setr_ps(value.crossfade, value.volume, value.panLeft, value.panRight);
+            rowStep[g] = _mm_setr_ps(step.crossfade, step.volume, step.panLeft, step.panRight);
+            odValue[g] = value.overdrive;
+            odStep[g] = step.overdrive;
+            z[g] = s.vii[v[g]].cAC_Z1;
+            lastLoud[g] = -1;
+        }
+        overdrive = _mm_setr_ps(odValue[0], odValue[1], 0.0f, 0.0f);
+        overdriveStep = _mm_setr_ps(odStep[0], odStep[1], 0.0f, 0.0f);
+        blocker = _mm_setr_ps(z[0], z[0], z[1], z[1]);
+    }
+
+    void operator()(int i, float first, float second) {
+        const auto splat = [](float x) { return _mm_set1_ps(x); };
+        const __m128 y = _mm_setr_ps(first, first, second, second);
+        const __m128 d = _mm_setr_ps(dither[0][i], dither[0][i], dither[N - 1][i], dither[N - 1][i]);
+        const __m128 x = y + d;
+        blocker = splat(0.998f) * blocker + splat(0.002f) * (x + splat(1e-12f));
+        const __m128 a = x - blocker;
+        for (int g = 0; g < N; ++g) row[g] += rowStep[g];
+        overdrive += overdriveStep;
+        const __m128 other = N == 2 ? row[N - 1] : _mm_setzero_ps();
+        const __m128 crossfade = _mm_shuffle_ps(row[0], other, _MM_SHUFFLE(0, 0, 0, 0));
+        const __m128 volume = _mm_shuffle_ps(row[0], other, _MM_SHUFFLE(1, 1, 1, 1));
+        const __m128 pan = _mm_shuffle_ps(row[0], other, _MM_SHUFFLE(3, 2, 3, 2));
+        __m128 blend = (splat(1.0f) - crossfade) * a + crossfade * d;
+        if (_mm_movemask_ps(_mm_cmpgt_ps(overdrive, splat(1024.0f))) & kVoiceLanes) [[unlikely]] {
+            for (int g = 0; g < N; ++g)
+                blend[2 * g] = blend[2 * g + 1] = overdriven(curve, blend[2 * g], overdrive[g]);
+        }
+        // Left and right of the first voice, then of the second.
+        const __m128 out = pan * volume * blend + volume * d;
+        const __m128 power = out * out;
+        const __m128 energy = power + _mm_shuffle_ps(power, power, _MM_SHUFFLE(3, 3, 1, 1));
+        const int loud = _mm_movemask_ps(_mm_cmpgt_ps(energy, splat(kSilence)));
+        for (int g = 0; g < N; ++g) lastLoud[g] = (loud >> (2 * g)) & 1 ? i : lastLoud[g];
+        __m128 part = _mm_setr_ps(partLeft[i], partRight[i], 0.0f, 0.0f) + out;
+        if constexpr (N == 2) part += _mm_movehl_ps(out, out);
+        partLeft[i] = part[0];
+        partRight[i] = part[1];
+        lastFiltered = y;
+        lastOut = a;
+    }
+
+    // Where the block leaves the voices: what each step writes, as it stands after the last
+    // sample.
+    template <typename Levels>
+    void keep(CEngineMORV& s, const int (&v)[N], Levels& levels) const {
+        for (int g = 0; g < N; ++g) {
+            sVoiceII& w = s.vii[v[g]];
+            w.cAC_Z1 = blocker[2 * g];
+            w.cFLT12_OUT = lastFiltered[2 * g] + w.cFLT2_OUT;
+            w.cFLT_OUT = lastOut[2 * g];
+            levels.keepAmpRamp(s, v[g], g, {row[g][0], row[g][1], row[g][2], row[g][3], overdrive[g]});
+            int& counter = s.iVSVoiceMuteCounter[v[g]];
+            counter = morv::voice::muteCountAfter(counter, lastLoud[g], kFrames, s.vi[v[g]].cKB_GATE_I != 0);
+        }
+    }
+
+    // The overdrive's lanes: one per voice.
+    static constexpr int kVoiceLanes = (1 << N) - 1;
+    const float (&dither)[N][kFrames];
+    const float* const curve;
+    float* const partLeft;
+    float* const partRight;
+    // Each voice's crossfade, volume and pans, and the overdrives side by side.
+    __m128 row[N], rowStep[N];
+    __m128 overdrive, overdriveStep;
+    __m128 blocker;
+    __m128 lastFiltered = _mm_setzero_ps(), lastOut = _mm_setzero_ps();
+    // The last sample at which each voice was loud (-1: none).
+    int lastLoud[N];
+};
 
 template <int N, typename Levels>
 inline void CEngineMORVVoiceLoop::renderSplit(CEngineMORV& s, const int (&v)[N], int k, int flags,
@@ -705,6 +848,15 @@ bool CEngineMORVVoiceLoop::limitsFilter1Block(const sPart& part, const Inputs& i
            (flags & kMuteWaveguide) && !writtenByOutputs(in.filter1);
 }
 
+// The default sound's outputs: filter 2 and the formant filter off, the amplifier on filter 1's
+// output (writing back into it), its blend and direct inputs the empty input's dither.
+bool CEngineMORVVoiceLoop::ampFollowsLadder(const sPart& part, const Inputs& in) {
+    const int flags = part.cMUTEMODUL;
+    return in.limitsFilter1Block && (flags & kMuteFilter2) && (flags & kMuteFormant) &&
+           in.amp == VII::cFLT_OUT && in.ampWrite == VII::cFLT_OUT && in.cross == VII::cZERO_OUT &&
+           in.directLeft == VII::cZERO_OUT && in.directRight == VII::cZERO_OUT;
+}
+
 [[gnu::flatten]] void CEngineMORVVoiceLoop::renderPair(CEngineMORV& s, int a, int b) {
     pairBody<renderAlone>(s, a, b);
 }
@@ -794,6 +946,7 @@ void CEngineMORV::_beginBlockTables() {
         m_block.inputs[k].limitsFilter1Block =
             CEngineMORVVoiceLoop::limitsFilter1Block(p[k], m_block.inputs[k]);
         m_block.inputs[k].filter1FourStages = p[k].cFLT_TYP == 6;
+        m_block.inputs[k].ampFollowsLadder = CEngineMORVVoiceLoop::ampFollowsLadder(p[k], m_block.inputs[k]);
     }
 }
 

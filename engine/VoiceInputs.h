@@ -63,6 +63,9 @@ struct Inputs {
     // (set with splitsBlock).
     bool limitsFilter1Block = false;
     bool filter1FourStages = false;
+    // Whether what follows the ladder is the DC blocker and the amplifier alone, on the ladder's
+    // output, with the empty input in the amplifier's other inputs: they run over the block too.
+    bool ampFollowsLadder = false;
 
     static Inputs of(const sPart& part) {
         const int uses = usesOf(part);

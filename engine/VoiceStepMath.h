@@ -21,6 +21,19 @@ namespace morv::voice {
 
 inline constexpr uint32_t kPhaseMask = 0x1FFFFFF;  // 25-bit oscillator phases
 
+// A voice's mute counter after `samples` samples of which the last loud one is `lastLoud` (-1:
+// none), as the amplifier counts sample by sample: a loud sample sets it to 0, a quiet one adds
+// 1 while the key is up and the count is 100 or less.
+inline int muteCountAfter(int counter, int lastLoud, int samples, bool gateOpen) {
+    int quiet = samples;
+    if (lastLoud >= 0) {
+        counter = 0;
+        quiet = samples - 1 - lastLoud;
+    }
+    if (gateOpen || counter > 100) return counter;
+    return counter + quiet < 101 ? counter + quiet : 101;
+}
+
 // Integer ramps add with wrap-around, as the fixed-point phase arithmetic expects.
 inline int32_t addWrap(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));

@@ -1,7 +1,8 @@
 // A voice may render its block in two loops: the sources (oscillators to mixer) over the whole
 // block, then the shaper, waveguide, filters, formant filter and amplifier (the second, where
-// filter 1 is a ladder and the shaper and waveguide are off, in three: the ladder, its limiter,
-// the rest). The synth
+// filter 1 is a ladder and the shaper and waveguide are off, in two: the ladder with its limiter,
+// then the rest; where the rest is the DC blocker and the amplifier alone, they run in the
+// ladder's loop). The synth
 // takes that path only where the part's routing lets the second loop read nothing of the first
 // but the few slots it keeps per sample, and the first nothing of the second. Here every module
 // is on (and, in one case, few enough for voices to pair up): each routing renders the same
@@ -16,6 +17,7 @@
 
 #include "engine/CEngineMORV.h"
 #include "engine/ModuleMuteBits.h"
+#include "engine/VoiceStepMath.h"
 #include "engine/iEngine.h"
 
 namespace {
@@ -32,7 +34,14 @@ struct Routing {
     // filter's type where not the factory's.
     bool laddersBlock = false;
     int filterType = 0;
+    // Whether the DC blocker and the amplifier run in the ladder's loop; the amplifier's
+    // parameters (by number, 0..1) set apart from the factory's when the notes start.
+    bool ampInLadder = false;
+    std::vector<std::pair<int, float>> amplifier = {};
 };
+
+// The amplifier's parameters: pan, crossfade into its second input, overdrive.
+constexpr int kPan = 21, kCrossfade = 60, kOverdrive = 62;
 
 // The modules that the loops of the ladder over the block leave on: oscillators, noise, mixer,
 // filters and amplifier; with filter 2 off as well, voices pair up.
@@ -76,8 +85,32 @@ const Routing kRoutings[] = {
      kMuteOSC2 | kMuteOSC3 | kMuteRM | kMuteTR808 | kMuteFilter2 | kMuteMultiOsc | kMuteTerrain |
          kMuteWTOSC1 | kMuteWTOSC2},
     {"filter 1's ladder over the block, filter 2 hearing it after the limiter", {}, true, kLadderMuted, true},
-    {"the same, voices side by side", {}, true, kLadderMuted | kMuteFilter2, true},
-    {"the three-stage ladder, side by side", {}, true, kLadderMuted | kMuteFilter2, true, 7},
+    {"the same, voices side by side, the amplifier in the ladder's loop",
+     {},
+     true,
+     kLadderMuted | kMuteFilter2,
+     true,
+     0,
+     true},
+    {"the three-stage ladder, side by side", {}, true, kLadderMuted | kMuteFilter2, true, 7, true},
+    {"the amplifier panned, blending in the empty input, its overdrive rising",
+     {},
+     true,
+     kLadderMuted | kMuteFilter2,
+     true,
+     0,
+     true,
+     {{kPan, 0.8f}, {kCrossfade, 0.65f}, {kOverdrive, 0.7f}}},
+    {"the amplifier's left from the slot of no input: after the ladder's loop",
+     {{&P::cAMP_L_INP, VII::cINPUT_NONE}},
+     true,
+     kLadderMuted | kMuteFilter2,
+     true},
+    {"the amplifier hears the ladder's sum with filter 2's: after the ladder's loop",
+     {{&P::cAMP_INP, VII::cFLT12_OUT}},
+     true,
+     kLadderMuted | kMuteFilter2,
+     true},
     {"filter 1 hears the noise (carried) and the empty input into the amplifier's blend",
      {{&P::cFLT_INP, VII::cNOISE_OUT}, {&P::cCROSS_INP, VII::cINPUT_NONE}},
      true,
@@ -113,15 +146,18 @@ std::vector<float> render(const Routing& r, bool split, bool& splits) {
     splits = true;
     for (int b = 0; b < 48; ++b) {
         route(s, r);
-        if (b == 0)
+        if (b == 0) {
+            for (const auto& [id, value] : r.amplifier) s.setValue(id, value);
             for (int note : {36, 48, 55, 64}) engine->noteOn(0, note, 100);
+        }
         if (b % 8 == 2) engine->noteOn(0, 70 + b % 7, 90);
         if (b % 8 == 6) engine->noteOff(0, 70 + (b - 4) % 7, 0);
         if (b == 30)
             for (int note : {36, 55}) engine->noteOff(0, note, 0);
         engine->renderHostBuffer(left, right, kBlockFrames);
         // The part that plays.
-        splits = splits && s.splitsBlock(0) == r.splits && s.limitsFilter1Block(0) == r.laddersBlock;
+        splits = splits && s.splitsBlock(0) == r.splits && s.limitsFilter1Block(0) == r.laddersBlock &&
+                 s.ampFollowsLadder(0) == r.ampInLadder;
         out.insert(out.end(), left, left + kBlockFrames);
         out.insert(out.end(), right, right + kBlockFrames);
     }
@@ -135,7 +171,8 @@ TEST(VoiceSplitBlock, EveryModuleSplitsWhereTheRoutingAllowsAndSoundsTheSame) {
         const std::vector<float> reference = render(r, false, splitsAsExpected);
         const std::vector<float> split = render(r, true, splitsAsExpected);
         EXPECT_TRUE(splitsAsExpected)
-            << "expected to split: " << r.splits << ", the ladder over the block: " << r.laddersBlock;
+            << "expected to split: " << r.splits << ", the ladder over the block: " << r.laddersBlock
+            << ", the amplifier in its loop: " << r.ampInLadder;
         double energy = 0.0;
         for (float x : reference) energy += static_cast<double>(x) * x;
         EXPECT_GT(energy, 1e-3);
@@ -144,6 +181,31 @@ TEST(VoiceSplitBlock, EveryModuleSplitsWhereTheRoutingAllowsAndSoundsTheSame) {
         for (size_t i = 0; i < reference.size() && first == reference.size(); ++i)
             if (std::memcmp(&reference[i], &split[i], sizeof(float)) != 0) first = i;
         EXPECT_EQ(first, reference.size()) << "first differing sample";
+    }
+}
+
+// The mute counter over a block from the block's last loud sample, against the amplifier's
+// count sample by sample.
+TEST(VoiceSplitBlock, MuteCountOverABlockIsTheCountSampleBySample) {
+    constexpr int kSamples = 32;
+    const uint32_t louds[] = {0u, 1u, 0x80000000u, 0x80000001u, 0x00010000u, 0xFFFFFFFFu, 0x40000000u};
+    for (const int start : {-1, 0, 1, 50, 69, 70, 99, 100, 101, 150}) {
+        for (const uint32_t loud : louds) {
+            for (const bool gateOpen : {false, true}) {
+                int counter = start, last = -1;
+                for (int i = 0; i < kSamples; ++i) {
+                    if (loud >> i & 1u) {
+                        counter = 0;
+                        last = i;
+                    } else if (counter <= 100 && !gateOpen) {
+                        counter += 1;
+                    }
+                }
+                EXPECT_EQ(morv::voice::muteCountAfter(start, last, kSamples, gateOpen), counter)
+                    << "start " << start << ", loud 0x" << std::hex << loud << std::dec << ", gate "
+                    << gateOpen;
+            }
+        }
     }
 }
 
