@@ -344,6 +344,43 @@ void CEngineMORV::_NOISE(int v) {
     vii[v].cPINKNOISE_OUT = b1 + b2 + b3 + b4 + b5 + b6;
 }
 
+// whiteNoise() lane by lane. The generators' products in the 64-bit halves, whose low words
+// carry on; an unsigned word becomes a double as the signed word of its top bit flipped, plus
+// 2^31 (exact, as the direct conversion).
+CEngineMORVVoiceLoop::NoisePair::NoisePair(const CEngineMORV& s, const int (&v)[2],
+                                           const PinkLanes (&lanes)[2])
+    : seed(_mm_setr_epi32(static_cast<int>(s.iRandomValue[v[0]]), 0, static_cast<int>(s.iRandomValue[v[1]]),
+                          0)),
+      blocker(_mm_setr_ps(s.vii[v[0]].cAC_NOISE, s.vii[v[1]].cAC_NOISE, 0.0f, 0.0f)),
+      pinks(morv::voice::PinkPair::load(lanes[0], lanes[1])) {}
+
+void CEngineMORVVoiceLoop::NoisePair::step(CEngineMORV& s, const int (&v)[2], bool pink) {
+    const __m128d scale = _mm_set1_pd(4.6566129e-10);
+    seed = _mm_mul_epu32(seed, _mm_set1_epi32(69069));
+    const __m128i words = _mm_shuffle_epi32(seed, _MM_SHUFFLE(3, 3, 2, 0));
+    const __m128i flipped = _mm_xor_si128(words, _mm_set1_epi32(static_cast<int>(0x80000000u)));
+    const __m128d unit = _mm_add_pd(_mm_cvtepi32_pd(flipped), _mm_set1_pd(2147483648.0));
+    const __m128 white = _mm_sub_ps(_mm_cvtpd_ps(_mm_mul_pd(unit, scale)), _mm_set1_ps(1.0f));
+    const __m128 zero = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(white), scale));
+    blocker = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.002f), white), _mm_mul_ps(_mm_set1_ps(0.998f), blocker));
+    const __m128 noise = _mm_sub_ps(white, blocker);
+    const __m128 pinkNoise = pink ? pinks.step(noise) : _mm_setzero_ps();
+    for (int g = 0; g < 2; ++g) {
+        sVoiceII& w = s.vii[v[g]];
+        w.cZERO_OUT = zero[g];
+        w.cAC_NOISE = blocker[g];
+        w.cNOISE_OUT = noise[g];
+        if (pink) w.cPINKNOISE_OUT = pinkNoise[g];
+    }
+}
+
+void CEngineMORVVoiceLoop::NoisePair::keep(CEngineMORV& s, const int (&v)[2], PinkLanes (&lanes)[2]) const {
+    pinks.store(lanes[0], lanes[1]);
+    const __m128i words = _mm_shuffle_epi32(seed, _MM_SHUFFLE(3, 3, 2, 0));
+    s.iRandomValue[v[0]] = static_cast<uint32_t>(_mm_cvtsi128_si32(words));
+    s.iRandomValue[v[1]] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(words, 4)));
+}
+
 void CEngineMORVVoiceLoop::noise(CEngineMORV& s, int v, bool pink, morv::voice::PinkLanes& lanes) {
     const float noise = whiteNoise(s, v);
     if (pink) s.vii[v].cPINKNOISE_OUT = lanes.step(noise);

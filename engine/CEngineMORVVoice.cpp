@@ -4,6 +4,7 @@
 // taps that the oscilloscope and the spectrum view read.
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "engine/CEngineMORV.h"
 #include "engine/CModuleGraph.h"
@@ -86,6 +87,8 @@ struct CEngineMORVVoiceLoop {
     // The noise step of the voice loop: white noise as in the synth's own step, pink noise (when
     // the part uses it) from the lanes.
     static void noise(CEngineMORV& s, int v, bool pink, PinkLanes& lanes);
+    // The noise generators of two voices side by side, as lanes for a block.
+    struct NoisePair;
     // The steps of the table oscillators, the mixer and the amplifier, with what the part
     // selects taken once per block and whether the scope follows the voice (which no module
     // step changes) known to the caller: the synth's own steps look both up on every call.
@@ -125,7 +128,7 @@ struct CEngineMORVVoiceLoop {
     template <int N, int32_t Off = 0, int Modes = kModesOfInputs, typename Levels>
     static void runSources(CEngineMORV& s, const int (&v)[N], int j, int flags, const Inputs* in,
                            bool followed, float* const (&mixed)[N], PinkLanes (&pink)[N], Levels& levels,
-                           bool envelopes = true);
+                           bool envelopes = true, NoisePair* noisePair = nullptr);
     template <int N, int32_t Off = 0, typename Levels>
     static void runOutputs(CEngineMORV& s, const int (&v)[N], int j, int k, int flags, const Inputs* in,
                            bool followed, Levels& levels);
@@ -151,7 +154,7 @@ struct CEngineMORVVoiceLoop {
     // limitsFilter1Block): `restore(j)` puts back the sources' slots of sample j.
     template <int N, int32_t Off, bool kFour, typename Restore, typename Levels>
     static void ladderBlock(CEngineMORV& s, const int (&v)[N], int k, int modules, const Inputs& inputs,
-                            float* const (&mixed)[N], const float (&dither)[N][kFrames],
+                            float* const (&mixed)[N], const float (&dither)[kFrames][2],
                             const Restore& restore, Levels& levels);
     // The DC blocker and the amplifier fed sample by sample by the ladder's loop (see
     // ampFollowsLadder).
@@ -188,6 +191,22 @@ struct CEngineMORVVoiceLoop {
                           const float* before);
     template <AloneFn Alone>
     static void pairBody(CEngineMORV& s, int a, int b);
+};
+
+// The noise steps of two voices side by side, held in lanes while a block runs: both voices'
+// white noise (a multiplicative generator, the dither of the empty input, the DC blocker) and
+// pink filters in a fraction of the operations of two at a time (see noise()). Each sample's
+// step writes both voices' slots before the first voice's mixer, which reads nothing of the
+// second voice's record.
+struct CEngineMORVVoiceLoop::NoisePair {
+    NoisePair(const CEngineMORV& s, const int (&v)[2], const PinkLanes (&lanes)[2]);
+    void step(CEngineMORV& s, const int (&v)[2], bool pink);
+    // Where the block leaves the generators (the slots are written every sample).
+    void keep(CEngineMORV& s, const int (&v)[2], PinkLanes (&lanes)[2]) const;
+
+    __m128i seed;  // the generators' words in lanes 0 and 2
+    __m128 blocker;
+    morv::voice::PinkPair pinks;
 };
 
 // The level ramps stepped in the record by the module that reads them, as the synth's own
@@ -319,7 +338,8 @@ struct CEngineMORVVoiceLoop::LevelLanes {
 template <int N, int32_t Off, int Modes, typename Levels>
 inline void CEngineMORVVoiceLoop::runSources(CEngineMORV& s, const int (&v)[N], int j, int flags,
                                              const Inputs* in, bool followed, float* const (&mixed)[N],
-                                             PinkLanes (&pink)[N], Levels& levels, bool envelopes) {
+                                             PinkLanes (&pink)[N], Levels& levels, bool envelopes,
+                                             NoisePair* noisePair) {
     // Unrolled: each voice's step is its own straight code, with its own record's addresses.
 #define MORV_EACH_VOICE _Pragma("GCC unroll 4") for (int g = 0; g < N; ++g)
     // A module runs when the part uses it; `Off` names modules known to be off at compile time.
@@ -355,8 +375,11 @@ inline void CEngineMORVVoiceLoop::runSources(CEngineMORV& s, const int (&v)[N], 
     }
     if (on(kMuteTR808)) MORV_EACH_VOICE levels.subHarmonic(s, v[g], g);
     if (on(kMuteRM)) MORV_EACH_VOICE s._RM(v[g], in);
+    if constexpr (N == 2) {
+        if (noisePair) noisePair->step(s, v, !(flags & kMuteNoise));
+    }
     MORV_EACH_VOICE {
-        noise(s, v[g], !(flags & kMuteNoise), pink[g]);
+        if (N != 2 || !noisePair) noise(s, v[g], !(flags & kMuteNoise), pink[g]);
         mix(s, v[g], *in, followed, [&] { return levels.mix(s, v[g], g); });
         mixed[g][j - 1] = s.vii[v[g]].cMIX_OUT;
     }
@@ -536,23 +559,30 @@ inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, const int (&v)[N], 
     if (!envelopes)
         for (const int voice : v) stepEnvelopes(s.vii[voice]);
     const int carriedCount = MayCarry ? inputs.carriedCount : 0;
-    float dither[N][kFrames];
+    // Two voices' noise in lanes (one voice's alone would cost more than it saves).
+    std::optional<NoisePair> noise;
+    if constexpr (N == 2) noise.emplace(s, v, pink);
+    NoisePair* const noisePair = N == 2 ? &*noise : nullptr;
+    // The empty input's dither, [sample][voice].
+    float dither[kFrames][2];
     float carried[Inputs::kMostCarried][N][kFrames];
     for (int j = 1; j <= kFrames; ++j) {
-        runSources<N, Off, Modes>(s, v, j, modules, &inputs, false, mixed, pink, levels, envelopes);
+        runSources<N, Off, Modes>(s, v, j, modules, &inputs, false, mixed, pink, levels, envelopes,
+                                  noisePair);
         for (int g = 0; g < N; ++g) {
             const sVoiceII& w = s.vii[v[g]];
-            dither[g][j - 1] = w.cZERO_OUT;
+            dither[j - 1][g] = w.cZERO_OUT;
             for (int c = 0; c < carriedCount; ++c)
                 carried[c][g][j - 1] = morv::voice::input(w, inputs.carried[c]);
         }
     }
+    if constexpr (N == 2) noisePair->keep(s, v, pink);
     // The sources' slots of sample j as they stood when its outputs ran.
     const auto restore = [&](int j) {
         for (int g = 0; g < N; ++g) {
             sVoiceII& w = s.vii[v[g]];
             w.cMIX_OUT = mixed[g][j - 1];
-            w.cZERO_OUT = dither[g][j - 1];
+            w.cZERO_OUT = dither[j - 1][g];
             for (int c = 0; c < carriedCount; ++c)
                 morv::setSlotAt(w, inputs.carried[c], carried[c][g][j - 1]);
         }
@@ -579,7 +609,7 @@ inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, const int (&v)[N], 
 template <int N, int32_t Off, bool kFour, typename Restore, typename Levels>
 inline void CEngineMORVVoiceLoop::ladderBlock(CEngineMORV& s, const int (&v)[N], int k, int modules,
                                               const Inputs& inputs, float* const (&mixed)[N],
-                                              const float (&dither)[N][kFrames], const Restore& restore,
+                                              const float (&dither)[kFrames][2], const Restore& restore,
                                               Levels& levels) {
     // The ladder's input over the block: the mixer's output as it is, another slot as it stood.
     float input[N][kFrames];
@@ -624,7 +654,7 @@ struct CEngineMORVVoiceLoop::AmpLanes {
     static_assert(N == 1 || N == 2);
 
     template <typename Levels>
-    AmpLanes(CEngineMORV& s, const int (&v)[N], int k, const float (&dither)[N][kFrames],
+    AmpLanes(CEngineMORV& s, const int (&v)[N], int k, const float (&dither)[kFrames][2],
              const Levels& levels)
         : dither(dither),
           curve(s.m_block.outputLimiter),
@@ -638,7 +668,6 @@ struct CEngineMORVVoiceLoop::AmpLanes {
             odValue[g] = value.overdrive;
             odStep[g] = step.overdrive;
             z[g] = s.vii[v[g]].cAC_Z1;
-            lastLoud[g] = -1;
         }
         overdrive = _mm_setr_ps(odValue[0], odValue[1], 0.0f, 0.0f);
         overdriveStep = _mm_setr_ps(odStep[0], odStep[1], 0.0f, 0.0f);
@@ -648,7 +677,7 @@ struct CEngineMORVVoiceLoop::AmpLanes {
     void operator()(int i, float first, float second) {
         const auto splat = [](float x) { return _mm_set1_ps(x); };
         const __m128 y = _mm_setr_ps(first, first, second, second);
-        const __m128 d = _mm_setr_ps(dither[0][i], dither[0][i], dither[N - 1][i], dither[N - 1][i]);
+        const __m128 d = _mm_setr_ps(dither[i][0], dither[i][0], dither[i][N - 1], dither[i][N - 1]);
         const __m128 x = y + d;
         blocker = splat(0.998f) * blocker + splat(0.002f) * (x + splat(1e-12f));
         const __m128 a = x - blocker;
@@ -668,7 +697,7 @@ struct CEngineMORVVoiceLoop::AmpLanes {
         const __m128 power = out * out;
         const __m128 energy = power + _mm_shuffle_ps(power, power, _MM_SHUFFLE(3, 3, 1, 1));
         const int loud = _mm_movemask_ps(_mm_cmpgt_ps(energy, splat(kSilence)));
-        for (int g = 0; g < N; ++g) lastLoud[g] = (loud >> (2 * g)) & 1 ? i : lastLoud[g];
+        loudAt[i] = static_cast<uint8_t>(loud);
         __m128 part = _mm_setr_ps(partLeft[i], partRight[i], 0.0f, 0.0f) + out;
         if constexpr (N == 2) part += _mm_movehl_ps(out, out);
         partLeft[i] = part[0];
@@ -687,14 +716,16 @@ struct CEngineMORVVoiceLoop::AmpLanes {
             w.cFLT12_OUT = lastFiltered[2 * g] + w.cFLT2_OUT;
             w.cFLT_OUT = lastOut[2 * g];
             levels.keepAmpRamp(s, v[g], g, {row[g][0], row[g][1], row[g][2], row[g][3], overdrive[g]});
+            int lastLoud = kFrames - 1;
+            while (lastLoud >= 0 && !((loudAt[lastLoud] >> (2 * g)) & 1)) --lastLoud;
             int& counter = s.iVSVoiceMuteCounter[v[g]];
-            counter = morv::voice::muteCountAfter(counter, lastLoud[g], kFrames, s.vi[v[g]].cKB_GATE_I != 0);
+            counter = morv::voice::muteCountAfter(counter, lastLoud, kFrames, s.vi[v[g]].cKB_GATE_I != 0);
         }
     }
 
     // The overdrive's lanes: one per voice.
     static constexpr int kVoiceLanes = (1 << N) - 1;
-    const float (&dither)[N][kFrames];
+    const float (&dither)[kFrames][2];
     const float* const curve;
     float* const partLeft;
     float* const partRight;
@@ -703,8 +734,9 @@ struct CEngineMORVVoiceLoop::AmpLanes {
     __m128 overdrive, overdriveStep;
     __m128 blocker;
     __m128 lastFiltered = _mm_setzero_ps(), lastOut = _mm_setzero_ps();
-    // The last sample at which each voice was loud (-1: none).
-    int lastLoud[N];
+    // Which voices were loud at each sample: lane bits of the energy (bit 0 the first voice, bit 2
+    // the second).
+    uint8_t loudAt[kFrames];
 };
 
 template <int N, typename Levels>

@@ -43,4 +43,40 @@ struct PinkLanes {
     }
 };
 
+// Two voices' filters side by side, each filter's pair of voices next to each other: filters 1
+// and 2 in `w[0]` as (first voice's 1, second's 1, first's 2, second's 2), 3 and 4 in `w[1]`, 5
+// and 6 in `w[2]`. A sample steps both voices in nine vector operations and sums both in six,
+// where two PinkLanes take twice eighteen. The same operations lane by lane as PinkLanes.
+struct PinkPair {
+    __m128 w[3];
+
+    static PinkPair load(const PinkLanes& a, const PinkLanes& b) {
+        return {
+            {_mm_unpacklo_ps(a.low, b.low), _mm_unpackhi_ps(a.low, b.low), _mm_unpacklo_ps(a.high, b.high)}};
+    }
+    void store(PinkLanes& a, PinkLanes& b) const {
+        const __m128 zero = _mm_setzero_ps();
+        a = {_mm_shuffle_ps(w[0], w[1], _MM_SHUFFLE(2, 0, 2, 0)),
+             _mm_shuffle_ps(w[2], zero, _MM_SHUFFLE(0, 0, 2, 0))};
+        b = {_mm_shuffle_ps(w[0], w[1], _MM_SHUFFLE(3, 1, 3, 1)),
+             _mm_shuffle_ps(w[2], zero, _MM_SHUFFLE(0, 0, 3, 1))};
+    }
+
+    // One sample of both voices' white noise in (lanes 0 and 1); both sums out (lanes 0 and 1).
+    __m128 step(__m128 noise) {
+        const __m128 x = _mm_movelh_ps(noise, noise);
+        for (int k = 0; k < 3; ++k) {
+            const float p0 = kPinkPole[2 * k], p1 = kPinkPole[2 * k + 1];
+            const float g0 = kPinkGain[2 * k], g1 = kPinkGain[2 * k + 1];
+            w[k] = _mm_add_ps(_mm_mul_ps(_mm_setr_ps(p0, p0, p1, p1), w[k]),
+                              _mm_mul_ps(_mm_setr_ps(g0, g0, g1, g1), x));
+        }
+        __m128 sum = _mm_add_ps(w[0], _mm_movehl_ps(w[0], w[0]));
+        sum = _mm_add_ps(sum, w[1]);
+        sum = _mm_add_ps(sum, _mm_movehl_ps(w[1], w[1]));
+        sum = _mm_add_ps(sum, w[2]);
+        return _mm_add_ps(sum, _mm_movehl_ps(w[2], w[2]));
+    }
+};
+
 }  // namespace morv::voice

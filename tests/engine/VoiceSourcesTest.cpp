@@ -873,6 +873,47 @@ TEST_F(VoiceSources, PinkNoiseLanesFollowTheOneByOneFilters) {
     }
 }
 
+// Two voices' pink filters side by side step as each voice's lanes do, on odd states and inputs.
+TEST(PinkNoisePair, FollowsEachVoicesLanes) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float states[][6] = {
+        {0.0f, -0.0f, tiny, -tiny, 1e38f, -3e38f},
+        {inf, 1.0f, nan, 2.0f, -3e38f, tiny},
+        {0.5f, -0.0f, 0.25f, tiny, -1.0f, 2.0f},
+        {1e-38f, -1e-38f, 0.0f, 0.0f, 1e-39f, -0.0f},
+    };
+    const float inputs[][2] = {{0.3f, -0.7f}, {-0.0f, 0.0f}, {tiny, 1e30f},
+                               {inf, -1.0f},  {0.5f, nan},   {-2.0f, 2.0f}};
+    const auto bits = [](float x) {
+        uint32_t b;
+        std::memcpy(&b, &x, sizeof b);
+        return b;
+    };
+    for (size_t n = 0; n < std::size(states); ++n) {
+        const size_t m = (n + 1) % std::size(states);
+        morv::voice::PinkLanes a = morv::voice::PinkLanes::load(states[n]);
+        morv::voice::PinkLanes b = morv::voice::PinkLanes::load(states[m]);
+        auto pair = morv::voice::PinkPair::load(a, b);
+        for (const auto& in : inputs) {
+            const float sums[2] = {a.step(in[0]), b.step(in[1])};
+            const __m128 both = pair.step(_mm_setr_ps(in[0], in[1], 0.0f, 0.0f));
+            for (int g = 0; g < 2; ++g)
+                EXPECT_EQ(bits(both[g]), bits(sums[g])) << "states " << n << ", voice " << g;
+        }
+        morv::voice::PinkLanes pa, pb;
+        pair.store(pa, pb);
+        float kept[2][6], each[2][6];
+        pa.store(kept[0]);
+        pb.store(kept[1]);
+        a.store(each[0]);
+        b.store(each[1]);
+        for (int g = 0; g < 2; ++g)
+            for (int i = 0; i < 6; ++i) EXPECT_EQ(bits(kept[g][i]), bits(each[g][i])) << "filter " << i;
+    }
+}
+
 // ---------------------------------------------------------------- ring modulator
 
 TEST_F(VoiceSources, RingModulatorMultipliesItsInputs) {
