@@ -234,6 +234,23 @@ constexpr std::array<bool, sVoiceI::kSlotCount> sameInEveryVoice() {
 }
 constexpr std::array<bool, sVoiceI::kSlotCount> kSameInEveryVoice = sameInEveryVoice();
 
+// The slots the matrix may leave to a module it skips are all set again by rebuildFromPart,
+// every tick: the copied settings, the multipliers, the pitches.
+constexpr bool moduleSlotsRebuilt() {
+    sVoiceI marked{};
+    for (const Copy& c : kCopies) marked.*c.voice = 1.0f;
+    for (const SingleCopy& c : kSingleCopies) marked.*c.voice = 1.0f;
+    for (const Level& l : kLevels) marked.*l.multiplier = 1.0f;
+    for (const Pitch& p : kPitches) marked.*p.voice = 1.0f;
+    marked.cWG_FRQ_I = 1.0f;
+    const auto slots = std::bit_cast<std::array<float, sVoiceI::kSlotCount>>(marked);
+    for (const ModuleSlot& s : kModuleSlots) {
+        if (slots[s.slot] != 1.0f) return false;
+    }
+    return true;
+}
+static_assert(moduleSlotsRebuilt(), "every module slot the matrix may skip is rebuilt each tick");
+
 // Everything of the pass after the matrix.
 void finishVoice(CEngineMORV& s, sVoiceI& v, const TickContext& tick) {
     applyLevelCurves(v, tick.ampLog, tick.unitGain);
@@ -308,7 +325,8 @@ inline void CEngineMORV::_Modulation1Body() {
         if (n != 0 && !morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
         const int t = vi[n].cTIMBRE & 3;
         const PartImage& image = images.of(p, vcm, t);
-        const CompiledMatrix& matrix = tick.matrixOf(t, p[t]);
+        // The slots of modules the tick does not prepare need no modulation (see compileMatrix).
+        const CompiledMatrix& matrix = tick.matrixOf(t, p[t], morv::mod::unpreparedModules(p, t));
         rebuildFromPart(*this, n, image, matrix.readsAmounts);
         if (matrix.checkedSlots) {
             applyMatrix(vi[n], vi[n], p[t], 1.0f, 1.0f);

@@ -210,11 +210,10 @@ int32_t incrementOf(const sSegment* table, float pitch) {
 }
 
 // The modules a voice of part t must prepare: those not muted in its part, and for timbre A
-// of a pair not in timbre B either (the morph modes render A's voice with B's modules).
+// of a pair not in timbre B either (the matrix pass skips the slots of the others by the same
+// mask).
 int32_t activeMask(const sPart* parts, int t) {
-    int32_t m = parts[t].cMUTEMODUL;
-    if ((t & 1) == 0) m &= parts[t + 1].cMUTEMODUL;
-    return m;
+    return morv::mod::unpreparedModules(parts, t);
 }
 
 // --------------------------------------------------------------- oscillators

@@ -26,4 +26,16 @@ inline constexpr int32_t kAllModules = kMuteOSC1 | kMuteOSC2 | kMuteOSC3 | kMute
                                        kMuteWaveguide | kMuteFilter1 | kMuteTR808 | kMuteFilter2 | kMuteFormant |
                                        kMuteMultiOsc | kMuteTerrain | kMuteWTOSC1 | kMuteWTOSC2;
 
+// The modules the control tick does not prepare for a voice of part slot t (its bits set): those
+// its part mutes, and for timbre A of a pair (an even slot) only those timbre B mutes as well
+// (the morph modes render A's voice with B's modules). The voice path, which runs what its own
+// part does not mute, never runs a module left unprepared. A template only to spare this header
+// the part's.
+template <typename Part>
+inline int32_t unpreparedModules(const Part* parts, int t) {
+    int32_t m = parts[t].cMUTEMODUL;
+    if ((t & 1) == 0) m &= parts[t + 1].cMUTEMODUL;
+    return m;
+}
+
 }  // namespace morv::mod

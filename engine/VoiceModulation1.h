@@ -16,6 +16,7 @@
 
 #include "engine/CVCM.h"
 #include "engine/ControlTickTables.h"
+#include "engine/ModuleMuteBits.h"
 #include "engine/sPart.h"
 #include "engine/sVoiceI.h"
 
@@ -313,14 +314,65 @@ struct CompiledMatrix {
     int16_t opSlot[2 * sPart::kMatrixSlots];  // the matrix slot each op came from
 };
 
+// Record slots that only one module reads after the matrix: the passes that prepare the module
+// and its voice-path step, all of which skip it where the part leaves it unprepared (see
+// morv::mod::unpreparedModules). Each is set again from the part by every tick's rebuild, so a
+// value the matrix leaves unmodulated in a tick reaches no later tick either.
+struct ModuleSlot {
+    int32_t module;
+    int slot;
+};
+inline constexpr ModuleSlot kModuleSlots[] = {
+    {mod::kMuteWTOSC1, VI::cWT1_FRQ_I},         {mod::kMuteWTOSC1, VI::cWT1_PM},
+    {mod::kMuteWTOSC1, VI::cWT1_FMA},           {mod::kMuteWTOSC1, VI::cWT1_POS},
+    {mod::kMuteWTOSC2, VI::cWT2_FRQ_I},         {mod::kMuteWTOSC2, VI::cWT2_PM},
+    {mod::kMuteWTOSC2, VI::cWT2_FMA},           {mod::kMuteWTOSC2, VI::cWT2_POS},
+    {mod::kMuteWaveguide, VI::cWG_FRQ_I},       {mod::kMuteWaveguide, VI::cWG_LEVEL},
+    {mod::kMuteWaveguide, VI::cWG_LEVEL_I},     {mod::kMuteWaveguide, VI::cWG_CUTOFF},
+    {mod::kMuteWaveguide, VI::cWG_FEEDBACK},    {mod::kMuteWaveguide, VI::cWG_DETUNE},
+    {mod::kMuteWaveguide, VI::cWG_DRUM_I},      {mod::kMuteFilter2, VI::cFLT2_CUTOFF},
+    {mod::kMuteFilter2, VI::cFLT2_RESON},       {mod::kMuteFilter2, VI::cFLT2_DRIVE},
+    {mod::kMuteFilter2, VI::cFLT2_DRIVE_I},     {mod::kMuteFilter2, VI::cFLT2_SHIFT},
+    {mod::kMuteFormant, VI::cFF1_FRQ},          {mod::kMuteFormant, VI::cFF1_RESON},
+    {mod::kMuteFormant, VI::cFF1_LEVEL},        {mod::kMuteFormant, VI::cFF1_LEVEL_I},
+    {mod::kMuteFormant, VI::cFF2_FRQ},          {mod::kMuteFormant, VI::cFF2_RESON},
+    {mod::kMuteFormant, VI::cFF2_LEVEL},        {mod::kMuteFormant, VI::cFF2_LEVEL_I},
+    {mod::kMuteFormant, VI::cFF3_FRQ},          {mod::kMuteFormant, VI::cFF3_RESON},
+    {mod::kMuteFormant, VI::cFF3_LEVEL},        {mod::kMuteFormant, VI::cFF3_LEVEL_I},
+    {mod::kMuteFormant, VI::cFF_DEPTH},         {mod::kMuteMultiOsc, VI::cOSC808_FRQ_I},
+    {mod::kMuteMultiOsc, VI::cOSC808_PM},       {mod::kMuteMultiOsc, VI::cOSC808_PM2},
+    {mod::kMuteMultiOsc, VI::cOSC808_MORPH},    {mod::kMuteMultiOsc, VI::cOSC808_DETUNE},
+    {mod::kMuteTerrain, VI::cTERRAIN_CUT_I},    {mod::kMuteTerrain, VI::cTERRAIN_RESON_I},
+    {mod::kMuteTerrain, VI::cTERRAIN_MORPH_I},
+};
+// The module of each record slot (0: a slot of none).
+inline constexpr std::array<int32_t, sVoiceI::kSlotCount> kSlotModule = [] {
+    std::array<int32_t, sVoiceI::kSlotCount> module{};
+    for (const ModuleSlot& s : kModuleSlots) module[s.slot] = s.module;
+    return module;
+}();
+
 // The steps are laid out by the slots' sources and destinations (`routing`: an sPart or a
 // MatrixRouting) and take their offsets and amounts from `values`.
+//
+// `unprepared`: modules the tick leaves unprepared for the part's voices. Their slots (see
+// kModuleSlots) are written nowhere, as the sink: nothing reads them before the next tick sets
+// them again. A module whose slot a step reads as its source keeps its writes.
 template <typename Routing>
-inline void compileMatrix(CompiledMatrix& m, const Routing& routing, const sPart& values) {
+inline void compileMatrix(CompiledMatrix& m, const Routing& routing, const sPart& values,
+                          int32_t unprepared = 0) {
     constexpr int kSink = VI::cMX_DESTWASTE_I;
     static_assert(VI::cMX_AMOUNT + sPart::kMatrixSlots <= sVoiceI::kSlotCount, "the amounts lie in the record");
-    const auto destination = [](int d) {
-        return static_cast<unsigned>(d) < static_cast<unsigned>(sVoiceI::kSlotCount) && d != kSink ? d : -1;
+    int32_t skipped = unprepared;
+    for (int k = 0; k < sPart::kMatrixSlots && skipped != 0; ++k) {
+        const int from = routing.cMX_SOURCE[k];
+        if (static_cast<unsigned>(from) < static_cast<unsigned>(sVoiceI::kSlotCount)) skipped &= ~kSlotModule[from];
+    }
+    const auto destination = [skipped](int d) {
+        return static_cast<unsigned>(d) < static_cast<unsigned>(sVoiceI::kSlotCount) && d != kSink &&
+                       (kSlotModule[d] & skipped) == 0
+                   ? d
+                   : -1;
     };
     // Which slots earlier steps write (the record's amounts among them), and where each
     // unwritten source went among `sources`.
@@ -461,17 +513,19 @@ struct MatrixRouting {
 struct KeptMatrix {
     // Once per tick: compiles the part's matrix again when its routing differs from the one it
     // was compiled from, else takes its current offsets and amounts.
-    [[gnu::noinline]] void update(const sPart& part) {
-        if (valid && routing.sameAs(part)) {
+    [[gnu::noinline]] void update(const sPart& part, int32_t unprepared = 0) {
+        if (valid && unprepared == compiledUnprepared && routing.sameAs(part)) {
             takeStepValues(matrix, part);
             return;
         }
         routing.take(part);
-        compileMatrix(matrix, routing, part);
+        compileMatrix(matrix, routing, part, unprepared);
+        compiledUnprepared = unprepared;
         fullRuns = 0;
         valid = true;
     }
     bool valid = false;
+    int32_t compiledUnprepared = 0;  // the modules whose slots the matrix skips (see compileMatrix)
     int fullRuns = 0;  // full runs of voices since the compile (see _Modulation1CPP)
     MatrixRouting routing;
     CompiledMatrix matrix;
@@ -794,12 +848,13 @@ struct TickContext {
         : ampLog(table), unitGain(levelGain(table, 1.0f)), kept(&cache) {
         for (int t = 0; t < 4; ++t) of[t] = &cache.part[t].matrix;
     }
-    CompiledMatrix& matrixOf(int t, const sPart& part) {
+    // `unprepared`: see compileMatrix.
+    CompiledMatrix& matrixOf(int t, const sPart& part, int32_t unprepared = 0) {
         if (!compiled[t]) {
             if (kept) {
-                kept->part[t].update(part);
+                kept->part[t].update(part, unprepared);
             } else {
-                compileMatrix(matrix[t], part);
+                compileMatrix(matrix[t], part, part, unprepared);
             }
             compiled[t] = true;
         }

@@ -262,6 +262,40 @@ TEST_F(MatrixApplication, ClearsItsAccumulatorsEveryTick) {
 
 // A full run of voices reads each source once and works four voices per vector; every voice
 // must end bit for bit as the matrix applied to it alone leaves it, whatever its sources hold.
+// The matrix leaves the slots of a module the tick does not prepare for the part's voices
+// unmodulated. For timbre A of a pair (part slot 0) a module is prepared unless both timbres mute
+// it, and the matrix takes a change of the mask in the same tick.
+TEST_F(MatrixApplication, ModulatesTheSlotsOfModulesItsPartOrItsPairPrepares) {
+    using morv::mod::kMuteFilter2;
+    part(0).cFLT2_SHIFT = 0.25f;
+    vi().cKB_VELOCITY_I = 0.5f;
+    slot(0, VI::cKB_VELOCITY_I, 1.0f, 0.0f, VI::cFLT2_SHIFT, kSink);
+    struct Case {
+        const char* what;
+        bool mutedA, mutedB;
+        bool modulated;
+    };
+    const Case cases[] = {
+        {"both timbres mute filter 2", true, true, false},
+        {"timbre A unmutes it", false, true, true},
+        {"both mute it again", true, true, false},
+        {"timbre B unmutes it", true, false, true},
+        {"neither mutes it", false, false, true},
+    };
+    for (const Case& c : cases) {
+        for (int t = 0; t < 2; ++t) {
+            const bool muted = t == 0 ? c.mutedA : c.mutedB;
+            part(t).cMUTEMODUL = muted ? (part(t).cMUTEMODUL | kMuteFilter2) : (part(t).cMUTEMODUL & ~kMuteFilter2);
+        }
+        pass();
+        if (c.modulated) {
+            EXPECT_EQ(vi().cFLT2_SHIFT, 0.25f + 0.5f) << c.what;
+        } else {
+            EXPECT_EQ(vi().cFLT2_SHIFT, 0.25f) << c.what;
+        }
+    }
+}
+
 class MatrixRun : public ::testing::Test {
   protected:
     static constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -387,6 +421,90 @@ TEST_F(MatrixRun, DestinationProgramsMatchEachVoiceAloneOnEdgeValues) {
         r.cFLT_RESON = starts.cFLT_RESON;
         r.cAMP_VOL_I = starts.cAMP_VOL_I;
     });
+}
+
+// A matrix compiled for a part whose modules are partly unprepared: every step into a slot of
+// one of those modules (see kModuleSlots) is left out, unless a step reads a slot of that module,
+// and every other slot of every voice ends bit for bit as under the whole matrix, in each form
+// of the run. A kept matrix compiles again when the unprepared modules change.
+TEST_F(MatrixRun, UnpreparedModulesLeaveOnlyTheirOwnSlotsAsTheyWere) {
+    using namespace morv::mod1;
+    using namespace morv::mod;
+    // Every module slot written (multipliers scaled, the rest added to), next to live slots,
+    // one step on a module slot and a live slot at once.
+    const auto route = [&] {
+        for (int k = 0; k < sPart::kMatrixSlots; ++k) part.cMX_SOURCE[k] = 0;
+        int k = 0;
+        for (const ModuleSlot& s : kModuleSlots) {
+            const bool multiplier = s.slot >= kFirstMultiplier && s.slot < kFirstMultiplier + kMultipliers;
+            const int source = k % 2 ? VI::cKB_VELOCITY_I : VI::cLFO1_I;
+            slot(k++, source, 0.5f, 0.25f, multiplier ? kSink : s.slot, multiplier ? s.slot : kSink);
+        }
+        slot(k++, VI::cKB_TRACK_I, 2.0f, 0.0f, VI::cFLT_CUTOFF, kSink);
+        slot(k++, VI::cLFO1_I, 0.75f, 1.0f, kSink, VI::cAMP_VOL_I);
+        slot(k++, VI::cKB_VELOCITY_I, -1.0f, 0.0f, VI::cFF2_FRQ, VI::cFLT_RESON);
+        return k;
+    };
+    struct Case {
+        const char* what;
+        int32_t unprepared;
+        int source;  // read by one more step, or 0
+        int32_t skipped;
+    };
+    constexpr int32_t kSome = kMuteFilter2 | kMuteFormant | kMuteTerrain;
+    const Case cases[] = {
+        {"every module prepared", 0, 0, 0},
+        {"filter 2 unprepared", kMuteFilter2, 0, kMuteFilter2},
+        {"three unprepared", kSome, 0, kSome},
+        {"every module unprepared", kAllModules, 0, kAllModules},
+        {"a slot of one read as a source", kSome, VI::cFF3_RESON, kMuteFilter2 | kMuteTerrain},
+        {"a source outside the record", kAllModules, 9999, 0},
+    };
+    const auto same = [](float a, float b) {
+        return (std::isnan(a) && std::isnan(b)) || std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+    };
+    const auto fill = [](sVoiceI& r, int n) {
+        for (int i = 1; i < VI::cMX_AMOUNT; ++i) r.setSlot(i, edge(n, i % 13));
+    };
+    auto kept = std::make_unique<KeptMatrix>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int used = route();
+        if (c.source != 0) slot(used, c.source, 1.5f, 0.0f, VI::cFLT_SHIFT, kSink);
+        auto skipping = std::make_unique<CompiledMatrix>(), whole = std::make_unique<CompiledMatrix>();
+        compileMatrix(*skipping, part, part, c.unprepared);
+        compileMatrix(*whole, part);
+        if (skipping->byDestination) compilePrograms(*skipping, nullptr);
+        if (!skipping->checkedSlots) expectRunMatchesAlone(*skipping, fill);
+
+        std::vector<sVoiceI> before(kRun);
+        for (int n = 0; n < kRun; ++n) {
+            fill(before[n], n);
+            std::memcpy(before[n].cMX_AMOUNT, part.cMX_AMOUNT, sizeof part.cMX_AMOUNT);
+        }
+        std::vector<sVoiceI> a = before, b = before;
+        for (sVoiceI& r : a) applyCompiled(r, r, *skipping, part, 1.0f, 1.0f);
+        for (sVoiceI& r : b) applyCompiled(r, r, *whole, part, 1.0f, 1.0f);
+        int unmodulated = 0;
+        for (int n = 0; n < kRun; ++n) {
+            for (int i = 0; i < sVoiceI::kSlotCount; ++i) {
+                const bool skipped = (kSlotModule[i] & c.skipped) != 0;
+                const float expected = skipped ? before[n].slot(i) : b[n].slot(i);
+                unmodulated += skipped && !same(b[n].slot(i), before[n].slot(i));
+                ASSERT_TRUE(same(a[n].slot(i), expected)) << "voice " << n << " slot " << i;
+            }
+        }
+        // The whole matrix does move the slots left out.
+        EXPECT_EQ(unmodulated > 0, c.skipped != 0);
+
+        kept->update(part, c.unprepared);
+        std::vector<sVoiceI> k = before;
+        for (sVoiceI& r : k) applyCompiled(r, r, kept->matrix, part, 1.0f, 1.0f);
+        for (int n = 0; n < kRun; ++n) {
+            for (int i = 0; i < sVoiceI::kSlotCount; ++i)
+                ASSERT_TRUE(same(k[n].slot(i), a[n].slot(i))) << "kept: voice " << n << " slot " << i;
+        }
+    }
 }
 
 // A part's matrix is kept from tick to tick: compiled again when the part's routing changes,
