@@ -319,14 +319,16 @@ inline void CEngineMORV::_Modulation1Body() {
         for (int k = 0; k < r.count; ++k) finishVoice(*this, vi[r.first + k], tick);
         r.count = 0;
     };
+    // The modules each part's voices go without, for its matrix (see compileMatrix).
+    int32_t unprepared[kParts];
+    for (int t = 0; t < kParts; ++t) unprepared[t] = morv::mod::unpreparedModules(p, t);
     const int voices = voiceCount();
     for (int n = 0; n < voices; ++n) {
         // Voice 0 is always rebuilt, whatever its state.
         if (n != 0 && !morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
         const int t = vi[n].cTIMBRE & 3;
         const PartImage& image = images.of(p, vcm, t);
-        // The slots of modules the tick does not prepare need no modulation (see compileMatrix).
-        const CompiledMatrix& matrix = tick.matrixOf(t, p[t], morv::mod::unpreparedModules(p, t));
+        const CompiledMatrix& matrix = tick.matrixOf(t, p[t], unprepared[t]);
         rebuildFromPart(*this, n, image, matrix.readsAmounts);
         if (matrix.checkedSlots) {
             applyMatrix(vi[n], vi[n], p[t], 1.0f, 1.0f);
