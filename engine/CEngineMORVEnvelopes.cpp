@@ -286,14 +286,12 @@ static_assert(sizeof(CEngineMORV::sStageFactorMemo) == 3 * sizeof(float) &&
 // time step: the common state of a held note. Only when all four decay, none loops, all four
 // memos hold the decay factor and none overshoots 1; otherwise it changes nothing and returns
 // false for the one-at-a-time step.
-[[gnu::always_inline]] inline bool decayAsLanes(sVoiceI& v, const sPart& part,
-                                                const CEngineMORV::sAdsrTimes& settings,
+[[gnu::always_inline]] inline bool decayAsLanes(sVoiceI& v, bool loops, const CEngineMORV::sAdsrTimes& settings,
                                                 const CVCM::Model& model, float vintage, int voice,
                                                 CEngineMORV::sStageFactorMemo (&memos)[4][3]) {
+    if (loops) return false;
     bool decaying = true;
-    forEachEntry<kAdsr>([&](auto m) {
-        decaying = decaying && v.*kAdsr[m].stage == kStageDecay && part.*kAdsr[m].trigger != kTriggerLoop;
-    });
+    forEachEntry<kAdsr>([&](auto m) { decaying = decaying && v.*kAdsr[m].stage == kStageDecay; });
     if (!decaying) return false;
     const int column = voice & (CVCM::kColumns - 1);
     const __m128 drift = _mm_loadu_ps(model.adsr_time_offset[column]);
@@ -383,10 +381,23 @@ CEngineMORV::sAdsrTimes CEngineMORV::_adsrTimesOf(const sPart& part) {
 
 namespace {
 
+// What the envelope step reads of a voice's part and vintage model: the same for all the part's
+// voices in a tick, so the pass works it out once per part.
+struct PartEnvelopes {
+    bool loops;     // one of the part's envelopes loops: its voices step their decays one at a time
+    float vintage;  // 0.01 times the part's vintage amount
+};
+PartEnvelopes partEnvelopes(const CEngineMORV& e, int t) {
+    bool loops = false;
+    forEachEntry<kAdsr>([&](auto m) { loops = loops || e.p[t].*kAdsr[m].trigger == kTriggerLoop; });
+    return {loops, 0.01f * e.vcm[t].vintage};
+}
+
 // The per-voice step of _Modulation2CPP, inlined into its walk over the voices (which spares each
 // voice a call and the setup of its part) and called alone by _Modulation2Voice.
 [[gnu::always_inline]] inline void stepVoiceModulators(CEngineMORV& e, int n,
                                                        const CEngineMORV::sAdsrTimes& settings,
+                                                       const PartEnvelopes& envelopes,
                                                        const sControlTables& tables) {
     sVoiceI& v = e.vi[n];
     const int t = v.cTIMBRE & 3;
@@ -428,8 +439,8 @@ namespace {
     }
 
     const CVCM::Model& drift = e.vcm[t].model;
-    const float vintage = 0.01f * e.vcm[t].vintage;
-    if (!decayAsLanes(v, part, settings, drift, vintage, n, e.m_stageFactorMemo[n])) {
+    const float vintage = envelopes.vintage;
+    if (!decayAsLanes(v, envelopes.loops, settings, drift, vintage, n, e.m_stageFactorMemo[n])) {
         forEachEntry<kAdsr>([&](auto m) {
             constexpr AdsrFields f = kAdsr[m];
             const AdsrTimes times = adsrTimes(v, settings, drift, vintage, m, n);
@@ -548,7 +559,7 @@ namespace {
 }  // namespace
 
 void CEngineMORV::_Modulation2Voice(int n, const sAdsrTimes& settings, const sControlTables& tables) {
-    stepVoiceModulators(*this, n, settings, tables);
+    stepVoiceModulators(*this, n, settings, partEnvelopes(*this, vi[n].cTIMBRE & 3), tables);
 }
 
 void CEngineMORV::_Modulation2CPP() {
@@ -569,14 +580,16 @@ inline void CEngineMORV::_Modulation2Body() {
     const int voices = voiceCount();
     // A part's stage settings are the same for all its voices in a tick.
     sAdsrTimes times[kParts];
+    PartEnvelopes envelopes[kParts];
     bool known[kParts] = {};
     for (int n = 0; n < voices; ++n) {
         if (!morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
         const int t = vi[n].cTIMBRE & 3;
         if (!known[t]) {
             times[t] = _adsrTimesOf(p[t]);
+            envelopes[t] = partEnvelopes(*this, t);
             known[t] = true;
         }
-        stepVoiceModulators(*this, n, times[t], tables);
+        stepVoiceModulators(*this, n, times[t], envelopes[t], tables);
     }
 }
