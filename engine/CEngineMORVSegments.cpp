@@ -12,6 +12,7 @@
 // every segment arrives at its level. Values from stored sounds (counts, sustain and loop
 // breakpoints, times, slopes) are held to what the 64-entry lists can serve.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -77,12 +78,30 @@ bool isFree(const sPart& part, int meg) {
     return meg > 0 && part.*kMeg[meg].free != 0;
 }
 
+// A curve's step factor C and its growth C^n over its n steps, as setCurve plans them.
+struct CurveShape {
+    float c;
+    double growth;
+};
+
+// The shape of the curve a MEG of the part last entered a segment with, by what decides it:
+// the voices of a chord enter their segments together, with the same slope and the same ticks
+// to go, and share its three powers instead of each working them out.
+struct CurveMemo {
+    bool known = false;
+    uint32_t slope = 0;  // the slope's bits
+    bool limited = false;
+    int steps = 0;
+    CurveShape shape{};
+};
+
 // A part's four schedules and which of its MEGs run free: the same for all its voices in a
 // tick, so worked out once per part and tick.
 struct PartSchedules {
     Schedule schedule[4];
     bool free[4];
     bool anyFree;  // most sounds let MEGs 2-4 follow MEG 1: no free list to walk
+    mutable CurveMemo curves[4];
 };
 
 // What follows the scheduling of each voice of a part: its random LFOs turn back at their
@@ -149,10 +168,14 @@ double slopeBase(float slope, bool limited) {
 
 // Plans a curve from y0 to `level` in n steps of A <- A C with growth b over the whole way.
 // C is rounded to float first and A fitted to it, so that the n float steps land on the level.
-void setCurve(sVoiceI& v, const MegFields& f, float y0, float level, double b, int n) {
+CurveShape curveShape(double b, int n) {
     float c = static_cast<float>(std::pow(b, 1.0 / n));
     if (c == 1.0f) c = std::nextafter(1.0f, b > 1.0 ? 2.0f : 0.0f);
-    const double growth = std::pow(static_cast<double>(c), n);
+    return {c, std::pow(static_cast<double>(c), n)};
+}
+void setCurve(sVoiceI& v, const MegFields& f, float y0, float level, CurveShape shape) {
+    const float c = shape.c;
+    const double growth = shape.growth;
     if (!std::isfinite(c) || !(c > 0.0f) || !std::isfinite(growth)) {
         v.*f.curveA = v.*f.curveC = 0.0f;
         v.*f.offset = level;
@@ -162,6 +185,9 @@ void setCurve(sVoiceI& v, const MegFields& f, float y0, float level, double b, i
     v.*f.curveA = static_cast<float>(a);
     v.*f.curveC = c;
     v.*f.offset = static_cast<float>(y0 - a);
+}
+void setCurve(sVoiceI& v, const MegFields& f, float y0, float level, double b, int n) {
+    setCurve(v, f, y0, level, curveShape(b, n));
 }
 
 class SegmentScheduler {
@@ -272,8 +298,18 @@ class SegmentScheduler {
         forCurves(s, [&](int meg, bool free) {
             const MegFields& g = kMeg[meg];
             const float slope = loop ? m_part.*g.loopSlope : (m_part.*g.slope)[d];
-            setCurve(m_v, g, m_v.*g.value, (m_part.*g.level)[d], slopeBase(slope, limitedBase(meg, free)), n);
+            setCurve(m_v, g, m_v.*g.value, (m_part.*g.level)[d], shapeOf(meg, slope, limitedBase(meg, free), n));
         });
+    }
+
+    // curveShape(slopeBase(slope, limited), n), shared with the part's other voices through the
+    // MEG's memo.
+    CurveShape shapeOf(int meg, float slope, bool limited, int n) const {
+        CurveMemo& memo = m_schedules.curves[meg];
+        const uint32_t bits = std::bit_cast<uint32_t>(slope);
+        if (!memo.known || memo.slope != bits || memo.limited != limited || memo.steps != n)
+            memo = {true, bits, limited, n, curveShape(slopeBase(slope, limited), n)};
+        return memo.shape;
     }
 
     // Clock units of segment d at the current time scale, within 0..kLongestSegment.

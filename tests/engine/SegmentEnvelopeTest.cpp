@@ -13,6 +13,7 @@
 
 #include "ControlTickSupport.h"
 #include "engine/ControlTickTables.h"
+#include "engine/VoiceModulatorFields.h"
 
 namespace {
 
@@ -409,6 +410,70 @@ TEST_F(Segments, StoredBreakpointsOutOfRangeStayWithinTheLists) {
 
 // The curve step runs the four envelopes as lanes: each must step as one envelope alone would,
 // bit for bit, through a flushed product, NaN, values held at 0 and 1, and signed zeros.
+// The voices of a chord enter their segments in the same ticks and share the curves' shapes
+// where they can: each voice's envelopes must be planned bit for bit as if it ran alone, also
+// when it has other ticks to go or starts from another value than the others, and for MEGs of
+// their own slopes and of the held curve base.
+TEST_F(Segments, EachVoiceOfAChordPlansItsCurvesAsAlone) {
+    using morv::mod::kMeg;
+    struct Voice {
+        const char* what;
+        int32_t clockAhead;  // clock units ahead of the others
+        float start;         // the envelopes' value as it starts, or NaN: as startVoice sets it
+    };
+    const Voice voices[] = {
+        {"as started", 0, NAN},
+        {"three ticks ahead", 3 * 512, NAN},
+        {"from another value", 0, 0.5f},
+        {"ahead and from another value", 512, 0.25f},
+    };
+    constexpr int kVoices = static_cast<int>(std::size(voices));
+    constexpr int kTicks = 120;
+    const auto prepare = [&] {
+        list({0.0f, 0.01f, 0.02f, 0.035f, 0.05f}, {0.0f, 1.0f, 0.2f, 0.8f, 0.4f}, 0.5f, 3.0f, 1.0f);
+        for (float& slope : part().cENV3_SLOPE) slope = -0.7f;
+    };
+    const auto start = [&](int n) {
+        startVoice(n, 0);
+        sVoiceI& r = vi(n);
+        r.cEG_MODTICK_I += voices[n].clockAhead;
+        if (!std::isnan(voices[n].start)) r.cEG1_V_I = r.cEG2_V_I = r.cEG3_V_I = r.cEG4_V_I = voices[n].start;
+    };
+    const auto fields = [](const sVoiceI& r) {
+        std::vector<uint32_t> out;
+        for (const auto& f : kMeg) {
+            for (int32_t x : {r.*f.cursor, r.*f.start, r.*f.stop}) out.push_back(static_cast<uint32_t>(x));
+            for (float x : {r.*f.curveA, r.*f.curveC, r.*f.offset, r.*f.value}) {
+                uint32_t b;
+                std::memcpy(&b, &x, sizeof b);
+                out.push_back(b);
+            }
+        }
+        return out;
+    };
+
+    // Every voice's envelopes after every tick, all voices together.
+    prepare();
+    for (int n = 0; n < kVoices; ++n) start(n);
+    std::vector<std::vector<uint32_t>> together[kVoices];
+    for (int t = 0; t < kTicks; ++t) {
+        tick();
+        for (int n = 0; n < kVoices; ++n) together[n].push_back(fields(vi(n)));
+    }
+    EXPECT_GT(vi(0).cEG_CURSEG_I, 1);  // segments were entered on the way
+
+    for (int n = 0; n < kVoices; ++n) {
+        SetUp();
+        for (int& counter : synth->iVSVoiceMuteCounter) counter = CEngineMORV::kVoiceSilent;
+        prepare();
+        start(n);
+        for (int t = 0; t < kTicks; ++t) {
+            tick();
+            ASSERT_EQ(fields(vi(n)), together[n][t]) << voices[n].what << ", tick " << t;
+        }
+    }
+}
+
 TEST_F(Segments, CurveStepHoldsEachEnvelopeAsAlone) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
