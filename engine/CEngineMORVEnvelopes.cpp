@@ -334,15 +334,21 @@ void CEngineMORV::_GlobalLFO() {
     const int voices = voiceCount();
     const int last = std::clamp(m_iLastVoice, 0, voices - 1);
     // The part's most recent voice carries the matrix modulation of the rates: each part's
-    // first voice going back from the most recent one, all parts in one walk (nothing below
-    // changes a voice's part or rates).
-    int recent[kParts] = {-1, -1, -1, -1};
-    for (int i = 0, v = last, found = 0; i < voices && found < kParts; ++i, v = v == 0 ? voices - 1 : v - 1) {
-        const int q = vi[v].cTIMBRE;
-        if (q < 0 || q >= kParts || recent[q] >= 0) continue;
-        recent[q] = v;
-        ++found;
+    // first voice going back from the most recent one, round past voice 0 (nothing below
+    // changes a voice's part or rates). That is its highest voice up to the most recent one,
+    // else its highest above it: all parts in one walk up the voices, which a part without a
+    // voice cannot cut short anyway, with one test a voice.
+    int upTo[kParts] = {-1, -1, -1, -1}, above[kParts] = {-1, -1, -1, -1};
+    for (int v = 0; v <= last; ++v) {
+        const unsigned q = static_cast<unsigned>(vi[v].cTIMBRE);
+        if (q < static_cast<unsigned>(kParts)) upTo[q] = v;
     }
+    for (int v = last + 1; v < voices; ++v) {
+        const unsigned q = static_cast<unsigned>(vi[v].cTIMBRE);
+        if (q < static_cast<unsigned>(kParts)) above[q] = v;
+    }
+    int recent[kParts];
+    for (int q = 0; q < kParts; ++q) recent[q] = upTo[q] >= 0 ? upTo[q] : above[q];
     for (int q = 0; q < kParts; ++q) {
         sVoiceI& g = global_vi[q];
         const sPart& part = p[q];

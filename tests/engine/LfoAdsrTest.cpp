@@ -77,6 +77,38 @@ TEST_F(Lfos, APartWideLfoTakesItsRatesFromThePartsMostRecentVoice) {
     EXPECT_EQ(synth->global_vi[2].cLFO1_FRQ_I, 0.75f);
 }
 
+// The same at the ends of the walk: the most recent voice first or last of all, a part whose
+// only voices lie above the most recent one, and voices of no part (negative or too high).
+TEST_F(Lfos, APartWideLfoFindsThePartsMostRecentVoiceFromEitherEnd) {
+    const int voices = synth->voiceCount();
+    ASSERT_GE(voices, 8);
+    struct Case {
+        const char* what;
+        int last;
+        int parts[8];     // voices 0-7 (the voices above them belong to no part)
+        int expected[4];  // the voice each part's rates come from, or -1: the part's own
+    };
+    const Case cases[] = {
+        {"most recent is voice 0", 0, {0, 1, 0, 1, 2, -1, 2, 3}, {0, 3, 6, 7}},
+        {"most recent is the last", voices - 1, {0, 1, 0, 1, 2, -1, 2, 3}, {2, 3, 6, 7}},
+        {"a part only above it", 2, {1, 1, 1, 0, 0, 9, -5, 1}, {4, 2, -1, -1}},
+        {"its own voice of no part", 5, {-1, 2, 2, 9, 3, 9, 2, 0}, {7, -1, 2, 4}},
+    };
+    for (const Case& c : cases) {
+        for (int v = 0; v < voices; ++v) {
+            vi(v).cTIMBRE = v < 8 ? c.parts[v] : 4 + v;
+            vi(v).cLFO1_FRQ_I = 0.01f * static_cast<float>(v + 1);
+        }
+        for (int q = 0; q < 4; ++q) part(q).cLFO1_FRQ = 0.5f + 0.1f * static_cast<float>(q);
+        synth->m_iLastVoice = c.last;
+        synth->_GlobalLFO();
+        for (int q = 0; q < 4; ++q) {
+            const float rate = c.expected[q] >= 0 ? vi(c.expected[q]).cLFO1_FRQ_I : part(q).cLFO1_FRQ;
+            EXPECT_EQ(synth->global_vi[q].cLFO1_FRQ_I, rate) << c.what << ", part " << q;
+        }
+    }
+}
+
 TEST_F(Lfos, AnLfoIncrementIsTheTablesWhateverRatesCameBefore) {
     // Each LFO keeps its last rate and increment for a pass: a rate seen before by the same or
     // another LFO, a changed rate, signed zeros and values outside the table all still read
