@@ -46,19 +46,15 @@ void CArpeggioPlayer::run(const CIPolyArpeggiator& arp, const CKeyboard& keys, i
 
     int velocities[2 * CKeyboard::kKeys];
     int held = 0;
-    bool newKey = false;
     const int count = on ? arrangeKeys(arp, keys, velocities, held) : 0;
-    for (int k = 0; k < CKeyboard::kKeys; ++k) {
-        bool down = false;
-        for (int c = 0; c < CKeyboard::kChannels && !down; ++c)
-            down = keys.iaKeyboard[c][k] == CKeyboard::kKeyHeld;
-        newKey = newKey || (down && !m_bWasHeld[k]);
-        m_bWasHeld[k] = down;
-    }
 
     if (count == 0) {
         m_bRunning = false;
     } else {
+        // Only a running pattern asks whether a key is new since the block before, which ran
+        // too (a block without steps stops it): the keyboard's 16 channels need not be scanned
+        // in the blocks between, nor while the arpeggiator is off, which is most of the time.
+        const bool newKey = keysPressedSinceLastBlock(keys);
         if (!m_bRunning || (newKey && arp.iARP_TRIGGER == kKeySync)) {
             // A new phrase (or, in key sync, a new key) starts the pattern from its first step.
             m_bRunning = true;
@@ -73,6 +69,18 @@ void CArpeggioPlayer::run(const CIPolyArpeggiator& arp, const CKeyboard& keys, i
         m_fUntilStep -= frames;
     }
     for (int i = 0; i < m_iSounding; ++i) m_Sounding[i].samplesLeft -= frames;
+}
+
+bool CArpeggioPlayer::keysPressedSinceLastBlock(const CKeyboard& keys) {
+    bool newKey = false;
+    for (int k = 0; k < CKeyboard::kKeys; ++k) {
+        bool down = false;
+        for (int c = 0; c < CKeyboard::kChannels && !down; ++c)
+            down = keys.iaKeyboard[c][k] == CKeyboard::kKeyHeld;
+        newKey = newKey || (down && !m_bWasHeld[k]);
+        m_bWasHeld[k] = down;
+    }
+    return newKey;
 }
 
 void CArpeggioPlayer::stop(Notes& notes) {

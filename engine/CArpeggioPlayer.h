@@ -58,6 +58,9 @@ class CArpeggioPlayer {
                   Notes& notes);
     void startNote(int note, int velocity, double length, Notes& notes);
     void endNotesDue(double frames, Notes& notes);
+    // Whether a key is held now that was not in the last block scanned, and the keys held now
+    // kept for the next.
+    bool keysPressedSinceLastBlock(const CKeyboard& keys);
     uint32_t nextRandom();
 
     bool m_bRunning = false;
@@ -67,7 +70,7 @@ class CArpeggioPlayer {
     double m_fUntilStep = 0.0;
     Sounding m_Sounding[kMaxStepNotes] = {};
     int m_iSounding = 0;
-    // Keys held in the last block, to tell a new key from one still held.
+    // Keys held in the last block the pattern ran, to tell a new key from one still held.
     bool m_bWasHeld[128] = {};
     int m_iKeys[2 * 128] = {};
     uint32_t m_uRandom = 0x2545F491u;

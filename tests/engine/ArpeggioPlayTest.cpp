@@ -181,25 +181,32 @@ TEST_F(ArpeggioPlay, ReleasedKeysEndThePatternUnlessItHolds) {
 }
 
 // "Key sync" starts the pattern again at every new key; "Standard" plays on.
+// Also where the keys were held before the arpeggiator was switched on: the key that arrives
+// later is still the new one.
 TEST_F(ArpeggioPlay, KeySyncRestartsThePatternAtANewKey) {
-    for (float trigger : {0.0f, 1.0f}) {
-        SCOPED_TRACE(trigger);
-        engine = std::make_unique<CEngine>();
-        frame = 0;
-        std::fill(std::begin(wasOn), std::end(wasOn), false);
-        set(kArpOn, kOn);
-        set(kArpTrigger, trigger);
-        engine->noteOn(0, 60, 100);
-        engine->noteOn(0, 67, 100);
-        const double step = stepFrames(120.0f, 48);
-        play(1.5 * step / SAMPLERATE);  // steps 1 (60) and 2 (67) played
-        engine->noteOn(0, 64, 100);
-        const auto starts = play(0.4 * step / SAMPLERATE);
-        ASSERT_EQ(starts.size(), trigger > 0.0f ? 1u : 0u);
-        if (!starts.empty()) {
-            EXPECT_EQ(starts[0].note, 60);
+    for (const bool heldBeforeOn : {false, true})
+        for (float trigger : {0.0f, 1.0f}) {
+            SCOPED_TRACE(testing::Message() << "trigger " << trigger << ", held before on " << heldBeforeOn);
+            engine = std::make_unique<CEngine>();
+            frame = 0;
+            std::fill(std::begin(wasOn), std::end(wasOn), false);
+            if (!heldBeforeOn) set(kArpOn, kOn);
+            set(kArpTrigger, trigger);
+            engine->noteOn(0, 60, 100);
+            engine->noteOn(0, 67, 100);
+            if (heldBeforeOn) {
+                play(0.1);
+                set(kArpOn, kOn);
+            }
+            const double step = stepFrames(120.0f, 48);
+            play(1.5 * step / SAMPLERATE);  // steps 1 (60) and 2 (67) played
+            engine->noteOn(0, 64, 100);
+            const auto starts = play(0.4 * step / SAMPLERATE);
+            ASSERT_EQ(starts.size(), trigger > 0.0f ? 1u : 0u);
+            if (!starts.empty()) {
+                EXPECT_EQ(starts[0].note, 60);
+            }
         }
-    }
 }
 
 // Keys held while the arpeggiator is switched on hand their notes over to it; switched off, a
