@@ -306,16 +306,24 @@ void CEngineMORVVoiceLoop::subHarmonic(CEngineMORV& s, int v, const float (&outp
 
 namespace {
 
+// The white noise generator's multiplier, and the scale of its words to 0..2 (also the scale of
+// the dither to the noise). Shared by the one-voice step and the pair's lanes.
+constexpr uint32_t kNoiseMultiplier = 69069u;
+constexpr double kNoiseScale = 4.6566129e-10;
+// The noise's DC blocker: the pole and the input's gain.
+constexpr float kNoiseBlockerPole = 0.998f;
+constexpr float kNoiseBlockerGain = 0.002f;
+
 // One sample of the voice's white noise generator, with the empty input's dither and the DC
 // blocker that follow it; the DC-free sample.
 inline float whiteNoise(CEngineMORV& s, int v) {
     sVoiceII& w = s.vii[v];
     // A multiplicative generator without addend: a seed of 0 stays 0 (seeds are drawn at reset).
-    s.iRandomValue[v] *= 69069u;
-    const float white = static_cast<float>(static_cast<double>(s.iRandomValue[v]) * 4.6566129e-10) - 1.0f;
+    s.iRandomValue[v] *= kNoiseMultiplier;
+    const float white = static_cast<float>(static_cast<double>(s.iRandomValue[v]) * kNoiseScale) - 1.0f;
     // The empty input carries a dither far below hearing, so that no filter decays into denormals.
-    w.cZERO_OUT = static_cast<float>(static_cast<double>(white) * 4.6566129e-10);
-    w.cAC_NOISE = 0.002f * white + 0.998f * w.cAC_NOISE;
+    w.cZERO_OUT = static_cast<float>(static_cast<double>(white) * kNoiseScale);
+    w.cAC_NOISE = kNoiseBlockerGain * white + kNoiseBlockerPole * w.cAC_NOISE;
     const float noise = white - w.cAC_NOISE;
     w.cNOISE_OUT = noise;
     return noise;
@@ -355,14 +363,15 @@ CEngineMORVVoiceLoop::NoisePair::NoisePair(const CEngineMORV& s, const int (&v)[
       pinks(morv::voice::PinkPair::load(lanes[0], lanes[1])) {}
 
 void CEngineMORVVoiceLoop::NoisePair::step(CEngineMORV& s, const int (&v)[2], bool pink) {
-    const __m128d scale = _mm_set1_pd(4.6566129e-10);
-    seed = _mm_mul_epu32(seed, _mm_set1_epi32(69069));
+    const __m128d scale = _mm_set1_pd(kNoiseScale);
+    seed = _mm_mul_epu32(seed, _mm_set1_epi32(static_cast<int>(kNoiseMultiplier)));
     const __m128i words = _mm_shuffle_epi32(seed, _MM_SHUFFLE(3, 3, 2, 0));
     const __m128i flipped = _mm_xor_si128(words, _mm_set1_epi32(static_cast<int>(0x80000000u)));
     const __m128d unit = _mm_add_pd(_mm_cvtepi32_pd(flipped), _mm_set1_pd(2147483648.0));
     const __m128 white = _mm_sub_ps(_mm_cvtpd_ps(_mm_mul_pd(unit, scale)), _mm_set1_ps(1.0f));
     const __m128 zero = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(white), scale));
-    blocker = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.002f), white), _mm_mul_ps(_mm_set1_ps(0.998f), blocker));
+    blocker = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(kNoiseBlockerGain), white),
+                         _mm_mul_ps(_mm_set1_ps(kNoiseBlockerPole), blocker));
     const __m128 noise = _mm_sub_ps(white, blocker);
     const __m128 pinkNoise = pink ? pinks.step(noise) : _mm_setzero_ps();
     for (int g = 0; g < 2; ++g) {
