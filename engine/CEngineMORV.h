@@ -179,8 +179,8 @@ public:
     void _FILTER1(int v, const morv::voice::Inputs& in, int part, bool followed);
     void _FILTER2(int v, const morv::voice::Inputs& in, int part, bool followed);
     // Filter 1's ladder (four stages or three) and its output limiter, of voices v[0..N) over the
-    // block, from their inputs `in`; each sample's outputs go to `sink(i, first, second)` (the
-    // second voice's output is 0 when N is 1).
+    // block, from their inputs `in`; each sample's outputs go to `sink(i, limited)`, voice g's in
+    // lane g (the other lanes 0).
     template <bool kFour, int N, typename Sink>
     void _filter1Ladders(const int (&v)[N], const float* const (&in)[N], Sink& sink);
     void _FORMANT(int v, const morv::voice::Inputs* in = nullptr);

@@ -342,19 +342,21 @@ float filter1(sVoiceII& w, const sVoiceI& c, const sPart& part, const BlockTable
         setup, input, tables, highpass, limiter);
 }
 
-// The output limiters of one voice or two running through a block.
+// The output limiters of one voice or two running through a block: each voice's sample in its
+// lane, the limited samples in the same lanes.
 template <int N>
 struct LimiterRuns;
 template <>
 struct LimiterRuns<1> {
-    explicit LimiterRuns(CLookAheadLimiter* const (&limiters)[1]) : first(*limiters[0]) {}
-    CLookAheadLimiter::Run first;
+    explicit LimiterRuns(CLookAheadLimiter* const (&limiters)[1]) : run(*limiters[0]) {}
+    __m128 process(__m128 y) { return _mm_set_ss(run.process(_mm_cvtss_f32(y))); }
+    CLookAheadLimiter::Run run;
 };
 template <>
 struct LimiterRuns<2> {
-    explicit LimiterRuns(CLookAheadLimiter* const (&limiters)[2])
-        : first(*limiters[0]), second(*limiters[1]) {}
-    CLookAheadLimiter::Run first, second;
+    explicit LimiterRuns(CLookAheadLimiter* const (&limiters)[2]) : run(*limiters[0], *limiters[1]) {}
+    __m128 process(__m128 y) { return run.process(y); }
+    CLookAheadLimiter::PairRun run;
 };
 
 // Filter 1's ladder and its output limiter over `count` samples of up to two voices side by
@@ -425,12 +427,7 @@ void filter1Ladders(sVoiceII* const (&w)[N], const sVoiceI* const (&c)[N], const
         y *= gain;
         dcZ = splat(0.002f) * y + splat(0.998f) * dcZ;
         y -= dcZ;
-        const float first = runs.first.process(y[0]);
-        if constexpr (N == 2) {
-            sink(i, first, runs.second.process(y[1]));
-        } else {
-            sink(i, first, 0.0f);
-        }
+        sink(i, runs.process(y));
     }
     keep(&sVoiceII::cFLT_CUTOFF_II, cutoff);
     keep(&sVoiceII::cFLT_RESON_II, reson);

@@ -629,9 +629,9 @@ inline void CEngineMORVVoiceLoop::ladderBlock(CEngineMORV& s, const int (&v)[N],
         return;
     }
     float filtered[N][kFrames];
-    const auto keepFiltered = [&filtered](int i, float first, float second) {
-        filtered[0][i] = first;
-        if constexpr (N == 2) filtered[1][i] = second;
+    const auto keepFiltered = [&filtered](int i, __m128 limited) {
+        filtered[0][i] = limited[0];
+        if constexpr (N == 2) filtered[1][i] = limited[1];
     };
     s._filter1Ladders<kFour, N>(v, in, keepFiltered);
     for (int j = 1; j <= kFrames; ++j) {
@@ -674,9 +674,10 @@ struct CEngineMORVVoiceLoop::AmpLanes {
         blocker = _mm_setr_ps(z[0], z[0], z[1], z[1]);
     }
 
-    void operator()(int i, float first, float second) {
+    // The ladder's limited output, a voice per lane.
+    void operator()(int i, __m128 limited) {
         const auto splat = [](float x) { return _mm_set1_ps(x); };
-        const __m128 y = _mm_setr_ps(first, first, second, second);
+        const __m128 y = _mm_unpacklo_ps(limited, limited);
         const __m128 d = _mm_setr_ps(dither[i][0], dither[i][0], dither[i][N - 1], dither[i][N - 1]);
         const __m128 x = y + d;
         blocker = splat(0.998f) * blocker + splat(0.002f) * (x + splat(1e-12f));

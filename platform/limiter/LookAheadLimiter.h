@@ -5,6 +5,8 @@
 //
 // The delay line is a fixed array: configuring and running never allocate. The sample
 // rate is 44100 Hz unless set; owners that never set it keep time constants for that rate.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -59,6 +61,10 @@ class CLookAheadLimiter {
     // the envelope went through memory, a store and a reload on its own chain. The limiter is
     // not used otherwise while the run lasts.
     class Run;
+    // Two limiters' runs as the two low lanes of one vector: each lane gives what its limiter's
+    // process() gives. Only the delay rings and the peak windows, addressed by each limiter's own
+    // position, are read and written lane by lane.
+    class PairRun;
     // A block of mono samples in place, as process() on each in turn.
     void processBlock(float* samples, int count);
 
@@ -191,6 +197,89 @@ class CLookAheadLimiter::Run {
     const Rule m_rule;
     Running m_running;
     float m_gain;
+};
+
+class CLookAheadLimiter::PairRun {
+  public:
+    PairRun(CLookAheadLimiter& first, CLookAheadLimiter& second)
+        : m_first(first),
+          m_second(second),
+          m_at{first.m_segmentPos, second.m_segmentPos},
+          m_delay{first.m_delay, second.m_delay},
+          m_attack(_mm_setr_ps(first.m_attackCoef, second.m_attackCoef, 0.0f, 0.0f)),
+          m_release(_mm_setr_ps(first.m_releaseCoef, second.m_releaseCoef, 0.0f, 0.0f)),
+          m_thresh(_mm_setr_ps(first.m_threshLin, second.m_threshLin, 1.0f, 1.0f)),
+          m_headPeak(_mm_setr_ps(first.m_headPeak, second.m_headPeak, 0.0f, 0.0f)),
+          m_env(_mm_setr_ps(first.m_env, second.m_env, 0.0f, 0.0f)),
+          m_gain(_mm_setr_ps(first.m_gain, second.m_gain, 1.0f, 1.0f)) {}
+    ~PairRun() {
+        m_first.keep({m_at[0], _mm_cvtss_f32(m_headPeak), _mm_cvtss_f32(m_env)}, _mm_cvtss_f32(m_gain));
+        m_second.keep({m_at[1], lane1(m_headPeak), lane1(m_env)}, lane1(m_gain));
+    }
+    PairRun(const PairRun&) = delete;
+    PairRun& operator=(const PairRun&) = delete;
+
+    // The first limiter's sample in lane 0, the second's in lane 1 (lanes 2 and 3 are ignored,
+    // and come back as 0). The same operations as step() lane by lane: max(a, b) as std::max
+    // takes it is maxps(b, a), the choices are masks.
+    __m128 process(__m128 in) {
+        const __m128 magnitude = _mm_and_ps(in, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+        const __m128 finite = _mm_cmplt_ps(magnitude, _mm_set1_ps(INFINITY));
+        const __m128 x = _mm_and_ps(in, finite);
+        const __m128 peak = _mm_and_ps(magnitude, finite);
+        const std::ptrdiff_t at[2] = {m_at[0], m_at[1]};
+        m_first.m_bufL[at[0]] = _mm_cvtss_f32(x);
+        m_second.m_bufL[at[1]] = lane1(x);
+        const __m128 head = _mm_max_ps(peak, m_headPeak);
+        const __m128 tail = _mm_unpacklo_ps(_mm_load_ss(&m_first.m_segment[at[0] + 1]),
+                                            _mm_load_ss(&m_second.m_segment[at[1] + 1]));
+        const __m128 held = _mm_max_ps(tail, head);
+        m_first.m_segment[at[0]] = _mm_cvtss_f32(peak);
+        m_second.m_segment[at[1]] = lane1(peak);
+        std::ptrdiff_t out[2] = {at[0] + 1, at[1] + 1};
+        m_at[0] = out[0];
+        m_at[1] = out[1];
+        m_headPeak = head;
+        if (at[0] >= m_delay[0] || at[1] >= m_delay[1]) [[unlikely]] {
+            // A segment ends: it turns into suffix maxima and the next one starts empty.
+            alignas(16) float heads[4];
+            _mm_store_ps(heads, head);
+            CLookAheadLimiter* const limiters[2] = {&m_first, &m_second};
+            for (int g = 0; g < 2; ++g) {
+                if (at[g] < m_delay[g]) continue;
+                out[g] = 0;
+                limiters[g]->closeSegment();
+                m_at[g] = 0;
+                heads[g] = 0.0f;
+            }
+            m_headPeak = _mm_load_ps(heads);
+        }
+        const __m128 env = m_env;
+        const __m128 rising = _mm_cmpgt_ps(held, env);
+        const __m128 coef = _mm_or_ps(_mm_and_ps(rising, m_attack), _mm_andnot_ps(rising, m_release));
+        const __m128 next = _mm_add_ps(held, _mm_mul_ps(coef, _mm_sub_ps(env, held)));
+        m_env = next;
+        const __m128 level = _mm_max_ps(held, next);
+        const __m128 over = _mm_cmpgt_ps(level, m_thresh);
+        const __m128 one = _mm_set1_ps(1.0f);
+        // Most samples pass unlimited: the division only when a lane needs it.
+        m_gain = one;
+        if (_mm_movemask_ps(over) & 3) [[unlikely]]
+            m_gain = _mm_or_ps(_mm_and_ps(over, _mm_div_ps(m_thresh, level)), _mm_andnot_ps(over, one));
+        const __m128 delayed =
+            _mm_unpacklo_ps(_mm_load_ss(&m_first.m_bufL[out[0]]), _mm_load_ss(&m_second.m_bufL[out[1]]));
+        return _mm_mul_ps(delayed, m_gain);
+    }
+
+  private:
+    static float lane1(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))); }
+
+    CLookAheadLimiter& m_first;
+    CLookAheadLimiter& m_second;
+    std::ptrdiff_t m_at[2];
+    const std::ptrdiff_t m_delay[2];
+    const __m128 m_attack, m_release, m_thresh;
+    __m128 m_headPeak, m_env, m_gain;
 };
 
 inline void CLookAheadLimiter::processBlock(float* samples, int count) {

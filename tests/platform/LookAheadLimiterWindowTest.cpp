@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <iterator>
 #include <limits>
@@ -38,6 +40,13 @@ class ScanningReference {
     std::deque<float> peaks;
     float env = 0.0f;
 };
+
+// Bit patterns, so that a sign of zero counts too.
+std::vector<uint32_t> bits(const std::vector<float>& samples) {
+    std::vector<uint32_t> out;
+    for (float x : samples) out.push_back(std::bit_cast<uint32_t>(x));
+    return out;
+}
 
 float coefficient(float ms, float rate) {
     const float samples = ms * 0.001f * rate;
@@ -111,18 +120,30 @@ TEST(LookAheadLimiterWindow, OutputIsTheInputOfLatencySamplesBeforeTimesTheGain)
     }
 }
 
-// In blocks, or in runs of two limiters side by side, the limiter gives what it gives sample by
-// sample, and keeps its state from one run to the next: blocks of uneven lengths end anywhere in
-// a segment, at its end and past it, NaN and infinity among the inputs.
+// In blocks, or in runs of two limiters side by side (one after the other, or as the two lanes
+// of one vector), the limiter gives what it gives sample by sample, and keeps its state from one
+// run to the next: blocks of uneven lengths end anywhere in a segment, at its end and past it,
+// NaN and infinity among the inputs. The two limiters of a pair have different settings and
+// stand at different places in their segments.
 TEST(LookAheadLimiterWindow, BlocksAloneAndSideBySideMatchSampleBySample) {
     constexpr int kLengths[] = {1, 32, 7, 47, 2, 64, 33, 5};
-    for (const Setting& s : kSettings) {
-        CLookAheadLimiter bySample[2], alone, pair[2];
-        for (CLookAheadLimiter* limiter : {&bySample[0], &bySample[1], &alone, &pair[0], &pair[1]}) {
-            limiter->setSampleRate(s.rate);
-            limiter->setThresh(-0.5f);
-            limiter->setAttack(s.attackMs);
-            limiter->setRelease(s.releaseMs);
+    for (size_t k = 0; k < std::size(kSettings); ++k) {
+        const Setting settings[2] = {kSettings[k], kSettings[(k + 1) % std::size(kSettings)]};
+        CLookAheadLimiter bySample[2], alone, pair[2], lanes[2];
+        const auto configure = [](CLookAheadLimiter& limiter, const Setting& s) {
+            limiter.setSampleRate(s.rate);
+            limiter.setThresh(-0.5f);
+            limiter.setAttack(s.attackMs);
+            limiter.setRelease(s.releaseMs);
+        };
+        for (CLookAheadLimiter* limiter : {&bySample[0], &alone, &pair[0], &lanes[0]})
+            configure(*limiter, settings[0]);
+        for (CLookAheadLimiter* limiter : {&bySample[1], &pair[1], &lanes[1]})
+            configure(*limiter, settings[1]);
+        // The second limiters start 13 samples ahead.
+        for (int i = 0; i < 13; ++i) {
+            const float x = 0.9f - 0.1f * static_cast<float>(i);
+            for (CLookAheadLimiter* limiter : {&bySample[1], &pair[1], &lanes[1]}) limiter->process(x);
         }
         std::mt19937 rng(5);
         std::uniform_real_distribution<float> level(-1.6f, 1.6f);
@@ -134,10 +155,12 @@ TEST(LookAheadLimiterWindow, BlocksAloneAndSideBySideMatchSampleBySample) {
                 float a = ((n / 700) % 2 ? 0.1f : 1.0f) * level(rng), c = level(rng);
                 if (n % 997 == 0) a = std::numeric_limits<float>::quiet_NaN();
                 if (n % 1009 == 0) c = std::numeric_limits<float>::infinity();
+                if (n % 1013 == 0) c = -std::numeric_limits<float>::infinity();
+                if (n % 331 == 0) a = -0.0f;
                 x[0].push_back(a);
                 x[1].push_back(c);
             }
-            std::vector<float> expected[2], single = x[0], side[2] = {x[0], x[1]};
+            std::vector<float> expected[2], single = x[0], side[2] = {x[0], x[1]}, inLanes[2] = {x[0], x[1]};
             for (int g = 0; g < 2; ++g)
                 for (float v : x[g]) expected[g].push_back(bySample[g].process(v));
             alone.processBlock(single.data(), length);
@@ -149,11 +172,26 @@ TEST(LookAheadLimiterWindow, BlocksAloneAndSideBySideMatchSampleBySample) {
                     side[1][i] = second.process(side[1][i]);
                 }
             }
-            ASSERT_EQ(single, expected[0]) << "block " << b << ", attack " << s.attackMs << " ms";
-            ASSERT_EQ(side[0], expected[0]) << "block " << b << ", attack " << s.attackMs << " ms";
-            ASSERT_EQ(side[1], expected[1]) << "block " << b << ", attack " << s.attackMs << " ms";
+            {
+                // The same two as lanes; what goes in the upper lanes must not matter.
+                CLookAheadLimiter::PairRun run(lanes[0], lanes[1]);
+                for (int i = 0; i < length; ++i) {
+                    const __m128 out = run.process(_mm_setr_ps(inLanes[0][i], inLanes[1][i], 5.0f, NAN));
+                    inLanes[0][i] = out[0];
+                    inLanes[1][i] = out[1];
+                }
+            }
+            for (int g = 0; g < 2; ++g) {
+                ASSERT_EQ(bits(side[g]), bits(expected[g]))
+                    << "voice " << g << ", block " << b << ", attack " << settings[g].attackMs;
+                ASSERT_EQ(bits(inLanes[g]), bits(expected[g]))
+                    << "voice " << g << ", block " << b << ", attack " << settings[g].attackMs;
+                ASSERT_EQ(pair[g].currentGain(), bySample[g].currentGain());
+                ASSERT_EQ(lanes[g].currentGain(), bySample[g].currentGain());
+            }
+            ASSERT_EQ(bits(single), bits(expected[0]))
+                << "block " << b << ", attack " << settings[0].attackMs << " ms";
             ASSERT_EQ(alone.currentGain(), bySample[0].currentGain());
-            ASSERT_EQ(pair[1].currentGain(), bySample[1].currentGain());
         }
     }
 }
