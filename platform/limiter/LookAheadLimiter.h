@@ -204,8 +204,10 @@ class CLookAheadLimiter::PairRun {
     PairRun(CLookAheadLimiter& first, CLookAheadLimiter& second)
         : m_first(first),
           m_second(second),
-          m_at{first.m_segmentPos, second.m_segmentPos},
-          m_delay{first.m_delay, second.m_delay},
+          m_at0(first.m_segmentPos),
+          m_at1(second.m_segmentPos),
+          m_delay0(first.m_delay),
+          m_delay1(second.m_delay),
           m_attack(_mm_setr_ps(first.m_attackCoef, second.m_attackCoef, 0.0f, 0.0f)),
           m_release(_mm_setr_ps(first.m_releaseCoef, second.m_releaseCoef, 0.0f, 0.0f)),
           m_thresh(_mm_setr_ps(first.m_threshLin, second.m_threshLin, 1.0f, 1.0f)),
@@ -213,8 +215,8 @@ class CLookAheadLimiter::PairRun {
           m_env(_mm_setr_ps(first.m_env, second.m_env, 0.0f, 0.0f)),
           m_gain(_mm_setr_ps(first.m_gain, second.m_gain, 1.0f, 1.0f)) {}
     ~PairRun() {
-        m_first.keep({m_at[0], _mm_cvtss_f32(m_headPeak), _mm_cvtss_f32(m_env)}, _mm_cvtss_f32(m_gain));
-        m_second.keep({m_at[1], lane1(m_headPeak), lane1(m_env)}, lane1(m_gain));
+        m_first.keep({m_at0, _mm_cvtss_f32(m_headPeak), _mm_cvtss_f32(m_env)}, _mm_cvtss_f32(m_gain));
+        m_second.keep({m_at1, lane1(m_headPeak), lane1(m_env)}, lane1(m_gain));
     }
     PairRun(const PairRun&) = delete;
     PairRun& operator=(const PairRun&) = delete;
@@ -227,33 +229,32 @@ class CLookAheadLimiter::PairRun {
         const __m128 finite = _mm_cmplt_ps(magnitude, _mm_set1_ps(INFINITY));
         const __m128 x = _mm_and_ps(in, finite);
         const __m128 peak = _mm_and_ps(magnitude, finite);
-        const std::ptrdiff_t at[2] = {m_at[0], m_at[1]};
-        m_first.m_bufL[at[0]] = _mm_cvtss_f32(x);
-        m_second.m_bufL[at[1]] = lane1(x);
+        const std::ptrdiff_t at0 = m_at0, at1 = m_at1;
+        m_first.m_bufL[at0] = _mm_cvtss_f32(x);
+        m_second.m_bufL[at1] = lane1(x);
         const __m128 head = _mm_max_ps(peak, m_headPeak);
-        const __m128 tail = _mm_unpacklo_ps(_mm_load_ss(&m_first.m_segment[at[0] + 1]),
-                                            _mm_load_ss(&m_second.m_segment[at[1] + 1]));
+        const __m128 tail = _mm_unpacklo_ps(_mm_load_ss(&m_first.m_segment[at0 + 1]),
+                                            _mm_load_ss(&m_second.m_segment[at1 + 1]));
         const __m128 held = _mm_max_ps(tail, head);
-        m_first.m_segment[at[0]] = _mm_cvtss_f32(peak);
-        m_second.m_segment[at[1]] = lane1(peak);
-        std::ptrdiff_t out[2] = {at[0] + 1, at[1] + 1};
-        m_at[0] = out[0];
-        m_at[1] = out[1];
+        m_first.m_segment[at0] = _mm_cvtss_f32(peak);
+        m_second.m_segment[at1] = lane1(peak);
+        std::ptrdiff_t out0 = at0 + 1, out1 = at1 + 1;
         m_headPeak = head;
-        if (at[0] >= m_delay[0] || at[1] >= m_delay[1]) [[unlikely]] {
+        if (at0 >= m_delay0 || at1 >= m_delay1) [[unlikely]] {
             // A segment ends: it turns into suffix maxima and the next one starts empty.
-            alignas(16) float heads[4];
-            _mm_store_ps(heads, head);
-            CLookAheadLimiter* const limiters[2] = {&m_first, &m_second};
-            for (int g = 0; g < 2; ++g) {
-                if (at[g] < m_delay[g]) continue;
-                out[g] = 0;
-                limiters[g]->closeSegment();
-                m_at[g] = 0;
-                heads[g] = 0.0f;
+            if (at0 >= m_delay0) {
+                out0 = 0;
+                m_first.closeSegment();
+                m_headPeak = _mm_move_ss(m_headPeak, _mm_setzero_ps());
             }
-            m_headPeak = _mm_load_ps(heads);
+            if (at1 >= m_delay1) {
+                out1 = 0;
+                m_second.closeSegment();
+                m_headPeak = _mm_and_ps(m_headPeak, _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, -1)));
+            }
         }
+        m_at0 = out0;
+        m_at1 = out1;
         const __m128 env = m_env;
         const __m128 rising = _mm_cmpgt_ps(held, env);
         const __m128 coef = _mm_or_ps(_mm_and_ps(rising, m_attack), _mm_andnot_ps(rising, m_release));
@@ -267,7 +268,7 @@ class CLookAheadLimiter::PairRun {
         if (_mm_movemask_ps(over) & 3) [[unlikely]]
             m_gain = _mm_or_ps(_mm_and_ps(over, _mm_div_ps(m_thresh, level)), _mm_andnot_ps(over, one));
         const __m128 delayed =
-            _mm_unpacklo_ps(_mm_load_ss(&m_first.m_bufL[out[0]]), _mm_load_ss(&m_second.m_bufL[out[1]]));
+            _mm_unpacklo_ps(_mm_load_ss(&m_first.m_bufL[out0]), _mm_load_ss(&m_second.m_bufL[out1]));
         return _mm_mul_ps(delayed, m_gain);
     }
 
@@ -276,8 +277,8 @@ class CLookAheadLimiter::PairRun {
 
     CLookAheadLimiter& m_first;
     CLookAheadLimiter& m_second;
-    std::ptrdiff_t m_at[2];
-    const std::ptrdiff_t m_delay[2];
+    std::ptrdiff_t m_at0, m_at1;
+    const std::ptrdiff_t m_delay0, m_delay1;
     const __m128 m_attack, m_release, m_thresh;
     __m128 m_headPeak, m_env, m_gain;
 };
