@@ -583,7 +583,7 @@ void CEngineMORV::_Modulation2CPP() {
 
 inline void CEngineMORV::_Modulation2Body() {
     const sControlTables tables = sControlTables::take();
-    const int voices = voiceCount();
+    const int voices = morv::tickedVoiceEnd(iVSVoiceMuteCounter, voiceCount(), m_iLastVoice);
     // A part's stage settings are the same for all its voices in a tick.
     sAdsrTimes times[kParts];
     PartEnvelopes envelopes[kParts];

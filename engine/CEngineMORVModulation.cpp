@@ -322,7 +322,7 @@ inline void CEngineMORV::_Modulation1Body() {
     // The modules each part's voices go without, for its matrix (see compileMatrix).
     int32_t unprepared[kParts];
     for (int t = 0; t < kParts; ++t) unprepared[t] = morv::mod::unpreparedModules(p, t);
-    const int voices = voiceCount();
+    const int voices = morv::tickedVoiceEnd(iVSVoiceMuteCounter, voiceCount(), m_iLastVoice);
     for (int n = 0; n < voices; ++n) {
         // Voice 0 is always rebuilt, whatever its state.
         if (n != 0 && !morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;

@@ -613,7 +613,7 @@ void CEngineMORV::_Modulation3CPP() {
 inline void CEngineMORV::_Modulation3Body() {
     const sControlTables tables = sControlTables::take();
     PassTables coefficientTable;
-    const int voices = voiceCount();
+    const int voices = morv::tickedVoiceEnd(iVSVoiceMuteCounter, voiceCount(), m_iLastVoice);
     // The filters' drift in pitch units for each column of the vintage model: it depends on
     // the part alone, so it is worked out when a voice of the part first needs it.
     float filterDrift[kParts][CVCM::kColumns];
@@ -809,7 +809,7 @@ void CEngineMORV::_Modulation4CPP() {
 
 inline void CEngineMORV::_Modulation4Body() {
     const sControlTables tables = sControlTables::take();
-    const int voices = voiceCount();
+    const int voices = morv::tickedVoiceEnd(iVSVoiceMuteCounter, voiceCount(), m_iLastVoice);
     PartRamps parts[kParts];
     for (int t = 0; t < kParts; ++t) parts[t] = partRamps(p, t, partTables[t].TLWaves);
     for (int n = 0; n < voices; ++n) {

@@ -421,7 +421,7 @@ inline void CEngineMORV::_Modulation5Body() {
     PartSchedules schedules[kParts];
     PartTail tails[kParts];
     bool known[kParts] = {};
-    const int voices = voiceCount();
+    const int voices = morv::tickedVoiceEnd(iVSVoiceMuteCounter, voiceCount(), m_iLastVoice);
     for (int n = 0; n < voices; ++n) {
         if (!morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
         sVoiceI& v = vi[n];

@@ -5,7 +5,10 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "engine/ControlTickTables.h"
@@ -121,6 +124,43 @@ TEST_F(ControlTick, FinishedVoicesAreSkippedUnlessFollowed) {
     EXPECT_LT(vi(6).cADSR1_I, 0.5f);
     EXPECT_NE(vi(0).cAMP_VOL, 123.0f);  // voice 0 is always copied from its part ...
     EXPECT_EQ(vi(0).cADSR1_I, 0.5f);    // ... and skipped by the later passes
+}
+
+// The end of the passes' walk against its plain meaning: one past the highest voice the passes
+// process, at least 1. A processed voice of each kind of counter at every position (across the
+// groups of four the search tests at once and the voices left over above them), with the most
+// recent voice below, at or above it, beyond the voices in use or none.
+TEST_F(ControlTick, WalkEndsAfterTheHighestProcessedVoice) {
+    constexpr int kVoices = CEngineMORV::kVoices;
+    const auto plainEnd = [](const int* counters, int voices, int last) {
+        int end = 1;
+        for (int v = 0; v < voices; ++v)
+            if (morv::tickProcesses(counters[v], v, last)) end = v + 1;
+        return end;
+    };
+    // Counters the passes process (sounding, never started, stolen above the range) and finished ones.
+    const int processed[] = {0, 100, 200, -5, INT_MIN, INT_MAX};
+    const int finished[] = {101, 150, 199};
+    const int voiceCounts[] = {1, 3, 4, 7, 64, 97, 127, kVoices};
+    const int lasts[] = {-1, 0, 5, 62, 99, 126, 127, 200};
+    int counters[kVoices];
+    for (const int voices : voiceCounts) {
+        for (const int last : lasts) {
+            for (const int rest : finished) {
+                std::fill(std::begin(counters), std::end(counters), rest);
+                EXPECT_EQ(morv::tickedVoiceEnd(counters, voices, last), plainEnd(counters, voices, last))
+                    << "none processed, voices " << voices << " last " << last;
+                for (int v = 0; v < kVoices; ++v) {
+                    for (const int c : processed) {
+                        counters[v] = c;
+                        EXPECT_EQ(morv::tickedVoiceEnd(counters, voices, last), plainEnd(counters, voices, last))
+                            << "voice " << v << " counter " << c << " voices " << voices << " last " << last;
+                        counters[v] = rest;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(ControlTick, CountersAbove199AreReset) {
