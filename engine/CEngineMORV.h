@@ -51,6 +51,9 @@ struct SynthChunk;
 struct StoredWavetable;
 struct LegacyProgram;
 }
+namespace morv {
+struct VoiceWalk;
+}
 namespace morv::mod1 {
 struct TickContext;
 }
@@ -198,6 +201,8 @@ public:
     void probeModSources();
     // Whether the per-voice passes take voice v in this tick (finished voices are skipped).
     bool _tickProcesses(int v) const;
+    // The voices the per-voice passes process as their counters stand (see morv::VoiceWalk).
+    morv::VoiceWalk _voiceWalk() const;
     // Part to voice, drift, glide, key follow, matrix, level curves (CEngineMORVModulation.cpp).
     void _Modulation1CPP();
     // Part-wide LFOs; per-voice LFOs, ADSRs and product sources (CEngineMORVEnvelopes.cpp).
@@ -205,12 +210,15 @@ public:
     void _Modulation2CPP();
     // Pitches and filter coefficients, then the ramps of the audio record (CEngineMORVPrepare.cpp).
     void _Modulation3CPP();
+    void _Modulation3CPP(const morv::VoiceWalk& walk);
     void _Modulation4CPP();
+    void _Modulation4CPP(const morv::VoiceWalk& walk);
     void _OSC808_OneOsc(int part, sVoiceII* record, int partial, float pitch, float pm);
     // Multi-segment envelopes (CEngineMORVSegments.cpp), then for each voice the random-LFO
     // bounce and the terrain filter, set up by _setTerrain when _preparesTerrain says its part
     // renders one (CEngineMORVPrepare.cpp).
     void _Modulation5CPP();
+    void _Modulation5CPP(const morv::VoiceWalk& walk);
     bool _preparesTerrain(int part) const;
     void _setTerrain(int v);
     // The per-voice bodies of the first two passes; the morph passes run them for voices that
@@ -573,16 +581,26 @@ private:
     // loops are: for the baseline x86-64, and for AVX2 with every call of the body inlined
     // (three-operand vector instructions, fewer register copies: about 9 % fewer instructions).
     // No FMA: both builds must tick the same bits. The passes' public names pick by m_wideVectors.
+    // Each walk of the voices is built twice again: for a range of voices that all tick, without
+    // asking each its counter, and for any other (see morv::VoiceWalk).
     void _Modulation1Body();
     void _Modulation1Wide();
     void _Modulation2Body();
     void _Modulation2Wide();
-    void _Modulation3Body();
-    void _Modulation3Wide();
-    void _Modulation4Body();
-    void _Modulation4Wide();
-    void _Modulation5Body();
-    void _Modulation5Wide();
+    template <bool kEveryVoice>
+    void _Modulation2Walk(int begin, int end);
+    void _Modulation3Body(const morv::VoiceWalk& walk);
+    void _Modulation3Wide(const morv::VoiceWalk& walk);
+    template <bool kEveryVoice>
+    void _Modulation3Walk(int begin, int end);
+    void _Modulation4Body(const morv::VoiceWalk& walk);
+    void _Modulation4Wide(const morv::VoiceWalk& walk);
+    template <bool kEveryVoice>
+    void _Modulation4Walk(int begin, int end);
+    void _Modulation5Body(const morv::VoiceWalk& walk);
+    void _Modulation5Wide(const morv::VoiceWalk& walk);
+    template <bool kEveryVoice>
+    void _Modulation5Walk(int begin, int end);
     // --- steps of a voice start and release (CEngineMORVNotes.cpp) ---
     void _startEnvelopeLevels(int v, const sPart& part, int first);
     void _clearVoiceHistory(int v, const sPart& part);

@@ -115,9 +115,11 @@ void CEngineMORV::_modtick() {
     } else {
         _Modulation2CPP();
     }
-    _Modulation3CPP();
-    _Modulation4CPP();
-    _Modulation5CPP();
+    // The passes after the envelopes change no silence counter: one walk serves them all.
+    const morv::VoiceWalk walk = _voiceWalk();
+    _Modulation3CPP(walk);
+    _Modulation4CPP(walk);
+    _Modulation5CPP(walk);
     for (int& counter : iVSVoiceMuteCounter) {
         if (counter > kFinishedTo) counter = 0;
     }
@@ -126,6 +128,10 @@ void CEngineMORV::_modtick() {
 
 bool CEngineMORV::_tickProcesses(int v) const {
     return morv::tickProcesses(iVSVoiceMuteCounter[v], v, m_iLastVoice);
+}
+
+morv::VoiceWalk CEngineMORV::_voiceWalk() const {
+    return morv::voiceWalk<kVoices>(iVSVoiceMuteCounter, voiceCount(), m_iLastVoice);
 }
 
 void CEngineMORV::_InterpolateControls(int timbre) {

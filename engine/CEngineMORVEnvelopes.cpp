@@ -581,15 +581,15 @@ void CEngineMORV::_Modulation2CPP() {
     _Modulation2Body();
 }
 
-inline void CEngineMORV::_Modulation2Body() {
+template <bool kEveryVoice>
+inline void CEngineMORV::_Modulation2Walk(int begin, int end) {
     const sControlTables tables = sControlTables::take();
-    const int voices = morv::tickedVoiceEnd(iVSVoiceMuteCounter, voiceCount(), m_iLastVoice);
     // A part's stage settings are the same for all its voices in a tick.
     sAdsrTimes times[kParts];
     PartEnvelopes envelopes[kParts];
     bool known[kParts] = {};
-    for (int n = 0; n < voices; ++n) {
-        if (!morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
+    for (int n = begin; n < end; ++n) {
+        if (!kEveryVoice && !morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
         const int t = vi[n].cTIMBRE & 3;
         if (!known[t]) {
             times[t] = _adsrTimesOf(p[t]);
@@ -597,5 +597,14 @@ inline void CEngineMORV::_Modulation2Body() {
             known[t] = true;
         }
         stepVoiceModulators(*this, n, times[t], envelopes[t], tables);
+    }
+}
+
+inline void CEngineMORV::_Modulation2Body() {
+    const morv::VoiceWalk walk = _voiceWalk();
+    if (walk.everyVoice) {
+        _Modulation2Walk<true>(walk.begin, walk.end);
+    } else {
+        _Modulation2Walk<false>(walk.begin, walk.end);
     }
 }

@@ -598,22 +598,26 @@ PartRamps partRamps(const sPart* parts, int t, const CTLWaves& waves) {
 // ================================================================ pitches and coefficients
 
 void CEngineMORV::_Modulation3CPP() {
+    _Modulation3CPP(_voiceWalk());
+}
+
+void CEngineMORV::_Modulation3CPP(const morv::VoiceWalk& walk) {
     if (m_wideVectors) {
-        _Modulation3Wide();
+        _Modulation3Wide(walk);
     } else {
-        _Modulation3Body();
+        _Modulation3Body(walk);
     }
 }
 
 // The pass built for AVX2 (see CEngineMORV.h).
-[[gnu::flatten, gnu::target("avx2")]] void CEngineMORV::_Modulation3Wide() {
-    _Modulation3Body();
+[[gnu::flatten, gnu::target("avx2")]] void CEngineMORV::_Modulation3Wide(const morv::VoiceWalk& walk) {
+    _Modulation3Body(walk);
 }
 
-inline void CEngineMORV::_Modulation3Body() {
+template <bool kEveryVoice>
+inline void CEngineMORV::_Modulation3Walk(int begin, int end) {
     const sControlTables tables = sControlTables::take();
     PassTables coefficientTable;
-    const int voices = morv::tickedVoiceEnd(iVSVoiceMuteCounter, voiceCount(), m_iLastVoice);
     // The filters' drift in pitch units for each column of the vintage model: it depends on
     // the part alone, so it is worked out when a voice of the part first needs it.
     float filterDrift[kParts][CVCM::kColumns];
@@ -626,8 +630,8 @@ inline void CEngineMORV::_Modulation3Body() {
     FormantPlan formantPlans[kParts];
     bool stagePlanned[kParts][std::size(kFilters)] = {};
     bool formantPlanned[kParts] = {};
-    for (int n = 0; n < voices; ++n) {
-        if (!morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
+    for (int n = begin; n < end; ++n) {
+        if (!kEveryVoice && !morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
         sVoiceI& v = vi[n];
         sVoiceII& w = vii[n];
         const int t = v.cTIMBRE & 3;
@@ -757,13 +761,10 @@ inline void CEngineMORV::_Modulation3Body() {
             FormantPlan& plan = formantPlans[t];
             if (!formantPlanned[t]) {
                 // The type is the part's: its tables serve all its voices.
-                plan =
-                    part.cFF_TYP == 0
-                        ? FormantPlan{{coefficientTable(T::FFBandwidthToBX),
-                                       coefficientTable(T::FFCutoffToFX), coefficientTable(T::FFCutoffToAX)}}
-                        : FormantPlan{{coefficientTable(T::FFBSCutoffToD),
-                                       coefficientTable(T::FFBSBandwidthToA0),
-                                       coefficientTable(T::FFBSBandwidthToB2)}};
+                constexpr T kResonant[] = {T::FFBandwidthToBX, T::FFCutoffToFX, T::FFCutoffToAX};
+                constexpr T kOther[] = {T::FFBSCutoffToD, T::FFBSBandwidthToA0, T::FFBSBandwidthToB2};
+                for (int k = 0; k < 3; ++k)
+                    plan.tables[k] = coefficientTable(part.cFF_TYP == 0 ? kResonant[k] : kOther[k]);
                 formantPlanned[t] = true;
             }
             forEachEntry<kBands>([&](auto i) {
@@ -792,28 +793,40 @@ inline void CEngineMORV::_Modulation3Body() {
     }
 }
 
+inline void CEngineMORV::_Modulation3Body(const morv::VoiceWalk& walk) {
+    if (walk.everyVoice) {
+        _Modulation3Walk<true>(walk.begin, walk.end);
+    } else {
+        _Modulation3Walk<false>(walk.begin, walk.end);
+    }
+}
+
 // ================================================================ ramps
 
 void CEngineMORV::_Modulation4CPP() {
+    _Modulation4CPP(_voiceWalk());
+}
+
+void CEngineMORV::_Modulation4CPP(const morv::VoiceWalk& walk) {
     if (m_wideVectors) {
-        _Modulation4Wide();
+        _Modulation4Wide(walk);
     } else {
-        _Modulation4Body();
+        _Modulation4Body(walk);
     }
 }
 
 // The pass built for AVX2 (see CEngineMORV.h).
-[[gnu::flatten, gnu::target("avx2")]] void CEngineMORV::_Modulation4Wide() {
-    _Modulation4Body();
+[[gnu::flatten, gnu::target("avx2")]] void CEngineMORV::_Modulation4Wide(const morv::VoiceWalk& walk) {
+    _Modulation4Body(walk);
 }
 
-inline void CEngineMORV::_Modulation4Body() {
+template <bool kEveryVoice>
+inline void CEngineMORV::_Modulation4Walk(int begin, int end) {
     const sControlTables tables = sControlTables::take();
-    const int voices = morv::tickedVoiceEnd(iVSVoiceMuteCounter, voiceCount(), m_iLastVoice);
     PartRamps parts[kParts];
     for (int t = 0; t < kParts; ++t) parts[t] = partRamps(p, t, partTables[t].TLWaves);
-    for (int n = 0; n < voices; ++n) {
-        if (!morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
+    for (int n = begin; n < end; ++n) {
+        if (!kEveryVoice && !morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
         sVoiceI& v = vi[n];
         sVoiceII& w = vii[n];
         const int t = v.cTIMBRE & 3;
@@ -959,6 +972,14 @@ inline void CEngineMORV::_Modulation4Body() {
         const __m128 adsrOuts = _mm_shuffle_ps(adsrLow, adsrHigh, _MM_SHUFFLE(2, 0, 2, 0));
         rampOrJump4(slotOf(w, VII::cEG1_OUT), slotOf(w, VII::cEG1_D), adsrOuts, k, kEnvelopeJump);
         rampFloat4(slotOf(w, VII::cLFO1_OUT), slotOf(w, VII::cLFO1_D), _mm_loadu_ps(slotOf(v, VI::cLFO1_I)), k);
+    }
+}
+
+inline void CEngineMORV::_Modulation4Body(const morv::VoiceWalk& walk) {
+    if (walk.everyVoice) {
+        _Modulation4Walk<true>(walk.begin, walk.end);
+    } else {
+        _Modulation4Walk<false>(walk.begin, walk.end);
     }
 }
 

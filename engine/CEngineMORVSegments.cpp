@@ -402,28 +402,32 @@ class SegmentScheduler {
 }  // namespace
 
 void CEngineMORV::_Modulation5CPP() {
+    _Modulation5CPP(_voiceWalk());
+}
+
+void CEngineMORV::_Modulation5CPP(const morv::VoiceWalk& walk) {
     if (m_wideVectors) {
-        _Modulation5Wide();
+        _Modulation5Wide(walk);
     } else {
-        _Modulation5Body();
+        _Modulation5Body(walk);
     }
 }
 
 // The pass built for AVX2 (see CEngineMORV.h).
-[[gnu::flatten, gnu::target("avx2")]] void CEngineMORV::_Modulation5Wide() {
-    _Modulation5Body();
+[[gnu::flatten, gnu::target("avx2")]] void CEngineMORV::_Modulation5Wide(const morv::VoiceWalk& walk) {
+    _Modulation5Body(walk);
 }
 
-inline void CEngineMORV::_Modulation5Body() {
+template <bool kEveryVoice>
+inline void CEngineMORV::_Modulation5Walk(int begin, int end) {
     const bool pedal = pii.cPART_SUSTAIN == 1;
     const float tempoScale =
         m_fTimeMultiplier > 0.0f && std::isfinite(m_fTimeMultiplier) ? m_fTimeMultiplier : 1.0f;
     PartSchedules schedules[kParts];
     PartTail tails[kParts];
     bool known[kParts] = {};
-    const int voices = morv::tickedVoiceEnd(iVSVoiceMuteCounter, voiceCount(), m_iLastVoice);
-    for (int n = 0; n < voices; ++n) {
-        if (!morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
+    for (int n = begin; n < end; ++n) {
+        if (!kEveryVoice && !morv::tickProcesses(iVSVoiceMuteCounter[n], n, m_iLastVoice)) continue;
         sVoiceI& v = vi[n];
         const int t = v.cTIMBRE & 3;
         if (!known[t]) {
@@ -434,5 +438,13 @@ inline void CEngineMORV::_Modulation5Body() {
         SegmentScheduler(v, p[t], schedules[t], tempoScale).run(pedal);
         if (tails[t].terrain) _setTerrain(n);
         if (tails[t].randomLfos != 0) bounceRandomLfos(v, tails[t].randomLfos);
+    }
+}
+
+inline void CEngineMORV::_Modulation5Body(const morv::VoiceWalk& walk) {
+    if (walk.everyVoice) {
+        _Modulation5Walk<true>(walk.begin, walk.end);
+    } else {
+        _Modulation5Walk<false>(walk.begin, walk.end);
     }
 }

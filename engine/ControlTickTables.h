@@ -119,6 +119,56 @@ inline bool tickProcesses(int counter, int v, int lastVoice) {
     return end;
 }
 
+// Which voices a per-voice pass processes, as one range: from the lowest to one past the highest
+// of the first `voices` (both 0 when there is none), and whether every voice between them is
+// processed. While notes sound that is the common case (the round robin hands out the voices in
+// turn), and then the pass walks the range without asking each voice its counter, in a loop
+// the compiler keeps simpler. Exact as long as the walk changes no counter but that of the voice
+// it processes, and that one only to 0.
+struct VoiceWalk {
+    int begin = 0;
+    int end = 0;
+    bool everyVoice = true;
+};
+
+// The processed voices of a group of 64 as a mask, a bit a voice, sixteen counters at a time: a
+// counter is finished when counter - kFinishedFrom, taken unsigned, is at most the range's width
+// (compared signed with the sign bits flipped, as SSE2 has no unsigned compare).
+inline uint64_t processedVoices64(const int* counters) {
+    const __m128i from = _mm_set1_epi32(kFinishedFrom);
+    const __m128i sign = _mm_set1_epi32(INT_MIN);
+    const __m128i widest = _mm_set1_epi32(INT_MIN + (kFinishedTo - kFinishedFrom));
+    const auto processed = [&](int v) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counters + v));
+        return _mm_cmpgt_epi32(_mm_xor_si128(_mm_sub_epi32(c, from), sign), widest);
+    };
+    const auto sixteen = [&](int v) {
+        const __m128i low = _mm_packs_epi32(processed(v), processed(v + 4));
+        const __m128i high = _mm_packs_epi32(processed(v + 8), processed(v + 12));
+        return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high))));
+    };
+    return sixteen(0) | sixteen(16) << 16 | sixteen(32) << 32 | sixteen(48) << 48;
+}
+
+template <int kVoices>
+inline VoiceWalk voiceWalk(const int* counters, int voices, int lastVoice) {
+    static_assert(kVoices == 128);
+    using Mask = unsigned __int128;
+    Mask mask = processedVoices64(counters) | static_cast<Mask>(processedVoices64(counters + 64)) << 64;
+    if (lastVoice >= 0 && lastVoice < kVoices) mask |= static_cast<Mask>(1) << lastVoice;
+    if (voices < kVoices) mask &= (static_cast<Mask>(1) << voices) - 1;
+    if (mask == 0) return {};
+    const auto low = static_cast<uint64_t>(mask);
+    const auto high = static_cast<uint64_t>(mask >> 64);
+    VoiceWalk walk;
+    walk.begin = low != 0 ? __builtin_ctzll(low) : 64 + __builtin_ctzll(high);
+    walk.end = high != 0 ? 128 - __builtin_clzll(high) : 64 - __builtin_clzll(low);
+    const int width = walk.end - walk.begin;
+    const Mask range = width == 128 ? ~static_cast<Mask>(0) : (static_cast<Mask>(1) << width) - 1;
+    walk.everyVoice = (mask >> walk.begin) == range;
+    return walk;
+}
+
 // 2^x as exp2f gives it, without the call where that is exactly 1: below 2^-26 in magnitude
 // x ln 2 is under half an ulp of 1, so 2^x rounds to 1, and the library's exp2f answers exactly
 // 1.0f there too (checked for every float below the bound, both signs, denormals and zeros).

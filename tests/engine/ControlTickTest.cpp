@@ -10,6 +10,8 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "engine/ControlTickTables.h"
 #include "engine/IncrementLanes.h"
@@ -159,6 +161,108 @@ TEST_F(ControlTick, WalkEndsAfterTheHighestProcessedVoice) {
                     }
                 }
             }
+        }
+    }
+}
+
+// The range of voices the passes walk against its plain meaning, for the same layouts of counters
+// as the end of the matrix pass's walk.
+TEST_F(ControlTick, WalkRangeHoldsTheProcessedVoices) {
+    constexpr int kVoices = CEngineMORV::kVoices;
+    const auto plainWalk = [](const int* counters, int voices, int last) {
+        morv::VoiceWalk walk;
+        int count = 0;
+        for (int v = voices - 1; v >= 0; --v) {
+            if (!morv::tickProcesses(counters[v], v, last)) continue;
+            if (count++ == 0) walk.end = v + 1;
+            walk.begin = v;
+        }
+        walk.everyVoice = count == walk.end - walk.begin;
+        return walk;
+    };
+    const auto expectWalk = [&](const int* counters, int voices, int last, const std::string& what) {
+        const morv::VoiceWalk got = morv::voiceWalk<kVoices>(counters, voices, last);
+        const morv::VoiceWalk want = plainWalk(counters, voices, last);
+        EXPECT_EQ(got.begin, want.begin) << what;
+        EXPECT_EQ(got.end, want.end) << what;
+        EXPECT_EQ(got.everyVoice, want.everyVoice) << what;
+    };
+    const int processed[] = {0, 100, 200, -5, INT_MIN, INT_MAX};
+    const int finished[] = {101, 150, 199};
+    const int voiceCounts[] = {1, 3, 64, 65, 127, kVoices};
+    const int lasts[] = {-1, 0, 5, 63, 64, 127, 200};
+    int counters[kVoices];
+    for (const int voices : voiceCounts) {
+        for (const int last : lasts) {
+            const std::string setting = " voices " + std::to_string(voices) + " last " + std::to_string(last);
+            // One voice processed among finished ones, or one finished among processed ones.
+            for (const int rest : finished) {
+                std::fill(std::begin(counters), std::end(counters), rest);
+                expectWalk(counters, voices, last, "none processed" + setting);
+                for (int v = 0; v < kVoices; ++v) {
+                    for (const int c : processed) {
+                        counters[v] = c;
+                        expectWalk(counters, voices, last, "processed " + std::to_string(v) + setting);
+                        counters[v] = rest;
+                    }
+                }
+            }
+            for (const int rest : processed) {
+                std::fill(std::begin(counters), std::end(counters), rest);
+                expectWalk(counters, voices, last, "all processed" + setting);
+                for (int v = 0; v < kVoices; ++v) {
+                    for (const int c : finished) {
+                        counters[v] = c;
+                        expectWalk(counters, voices, last, "finished " + std::to_string(v) + setting);
+                        counters[v] = rest;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A finished voice inside the range of sounding ones is left alone by every pass, whether the
+// range is walked with the counters asked or without; the most recent voice is always processed.
+TEST_F(ControlTick, FinishedVoicesBetweenSoundingOnesAreSkipped) {
+    struct Case {
+        std::vector<int> sounding;
+        std::vector<int> finished;
+        int last;
+    };
+    const Case cases[] = {
+        {{2, 3, 9}, {5}, 9},             // a hole in the range
+        {{2, 3, 4}, {70}, 70},           // the most recent voice far above, finished
+        {{60, 61, 62, 63, 64, 65}, {}, 65},  // a range across the two halves of the mask
+        {{1, 127}, {64, 100}, 1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        for (int v : c.sounding) startVoice(v, 0);
+        for (int v : c.finished) {
+            startVoice(v, 0);
+            synth->iVSVoiceMuteCounter[v] = 150;
+            vi(v).cKB_GATE_I = 0;
+        }
+        // Marks the first pass would copy over and an envelope the second would move.
+        for (const std::vector<int>* voices : {&c.sounding, &c.finished}) {
+            for (int v : *voices) {
+                vi(v).cAMP_VOL = 123.0f;
+                vi(v).cADSR1_PHASE_I = 3;
+                vi(v).cADSR1_ZVAL_I = 0.0f;
+                vi(v).cADSR1_I = 0.5f;
+            }
+        }
+        synth->m_iLastVoice = c.last;
+        ticks(1);
+        for (int v : c.sounding) {
+            EXPECT_NE(vi(v).cAMP_VOL, 123.0f) << "sounding " << v;
+            EXPECT_LT(vi(v).cADSR1_I, 0.5f) << "sounding " << v;
+        }
+        for (int v : c.finished) {
+            const bool followed = v == c.last;
+            EXPECT_EQ(vi(v).cAMP_VOL != 123.0f, followed) << "finished " << v;
+            EXPECT_EQ(vi(v).cADSR1_I < 0.5f, followed) << "finished " << v;
         }
     }
 }
