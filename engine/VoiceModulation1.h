@@ -470,9 +470,10 @@ inline void takeProgramStarts(CompiledMatrix& m, const sVoiceI& values) {
 }
 
 // The steps' offsets and amounts, and those of the destination programs' ops, taken again
-// from the part: they are constants of the compiled matrix, but only the layout of the steps
-// and programs depends on the routing.
-inline void takeStepValues(CompiledMatrix& m, const sPart& part) {
+// from the part (or a copy of its slots' values): they are constants of the compiled matrix,
+// but only the layout of the steps and programs depends on the routing.
+template <typename Values>
+inline void takeStepValues(CompiledMatrix& m, const Values& part) {
     for (int i = 0; i < m.count; ++i) {
         const int k = m.stepSlot[i];
         m.steps[i].offset = part.cMX_OFFSET[k];
@@ -505,21 +506,39 @@ struct MatrixRouting {
     }
 };
 
+// The offsets and amounts of a part's slots as its matrix last took them. The amounts come from
+// smoothers that settle within a second of a change, and the offsets change only with an edit,
+// so most ticks find them the same to the bit and the matrix keeps its constants.
+struct MatrixValues {
+    float cMX_OFFSET[sPart::kMatrixSlots];
+    float cMX_AMOUNT[sPart::kMatrixSlots];
+
+    bool sameAs(const sPart& part) const {
+        return std::memcmp(cMX_AMOUNT, part.cMX_AMOUNT, sizeof cMX_AMOUNT) == 0 &&
+               std::memcmp(cMX_OFFSET, part.cMX_OFFSET, sizeof cMX_OFFSET) == 0;
+    }
+    void take(const sPart& part) {
+        std::memcpy(cMX_OFFSET, part.cMX_OFFSET, sizeof cMX_OFFSET);
+        std::memcpy(cMX_AMOUNT, part.cMX_AMOUNT, sizeof cMX_AMOUNT);
+    }
+};
+
 // A part slot's matrix kept from tick to tick: a part's routing rarely changes, and comparing
 // it costs a fraction of compiling it. The amounts and offsets glide and are taken again every
-// tick. The layout is compiled from the kept copy, never from the part, so that a store from
-// another thread between the comparison and the compile cannot leave a matrix that no longer
-// matches its copy.
+// tick where they differ from the kept copy of them. Layout and constants are taken from the
+// kept copies, never from the part, so that a store from another thread between a comparison
+// and the take cannot leave a matrix that no longer matches its copies.
 struct KeptMatrix {
     // Once per tick: compiles the part's matrix again when its routing differs from the one it
-    // was compiled from, else takes its current offsets and amounts.
+    // was compiled from, else takes its current offsets and amounts where they changed.
     [[gnu::noinline]] void update(const sPart& part, int32_t unprepared = 0) {
         if (valid && unprepared == compiledUnprepared && routing.sameAs(part)) {
-            takeStepValues(matrix, part);
+            if (!values.sameAs(part)) takeValues(part);
             return;
         }
         routing.take(part);
         compileMatrix(matrix, routing, part, unprepared);
+        takeValues(part);
         compiledUnprepared = unprepared;
         fullRuns = 0;
         valid = true;
@@ -528,7 +547,14 @@ struct KeptMatrix {
     int32_t compiledUnprepared = 0;  // the modules whose slots the matrix skips (see compileMatrix)
     int fullRuns = 0;  // full runs of voices since the compile (see _Modulation1CPP)
     MatrixRouting routing;
+    MatrixValues values;
     CompiledMatrix matrix;
+
+  private:
+    void takeValues(const sPart& part) {
+        values.take(part);
+        takeStepValues(matrix, values);
+    }
 };
 struct MatrixCache {
     KeptMatrix part[4];
