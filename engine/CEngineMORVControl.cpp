@@ -120,9 +120,15 @@ void CEngineMORV::_modtick() {
     _Modulation3CPP(walk);
     _Modulation4CPP(walk);
     _Modulation5CPP(walk);
-    for (int& counter : iVSVoiceMuteCounter) {
-        if (counter > kFinishedTo) counter = 0;
-    }
+    // A counter above the finished range belongs to a voice the passes process, so within the
+    // walk's range, or to a voice beyond those in use, which the walk leaves out.
+    const auto resetAbove = [this](int from, int to) {
+        for (int v = from; v < to; ++v) {
+            if (iVSVoiceMuteCounter[v] > kFinishedTo) iVSVoiceMuteCounter[v] = 0;
+        }
+    };
+    resetAbove(walk.begin, walk.end);
+    resetAbove(voiceCount(), kVoices);
     probeModSources();
 }
 

@@ -275,6 +275,32 @@ TEST_F(ControlTick, CountersAbove199AreReset) {
     EXPECT_EQ(synth->iVSVoiceMuteCounter[8], 199);
 }
 
+// Counters above the finished range are reset wherever they stand: among sounding voices, alone
+// far above them, or beyond the voices in use.
+TEST_F(ControlTick, CountersAbove199AreResetAnywhere) {
+    struct Case {
+        int voicesInUse;
+        int voice;
+        int counter;
+        int after;
+    };
+    const Case cases[] = {
+        {CEngineMORV::kVoices, 4, 250, 0},  {CEngineMORV::kVoices, 90, 200, 0},
+        {CEngineMORV::kVoices, 127, INT_MAX, 0}, {CEngineMORV::kVoices, 90, 199, 199},
+        {8, 100, 250, 0},  {8, 7, 250, 0},  {8, 100, 150, 150},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        synth->m_iMaxNumVoices = c.voicesInUse;
+        startVoice(2, 0);
+        startVoice(3, 0);
+        synth->iVSVoiceMuteCounter[c.voice] = c.counter;
+        ticks(1);
+        EXPECT_EQ(synth->iVSVoiceMuteCounter[c.voice], c.after)
+            << "voices " << c.voicesInUse << " voice " << c.voice << " counter " << c.counter;
+    }
+}
+
 TEST_F(ControlTick, MatrixReadsEnvelopesOneTickOldTheAudioRecordAtOnce) {
     sPart& p = part(0);
     p.cMX_SOURCE[0] = VI::cADSR1_I;
