@@ -145,11 +145,14 @@ void CEngineMORV::_InterpolateControls(int timbre) {
     const int q = (rrprog + a) & 3;
     sPart& part = p[q];
 
-    for (const Smoothed& s : kSmoothed) {
+    // Unrolled, so that each smoother and field is a fixed offset rather than two table reads.
+    morv::forEachEntry<kSmoothed>([&](auto i) {
+        constexpr Smoothed s = kSmoothed[i];
         CParam& c = (this->*s.smoother)[a];
         c.modtick();
         part.*s.field = c.m_fCurrentValue;
-    }
+    });
+#pragma GCC unroll 8
     for (int k = 0; k < kMatrixSlots; ++k) {
         CParam& c = m_pMX_AMOUNT[a][k];
         c.modtick();
@@ -162,6 +165,7 @@ void CEngineMORV::_InterpolateControls(int timbre) {
         m_pMODWHEEL[a].modtick();
         part.cMODWHEEL = m_pMODWHEEL[a].m_fCurrentValue;
     }
+#pragma GCC unroll 16
     for (int c = 0; c < kMidiChannels; ++c) {
         CParam& bend = m_pPITCHBEND[a * kMidiChannels + c];
         bend.modtick();
@@ -169,6 +173,7 @@ void CEngineMORV::_InterpolateControls(int timbre) {
     }
 
     const int voices = voiceCount();
+#pragma GCC unroll 4
     for (int v = 0; v < voices; ++v) {
         if (vi[v].cTIMBRE != q) continue;
         m_pAFTERTOUCH[v].modtick();
