@@ -195,7 +195,7 @@ void CEngineMORV::_InterpolateControls(int timbre) {
 void CEngineMORV::probeModSources() {
     const sVoiceI& v = vi[std::clamp(m_iLastVoice, 0, kVoices - 1)];
     const sPart& edited = p[(rrprog + currentTimbre) & 3];
-    for (int s = 0; s < kProbeSources; ++s) modSourceProbe[s] = v.slot(kProbeFields[s]);
+    morv::forEachEntry<kProbeFields>([&](auto s) { modSourceProbe[s] = v.slot(kProbeFields[s]); });
     modSourceProbe[kProbeNote] = static_cast<float>(v.cKB_NOTE_I) * kNoteToUnit;
     modSourceProbe[kProbeWheel] = edited.cMODWHEEL;
     modSourceProbe[kProbeBend] = edited.cPITCHBEND[0];

@@ -339,10 +339,12 @@ void CEngineMORV::_GlobalLFO() {
     // else its highest above it: all parts in one walk up the voices, which a part without a
     // voice cannot cut short anyway, with one test a voice.
     int upTo[kParts] = {-1, -1, -1, -1}, above[kParts] = {-1, -1, -1, -1};
+#pragma GCC unroll 4
     for (int v = 0; v <= last; ++v) {
         const unsigned q = static_cast<unsigned>(vi[v].cTIMBRE);
         if (q < static_cast<unsigned>(kParts)) upTo[q] = v;
     }
+#pragma GCC unroll 4
     for (int v = last + 1; v < voices; ++v) {
         const unsigned q = static_cast<unsigned>(vi[v].cTIMBRE);
         if (q < static_cast<unsigned>(kParts)) above[q] = v;
