@@ -354,17 +354,20 @@ void CEngineMORV::_GlobalLFO() {
     for (int q = 0; q < kParts; ++q) {
         sVoiceI& g = global_vi[q];
         const sPart& part = p[q];
-        for (const LfoFields& f : kLfo) g.*f.rateI = part.*f.rate;
+        // Unrolled (forEachEntry): each LFO's fields at fixed offsets.
         if (recent[q] >= 0) {
-            for (const LfoFields& f : kLfo) g.*f.rateI = vi[recent[q]].*f.rateI;
+            const sVoiceI& voice = vi[recent[q]];
+            forEachEntry<kLfo>([&](auto k) { g.*kLfo[k].rateI = voice.*kLfo[k].rateI; });
+        } else {
+            forEachEntry<kLfo>([&](auto k) { g.*kLfo[k].rateI = part.*kLfo[k].rate; });
         }
 
         bool wrapped[4];
-        for (int n = 0; n < 4; ++n) {
+        forEachEntry<kLfo>([&](auto n) {
             wrapped[n] =
                 stepLfo(g, n, part.*kLfo[n].wave, part.*kLfo[n].sync == kTempoSync, m_fLFOMultiplier, tables,
                         m_partRandom[q]);
-        }
+        });
         for (int m = 0; m < 4; ++m) {
             const int k = restartingLfo(part.*kAdsr[m].trigger);
             if (k < 0 || !wrapped[k] || part.*kLfo[k].sync >= kPerVoiceFrom) continue;
