@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 
 #include "dsp/FxCommon.h"
 #include "engine/OwnRandomSeeds.h"
@@ -23,6 +26,35 @@ float outputGainDb(float v) {
 }  // -60..+12 dB
 float dbToGain(float db) {
     return std::pow(10.0f, db / 20.0f);
+}
+
+using Lanes = float __attribute__((vector_size(16)));
+using MaskLanes = int32_t __attribute__((vector_size(16)));
+constexpr unsigned kLanes = sizeof(Lanes) / sizeof(float);
+
+// morv::fx::finiteOr0 lane by lane: |x| <= FLT_MAX holds exactly for the finite x (a NaN
+// compares false), and a lane that fails becomes +0 as there.
+Lanes finiteOr0(Lanes x) {
+    const MaskLanes magnitude = reinterpret_cast<MaskLanes>(x) & 0x7fffffff;
+    const MaskLanes finite = reinterpret_cast<Lanes>(magnitude) <= std::numeric_limits<float>::max();
+    return reinterpret_cast<Lanes>(reinterpret_cast<MaskLanes>(x) & finite);
+}
+
+// out = g (w out + (1 - w) dry) per sample: the same float operations in lanes, then one by
+// one for the samples past the last whole group. The dry copy is cleaned like every effect's
+// input: 0 x NaN would still be NaN.
+void mixDryWet(float* out, const float* dry, const float* w, const float* g, unsigned count) {
+    unsigned i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        Lanes o, d, wi, gi;
+        std::memcpy(&o, out + i, sizeof o);
+        std::memcpy(&d, dry + i, sizeof d);
+        std::memcpy(&wi, w + i, sizeof wi);
+        std::memcpy(&gi, g + i, sizeof gi);
+        const Lanes mixed = gi * (wi * o + (1.0f - wi) * finiteOr0(d));
+        std::memcpy(out + i, &mixed, sizeof mixed);
+    }
+    for (; i < count; ++i) out[i] = g[i] * (w[i] * out[i] + (1.0f - w[i]) * morv::fx::finiteOr0(dry[i]));
 }
 
 }  // namespace
@@ -318,15 +350,12 @@ void CIEffect::processSlice(float** channels, unsigned count) {
     }
     if (!(iparam[kOnOff] > 0.5f)) return;  // off: the block passes untouched
     for (unsigned slot = 0; slot < kSlots; ++slot) runEffect(m_FX[slot], channels, count);
-    for (unsigned i = 0; i < count; ++i) {
-        m_pOUTPUT_DRY_WET.modtick();
-        m_pOUTPUT_GAIN.modtick();
-        const float g = m_pOUTPUT_GAIN.m_fCurrentValue;
-        const float w = m_pOUTPUT_DRY_WET.m_fCurrentValue;
-        // The dry copy is cleaned like every effect's input: 0 x NaN would still be NaN.
-        left[i] = g * (w * left[i] + (1.0f - w) * morv::fx::finiteOr0(input_l[i]));
-        right[i] = g * (w * right[i] + (1.0f - w) * morv::fx::finiteOr0(input_r[i]));
-    }
+    // The two glides step per sample, each a serial chain; taken apart from the mix, the mix
+    // runs in lanes, and a settled glide costs no steps at all.
+    float wet[kBlockFrames], gain[kBlockFrames];
+    CParam::modtickRuns(m_pOUTPUT_DRY_WET, wet, m_pOUTPUT_GAIN, gain, count);
+    mixDryWet(left, input_l, wet, gain, count);
+    mixDryWet(right, input_r, wet, gain, count);
 }
 
 void CIEffect::processBlock(float** channels, unsigned count) {

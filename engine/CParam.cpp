@@ -1,6 +1,9 @@
 #include "engine/CParam.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/EngineGlobals.h"
 
@@ -14,6 +17,48 @@ void CParam::set(float setting, float value, bool immediate) {
     }
     m_fSetting = setting;
     m_fValue = value;
+}
+
+namespace {
+
+using Lanes = float __attribute__((vector_size(16)));
+constexpr unsigned kLanes = sizeof(Lanes) / sizeof(float);
+
+float afterTick(float current, float target, float factor) {
+    return current + factor * (target - current + 1e-12f);
+}
+
+void fill(float* values, float value, unsigned count) {
+    const Lanes same = {value, value, value, value};
+    unsigned i = 0;
+    for (; i + kLanes <= count; i += kLanes) std::memcpy(values + i, &same, sizeof same);
+    for (; i < count; ++i) values[i] = value;
+}
+
+}  // namespace
+
+bool CParam::settled() const {
+    const float next = afterTick(m_fCurrentValue, m_fValue, m_fSetFactor);
+    return std::bit_cast<uint32_t>(next) == std::bit_cast<uint32_t>(m_fCurrentValue);
+}
+
+void CParam::modtickRuns(CParam& a, float* aValues, CParam& b, float* bValues, unsigned count) {
+    if (a.settled() && b.settled()) {
+        fill(aValues, a.m_fCurrentValue, count);
+        fill(bValues, b.m_fCurrentValue, count);
+        return;
+    }
+    // A lane that settles on the way keeps its value from there on by itself.
+    const Lanes target = {a.m_fValue, b.m_fValue, 0.0f, 0.0f};
+    const Lanes factor = {a.m_fSetFactor, b.m_fSetFactor, 0.0f, 0.0f};
+    Lanes current = {a.m_fCurrentValue, b.m_fCurrentValue, 0.0f, 0.0f};
+    for (unsigned i = 0; i < count; ++i) {
+        current = current + factor * (target - current + 1e-12f);
+        aValues[i] = current[0];
+        bValues[i] = current[1];
+    }
+    a.m_fCurrentValue = current[0];
+    b.m_fCurrentValue = current[1];
 }
 
 void CParam::setTime(float seconds) {

@@ -17,6 +17,17 @@ public:
     // turning denormal once the value has arrived.
     void modtick() { m_fCurrentValue += m_fSetFactor * (m_fValue - m_fCurrentValue + 1e-12f); }
 
+    // `count` modticks of two smoothers, the values after each tick written to aValues and
+    // bValues [0..count): for owners that step once per sample and want the glides apart from
+    // their sample loop. The two step side by side, as two lanes of one vector, each lane the
+    // same float operations as modtick(). When a tick would leave both values unchanged to the
+    // bit, every later tick would too (the same operation on the same operands): the run is
+    // then filled instead of stepped. Targets and factors are read once, so a change made
+    // while the run goes on counts from the next run.
+    static void modtickRuns(CParam& a, float* aValues, CParam& b, float* bValues, unsigned count);
+    // Whether modtick() would leave the value unchanged to the bit.
+    bool settled() const;
+
     // Changes the smoothing time and recomputes the per-tick factor at the current rate.
     void setTime(float seconds);
 

@@ -4,12 +4,15 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "FxTestSupport.h"
 #include "dsp/CIEffect.h"
+#include "dsp/FxCommon.h"
 
 namespace {
 
@@ -162,6 +165,56 @@ TEST_F(EffectHost, DefaultsPassTheSignalOnceSettled) {
         EXPECT_NEAR(block.r[i], copy.r[i], 1e-5f);
     }
     for (unsigned id = 1; id <= 6; ++id) EXPECT_FALSE(host->effectRuns(id)) << id;
+}
+
+// The output mix against the plain per-sample form, to the bit: the gain and the mix gliding,
+// settling on the way and moving again, over whole blocks and shorter slices, with samples a
+// lane-wise finiteness test could get wrong.
+TEST_F(EffectHost, OutputMixMatchesThePlainSamplesToTheBit) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float odd[] = {NAN, kInf, -kInf, -0.0f, 1e-40f, -1e-40f, std::numeric_limits<float>::max(), -1.5f};
+    struct Stage {
+        int blocks;
+        unsigned frames;  // per processBlock call: 39 is a block and a slice of 7
+        float dryWet, gain;
+        bool settles;
+    };
+    const Stage stages[] = {{40, 32, 0.6f, 0.3f, false},
+                            {500, 39, 0.6f, 0.3f, true},
+                            {30, 32, 0.2f, 0.3f, false},
+                            {30, 5, 0.2f, 0.9f, false}};
+    CParam wet = host->m_pOUTPUT_DRY_WET, gain = host->m_pOUTPUT_GAIN;
+    fxtest::Noise noise;
+    for (const Stage& stage : stages) {
+        host->setValue(hostId(2), stage.dryWet);
+        host->setValue(hostId(1), stage.gain);
+        wet.m_fValue = host->m_pOUTPUT_DRY_WET.m_fValue;
+        gain.m_fValue = host->m_pOUTPUT_GAIN.m_fValue;
+        for (int b = 0; b < stage.blocks; ++b) {
+            float l[39], r[39];
+            for (unsigned i = 0; i < stage.frames; ++i) {
+                l[i] = noise.next();
+                r[i] = (i + b) % 5 == 0 ? odd[(i + b) % 8] : noise.next();
+            }
+            l[b % stage.frames] = odd[b % 8];
+            float* ch[2] = {l, r};
+            float expectL[39], expectR[39];
+            for (unsigned i = 0; i < stage.frames; ++i) {
+                wet.modtick();
+                gain.modtick();
+                const float w = wet.m_fCurrentValue, g = gain.m_fCurrentValue;
+                expectL[i] = g * (w * l[i] + (1.0f - w) * morv::fx::finiteOr0(l[i]));
+                expectR[i] = g * (w * r[i] + (1.0f - w) * morv::fx::finiteOr0(r[i]));
+            }
+            host->processBlock(ch, stage.frames);
+            ASSERT_EQ(std::memcmp(l, expectL, stage.frames * sizeof(float)), 0) << "block " << b;
+            ASSERT_EQ(std::memcmp(r, expectR, stage.frames * sizeof(float)), 0) << "block " << b;
+        }
+        // The long stage must have reached the settled form, or it went untested.
+        if (stage.settles) {
+            EXPECT_TRUE(host->m_pOUTPUT_DRY_WET.settled() && host->m_pOUTPUT_GAIN.settled());
+        }
+    }
 }
 
 TEST_F(EffectHost, CrossfadeTakes3334SamplesEachWay) {

@@ -1,7 +1,11 @@
 // The smoothed parameter and the module base's defaults.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 #include "engine/CIModule.h"
 #include "engine/CParam.h"
@@ -85,6 +89,77 @@ TEST(CParam, ArrivedValueStaysNormal) {
     p.m_fCurrentValue = 1e-30f;
     for (int i = 0; i < 100000; ++i) p.modtick();
     EXPECT_NE(std::fpclassify(p.m_fCurrentValue), FP_SUBNORMAL);
+}
+
+// Two smoothers stepped as a run must give, sample by sample and to the bit, what modtick()
+// gives one tick at a time: while gliding, when one or both settle on the way or before the
+// run, when the target moves after they settled, and for the values that could break a
+// settled test (NaN, infinities, signed zeros, denormals, a zero factor).
+struct RunGlide {
+    float current, target, factor;
+};
+struct RunCase {
+    const char* name;
+    RunGlide a, b;
+    unsigned count;
+    float nextTargetA;  // the target of `a` for a second run, after the first
+};
+
+TEST(CParam, RunsMatchSingleTicksToTheBit) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kDenormal = 1e-40f;
+    const RunCase cases[] = {
+        {"both gliding", {0.0f, 1.0f, 0.002f}, {0.5f, -0.25f, 0.01f}, 32, 1.0f},
+        {"a settles mid-run", {1.0f - 3e-7f, 1.0f, 0.4f}, {0.3f, 0.3f, 0.01f}, 32, 1.0f},
+        {"settled, then the target moves", {0.25f, 0.25f, 0.02f}, {1.0f, 1.0f, 0.5f}, 32, 0.75f},
+        {"settled short of the target", {0.999972f, 1.0f, 0.00107f}, {0.999986f, 1.0f, 0.00214f}, 32, 0.5f},
+        {"odd length", {0.0f, 1.0f, 0.3f}, {0.2f, 0.2f, 0.3f}, 7, 0.0f},
+        {"empty run", {0.0f, 1.0f, 0.3f}, {0.2f, 0.6f, 0.3f}, 0, 0.5f},
+        {"NaN target", {0.5f, kNaN, 0.01f}, {0.5f, 0.5f, 0.01f}, 32, 0.5f},
+        {"NaN value", {kNaN, 1.0f, 0.01f}, {0.5f, 0.5f, 0.01f}, 32, 1.0f},
+        {"infinite targets", {0.5f, kInf, 0.01f}, {0.5f, -kInf, 0.01f}, 32, 0.0f},
+        {"denormal values", {kDenormal, 0.0f, 0.5f}, {-kDenormal, kDenormal, 0.5f}, 32, 0.0f},
+        {"zero factor", {0.3f, 1.0f, 0.0f}, {-0.0f, 1.0f, 0.0f}, 32, 2.0f},
+        {"negative zero at rest", {-0.0f, -0.0f, 0.5f}, {0.0f, -0.0f, 0.5f}, 32, 0.0f},
+    };
+    auto smoother = [](const RunGlide& g) {
+        CParam p;
+        p.m_fCurrentValue = g.current;
+        p.m_fValue = g.target;
+        p.m_fSetFactor = g.factor;
+        return p;
+    };
+    auto bits = [](float x) { return std::bit_cast<uint32_t>(x); };
+    for (const RunCase& c : cases) {
+        CParam runA = smoother(c.a), runB = smoother(c.b), tickA = runA, tickB = runB;
+        for (int run = 0; run < 2; ++run) {
+            if (run == 1) runA.m_fValue = tickA.m_fValue = c.nextTargetA;
+            std::vector<float> a(c.count + 1, 7.0f), b(c.count + 1, 7.0f);
+            CParam::modtickRuns(runA, a.data(), runB, b.data(), c.count);
+            for (unsigned i = 0; i < c.count; ++i) {
+                tickA.modtick();
+                tickB.modtick();
+                ASSERT_EQ(bits(a[i]), bits(tickA.m_fCurrentValue)) << c.name << " run " << run << " a " << i;
+                ASSERT_EQ(bits(b[i]), bits(tickB.m_fCurrentValue)) << c.name << " run " << run << " b " << i;
+            }
+            EXPECT_EQ(a[c.count], 7.0f) << c.name << ": wrote past the run";
+            EXPECT_EQ(bits(runA.m_fCurrentValue), bits(tickA.m_fCurrentValue)) << c.name << " run " << run;
+            EXPECT_EQ(bits(runB.m_fCurrentValue), bits(tickB.m_fCurrentValue)) << c.name << " run " << run;
+        }
+    }
+}
+
+TEST(CParam, SettledMeansTheNextTickChangesNoBit) {
+    CParam p;
+    p.set(1.0f, 1.0f, true);
+    EXPECT_TRUE(p.settled());
+    p.set(1.0f, 2.0f, false);
+    EXPECT_FALSE(p.settled());
+    p.m_fSetFactor = 0.0f;
+    EXPECT_TRUE(p.settled());
+    p.m_fCurrentValue = -0.0f;  // -0 + 0 is +0: a changed bit
+    EXPECT_FALSE(p.settled());
 }
 
 TEST(CParam, TimeLog2LinInterpolatesLogarithmically) {
