@@ -22,17 +22,28 @@ class CAllpassDelayBP {
         }
         m_iReadPtr = (m_iReadPtr + n) & kMask;
         m_iWritePtr = (m_iWritePtr + n) & kMask;
+        m_bWritten = m_bWritten || n > 0;
     }
     // Empties the ring and places the write position for the present length (render thread).
     void applyLength() {
-        std::memset(m_aDelay, 0, sizeof(m_aDelay));
+        clear();
         m_iWritePtr = (m_iLength + m_iReadPtr) & kMask;
     }
-    void clear() { std::memset(m_aDelay, 0, sizeof(m_aDelay)); }
+    // A ring nothing was written to since it was last emptied is still all zeros: loading a
+    // sound asks every diffuser of four reverbs to clear, mostly ones that never ran, and 16 KB
+    // each is worth not storing again on the render thread.
+    void clear() {
+        if (!m_bWritten) return;
+        std::memset(m_aDelay, 0, sizeof(m_aDelay));
+        m_bWritten = false;
+    }
 
     unsigned m_iLength = 0;
     unsigned m_iReadPtr = 0;
     unsigned m_iWritePtr = 0;
     float m_g = 0.7f;
     float m_aDelay[kSize] = {};
+
+  private:
+    bool m_bWritten = false;
 };

@@ -23,13 +23,23 @@ class CPreDelayBP {
         std::memcpy(&m_aDelay[m_iWritePtr], in, first * sizeof(float));
         std::memcpy(m_aDelay, in + first, (n - first) * sizeof(float));
         m_iWritePtr = (m_iWritePtr + n) & kMask;
+        m_bWritten = m_bWritten || n > 0;
     }
     // Places the write position `m_iLength` ahead of the read position (render thread).
     void applyLength() { m_iWritePtr = (m_iReadPtr + m_iLength) & kMask; }
-    void clear() { std::memset(m_aDelay, 0, sizeof(m_aDelay)); }
+    // A ring nothing was written to since it was last emptied is still all zeros (a reverb
+    // that stayed off): 32 KB not stored again on the render thread.
+    void clear() {
+        if (!m_bWritten) return;
+        std::memset(m_aDelay, 0, sizeof(m_aDelay));
+        m_bWritten = false;
+    }
 
     unsigned m_iLength = 0;
     unsigned m_iReadPtr = 0;
     unsigned m_iWritePtr = 0;
     float m_aDelay[kSize] = {};
+
+  private:
+    bool m_bWritten = false;
 };

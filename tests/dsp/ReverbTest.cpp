@@ -1,9 +1,11 @@
 // The reverb: its geometry at 44.1 kHz, primes, matrix, texts, lock and switching.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -117,6 +119,80 @@ TEST(Reverb, OffLeavesTheBlockAloneWhileTheClocksRun) {
     fx->process(block.ch, block.ch);
     EXPECT_EQ(std::memcmp(block.l, copy.l, sizeof(block.l)), 0);
     EXPECT_EQ(fx->m_iModTicks, ticks + 1);
+}
+
+// A diffuser or the pre-delay skips emptying a ring nothing was written to since it was last
+// emptied. Whatever the order of writes, empty writes and clears, an emptied ring must hold
+// zeros only, and a diffuser must then sound as a new one placed the same way. (The
+// pre-delay's new length moves its write position only.)
+TEST(Reverb, EmptiedRingsHoldNothingOfWhatWasWritten) {
+    enum Op { kWrite, kWriteNone, kClear, kApplyLength };
+    const std::vector<Op> cases[] = {
+        {kWrite, kClear},
+        {kWrite, kApplyLength},
+        {kClear, kWrite, kClear},
+        {kWrite, kClear, kClear},
+        {kWrite, kClear, kWrite, kApplyLength},
+        {kWrite, kWriteNone, kClear},
+        {kWrite, kApplyLength, kWrite, kClear},
+        {kWrite, kClear, kWriteNone, kWrite, kApplyLength, kClear},
+    };
+    fxtest::Noise noise;
+    auto allZero = [](const float* ring, unsigned size) {
+        for (unsigned i = 0; i < size; ++i)
+            if (std::bit_cast<uint32_t>(ring[i]) != 0u) return false;
+        return true;
+    };
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        auto diffuser = std::make_unique<CAllpassDelayBP>();
+        auto preDelay = std::make_unique<CPreDelayBP>();
+        diffuser->m_iLength = 113;
+        diffuser->applyLength();
+        preDelay->m_iLength = 300;
+        preDelay->applyLength();
+        bool preDelayEmptied = true;
+        for (Op op : cases[c]) {
+            Block in, out;
+            noise.fill(in);
+            switch (op) {
+                case kWrite:
+                case kWriteNone: {
+                    const unsigned n = op == kWrite ? kBlockFrames : 0;
+                    diffuser->process(in.l, out.l, n);
+                    preDelay->read(out.r, n);
+                    preDelay->write(in.r, n);
+                    preDelayEmptied = preDelayEmptied && n == 0;
+                    break;
+                }
+                case kClear:
+                    diffuser->clear();
+                    preDelay->clear();
+                    preDelayEmptied = true;
+                    break;
+                case kApplyLength:
+                    diffuser->applyLength();
+                    preDelay->applyLength();
+                    break;
+            }
+        }
+        EXPECT_TRUE(allZero(diffuser->m_aDelay, CAllpassDelayBP::kSize)) << "case " << c;
+        if (preDelayEmptied) {
+            EXPECT_TRUE(allZero(preDelay->m_aDelay, CPreDelayBP::kSize)) << "case " << c;
+        }
+
+        auto fresh = std::make_unique<CAllpassDelayBP>();
+        fresh->m_iLength = diffuser->m_iLength;
+        fresh->m_iReadPtr = diffuser->m_iReadPtr;
+        fresh->applyLength();
+        fresh->m_iWritePtr = diffuser->m_iWritePtr;
+        for (int b = 0; b < 8; ++b) {
+            Block in, used, unused;
+            noise.fill(in);
+            diffuser->process(in.l, used.l, kBlockFrames);
+            fresh->process(in.l, unused.l, kBlockFrames);
+            ASSERT_EQ(std::memcmp(used.l, unused.l, sizeof used.l), 0) << "case " << c << " block " << b;
+        }
+    }
 }
 
 TEST(Reverb, LockKeepsEveryValueOnLoadInBothLayouts) {
