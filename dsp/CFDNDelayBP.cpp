@@ -54,9 +54,12 @@ void CFDNDelayBP::service() {
     m_uFresh = 0;
 }
 
-void CFDNDelayBP::modtick() {
+void CFDNDelayBP::advanceModulation() {
     m_fModPhase += m_fModFrequ;
     if (m_fModPhase > kTwoPi) m_fModPhase -= kTwoPi;
+}
+
+void CFDNDelayBP::aimModulation() {
     m_fModDelta =
         (m_fModAmount * CFastMath::fastSin(m_fModPhase) + static_cast<float>(m_iRunLength) - m_fModValue) /
         static_cast<float>(kBlock);

@@ -35,8 +35,16 @@ class CFDNDelayBP {
         m_uFresh = 0;
         m_oy1 = m_oy2 = 0.0f;
     }
-    // Render thread, once per block: advances the modulation.
-    void modtick();
+    // Render thread, once per block: advances the modulation and aims the block's reads.
+    void modtick() {
+        advanceModulation();
+        aimModulation();
+    }
+    // The modulation's clock alone, for a block that reads nothing (the reverb is off): the
+    // sweep goes on where it would be, and the step of the read position, which only a
+    // reading block uses, is worked out by that block's own modtick.
+    void advanceModulation();
+    void aimModulation();
     // Render thread: 32 outputs; ov gets them after the decay gain, `out` and `sum` add them.
     void read(float* ov, float* out, float* sum);
     // Render thread: read() of `count` (1..4) neighbouring lines at once, one per lane of a

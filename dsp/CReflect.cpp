@@ -1,6 +1,7 @@
 #include "dsp/CReflect.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -119,6 +120,7 @@ void CReflect::setTAIL_SIZE() {
         }
     }
     m_bDiffuserRequest.store(true, std::memory_order_release);
+    announceRequest();  // after the lines' new lengths too
 }
 
 int CReflect::setValue(int id, float value) {
@@ -133,6 +135,7 @@ int CReflect::setValue(int id, float value) {
                 // The clear is asked for first: a render thread that sees the new state also
                 // sees the request, and clears before it reads.
                 m_bClearRequest.store(true, std::memory_order_release);
+                announceRequest();
                 bREFLECT.store(on, std::memory_order_release);
             }
             break;
@@ -143,6 +146,7 @@ int CReflect::setValue(int id, float value) {
             m_PreDelayBlock.m_iLength = static_cast<unsigned>(
                 std::clamp(static_cast<int>(seconds * SAMPLERATE), kPreDelayMin, kPreDelayMax));
             m_bPreDelayRequest.store(true, std::memory_order_release);
+            announceRequest();
             break;
         }
         case 2:
@@ -297,9 +301,11 @@ void CReflect::updateSamplerate() {
 
 void CReflect::clear() {
     m_bClearRequest.store(true, std::memory_order_release);
+    announceRequest();
 }
 
 void CReflect::serviceRequests() {
+    if (!morv::fx::takeRequest(m_bAnyRequest)) return;
     for (auto& line : m_FDNBlock) line.service();
     if (morv::fx::takeRequest(m_bPreDelayRequest)) m_PreDelayBlock.applyLength();
     if (morv::fx::takeRequest(m_bDiffuserRequest))
@@ -320,28 +326,39 @@ void CReflect::serviceRequests() {
 void CReflect::CalculateTailFilter() {
     const float f = m_pTAIL_CUTOFF.m_fCurrentValue;
     const float sr = SAMPLERATE;
-    const float c = std::cos(6.283185f * f / sr);
-    const float b = std::sqrt((2.0f - c) * (2.0f - c) - 1.0f) - (2.0f - c);
-    const float k = 1.0f + f / (-0.5f * sr);
-    fTAIL_LP_A_I = 1.0f + b;
-    fTAIL_LP_B_I = b;
-    fTAIL_HP_A_I = 2.0f - k;
-    fTAIL_HP_B_I = k;
+    // Compared by their bits: a settled cutoff (and a NaN) is the same input as last block.
+    if (!m_bTailFilterKnown || std::bit_cast<uint32_t>(f) != std::bit_cast<uint32_t>(m_fTailFilterCutoff) ||
+        std::bit_cast<uint32_t>(sr) != std::bit_cast<uint32_t>(m_fTailFilterRate)) {
+        const float c = std::cos(6.283185f * f / sr);
+        const float b = std::sqrt((2.0f - c) * (2.0f - c) - 1.0f) - (2.0f - c);
+        const float k = 1.0f + f / (-0.5f * sr);
+        fTAIL_LP_A_I = 1.0f + b;
+        fTAIL_LP_B_I = b;
+        fTAIL_HP_A_I = 2.0f - k;
+        fTAIL_HP_B_I = k;
+        m_bTailFilterKnown = true;
+        m_fTailFilterCutoff = f;
+        m_fTailFilterRate = sr;
+    }
     fTAIL_LP_A_D = (fTAIL_LP_A_I - fTAIL_LP_A_II) / 32.0f;
     fTAIL_LP_B_D = (fTAIL_LP_B_I - fTAIL_LP_B_II) / 32.0f;
     fTAIL_HP_A_D = (fTAIL_HP_A_I - fTAIL_HP_A_II) / 32.0f;
     fTAIL_HP_B_D = (fTAIL_HP_B_I - fTAIL_HP_B_II) / 32.0f;
 }
 
-void CReflect::modtick() {
+void CReflect::tickClocks() {
     ++m_iModTicks;
     for (CParam* p : {&m_pINPUT_GAIN, &m_pTAIL_REVERB_TIME, &m_pTAIL_SIZE, &m_pTAIL_DELAY, &m_pTAIL_STEREO,
-                      &m_pTAIL_CUTOFF, &m_pTAIL_TONE})
+                      &m_pTAIL_CUTOFF, &m_pTAIL_TONE, &m_pTAIL_DIFFUSION, &m_pTAIL_ABSORPTION,
+                      &m_pOUTPUT_DRY_WET, &m_pTAIL_MODULATION})
         p->modtick();
+    for (auto& line : m_FDNBlock) line.advanceModulation();
+}
+
+void CReflect::modtick() {
+    tickClocks();
     CalculateTailFilter();
-    for (CParam* p : {&m_pTAIL_DIFFUSION, &m_pTAIL_ABSORPTION, &m_pOUTPUT_DRY_WET, &m_pTAIL_MODULATION})
-        p->modtick();
-    for (auto& line : m_FDNBlock) line.modtick();
+    for (auto& line : m_FDNBlock) line.aimModulation();
     const float w = m_pOUTPUT_DRY_WET.m_fCurrentValue;
     dry_value = std::sqrt(std::max(1.0f - w, 0.0f));
     wet_value = 0.1f * w;
@@ -372,8 +389,11 @@ void CReflect::process(float** in, float** out) {
     // The switch is read before the requests: whoever switched on asked for the clear first.
     const bool on = bREFLECT.load(std::memory_order_acquire);
     serviceRequests();
+    if (!on) {
+        tickClocks();
+        return;
+    }
     modtick();
-    if (!on) return;
 
     for (unsigned i = 0; i < kBlock; ++i) inputsum[i] = morv::fx::finiteOr0(in[0][i] + in[1][i]);
     std::memset(fdn_sum, 0, sizeof(fdn_sum));

@@ -39,7 +39,7 @@ class CReflect : public CIModule {
     CReflect();
     ~CReflect() override = default;
 
-    // Control tick, at the start of every process (also while off).
+    // Control tick, at the start of every process (while off, only its clocks: see tickClocks).
     void modtick() override;
     int setValue(int id, float value) override;
     float getValue(int id) override;
@@ -119,10 +119,24 @@ class CReflect : public CIModule {
     // Rebuilds lines and diffusers for the present size, reverb time, absorption and depth.
     void setTAIL_SIZE();
     void CalculateTailFilter();
+    // What of the control tick a block that is off still needs: the smoothers and the lines'
+    // modulation phases run on, so that switching on finds them where they would be. The
+    // rest (tail filter steps, read steps, dry and wet gains) is worked out anew by every
+    // block that reads it.
+    void tickClocks();
+    // Marks that a request below was left: the render thread looks at them one by one only
+    // then. Stored after the request itself.
+    void announceRequest() { m_bAnyRequest.store(true, std::memory_order_release); }
     void serviceRequests();
     void diffuse(int side, float* block);
 
     std::atomic<bool> m_bClearRequest{false};
     std::atomic<bool> m_bDiffuserRequest{false};
     std::atomic<bool> m_bPreDelayRequest{false};
+    std::atomic<bool> m_bAnyRequest{false};
+    // The tail filter's coefficients follow the cutoff and the rate alone: kept with the two
+    // they were worked out for.
+    bool m_bTailFilterKnown = false;
+    float m_fTailFilterCutoff = 0.0f;
+    float m_fTailFilterRate = 0.0f;
 };

@@ -195,6 +195,81 @@ TEST(Reverb, EmptiedRingsHoldNothingOfWhatWasWritten) {
     }
 }
 
+// A reverb that is off runs only the clocks of its control tick. Switched on after any number
+// of off blocks (modulation phases wrapping round included), it must sound to the bit as one
+// that ran its full tick all along, with smoothers gliding while it was off.
+TEST(Reverb, OffBlocksKeepTheClocksOfTheFullTick) {
+    struct Case {
+        float modulation;
+        int offBlocks;
+    };
+    const Case cases[] = {{0.0f, 1}, {0.1f, 0}, {0.1f, 37}, {1.0f, 37}, {1.0f, 3500}};
+    for (const Case& c : cases) {
+        auto clocks = std::make_unique<CReflect>(), full = std::make_unique<CReflect>();
+        fxtest::Noise noise;
+        for (CReflect* fx : {clocks.get(), full.get()}) {
+            fx->setValue(10, c.modulation);
+            fx->setValue(4, 0.5f);
+            Block block;
+            fx->process(block.ch, block.ch);  // takes the settings' requests
+        }
+        for (int b = 0; b < c.offBlocks; ++b) {
+            if (b == c.offBlocks / 2) {
+                for (CReflect* fx : {clocks.get(), full.get()}) {
+                    fx->setValue(8, 0.9f);
+                    fx->setValue(7, 0.8f);
+                    fx->setValue(6, 0.2f);
+                }
+            }
+            Block block;
+            noise.fill(block);
+            clocks->process(block.ch, block.ch);
+            full->modtick();
+        }
+        for (int k = 0; k < CReflect::kLines; ++k)
+            ASSERT_EQ(std::bit_cast<uint32_t>(clocks->m_FDNBlock[k].m_fModPhase),
+                      std::bit_cast<uint32_t>(full->m_FDNBlock[k].m_fModPhase))
+                << "modulation " << c.modulation << " off " << c.offBlocks << " line " << k;
+        clocks->setValue(0, 1.0f);
+        full->setValue(0, 1.0f);
+        for (int b = 0; b < 60; ++b) {
+            Block a, f;
+            noise.fill(a);
+            f = a;
+            clocks->process(a.ch, a.ch);
+            full->process(f.ch, f.ch);
+            ASSERT_EQ(std::memcmp(a.l, f.l, sizeof a.l), 0) << "modulation " << c.modulation << " off " << c.offBlocks;
+            ASSERT_EQ(std::memcmp(a.r, f.r, sizeof a.r), 0) << "modulation " << c.modulation << " off " << c.offBlocks;
+        }
+    }
+}
+
+// The tail filter keeps its coefficients while the cutoff and the rate stay the same to the
+// bit; they must always be those worked out anew for the present cutoff and rate.
+TEST(Reverb, KeptTailFilterMatchesOneWorkedOutAnew) {
+    struct Step {
+        float cutoff;  // setting 8, set immediately by placing the smoother
+        float rate;
+        int ticks;
+    };
+    const Step steps[] = {{0.5f, 48000.0f, 3}, {0.7f, 48000.0f, 1}, {0.5f, 48000.0f, 2},
+                          {0.5f, 44100.0f, 1}, {0.5f, 48000.0f, 1}, {0.0f, 96000.0f, 2}};
+    auto kept = std::make_unique<CReflect>();
+    for (const Step& step : steps) {
+        fxtest::RateScope rate(step.rate);
+        kept->m_pTAIL_CUTOFF.set(step.cutoff, 40.0f * std::exp2(8.0f * step.cutoff), true);
+        for (int t = 0; t < step.ticks; ++t) {
+            auto anew = std::make_unique<CReflect>();
+            anew->m_pTAIL_CUTOFF = kept->m_pTAIL_CUTOFF;
+            kept->modtick();
+            anew->modtick();
+            const float keptI[] = {kept->fTAIL_LP_A_I, kept->fTAIL_LP_B_I, kept->fTAIL_HP_A_I, kept->fTAIL_HP_B_I};
+            const float anewI[] = {anew->fTAIL_LP_A_I, anew->fTAIL_LP_B_I, anew->fTAIL_HP_A_I, anew->fTAIL_HP_B_I};
+            ASSERT_EQ(std::memcmp(keptI, anewI, sizeof keptI), 0) << step.cutoff << " at " << step.rate;
+        }
+    }
+}
+
 TEST(Reverb, LockKeepsEveryValueOnLoadInBothLayouts) {
     for (int version : {302, 0}) {
         auto fx = std::make_unique<CReflect>();
