@@ -344,10 +344,8 @@ void CIEffect::runEffect(unsigned id, float** channels, unsigned count) {
 void CIEffect::processSlice(float** channels, unsigned count) {
     float* left = channels[0];
     float* right = channels[1];
-    for (unsigned i = 0; i < count; ++i) {
-        input_l[i] = left[i];
-        input_r[i] = right[i];
-    }
+    std::memcpy(input_l, left, count * sizeof(float));
+    std::memcpy(input_r, right, count * sizeof(float));
     if (!(iparam[kOnOff] > 0.5f)) return;  // off: the block passes untouched
     for (unsigned slot = 0; slot < kSlots; ++slot) runEffect(m_FX[slot], channels, count);
     // The two glides step per sample, each a serial chain; taken apart from the mix, the mix

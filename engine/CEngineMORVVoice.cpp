@@ -951,14 +951,30 @@ void CEngineMORV::_finishBlock(float** out, bool showAllParts) {
 
     const int edited = (rrprog + currentTimbre) & 3;
     float* spectrum = fftBuffer.load(std::memory_order_acquire);
-    for (int i = 0; i < kFrames; ++i) {
-        out[0][i] = faLROut[0][0][i] + faLROut[1][0][i] + faLROut[2][0][i] + faLROut[3][0][i];
-        out[1][i] = faLROut[0][1][i] + faLROut[1][1][i] + faLROut[2][1][i] + faLROut[3][1][i];
+    // Four frames at a time, the parts added in their order as one frame at a time would;
+    // each group is read before it is written, as each frame was.
+    using Lanes = float __attribute__((vector_size(16)));
+    constexpr int kLanes = sizeof(Lanes) / sizeof(float);
+    static_assert(kFrames % kLanes == 0);
+    auto lanes = [](const float* from) {
+        Lanes x;
+        std::memcpy(&x, from, sizeof x);
+        return x;
+    };
+    for (int i = 0; i < kFrames; i += kLanes) {
+        for (int side = 0; side < 2; ++side) {
+            const Lanes sum = lanes(&faLROut[0][side][i]) + lanes(&faLROut[1][side][i]) +
+                              lanes(&faLROut[2][side][i]) + lanes(&faLROut[3][side][i]);
+            std::memcpy(&out[side][i], &sum, sizeof sum);
+        }
         // A morphed pair sounds in two parts at once: its displays show the sum.
-        outputBuffer[0][i] = showAllParts ? out[0][i] : faLROut[edited][0][i];
-        outputBuffer[1][i] = showAllParts ? out[1][i] : faLROut[edited][1][i];
-        if (spectrum) _spectrumTap(outputBuffer[0][i] + outputBuffer[1][i]);
+        for (int side = 0; side < 2; ++side) {
+            const Lanes shown = showAllParts ? lanes(&out[side][i]) : lanes(&faLROut[edited][side][i]);
+            std::memcpy(&outputBuffer[side][i], &shown, sizeof shown);
+        }
     }
+    if (spectrum)
+        for (int i = 0; i < kFrames; ++i) _spectrumTap(outputBuffer[0][i] + outputBuffer[1][i]);
 }
 
 void CEngineMORV::_beginBlockTables() {
