@@ -40,21 +40,27 @@ Lanes finiteOr0(Lanes x) {
     return reinterpret_cast<Lanes>(reinterpret_cast<MaskLanes>(x) & finite);
 }
 
-// out = g (w out + (1 - w) dry) per sample: the same float operations in lanes, then one by
-// one for the samples past the last whole group. The dry copy is cleaned like every effect's
-// input: 0 x NaN would still be NaN.
-void mixDryWet(float* out, const float* dry, const float* w, const float* g, unsigned count) {
+// out = g (w out + (1 - w) dry) per sample and side: the same float operations in lanes, then
+// one by one for the samples past the last whole group. The dry copy is cleaned like every
+// effect's input: 0 x NaN would still be NaN.
+void mixDryWet(float* const (&out)[2], const float* const (&dry)[2], const float* w, const float* g,
+               unsigned count) {
     unsigned i = 0;
     for (; i + kLanes <= count; i += kLanes) {
-        Lanes o, d, wi, gi;
-        std::memcpy(&o, out + i, sizeof o);
-        std::memcpy(&d, dry + i, sizeof d);
+        Lanes wi, gi;
         std::memcpy(&wi, w + i, sizeof wi);
         std::memcpy(&gi, g + i, sizeof gi);
-        const Lanes mixed = gi * (wi * o + (1.0f - wi) * finiteOr0(d));
-        std::memcpy(out + i, &mixed, sizeof mixed);
+        for (int side = 0; side < 2; ++side) {
+            Lanes o, d;
+            std::memcpy(&o, out[side] + i, sizeof o);
+            std::memcpy(&d, dry[side] + i, sizeof d);
+            const Lanes mixed = gi * (wi * o + (1.0f - wi) * finiteOr0(d));
+            std::memcpy(out[side] + i, &mixed, sizeof mixed);
+        }
     }
-    for (; i < count; ++i) out[i] = g[i] * (w[i] * out[i] + (1.0f - w[i]) * morv::fx::finiteOr0(dry[i]));
+    for (; i < count; ++i)
+        for (int side = 0; side < 2; ++side)
+            out[side][i] = g[i] * (w[i] * out[side][i] + (1.0f - w[i]) * morv::fx::finiteOr0(dry[side][i]));
 }
 
 }  // namespace
@@ -352,8 +358,7 @@ void CIEffect::processSlice(float** channels, unsigned count) {
     // runs in lanes, and a settled glide costs no steps at all.
     float wet[kBlockFrames], gain[kBlockFrames];
     CParam::modtickRuns(m_pOUTPUT_DRY_WET, wet, m_pOUTPUT_GAIN, gain, count);
-    mixDryWet(left, input_l, wet, gain, count);
-    mixDryWet(right, input_r, wet, gain, count);
+    mixDryWet({left, right}, {input_l, input_r}, wet, gain, count);
 }
 
 void CIEffect::processBlock(float** channels, unsigned count) {

@@ -52,6 +52,7 @@ void CParam::modtickRuns(CParam& a, float* aValues, CParam& b, float* bValues, u
     const Lanes target = {a.m_fValue, b.m_fValue, 0.0f, 0.0f};
     const Lanes factor = {a.m_fSetFactor, b.m_fSetFactor, 0.0f, 0.0f};
     Lanes current = {a.m_fCurrentValue, b.m_fCurrentValue, 0.0f, 0.0f};
+#pragma GCC unroll 4
     for (unsigned i = 0; i < count; ++i) {
         current = current + factor * (target - current + 1e-12f);
         aValues[i] = current[0];
