@@ -157,6 +157,9 @@ public:
     // shaper curves) and the parts' checked module inputs. processMORV does it first; code
     // that runs single steps calls it too.
     void _beginBlockTables();
+    // The block's tables and curves alone; each part's inputs then as its first voice renders.
+    void _beginBlockCurves();
+    void _takeBlockInputs(int k);
     // The module steps: each advances voice v by one sample; _AMP also takes the sample's
     // position j = 1..32 in the block. Public so that tests and the benchmark can run them
     // on prepared records. A step called without `in` checks the part's input indexes
@@ -671,8 +674,9 @@ private:
         const sSegment* reson24cc = nullptr;
         const sSegment* reson18cc = nullptr;
         const float* shaper[kParts] = {};
-        // The parts' module inputs, checked for the block.
+        // The parts' module inputs, checked for the block (a bit per part in `inputsTaken`).
         morv::voice::Inputs inputs[kParts] = {};
+        unsigned inputsTaken = 0;
     };
     sBlockTables m_block;
     // Shaper curve row of each part (0 the editable curve), -1 until one is selected. The

@@ -916,12 +916,13 @@ void CEngineMORV::processMORV(float** out) {
 }
 
 void CEngineMORV::_renderBlock(float** out) {
-    _beginBlockTables();
+    _beginBlockCurves();
     std::memset(faLROut, 0, sizeof faLROut);
 
     // The voice count may change while we render (another thread sets it): read it per voice.
     for (int v = 0; v < m_iMaxNumVoices && v < kVoices; ++v) {
         if (iVSVoiceMuteCounter[v] > 100) continue;
+        _takeBlockInputs(vi[v].cTIMBRE & 3);
         int b = v + 1;
         while (b < m_iMaxNumVoices && b < kVoices && iVSVoiceMuteCounter[b] > 100) ++b;
         if (b < m_iMaxNumVoices && b < kVoices && CEngineMORVVoiceLoop::sideBySide(*this, v, b)) {
@@ -978,6 +979,11 @@ void CEngineMORV::_finishBlock(float** out, bool showAllParts) {
 }
 
 void CEngineMORV::_beginBlockTables() {
+    _beginBlockCurves();
+    for (int k = 0; k < kParts; ++k) _takeBlockInputs(k);
+}
+
+void CEngineMORV::_beginBlockCurves() {
     m_block.filterLimiter = ::TLShapes.FilterLimiter;
     m_block.outputLimiter = ::TLShapes.OutputLimiter;
     m_block.lp6dBA = TLParameter.table(CTLParameter::Table::LP6dBCutoffToA);
@@ -990,13 +996,21 @@ void CEngineMORV::_beginBlockTables() {
         const float* curve = p[k].cWS1_SHBASE_PTR;
         if (curve && m_iShaperRow[k] == 0) curve = partTables[k].TLShapes.customShape();
         m_block.shaper[k] = curve;
-        m_block.inputs[k] = morv::voice::Inputs::of(p[k]);
-        m_block.inputs[k].splitsBlock = CEngineMORVVoiceLoop::splitsBlock(p[k], m_block.inputs[k]);
-        m_block.inputs[k].limitsFilter1Block =
-            CEngineMORVVoiceLoop::limitsFilter1Block(p[k], m_block.inputs[k]);
-        m_block.inputs[k].filter1FourStages = p[k].cFLT_TYP == 6;
-        m_block.inputs[k].ampFollowsLadder = CEngineMORVVoiceLoop::ampFollowsLadder(p[k], m_block.inputs[k]);
     }
+    m_block.inputsTaken = 0;
+}
+
+// A part's inputs are checked when the block first renders one of its voices: most blocks
+// sound one or two parts of the four.
+void CEngineMORV::_takeBlockInputs(int k) {
+    if (m_block.inputsTaken & (1u << k)) return;
+    m_block.inputsTaken |= 1u << k;
+    morv::voice::Inputs& in = m_block.inputs[k];
+    in = morv::voice::Inputs::of(p[k]);
+    in.splitsBlock = CEngineMORVVoiceLoop::splitsBlock(p[k], in);
+    in.limitsFilter1Block = CEngineMORVVoiceLoop::limitsFilter1Block(p[k], in);
+    in.filter1FourStages = p[k].cFLT_TYP == 6;
+    in.ampFollowsLadder = CEngineMORVVoiceLoop::ampFollowsLadder(p[k], in);
 }
 
 void CEngineMORV::_renderVoice(int v) {
