@@ -2,10 +2,12 @@
 // The conversion and LFO tables one control tick reads, taken once per pass so that a rebuild
 // published in the middle of a tick is picked up whole by the next one, and the lookup every
 // pass uses.
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstddef>
-#include <emmintrin.h>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -88,37 +90,6 @@ inline bool tickProcesses(int counter, int v, int lastVoice) {
     return counter < kFinishedFrom || counter > kFinishedTo || v == lastVoice;
 }
 
-// One past the highest of the first `voices` voices that the per-voice passes process, and at
-// least 1 (the matrix pass rebuilds voice 0 whatever its state). The round robin fills the
-// voices from the bottom, so with few notes sounding most voices sit finished above the last
-// one in use; a pass walks up to this end only, instead of asking each of them its counter.
-// Exact as long as the walk changes no counter but that of the voice it processes, so that a
-// voice above the end stays one the pass would skip. Four counters are tested at once: a
-// counter is finished when counter - kFinishedFrom, taken unsigned, is at most the range's width
-// (compared signed with the sign bits flipped, as SSE2 has no unsigned compare). Out of line:
-// inlined, it leaves each walk an instruction a voice longer (its end no longer compared in memory).
-[[gnu::noinline]] inline int tickedVoiceEnd(const int* counters, int voices, int lastVoice) {
-    constexpr int kWidth = kFinishedTo - kFinishedFrom;
-    const auto finished = [&](int v) { return !tickProcesses(counters[v], v, lastVoice); };
-    int end = voices;
-    while (end > 1 && (end & 3) != 0 && finished(end - 1)) --end;
-    if ((end & 3) == 0) {
-        const __m128i from = _mm_set1_epi32(kFinishedFrom);
-        const __m128i sign = _mm_set1_epi32(INT_MIN);
-        const __m128i widest = _mm_set1_epi32(INT_MIN + kWidth);
-        while (end >= 8) {
-            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(counters + end - 4));
-            const __m128i beyond = _mm_cmpgt_epi32(_mm_xor_si128(_mm_sub_epi32(c, from), sign), widest);
-            if (_mm_movemask_epi8(beyond) != 0) break;
-            end -= 4;
-        }
-        while (end > 1 && finished(end - 1)) --end;
-    }
-    // The group test leaves out the most recent voice, which is always processed.
-    if (lastVoice >= end && lastVoice < voices) end = lastVoice + 1;
-    return end;
-}
-
 // Which voices a per-voice pass processes, as one range: from the lowest to one past the highest
 // of the first `voices` (both 0 when there is none), and whether every voice between them is
 // processed. While notes sound that is the common case (the round robin hands out the voices in
@@ -167,6 +138,15 @@ inline VoiceWalk voiceWalk(const int* counters, int voices, int lastVoice) {
     const Mask range = width == 128 ? ~static_cast<Mask>(0) : (static_cast<Mask>(1) << width) - 1;
     walk.everyVoice = (mask >> walk.begin) == range;
     return walk;
+}
+
+// One past the highest of the first `voices` voices that the per-voice passes process, and at
+// least 1 (the matrix pass rebuilds voice 0 whatever its state): the end of the pass's walk.
+// Exact as long as the walk changes no counter but that of the voice it processes, so that a
+// voice above the end stays one the pass would skip. Out of line: inlined, it left each walk an
+// instruction a voice longer (its end no longer compared in memory).
+[[gnu::noinline]] inline int tickedVoiceEnd(const int* counters, int voices, int lastVoice) {
+    return std::max(voiceWalk<128>(counters, voices, lastVoice).end, 1);
 }
 
 // 2^x as exp2f gives it, without the call where that is exactly 1: below 2^-26 in magnitude
