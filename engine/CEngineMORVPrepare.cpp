@@ -88,8 +88,11 @@ void rampOrJump(float& ii, float& d, float target, float k, float limit) {
 }
 
 // The step is held to the int range (it can leave it only unshifted): one test of whether it
-// fits, rather than one against each end.
+// fits, rather than one against each end. A ramp that has arrived (at its target, step 0)
+// would be given the same step and value again: held notes spend most ticks there, and the
+// two compares are cheaper than the 64-bit step and its range test.
 void rampIncrement(int32_t& ii, int32_t& d, int32_t target, int shift) {
+    if (target == ii && d == 0) return;
     const int64_t step = (static_cast<int64_t>(target) - ii) >> shift;
     int32_t held = static_cast<int32_t>(step);
     if (held != step) [[unlikely]]

@@ -424,21 +424,27 @@ TEST_F(AudioPrepare, SingleFloatRampsFollowTheRuleForEveryValue) {
 
 // The integer ramps hold their step to the int range (only an unshifted step can leave it)
 // and snap to the target when the step is 0: for every shift and extreme increments the
-// running value and the step must be the plain rule's.
+// running value and the step must be the plain rule's, whatever step the last block left (a
+// ramp already at its target keeps its record only when that step was 0 too).
 TEST_F(AudioPrepare, IncrementRampsHoldTheirStepsForEveryShift) {
     const struct {
-        int32_t target, running;
+        int32_t target, running, lastStep;
     } values[] = {
-        {INT32_MAX, INT32_MIN},
-        {INT32_MIN, INT32_MAX},
-        {INT32_MAX, -1},
-        {-2, INT32_MAX},
-        {INT32_MIN, 1},
-        {5, 3},
-        {3, 5},
-        {-1, 0},
-        {0, -31},
-        {100, 100},
+        {INT32_MAX, INT32_MIN, 0},
+        {INT32_MIN, INT32_MAX, 0},
+        {INT32_MAX, -1, 0},
+        {-2, INT32_MAX, 0},
+        {INT32_MIN, 1, 0},
+        {5, 3, 0},
+        {3, 5, 0},
+        {-1, 0, 0},
+        {0, -31, 0},
+        {100, 100, 0},
+        {100, 100, 7},
+        {-5, -5, INT32_MIN},
+        {0, 0, -1},
+        {INT32_MAX, INT32_MAX, INT32_MAX},
+        {4, 3, 0},
     };
     part().cMUTEMODUL = part(1).cMUTEMODUL = 0;
     sVoiceI& v = vi();
@@ -450,6 +456,7 @@ TEST_F(AudioPrepare, IncrementRampsHoldTheirStepsForEveryShift) {
             v.cFIRST_I = 0;
             v.cOSC1_FRQD_I = v.cOSC2_FRQD_I = value.target;
             w.cOSC1_FRQ_II = w.cOSC2_FRQ_II = value.running;
+            w.cOSC1_FRQ_D = w.cOSC2_FRQ_D = value.lastStep;
             synth->_Modulation4CPP();
             const int64_t step = (static_cast<int64_t>(value.target) - value.running) >> shift;
             const int32_t held = static_cast<int32_t>(std::clamp<int64_t>(step, INT32_MIN, INT32_MAX));
