@@ -1052,14 +1052,28 @@ void CEngineMORV::_ENVELOPES(int v) {
     }
 }
 
+// The first eight sources in one vector of eight where the build has them (two of four in the
+// baseline build, as before), the last four in one of four: each sample's step is a chain of one
+// add per vector, unrolled so that the loop's own count and jump do not cost as much as the adds.
+using Float8 = float __attribute__((vector_size(32)));
+static_assert(kModSources == 8 + 4);
+
 void CEngineMORVVoiceLoop::stepEnvelopes(sVoiceII& w) {
     unsigned char* const row = reinterpret_cast<unsigned char*>(&w) + VII::cMEG1_OUT * sizeof(float);
-    Float4 value[3], step[3];
-    std::memcpy(value, row, sizeof value);
-    std::memcpy(step, row + kModSources * sizeof(float), sizeof step);
-    for (int j = 0; j < kFrames; ++j)
-        for (int k = 0; k < 3; ++k) value[k] += step[k];
-    std::memcpy(row, value, sizeof value);
+    unsigned char* const steps = row + kModSources * sizeof(float);
+    Float8 first, firstStep;
+    Float4 last, lastStep;
+    std::memcpy(&first, row, sizeof first);
+    std::memcpy(&last, row + sizeof first, sizeof last);
+    std::memcpy(&firstStep, steps, sizeof firstStep);
+    std::memcpy(&lastStep, steps + sizeof firstStep, sizeof lastStep);
+#pragma GCC unroll 8
+    for (int j = 0; j < kFrames; ++j) {
+        first += firstStep;
+        last += lastStep;
+    }
+    std::memcpy(row, &first, sizeof first);
+    std::memcpy(row + sizeof first, &last, sizeof last);
 }
 
 void CEngineMORV::_AMP(int v, int j, const morv::voice::Inputs* in) {
