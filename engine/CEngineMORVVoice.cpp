@@ -79,12 +79,15 @@ struct CEngineMORVVoiceLoop {
         return PinkLanes::load(
             {s.fPinkBuf1[v], s.fPinkBuf2[v], s.fPinkBuf3[v], s.fPinkBuf4[v], s.fPinkBuf5[v], s.fPinkBuf6[v]});
     }
+    // Lane by lane into the buffers: through a copy on the stack and a table of the buffers, it
+    // cost a pair five times as much.
     static void keepPink(CEngineMORV& s, int v, const PinkLanes& lanes) {
-        float state[6];
-        lanes.store(state);
-        float* const buffers[6] = {s.fPinkBuf1, s.fPinkBuf2, s.fPinkBuf3,
-                                   s.fPinkBuf4, s.fPinkBuf5, s.fPinkBuf6};
-        for (int i = 0; i < 6; ++i) buffers[i][v] = state[i];
+        s.fPinkBuf1[v] = lanes.low[0];
+        s.fPinkBuf2[v] = lanes.low[1];
+        s.fPinkBuf3[v] = lanes.low[2];
+        s.fPinkBuf4[v] = lanes.low[3];
+        s.fPinkBuf5[v] = lanes.high[0];
+        s.fPinkBuf6[v] = lanes.high[1];
     }
     // The noise step of the voice loop: white noise as in the synth's own step, pink noise (when
     // the part uses it) from the lanes.
