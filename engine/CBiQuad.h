@@ -76,11 +76,12 @@ class CBiQuad {
                              CBiQuad& secondB, const float* xb, int n, float (&last)[4]) {
         using Lanes = float __attribute__((vector_size(16)));
         CBiQuad* const f[4] = {&firstA, &secondA, &firstB, &secondB};
-        Lanes a0 = {}, a1 = {}, a2 = {}, a3 = {}, a4 = {}, x1 = {}, x2 = {}, y1 = {}, y2 = {};
-        for (int k = 0; k < 4; ++k) {
-            a0[k] = f[k]->m_a0, a1[k] = f[k]->m_a1, a2[k] = f[k]->m_a2, a3[k] = f[k]->m_a3, a4[k] = f[k]->m_a4;
-            x1[k] = f[k]->m_x1, x2[k] = f[k]->m_x2, y1[k] = f[k]->m_y1, y2[k] = f[k]->m_y2;
-        }
+        // The histories and the first four coefficients as rows of four, turned into lanes: a
+        // value at a time, they took about three times the instructions.
+        Lanes x1, x2, y1, y2, a0, a1, a2, a3;
+        transpose(f, &CBiQuad::m_x1, x1, x2, y1, y2);
+        transpose(f, &CBiQuad::m_a0, a0, a1, a2, a3);
+        const Lanes a4 = {f[0]->m_a4, f[1]->m_a4, f[2]->m_a4, f[3]->m_a4};
         const auto step = [&](Lanes in) {
             const Lanes y = a0 * in + a1 * x1 + a2 * x2 - a3 * y1 - a4 * y2;
             x2 = x1;
@@ -102,10 +103,10 @@ class CBiQuad {
             step(__builtin_shufflevector(a, b, 3, 3, 7, 7));
         }
         for (; i < n; ++i) step(Lanes{xa[i], xa[i], xb[i], xb[i]});
-        for (int k = 0; k < 4; ++k) {
-            f[k]->m_x1 = x1[k], f[k]->m_x2 = x2[k], f[k]->m_y1 = y1[k], f[k]->m_y2 = y2[k];
-            last[k] = y1[k];
-        }
+        std::memcpy(last, &y1, sizeof last);
+        Lanes rows[4];
+        transposed(x1, x2, y1, y2, rows);
+        for (int k = 0; k < 4; ++k) std::memcpy(&f[k]->m_x1, &rows[k], sizeof rows[k]);
     }
     void init() { m_x1 = m_x2 = m_y1 = m_y2 = 0.0f; }
     // Takes another section's design (coefficients and gain); the histories stay.
@@ -113,6 +114,8 @@ class CBiQuad {
 
     // A second coefficient set and three factors that the filter operations do not use.
     float m_a0_i, m_a1_i, m_a2_i, m_a3_i, m_a4_i;
+    // The histories side by side, then the coefficients: tickTwoPairs reads each run of four
+    // in one load.
     float m_x1 = 0.0f, m_x2 = 0.0f, m_y1 = 0.0f, m_y2 = 0.0f;
     // b0/a0, b1/a0, b2/a0, a1/a0, a2/a0.
     float m_a0, m_a1, m_a2, m_a3, m_a4;
@@ -122,6 +125,24 @@ class CBiQuad {
     float coeffTransfer[5];
 
   private:
+    using Rows = float __attribute__((vector_size(16)));
+    // Four sections' runs of four floats from `first` (m_x1 or m_a0) as four vectors of one
+    // field each, a section per lane; and back.
+    static void transpose(CBiQuad* const (&f)[4], float CBiQuad::*first, Rows& r0, Rows& r1, Rows& r2,
+                          Rows& r3) {
+        Rows rows[4];
+        for (int k = 0; k < 4; ++k) std::memcpy(&rows[k], &(f[k]->*first), sizeof rows[k]);
+        transposed(rows[0], rows[1], rows[2], rows[3], rows);
+        r0 = rows[0], r1 = rows[1], r2 = rows[2], r3 = rows[3];
+    }
+    static void transposed(Rows a, Rows b, Rows c, Rows d, Rows (&out)[4]) {
+        const Rows ab01 = __builtin_shufflevector(a, b, 0, 4, 1, 5), cd01 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+        const Rows ab23 = __builtin_shufflevector(a, b, 2, 6, 3, 7), cd23 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+        out[0] = __builtin_shufflevector(ab01, cd01, 0, 1, 4, 5);
+        out[1] = __builtin_shufflevector(ab01, cd01, 2, 3, 6, 7);
+        out[2] = __builtin_shufflevector(ab23, cd23, 0, 1, 4, 5);
+        out[3] = __builtin_shufflevector(ab23, cd23, 2, 3, 6, 7);
+    }
     void shift(float x, float y) {
         m_x2 = m_x1;
         m_x1 = x;

@@ -378,13 +378,17 @@ void filter1Ladders(sVoiceII* const (&w)[N], const sVoiceI* const (&c)[N], const
         (*w[0]).*field = value[0];
         if (N == 2) (*w[N - 1]).*field = value[1];
     };
-    __m128 cutoff = lanes(&sVoiceII::cFLT_CUTOFF_II), reson = lanes(&sVoiceII::cFLT_RESON_II);
-    __m128 drive = lanes(&sVoiceII::cFLT_DRIVE_II), shift = lanes(&sVoiceII::cFLT_SHIFT_II);
+    // The four ramps two to a vector, the voices' cutoffs and drives in the low lanes (where
+    // the conversions to double read them), their resonances and shifts in the high ones: two
+    // adds a sample instead of four, and four registers fewer in a loop that ran out of them.
+    const auto paired = [](__m128 low, __m128 high) { return _mm_movelh_ps(low, high); };
+    __m128 cutoffReson = paired(lanes(&sVoiceII::cFLT_CUTOFF_II), lanes(&sVoiceII::cFLT_RESON_II));
+    __m128 driveShift = paired(lanes(&sVoiceII::cFLT_DRIVE_II), lanes(&sVoiceII::cFLT_SHIFT_II));
+    const __m128 cutoffResonD = paired(lanes(&sVoiceII::cFLT_CUTOFF_D), lanes(&sVoiceII::cFLT_RESON_D));
+    const __m128 driveShiftD = paired(lanes(&sVoiceII::cFLT_DRIVE_D), lanes(&sVoiceII::cFLT_SHIFT_D));
     __m128 old1 = lanes(&sVoiceII::cFLT_OLD1), old2 = lanes(&sVoiceII::cFLT_OLD2);
     __m128 old3 = lanes(&sVoiceII::cFLT_OLD3), old4 = lanes(&sVoiceII::cFLT_OLD4);
     __m128 resoInp = lanes(&sVoiceII::cFLT_RESOINP), dcZ = lanes(&sVoiceII::cAC_Z4);
-    const __m128 cutoffD = lanes(&sVoiceII::cFLT_CUTOFF_D), resonD = lanes(&sVoiceII::cFLT_RESON_D);
-    const __m128 driveD = lanes(&sVoiceII::cFLT_DRIVE_D), shiftD = lanes(&sVoiceII::cFLT_SHIFT_D);
     const __m128 gain = lanes(&sVoiceII::cFLT_GAIN_II);
     const __m128 blockCutoff = _mm_setr_ps(c[0]->cFLT_CUTOFF, c[N - 1]->cFLT_CUTOFF, 0.0f, 0.0f);
     const __m128 blockReson = _mm_setr_ps(c[0]->cFLT_RESON, c[N - 1]->cFLT_RESON, 0.0f, 0.0f);
@@ -398,22 +402,23 @@ void filter1Ladders(sVoiceII* const (&w)[N], const sVoiceI* const (&c)[N], const
     for (int i = 0; i < count; ++i) {
         const __m128 input = _mm_setr_ps(in[0][i], N == 2 ? in[N - 1][i] : 0.0f, 0.0f, 0.0f);
         // The saturated input (saturate() lane by lane: pair index offset into 0..4095).
-        drive += driveD;
-        const __m128 u = drive * input + resoInp;
+        driveShift += driveShiftD;
+        // The shifts meet the input's empty high lanes: nothing reads what they make there.
+        const __m128 u = driveShift * input + resoInp;
         std::ptrdiff_t k0, k1;
         morv::filter::pairIndexLanes(u, -2048.0f, 2047.0f, 2048, k0, k1);
         const __m128 pair = _mm_unpacklo_ps(loadPair(curve + 2 * k0), loadPair(curve + 2 * k1));
         const __m128 e = u * pair + _mm_movehl_ps(pair, pair);
 
-        cutoff += cutoffD;
-        reson += resonD;
-        shift += shiftD;
-        const __m128d control =
-            _mm_cvtps_pd(kRamped ? cutoff : blockCutoff) + 0.2 * _mm_cvtps_pd(shift) * _mm_cvtps_pd(input);
+        cutoffReson += cutoffResonD;
+        const __m128 shift = _mm_movehl_ps(driveShift, driveShift);
+        const __m128d control = _mm_cvtps_pd(kRamped ? cutoffReson : blockCutoff) +
+                                0.2 * _mm_cvtps_pd(shift) * _mm_cvtps_pd(input);
         __m128 scale, a, b;
         morv::filter::transferLadderLanes(resonTable, tableA, tableA + kLadderB, control, scale, a, b);
+        const __m128 reson = _mm_movehl_ps(cutoffReson, cutoffReson);
         const __m128 k = splat(-1024.0f) * (kRamped ? reson : blockReson) * scale;
-        if (!kRamped) reson = k;
+        if (!kRamped) cutoffReson = _mm_movelh_ps(cutoffReson, k);
         const __m128 a2 = a * a;
         old1 = (kFour ? a2 * a2 : a2 * a) * e + b * old1;
         old2 = b * old2 + old1;
@@ -429,10 +434,10 @@ void filter1Ladders(sVoiceII* const (&w)[N], const sVoiceI* const (&c)[N], const
         y -= dcZ;
         sink(i, runs.process(y));
     }
-    keep(&sVoiceII::cFLT_CUTOFF_II, cutoff);
-    keep(&sVoiceII::cFLT_RESON_II, reson);
-    keep(&sVoiceII::cFLT_DRIVE_II, drive);
-    keep(&sVoiceII::cFLT_SHIFT_II, shift);
+    keep(&sVoiceII::cFLT_CUTOFF_II, cutoffReson);
+    keep(&sVoiceII::cFLT_RESON_II, _mm_movehl_ps(cutoffReson, cutoffReson));
+    keep(&sVoiceII::cFLT_DRIVE_II, driveShift);
+    keep(&sVoiceII::cFLT_SHIFT_II, _mm_movehl_ps(driveShift, driveShift));
     keep(&sVoiceII::cFLT_OLD1, old1);
     keep(&sVoiceII::cFLT_OLD2, old2);
     keep(&sVoiceII::cFLT_OLD3, old3);

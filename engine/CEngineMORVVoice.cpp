@@ -4,7 +4,9 @@
 // taps that the oscilloscope and the spectrum view read.
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 #include "engine/CEngineMORV.h"
 #include "engine/CModuleGraph.h"
@@ -77,12 +79,15 @@ struct CEngineMORVVoiceLoop {
         return PinkLanes::load(
             {s.fPinkBuf1[v], s.fPinkBuf2[v], s.fPinkBuf3[v], s.fPinkBuf4[v], s.fPinkBuf5[v], s.fPinkBuf6[v]});
     }
+    // Lane by lane into the buffers: through a copy on the stack and a table of the buffers, it
+    // cost a pair five times as much.
     static void keepPink(CEngineMORV& s, int v, const PinkLanes& lanes) {
-        float state[6];
-        lanes.store(state);
-        float* const buffers[6] = {s.fPinkBuf1, s.fPinkBuf2, s.fPinkBuf3,
-                                   s.fPinkBuf4, s.fPinkBuf5, s.fPinkBuf6};
-        for (int i = 0; i < 6; ++i) buffers[i][v] = state[i];
+        s.fPinkBuf1[v] = lanes.low[0];
+        s.fPinkBuf2[v] = lanes.low[1];
+        s.fPinkBuf3[v] = lanes.low[2];
+        s.fPinkBuf4[v] = lanes.low[3];
+        s.fPinkBuf5[v] = lanes.high[0];
+        s.fPinkBuf6[v] = lanes.high[1];
     }
     // The noise step of the voice loop: white noise as in the synth's own step, pink noise (when
     // the part uses it) from the lanes.
@@ -256,44 +261,56 @@ struct CEngineMORVVoiceLoop::LevelLanes {
     alignas(16) float step[kRows][4];
     float sub[N][8];  // the sub-harmonic oscillators' outputs
 
-    // Field order of the rows: a level, then its increment.
-    static constexpr float sVoiceII::*kMix[4][2] = {{&sVoiceII::cMIX1_LEVEL_II, &sVoiceII::cMIX1_LEVEL_D},
-                                                    {&sVoiceII::cMIX2_LEVEL_II, &sVoiceII::cMIX2_LEVEL_D},
-                                                    {&sVoiceII::cMIX3_LEVEL_II, &sVoiceII::cMIX3_LEVEL_D},
-                                                    {&sVoiceII::cMIX4_LEVEL_II, &sVoiceII::cMIX4_LEVEL_D}};
-    static constexpr float sVoiceII::*kAmp[4][2] = {{&sVoiceII::cCROSSFADE_II, &sVoiceII::cCROSSFADE_D},
-                                                    {&sVoiceII::cAMP_VOL_II, &sVoiceII::cAMP_VOL_D},
-                                                    {&sVoiceII::cAMP_PAN_L_II, &sVoiceII::cAMP_PAN_L_D},
-                                                    {&sVoiceII::cAMP_PAN_R_II, &sVoiceII::cAMP_PAN_R_D}};
-    static constexpr float sVoiceII::*kMix5[2] = {&sVoiceII::cMIX5_LEVEL_II, &sVoiceII::cMIX5_LEVEL_D};
-    static constexpr float sVoiceII::*kOverdrive[2] = {&sVoiceII::cAMP_OVERDRIVE_II,
-                                                       &sVoiceII::cAMP_OVERDRIVE_D};
-
-    // Lane (row, lane) of each field of voice g, in the order of the tables above.
-    template <typename Visit>
-    static void each(int g, const Visit& visit) {
-        for (int i = 0; i < 4; ++i) visit(kMix[i], g, i);
-        visit(kMix5, N, g);
-        for (int i = 0; i < 4; ++i) visit(kAmp[i], kMixRows + g, i);
-        visit(kOverdrive, kMixRows + N, g);
+    // The record's runs that the rows are dealt from: each level followed by its increment.
+    static constexpr bool pairsFrom(int first, std::initializer_list<std::pair<int, int>> fields) {
+        for (const auto& [level, increment] : fields) {
+            if (level != first || increment != first + 1) return false;
+            first += 2;
+        }
+        return true;
     }
+    static_assert(pairsFrom(VII::cMIX1_LEVEL_II, {{VII::cMIX1_LEVEL_II, VII::cMIX1_LEVEL_D},
+                                                 {VII::cMIX2_LEVEL_II, VII::cMIX2_LEVEL_D},
+                                                 {VII::cMIX3_LEVEL_II, VII::cMIX3_LEVEL_D},
+                                                 {VII::cMIX4_LEVEL_II, VII::cMIX4_LEVEL_D}}) &&
+                      pairsFrom(VII::cAMP_OVERDRIVE_II, {{VII::cAMP_OVERDRIVE_II, VII::cAMP_OVERDRIVE_D},
+                                                        {VII::cAMP_VOL_II, VII::cAMP_VOL_D},
+                                                        {VII::cAMP_PAN_L_II, VII::cAMP_PAN_L_D},
+                                                        {VII::cAMP_PAN_R_II, VII::cAMP_PAN_R_D}}),
+                  "the mixer's levels 1-4 and the amplifier's overdrive, volume and pans lie side by side");
 
+    // The record's runs of (level, increment) pairs taken apart four pairs at a time: the mixer's
+    // levels 1-4, and the amplifier's overdrive, volume and pans (the crossfade, which lies
+    // elsewhere, put in the overdrive's lane).
     LevelLanes(const CEngineMORV& s, const int (&v)[N]) {
-        std::memset(value, 0, sizeof value);
-        std::memset(step, 0, sizeof step);
+        for (const int r : {N, kRows - 1}) {
+            _mm_store_ps(value[r], _mm_setzero_ps());
+            _mm_store_ps(step[r], _mm_setzero_ps());
+        }
         for (int g = 0; g < N; ++g) {
             const sVoiceII& w = s.vii[v[g]];
-            each(g, [&](const auto& field, int row, int lane) {
-                value[row][lane] = w.*field[0];
-                step[row][lane] = w.*field[1];
-            });
+            deal(&w.cMIX1_LEVEL_II, g);
+            deal(&w.cAMP_OVERDRIVE_II, kMixRows + g);
+            value[N][g] = w.cMIX5_LEVEL_II;
+            step[N][g] = w.cMIX5_LEVEL_D;
+            value[kRows - 1][g] = w.cAMP_OVERDRIVE_II;
+            step[kRows - 1][g] = w.cAMP_OVERDRIVE_D;
+            value[kMixRows + g][0] = w.cCROSSFADE_II;
+            step[kMixRows + g][0] = w.cCROSSFADE_D;
             subHarmonicOutputs(w, sub[g]);
         }
     }
+    // The increments go back as they came (nothing but the control tick writes them).
     void keep(CEngineMORV& s, const int (&v)[N]) const {
         for (int g = 0; g < N; ++g) {
             sVoiceII& w = s.vii[v[g]];
-            each(g, [&](const auto& field, int row, int lane) { w.*field[0] = value[row][lane]; });
+            const __m128 amp = _mm_load_ps(value[kMixRows + g]);
+            const __m128 ampStep = _mm_load_ps(step[kMixRows + g]);
+            gather(&w.cMIX1_LEVEL_II, _mm_load_ps(value[g]), _mm_load_ps(step[g]));
+            gather(&w.cAMP_OVERDRIVE_II, _mm_move_ss(amp, _mm_load_ss(&value[kRows - 1][g])),
+                   _mm_move_ss(ampStep, _mm_load_ss(&step[kRows - 1][g])));
+            w.cMIX5_LEVEL_II = value[N][g];
+            w.cCROSSFADE_II = amp[0];
         }
     }
 
@@ -323,6 +340,17 @@ struct CEngineMORVVoiceLoop::LevelLanes {
     }
 
   private:
+    // Four (level, increment) pairs from `pairs` into row `row` of the levels and of the increments,
+    // and back.
+    void deal(const float* pairs, int row) {
+        const __m128 low = _mm_loadu_ps(pairs), high = _mm_loadu_ps(pairs + 4);
+        _mm_store_ps(value[row], _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_store_ps(step[row], _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    static void gather(float* pairs, __m128 levels, __m128 increments) {
+        _mm_storeu_ps(pairs, _mm_unpacklo_ps(levels, increments));
+        _mm_storeu_ps(pairs + 4, _mm_unpackhi_ps(levels, increments));
+    }
     void advanceRows(int first) {
         for (int r = first; r < first + kMixRows; ++r)
             _mm_store_ps(value[r], _mm_add_ps(_mm_load_ps(value[r]), _mm_load_ps(step[r])));
@@ -1052,14 +1080,28 @@ void CEngineMORV::_ENVELOPES(int v) {
     }
 }
 
+// The first eight sources in one vector of eight where the build has them (two of four in the
+// baseline build, as before), the last four in one of four: each sample's step is a chain of one
+// add per vector, unrolled so that the loop's own count and jump do not cost as much as the adds.
+using Float8 = float __attribute__((vector_size(32)));
+static_assert(kModSources == 8 + 4);
+
 void CEngineMORVVoiceLoop::stepEnvelopes(sVoiceII& w) {
     unsigned char* const row = reinterpret_cast<unsigned char*>(&w) + VII::cMEG1_OUT * sizeof(float);
-    Float4 value[3], step[3];
-    std::memcpy(value, row, sizeof value);
-    std::memcpy(step, row + kModSources * sizeof(float), sizeof step);
-    for (int j = 0; j < kFrames; ++j)
-        for (int k = 0; k < 3; ++k) value[k] += step[k];
-    std::memcpy(row, value, sizeof value);
+    unsigned char* const steps = row + kModSources * sizeof(float);
+    Float8 first, firstStep;
+    Float4 last, lastStep;
+    std::memcpy(&first, row, sizeof first);
+    std::memcpy(&last, row + sizeof first, sizeof last);
+    std::memcpy(&firstStep, steps, sizeof firstStep);
+    std::memcpy(&lastStep, steps + sizeof firstStep, sizeof lastStep);
+#pragma GCC unroll 8
+    for (int j = 0; j < kFrames; ++j) {
+        first += firstStep;
+        last += lastStep;
+    }
+    std::memcpy(row, &first, sizeof first);
+    std::memcpy(row + sizeof first, &last, sizeof last);
 }
 
 void CEngineMORV::_AMP(int v, int j, const morv::voice::Inputs* in) {

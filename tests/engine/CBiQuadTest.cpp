@@ -198,7 +198,8 @@ TEST(CBiQuad, PairRunsLikeTwoSectionsTickedInTurn) {
 }
 
 // Two voices' tilt pairs in four lanes: every section ends as if ticked alone, to the bit,
-// with each pair fed its own signal (so that a lane crossing would show).
+// with each pair fed its own signal and each section its own design and histories (so that a
+// lane crossing would show).
 TEST(CBiQuad, TwoPairsRunLikeFourSectionsTickedInTurn) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -213,8 +214,10 @@ TEST(CBiQuad, TwoPairsRunLikeFourSectionsTickedInTurn) {
     };
     for (const auto& x : signals) {
         CBiQuad lanes[4], alone[4];
+        // The tilt's two shelves, and two others.
+        const float gainDB[4] = {-11.0f, 8.5f, -6.0f, 4.0f}, corner[4] = {500.0f, 2000.0f, 700.0f, 3000.0f};
         for (int k = 0; k < 4; ++k) {
-            lanes[k].SetFilter(CBiQuad::kHighShelf, k % 2 ? 8.5f : -11.0f, k % 2 ? 2000.0f : 500.0f, kRate, 0.0f);
+            lanes[k].SetFilter(CBiQuad::kHighShelf, gainDB[k], corner[k], kRate, 0.0f);
             alone[k].CopyParamFrom(&lanes[k]);
             for (CBiQuad* f : {&lanes[k], &alone[k]}) {
                 f->m_x1 = 0.1f * static_cast<float>(k) - 0.2f, f->m_x2 = k == 2 ? -0.0f : 0.4f;

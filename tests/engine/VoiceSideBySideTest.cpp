@@ -40,6 +40,11 @@ class VoiceSideBySide : public VoicePath {
         w.cMIX2_LEVEL_II = 0.25f;
         w.cMIX3_LEVEL_II = 0.125f;
         w.cMIX4_LEVEL_II = 0.0625f;
+        // Each level its own ramp, so that a level stepped with another's increment shows.
+        w.cMIX1_LEVEL_D = -0.0011f;
+        w.cMIX2_LEVEL_D = 0.0013f;
+        w.cMIX3_LEVEL_D = -0.0017f;
+        w.cMIX4_LEVEL_D = 0.0019f;
         w.cTR808_OFFSET = content == 2 ? -0.0f : 0.05f * static_cast<float>(content) - 0.3f;
         float* const counters = &w.cTR808_1;  // counters, periods and highs: three rows of six
         for (int i = 0; i < 6; ++i) {
@@ -54,6 +59,7 @@ class VoiceSideBySide : public VoicePath {
         w.cAMP_VOL_D = -0.001f;
         w.cAMP_PAN_L_II = 1.0f - 0.1f * static_cast<float>(content);
         w.cAMP_PAN_R_II = 0.2f + 0.1f * static_cast<float>(content);
+        w.cAMP_PAN_L_D = -0.0002f;
         w.cAMP_PAN_R_D = 0.0003f;
         // Envelopes and LFOs on the move: the voice steps them whether or not an input hears them.
         float* const modulation = &w.cMEG1_OUT;  // twelve outputs, then their twelve increments
