@@ -136,8 +136,10 @@ class CBiQuad {
         r0 = rows[0], r1 = rows[1], r2 = rows[2], r3 = rows[3];
     }
     static void transposed(Rows a, Rows b, Rows c, Rows d, Rows (&out)[4]) {
-        const Rows ab01 = __builtin_shufflevector(a, b, 0, 4, 1, 5), cd01 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
-        const Rows ab23 = __builtin_shufflevector(a, b, 2, 6, 3, 7), cd23 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+        const Rows ab01 = __builtin_shufflevector(a, b, 0, 4, 1, 5),
+                   cd01 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+        const Rows ab23 = __builtin_shufflevector(a, b, 2, 6, 3, 7),
+                   cd23 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
         out[0] = __builtin_shufflevector(ab01, cd01, 0, 1, 4, 5);
         out[1] = __builtin_shufflevector(ab01, cd01, 2, 3, 6, 7);
         out[2] = __builtin_shufflevector(ab23, cd23, 0, 1, 4, 5);

@@ -270,13 +270,13 @@ struct CEngineMORVVoiceLoop::LevelLanes {
         return true;
     }
     static_assert(pairsFrom(VII::cMIX1_LEVEL_II, {{VII::cMIX1_LEVEL_II, VII::cMIX1_LEVEL_D},
-                                                 {VII::cMIX2_LEVEL_II, VII::cMIX2_LEVEL_D},
-                                                 {VII::cMIX3_LEVEL_II, VII::cMIX3_LEVEL_D},
-                                                 {VII::cMIX4_LEVEL_II, VII::cMIX4_LEVEL_D}}) &&
+                                                  {VII::cMIX2_LEVEL_II, VII::cMIX2_LEVEL_D},
+                                                  {VII::cMIX3_LEVEL_II, VII::cMIX3_LEVEL_D},
+                                                  {VII::cMIX4_LEVEL_II, VII::cMIX4_LEVEL_D}}) &&
                       pairsFrom(VII::cAMP_OVERDRIVE_II, {{VII::cAMP_OVERDRIVE_II, VII::cAMP_OVERDRIVE_D},
-                                                        {VII::cAMP_VOL_II, VII::cAMP_VOL_D},
-                                                        {VII::cAMP_PAN_L_II, VII::cAMP_PAN_L_D},
-                                                        {VII::cAMP_PAN_R_II, VII::cAMP_PAN_R_D}}),
+                                                         {VII::cAMP_VOL_II, VII::cAMP_VOL_D},
+                                                         {VII::cAMP_PAN_L_II, VII::cAMP_PAN_L_D},
+                                                         {VII::cAMP_PAN_R_II, VII::cAMP_PAN_R_D}}),
                   "the mixer's levels 1-4 and the amplifier's overdrive, volume and pans lie side by side");
 
     // The record's runs of (level, increment) pairs taken apart four pairs at a time: the mixer's
