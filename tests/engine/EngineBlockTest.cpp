@@ -154,13 +154,19 @@ TEST_F(EngineBlock, ZeroFrameCallKeepsTheLoad) {
 }
 
 TEST_F(EngineBlock, LoadIsElapsedTimeOverBufferTime) {
-    // 1 ms spent on 441 frames at 44.1 kHz (10 ms of audio) is a load of about 0.1.
+    // 1 ms spent on 441 frames at 44.1 kHz (10 ms of audio) is a load of 0.1, plus whatever time
+    // passes within this test (a loaded machine or a sanitizer build can stall it for a
+    // millisecond): the load lies between what the two clock readings around the call allow.
     const float oldRate = SAMPLERATE;
     setGlobalSampleRate(44100.0f);
-    engine->startDSPTime = morv::hostClockNow() - 1000000;
+    const uint64_t before = morv::hostClockNow();
+    engine->startDSPTime = before - 1000000;
     engine->sampleDSPTimer(441);
+    const double extra = morv::hostTicksToSeconds(morv::hostClockNow() - before);
     setGlobalSampleRate(oldRate);
-    EXPECT_NEAR(engine->cpu_load, 0.1f, 0.05f);
+    const float load = engine->cpu_load;
+    EXPECT_GE(load, 0.1f * 0.999f);
+    EXPECT_LE(load, static_cast<float>((0.001 + extra) / 0.01) * 1.001f);
 }
 
 }  // namespace
