@@ -200,17 +200,27 @@ static_assert(slotsInSteps({VI::cLFO1_FRQ_I, VI::cLFO2_FRQ_I, VI::cLFO3_FRQ_I, V
         _mm_storeu_ps(out, read);
         return cycled;
     }
-    alignas(16) float raw[4];
-    _mm_store_ps(raw, read);
     // A sample and hold takes its predecessor in LFO order: LFO 1 takes LFO 4's value of the last
-    // tick, the others the value their predecessor has just taken.
-    const float lastOfFour = out[3];
-    forEachEntry<kLfo>([&](auto k) {
-        if (!((plan.holds >> k) & 1)) return;
-        raw[k] = out[k];
-        if ((cycled >> k) & 1) raw[k] = k == 0 ? lastOfFour : raw[k - 1];
-    });
-    _mm_storeu_ps(out, _mm_load_ps(raw));
+    // tick, the others the value their predecessor has just taken. Worked out in lanes: built in
+    // memory a lane at a time, the outputs were read back as one vector before the lane stores
+    // had landed, which stalled every voice's tick.
+    const __m128 last = _mm_loadu_ps(out);
+    const __m128i bits = _mm_setr_epi32(1, 2, 4, 8);
+    const __m128i hold = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(plan.holds), bits), bits);
+    const __m128 keep = _mm_castsi128_ps(_mm_andnot_si128(wrapped, hold));
+    __m128 raw = _mm_or_ps(_mm_and_ps(keep, last), _mm_andnot_ps(keep, read));
+    const __m128 take = _mm_castsi128_ps(_mm_and_si128(wrapped, hold));
+    if (_mm_movemask_ps(take) != 0) [[unlikely]] {
+        // Each round passes a taken value one lane on; four rounds cover a chain through all
+        // four LFOs.
+        for (int round = 0; round < 4; ++round) {
+            // {last[3], raw[0], raw[1], raw[2]}
+            const __m128 before = _mm_shuffle_ps(_mm_shuffle_ps(last, raw, _MM_SHUFFLE(0, 0, 3, 3)), raw,
+                                                 _MM_SHUFFLE(2, 1, 2, 0));
+            raw = _mm_or_ps(_mm_and_ps(take, before), _mm_andnot_ps(take, raw));
+        }
+    }
+    _mm_storeu_ps(out, raw);
     return cycled;
 }
 
@@ -418,9 +428,15 @@ PartEnvelopes partEnvelopes(const CEngineMORV& e, int t) {
     // The loops over the four LFOs and envelopes are unrolled (forEachEntry), so that their
     // fields are fixed offsets in the record.
     int wrapped = 0;  // bit k: LFO k + 1 of the voice has started a cycle
+    // The four waveform values as the steps left them: the lanes' vector, or the one-at-a-time
+    // steps' values taken from registers (read back from the record as one vector, four
+    // separate stores would first have to land).
+    __m128 raw;
     if (const sControlTables::LfoLanePlan& plan = lfoLanePlan(part, t, tables); plan.lanes) {
         wrapped = stepLfoLanes(v, plan, tables.incrAfx);
+        raw = _mm_loadu_ps(slotOf(v, VI::cLFO1_IR));
     } else {
+        float values[4];
         forEachEntry<kLfo>([&](auto k) {
             constexpr LfoFields f = kLfo[k];
             if (part.*f.sync < kPerVoiceFrom) {
@@ -430,13 +446,15 @@ PartEnvelopes partEnvelopes(const CEngineMORV& e, int t) {
                 wrapped |= stepLfo(v, k, part.*f.wave, tempo, e.m_fLFOMultiplier, tables, e.m_voiceRandom[n])
                            << k;
             }
+            values[k] = v.*f.raw;
         });
+        raw = _mm_setr_ps(values[0], values[1], values[2], values[3]);
     }
     // The four smoothed outputs at once (outputs, depths and waveform values each side by side).
     {
         float* const out = slotOf(v, VI::cLFO1_I);
         const __m128 o = _mm_loadu_ps(out);
-        const __m128 shaped = _mm_mul_ps(_mm_loadu_ps(slotOf(v, VI::cLFO1_LEVEL)), _mm_loadu_ps(slotOf(v, VI::cLFO1_IR)));
+        const __m128 shaped = _mm_mul_ps(_mm_loadu_ps(slotOf(v, VI::cLFO1_LEVEL)), raw);
         _mm_storeu_ps(out, _mm_add_ps(o, _mm_mul_ps(_mm_set1_ps(kLfoOutputSmoothing), _mm_sub_ps(shaped, o))));
     }
 

@@ -154,10 +154,16 @@ void storePairs(float* pairs, RampPair r) {
     _mm_storeu_ps(pairs + 4, _mm_unpackhi_ps(r.ii, r.d));
 }
 
-void rampFloatPairs4(float* pairs, const float* targets, float k) {
-    RampPair r = loadPairs(pairs);
-    r.d = rampStep4(r.ii, _mm_loadu_ps(targets), k);
-    storePairs(pairs, r);
+// Seven neighbouring pairs as lanes 0-3 and 3-6 (lane 3 twice, with the same result). Both
+// halves are read before either is written: the second half's read overlaps the first half's
+// write, and a read that overlaps a store only in part waits until the store has landed.
+void rampFloatPairs7(float* pairs, const float* targets, float k) {
+    RampPair low = loadPairs(pairs);
+    RampPair high = loadPairs(pairs + 6);
+    low.d = rampStep4(low.ii, _mm_loadu_ps(targets), k);
+    high.d = rampStep4(high.ii, _mm_loadu_ps(targets + 3), k);
+    storePairs(pairs, low);
+    storePairs(pairs + 6, high);
 }
 
 void rampOrJumpPairs4(float* pairs, const float* targets, float k, float limit) {
@@ -943,8 +949,7 @@ inline void CEngineMORV::_Modulation4Walk(int begin, int end) {
                 // The six coefficients and the gain, as lanes 0-3 and 3-6 (lane 3 twice).
                 float* const pairs = &(w.*f.coeffII[0]);
                 const float* const targets = &(v.*f.coeff[0]);
-                rampFloatPairs4(pairs, targets, k);
-                rampFloatPairs4(pairs + 6, targets + 3, k);
+                rampFloatPairs7(pairs, targets, k);
             }
         });
 

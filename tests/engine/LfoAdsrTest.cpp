@@ -1,6 +1,7 @@
 // LFOs and ADSR envelopes of the control tick: phases and waveforms, sample and hold, the
 // random line, restarts of envelopes by the LFO that owns them, the ADSR stages with delay,
 // punch and loop, and stage times that stay bounded whatever the matrix adds.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -41,6 +42,7 @@ class Lfos : public ControlTick {
         *syncs[n] = sync;
         *rates[n] = rate;
     }
+    void lanesMatchOneAtATime(const std::array<int, 4>& waves);
 };
 
 TEST_F(Lfos, PhaseAdvancesByTheIncrementTableAndReadsTheWave) {
@@ -290,9 +292,17 @@ TEST_F(Lfos, PartWideLfoRestartsEverySoundingVoiceOfThePart) {
 // sample and hold. Each lane must do what the one-at-a-time step does, bit for bit: the
 // reference is the same LFO while another LFO of the part (the spoiler) runs at the tempo rate,
 // which sends the whole voice through the one-at-a-time step. Rates and phases take edge values
-// (signed zeros, denormals, inf, NaN, phases past the 24 bits); LFO 1 samples LFO 4's last value,
-// LFO 3 what LFO 2 has just taken.
+// (signed zeros, denormals, inf, NaN, phases past the 24 bits). In the first layout LFO 1 samples
+// LFO 4's last value and LFO 3 what LFO 2 has just taken; in the second LFOs 1-3 sample in a
+// chain, each what the one before it has just taken.
 TEST_F(Lfos, LanesStepEachLfoAsTheOneAtATimeStepDoes) {
+    for (const auto& waves : {std::array{5, 0, 5, 4}, std::array{5, 5, 5, 0}}) {
+        SCOPED_TRACE(testing::Message() << "waves " << waves[0] << waves[1] << waves[2] << waves[3]);
+        lanesMatchOneAtATime(waves);
+    }
+}
+
+void Lfos::lanesMatchOneAtATime(const std::array<int, 4>& waves) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const float rates[] = {0.5f, -0.0f,  0.0f,    nan,   inf,   -inf, 1.0f,
@@ -301,7 +311,6 @@ TEST_F(Lfos, LanesStepEachLfoAsTheOneAtATimeStepDoes) {
     constexpr int kRates = static_cast<int>(std::size(rates));
     constexpr int kPhases = static_cast<int>(std::size(phases));
     constexpr int kVoices = 12;
-    const int waves[4] = {5, 0, 5, 4};
     synth->m_fLFOMultiplier = 0.0f;  // the spoiler stands
     struct State {
         int32_t phase[4], increment[4], stage[4];
