@@ -945,8 +945,12 @@ inline void CEngineMORV::_Modulation4Walk(int begin, int end) {
                           resonanceOf(part.*f.type, f, v.*f.cutoff, v.*f.reson, tables).target);
                 for (float sVoiceII::*s : f.state) w.*s = 0.0f;
                 (this->*f.limiter)[n].reset();
-            } else {
-                // The six coefficients and the gain, as lanes 0-3 and 3-6 (lane 3 twice).
+            } else if (const int type = part.*f.type;
+                       type != kLadder24 && type != kLadder18 && type != kFirstOrderHighpass) {
+                // The six coefficients and the gain, as lanes 0-3 and 3-6 (lane 3 twice). The
+                // ladders and the first-order high-pass never step them (a ladder reads the gain
+                // as the last jump left it), and a change of type jumps them before a two-stage
+                // type reads them.
                 float* const pairs = &(w.*f.coeffII[0]);
                 const float* const targets = &(v.*f.coeff[0]);
                 rampFloatPairs7(pairs, targets, k);

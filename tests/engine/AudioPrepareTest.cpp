@@ -356,6 +356,7 @@ TEST_F(AudioPrepare, FourLaneRampsFollowTheRuleForEveryValue) {
     }
 
     part().cMUTEMODUL = part(1).cMUTEMODUL = 0;
+    part().cFLT_TYP = part().cFLT2_TYP = 0;  // two-stage filters: the types that step coefficients
     sVoiceI& v = vi();
     sVoiceII& w = vii();
     float* const audio = reinterpret_cast<float*>(&w);
