@@ -2,6 +2,7 @@
 // sample through its module chain, the parts' output stages and effect hosts, the sum of the
 // parts), the silence life cycle of a voice, the amplifier and envelope steps, and the display
 // taps that the oscilloscope and the spectrum view read.
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -183,6 +184,7 @@ struct CEngineMORVVoiceLoop {
     static void tiltAfter(CEngineMORV& s, int v, const Inputs& inputs, const float* mixed, int rendered);
     // Whether sounding voices a and b (a before b) may render side by side.
     static bool sideBySide(const CEngineMORV& s, int a, int b);
+    static bool sideBySideParts(const sPart& part, const Inputs& in);
     // Voices a and b of one part in one sample loop.
     static void renderPair(CEngineMORV& s, int a, int b);
     static void renderPairWide(CEngineMORV& s, int a, int b);
@@ -509,9 +511,15 @@ void CEngineMORVVoiceLoop::tiltAfter(CEngineMORV& s, int v, const Inputs& inputs
 // voice at a time (and may hand the scope to a later voice mid-block).
 bool CEngineMORVVoiceLoop::sideBySide(const CEngineMORV& s, int a, int b) {
     const int k = s.vi[a].cTIMBRE & 3;
-    const int modules = __builtin_popcount(static_cast<unsigned>(~s.p[k].cMUTEMODUL & kAllModules));
-    return modules <= kMostModulesSideBySide && !s.m_block.inputs[k].levelsSelected &&
-           (s.vi[b].cTIMBRE & 3) == k && a != s.m_iLastVoice && b != s.m_iLastVoice;
+    return s.m_block.inputs[k].sideBySide && (s.vi[b].cTIMBRE & 3) == k && a != s.m_iLastVoice &&
+           b != s.m_iLastVoice;
+}
+
+// Worked out once per part and block rather than for every pair: without the processor's own
+// instruction in this build, the count of modules is a library call.
+bool CEngineMORVVoiceLoop::sideBySideParts(const sPart& part, const Inputs& in) {
+    const int modules = std::popcount(static_cast<uint32_t>(~part.cMUTEMODUL & kAllModules));
+    return modules <= kMostModulesSideBySide && !in.levelsSelected;
 }
 
 // One module flag test and one input lookup serve both voices, and the two voices' steps
@@ -1039,6 +1047,7 @@ void CEngineMORV::_takeBlockInputs(int k) {
     in.limitsFilter1Block = CEngineMORVVoiceLoop::limitsFilter1Block(p[k], in);
     in.filter1FourStages = p[k].cFLT_TYP == 6;
     in.ampFollowsLadder = CEngineMORVVoiceLoop::ampFollowsLadder(p[k], in);
+    in.sideBySide = CEngineMORVVoiceLoop::sideBySideParts(p[k], in);
 }
 
 void CEngineMORV::_renderVoice(int v) {

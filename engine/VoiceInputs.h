@@ -66,6 +66,9 @@ struct Inputs {
     // Whether what follows the ladder is the DC blocker and the amplifier alone, on the ladder's
     // output, with the empty input in the amplifier's other inputs: they run over the block too.
     bool ampFollowsLadder = false;
+    // Whether two of the part's voices may run side by side in one loop (set by the voice loop
+    // when the block begins).
+    bool sideBySide = false;
 
     static Inputs of(const sPart& part) {
         const int uses = usesOf(part);
