@@ -202,8 +202,8 @@ static_assert(slotsInSteps({VI::cLFO1_FRQ_I, VI::cLFO2_FRQ_I, VI::cLFO3_FRQ_I, V
     }
     // A sample and hold takes its predecessor in LFO order: LFO 1 takes LFO 4's value of the last
     // tick, the others the value their predecessor has just taken. Worked out in lanes: built in
-    // memory a lane at a time, the outputs were read back as one vector before the lane stores
-    // had landed, which stalled every voice's tick.
+    // memory a lane at a time, the outputs would be read back as one vector before the lane
+    // stores had landed, a stall in every voice's tick.
     const __m128 last = _mm_loadu_ps(out);
     const __m128i bits = _mm_setr_epi32(1, 2, 4, 8);
     const __m128i hold = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(plan.holds), bits), bits);

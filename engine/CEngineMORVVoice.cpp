@@ -184,6 +184,7 @@ struct CEngineMORVVoiceLoop {
     static void tiltAfter(CEngineMORV& s, int v, const Inputs& inputs, const float* mixed, int rendered);
     // Whether sounding voices a and b (a before b) may render side by side.
     static bool sideBySide(const CEngineMORV& s, int a, int b);
+    // Whether any two voices of a part may, for the part's settings as the block begins.
     static bool sideBySideParts(const sPart& part, const Inputs& in);
     // Voices a and b of one part in one sample loop.
     static void renderPair(CEngineMORV& s, int a, int b);
