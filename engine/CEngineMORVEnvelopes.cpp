@@ -76,8 +76,9 @@ static_assert(slotsInSteps({VI::cEG1_V_I, VI::cEG1_O_I, VI::cEG1_A_I, VI::cEG1_C
               "segment envelope curves and products");
 static_assert(slotsInSteps({VI::cADSR1_I, VI::cADSR2_I, VI::cADSR3_I, VI::cADSR4_I}, 2) &&
                   slotsInSteps({VI::cEG1_VELO, VI::cEG2_VELO, VI::cEG3_VELO, VI::cEG4_VELO}, 1) &&
-                  slotsInSteps({VI::cEG1_MW, VI::cEG2_MW, VI::cEG3_MW, VI::cEG4_MW}, 1),
-              "envelope outputs and products");
+                  slotsInSteps({VI::cEG1_MW, VI::cEG2_MW, VI::cEG3_MW, VI::cEG4_MW}, 1) &&
+                  slotsInSteps({VI::cADSR1_SUS_I, VI::cADSR2_SUS_I, VI::cADSR3_SUS_I, VI::cADSR4_SUS_I}, 1),
+              "envelope outputs, products and sustain levels");
 constexpr bool modulatorFields() {
     for (int i = 0; i < 4; ++i) {
         const float sVoiceI::*megValue[] = {&sVoiceI::cEG1_V_I, &sVoiceI::cEG2_V_I, &sVoiceI::cEG3_V_I,
@@ -318,7 +319,7 @@ static_assert(sizeof(CEngineMORV::sStageFactorMemo) == 3 * sizeof(float) &&
     const __m128 known =
         _mm_and_ps(_mm_cmpeq_ps(memoTime, time), _mm_cmpeq_ps(memoRate, _mm_set1_ps(MODRATE)));
     if (_mm_movemask_ps(known) != 0xF) return false;
-    const __m128 sustain = _mm_setr_ps(v.cADSR1_SUS_I, v.cADSR2_SUS_I, v.cADSR3_SUS_I, v.cADSR4_SUS_I);
+    const __m128 sustain = _mm_loadu_ps(slotOf(v, VI::cADSR1_SUS_I));
     float* const pairs = slotOf(v, VI::cADSR1_I);  // output and relative output of each envelope
     __m128 out = _mm_shuffle_ps(_mm_loadu_ps(pairs), _mm_loadu_ps(pairs + 4), _MM_SHUFFLE(2, 0, 2, 0));
     out = _mm_add_ps(out, _mm_mul_ps(factor, _mm_sub_ps(sustain, out)));

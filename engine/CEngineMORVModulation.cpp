@@ -24,7 +24,8 @@ using morv::mod::kLfo;
 using namespace morv::mod1;
 
 // The part settings a voice takes over unchanged, as runs of neighbouring slots of the voice
-// record (first and last slot): the settings, the LFO rates and the LFO depths.
+// record (first and last slot): the settings, the LFO rates, the LFO depths and the single
+// settings (kSingleCopies).
 struct SlotRun {
     int first;
     int last;
@@ -32,7 +33,7 @@ struct SlotRun {
 constexpr SlotRun kCopyRuns[] = {
     {VI::cOSC1_PM, VI::cWG_FEEDBACK},    {VI::cWS_LEVEL, VI::cAMP_PAN},       {VI::cFF1_FRQ, VI::cFLT2_SHIFT},
     {VI::cMODWHEEL, VI::cMODWHEEL},      {VI::cOSC808_PM2, VI::cOSC808_DETUNE}, {VI::cLFO1_FRQ_I, VI::cLFO4_FRQ_I},
-    {VI::cLFO1_LEVEL, VI::cLFO4_LEVEL},
+    {VI::cLFO1_LEVEL, VI::cLFO4_LEVEL},  {VI::cADSR1_SUS_I, VI::cTERRAIN_MORPH_I},
 };
 
 // The copies placed in a record where the voice holds them.
@@ -45,8 +46,9 @@ void forEachCopy(F&& f) {
     });
 }
 
-// The settings copied one by one, each into a slot of its own (the envelopes' sustain and hold,
-// the drum amount, the envelope time and the terrain filter).
+// The settings whose voice slots are named apart from the part's (the envelopes' sustain and
+// hold, the drum amount, the envelope time and the terrain filter). They lie side by side in
+// the record, so that a voice takes them as one run.
 struct SingleCopy {
     float sVoiceI::*voice;
     float sPart::*part;
@@ -72,6 +74,7 @@ constexpr bool copyRunsMatchCopies() {
     sVoiceI marked{};
     for (const Copy& c : kCopies) marked.*c.voice = 1.0f;
     for (const morv::mod::LfoFields& f : kLfo) marked.*f.rateI = marked.*f.levelI = 1.0f;
+    for (const SingleCopy& c : kSingleCopies) marked.*c.voice = 1.0f;
     const auto slots = std::bit_cast<std::array<float, sVoiceI::kSlotCount>>(marked);
     for (int i = 0; i < sVoiceI::kSlotCount; ++i) {
         bool inRun = false;
@@ -171,8 +174,6 @@ void rebuildFromPart(CEngineMORV& s, int n, const PartImage& image, bool amounts
     if (v.cKB_GATE_I == 1) s.iVSVoiceMuteCounter[n] = 0;
 
     copySettings(v, image, part, amounts);
-
-    forEachEntry<kSingleCopies>([&](auto i) { v.*kSingleCopies[i].voice = part.*kSingleCopies[i].part; });
 
     const int channel = std::clamp(morv::fastTruncToInt(v.cKB_CHANNEL_I), 0, kMidiChannels - 1);
     clearVoiceAccumulators(s, v, channel);

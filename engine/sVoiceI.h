@@ -73,14 +73,17 @@
     F(float, cFF2_IIR_B_I) F(float, cFF2_IIR_C_I) F(float, cFF3_IIR_A_I) F(float, cFF3_IIR_B_I)              \
     F(float, cFF3_IIR_C_I)                                                                                   \
     /* pitch offsets and envelope time offsets */                                                            \
-    F(float, cMASTER_FRQ_I) F(float, cWG_FRQ_BASE) F(float, cEGX_TIME_I) F(float, cEG1_TIME_I)               \
-    F(float, cEG2_TIME_I)                                                                                    \
-    /* ADSR step factors and per-tick copies of sustain and hold factor */                                   \
-    F(float, cADSR1_ATK_I) F(float, cADSR1_DCY_I) F(float, cADSR1_SUS_I) F(float, cADSR1_RLS_I)              \
-    F(float, cADSR1_CUT_I) F(float, cADSR2_ATK_I) F(float, cADSR2_DCY_I) F(float, cADSR2_SUS_I)              \
-    F(float, cADSR2_RLS_I) F(float, cADSR2_CUT_I) F(float, cADSR3_ATK_I) F(float, cADSR3_DCY_I)              \
-    F(float, cADSR3_SUS_I) F(float, cADSR3_RLS_I) F(float, cADSR3_CUT_I) F(float, cADSR4_ATK_I)              \
-    F(float, cADSR4_DCY_I) F(float, cADSR4_SUS_I) F(float, cADSR4_RLS_I) F(float, cADSR4_CUT_I)              \
+    F(float, cMASTER_FRQ_I) F(float, cWG_FRQ_BASE) F(float, cEG1_TIME_I) F(float, cEG2_TIME_I)               \
+    /* ADSR step factors */                                                                                  \
+    F(float, cADSR1_ATK_I) F(float, cADSR1_DCY_I) F(float, cADSR1_RLS_I) F(float, cADSR2_ATK_I)              \
+    F(float, cADSR2_DCY_I) F(float, cADSR2_RLS_I) F(float, cADSR3_ATK_I) F(float, cADSR3_DCY_I)              \
+    F(float, cADSR3_RLS_I) F(float, cADSR4_ATK_I) F(float, cADSR4_DCY_I) F(float, cADSR4_RLS_I)              \
+    /* per-tick copies of part settings, one run: sustain and hold factor of each ADSR, the drum */          \
+    /* amount, the envelope time and the terrain filter */                                                   \
+    F(float, cADSR1_SUS_I) F(float, cADSR2_SUS_I) F(float, cADSR3_SUS_I) F(float, cADSR4_SUS_I)              \
+    F(float, cADSR1_CUT_I) F(float, cADSR2_CUT_I) F(float, cADSR3_CUT_I) F(float, cADSR4_CUT_I)              \
+    F(float, cWG_DRUM_I) F(float, cEGX_TIME_I) F(float, cTERRAIN_CUT_I) F(float, cTERRAIN_RESON_I)           \
+    F(float, cTERRAIN_MORPH_I)                                                                               \
     /* raw LFO waveform values, snapshots and spare keyboard values */                                       \
     F(float, cLFO1_IR) F(float, cLFO2_IR) F(float, cLFO3_IR) F(float, cLFO4_IR) F(float, cKB_TRACK_S)        \
     F(float, cKB_PITCH_S) F(float, cKB_VELOCITY_S) F(float, cKB_VELOCITY_E) F(float, cKB_VELOCITY_N)         \
@@ -107,8 +110,8 @@
     F(float, cLFO1_EG2) F(float, cLFO2_MWHEEL) F(float, cLFO3_AFTER) F(float, cLFO4_CC74)                    \
     F(float, cEG1_VELO) F(float, cEG2_VELO) F(float, cEG3_VELO) F(float, cEG4_VELO) F(float, cLFO1_VELO)     \
     F(float, cLFO2_VELO) F(float, cEG1_MW) F(float, cEG2_MW) F(float, cEG3_MW) F(float, cEG4_MW)             \
-    /* drum amount and the slew state of the filter cutoffs */                                               \
-    F(float, cWG_DRUM_I) F(float, cFLT_CUTOFF_S) F(float, cFLT2_CUTOFF_S)                                    \
+    /* the slew state of the filter cutoffs */                                                               \
+    F(float, cFLT_CUTOFF_S) F(float, cFLT2_CUTOFF_S)                                                         \
     /* multi-segment envelopes: clock, segment curves, outputs, product sources */                           \
     F(int32_t, cEG_CURSEG_I) F(int32_t, cEG_MODTICK_I) F(int32_t, cEG_MODTICKS_I)                            \
     F(int32_t, cEG_MODTICKE_I) F(float, cEG1_V_I) F(float, cEG1_O_I) F(float, cEG1_A_I) F(float, cEG1_C_I)   \
@@ -116,9 +119,8 @@
     F(float, cEG3_O_I) F(float, cEG3_A_I) F(float, cEG3_C_I) F(float, cEG4_V_I) F(float, cEG4_O_I)           \
     F(float, cEG4_A_I) F(float, cEG4_C_I) F(float, cEG1VV_I) F(float, cEG2VV_I) F(float, cEG3VV_I)           \
     F(float, cEG4VV_I) F(float, cMEG1MW_I) F(float, cMEG2MW_I) F(float, cMEG3MW_I) F(float, cMEG4MW_I)       \
-    /* raw pressure input and spares, terrain filter controls */                                             \
+    /* raw pressure input and spares */                                                                      \
     F(float, cKB_AFTRTOUCH_RI) F(float, cKB_AFTRTOUCH_RE) F(float, cKB_AFTRTOUCH_RN)                         \
-    F(float, cTERRAIN_CUT_I) F(float, cTERRAIN_RESON_I) F(float, cTERRAIN_MORPH_I)                           \
     /* own clocks of free-running multi-segment envelopes 2-4 */                                             \
     F(int32_t, cEG2_CURSEG_I) F(int32_t, cEG2_MODTICKS_I) F(int32_t, cEG2_MODTICKE_I)                        \
     F(int32_t, cEG3_CURSEG_I) F(int32_t, cEG3_MODTICKS_I) F(int32_t, cEG3_MODTICKE_I)                        \
