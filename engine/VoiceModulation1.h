@@ -352,14 +352,29 @@ inline constexpr std::array<int32_t, sVoiceI::kSlotCount> kSlotModule = [] {
     return module;
 }();
 
+// A slot's amount and offset so close to nothing that its step would change no destination
+// audibly: an amount this small, with an offset of 0 on an additive destination or of 1 on a
+// multiplicative one. An amount set to 0 never reaches 0 on its own: its smoother settles
+// about 2e-12 above it (see CParam::modtick), and such a slot would otherwise cost every voice
+// a step each tick. The kept matrix compiles again when a slot crosses the limit.
+inline constexpr float kNegligibleAmount = 1e-9f;
+inline bool negligibleAdd(float amount, float offset) {
+    return std::fabs(amount) <= kNegligibleAmount && std::fabs(offset) <= kNegligibleAmount;
+}
+inline bool negligibleScale(float amount, float offset) {
+    return std::fabs(amount) <= kNegligibleAmount && std::fabs(offset - 1.0f) <= kNegligibleAmount;
+}
+
 // The steps are laid out by the slots' sources and destinations (`routing`: an sPart or a
-// MatrixRouting) and take their offsets and amounts from `values`.
+// MatrixRouting) and take their offsets and amounts from `values` (an sPart or MatrixValues).
+// A step on one kind of destination whose amount no earlier step writes is left out when its
+// amount and offset are negligible there.
 //
 // `unprepared`: modules the tick leaves unprepared for the part's voices. Their slots (see
 // kModuleSlots) are written nowhere, as the sink: nothing reads them before the next tick sets
 // them again. A module whose slot a step reads as its source keeps its writes.
-template <typename Routing>
-inline void compileMatrix(CompiledMatrix& m, const Routing& routing, const sPart& values,
+template <typename Routing, typename Values>
+inline void compileMatrix(CompiledMatrix& m, const Routing& routing, const Values& values,
                           int32_t unprepared = 0) {
     constexpr int kSink = VI::cMX_DESTWASTE_I;
     static_assert(VI::cMX_AMOUNT + sPart::kMatrixSlots <= sVoiceI::kSlotCount, "the amounts lie in the record");
@@ -399,6 +414,9 @@ inline void compileMatrix(CompiledMatrix& m, const Routing& routing, const sPart
         const int scale = destination(routing.cMX_MDEST[k]);
         if (add < 0 && scale < 0) continue;
         const int amount = written[VI::cMX_AMOUNT + k] ? VI::cMX_AMOUNT + k : -1;
+        if (amount < 0 && (scale < 0 ? negligibleAdd(values.cMX_AMOUNT[k], values.cMX_OFFSET[k])
+                                     : add < 0 && negligibleScale(values.cMX_AMOUNT[k], values.cMX_OFFSET[k])))
+            continue;
         int lane = -1;
         if (amount < 0 && !written[from]) {
             if (laneOf[from] < 0) {
@@ -513,6 +531,18 @@ struct MatrixValues {
     float cMX_OFFSET[sPart::kMatrixSlots];
     float cMX_AMOUNT[sPart::kMatrixSlots];
 
+    // Which slots' values are negligible (see negligibleAdd), as bits 2k (additive) and 2k + 1
+    // (multiplicative).
+    std::array<uint64_t, 4> negligible() const {
+        std::array<uint64_t, 4> bits{};
+        for (int k = 0; k < sPart::kMatrixSlots; ++k) {
+            const uint64_t add = negligibleAdd(cMX_AMOUNT[k], cMX_OFFSET[k]);
+            const uint64_t scale = negligibleScale(cMX_AMOUNT[k], cMX_OFFSET[k]);
+            bits[k / 32] |= (add | scale << 1) << (2 * (k % 32));
+        }
+        return bits;
+    }
+
     bool sameAs(const sPart& part) const {
         return std::memcmp(cMX_AMOUNT, part.cMX_AMOUNT, sizeof cMX_AMOUNT) == 0 &&
                std::memcmp(cMX_OFFSET, part.cMX_OFFSET, sizeof cMX_OFFSET) == 0;
@@ -530,15 +560,20 @@ struct MatrixValues {
 // and the take cannot leave a matrix that no longer matches its copies.
 struct KeptMatrix {
     // Once per tick: compiles the part's matrix again when its routing differs from the one it
-    // was compiled from, else takes its current offsets and amounts where they changed.
+    // was compiled from or a slot's values have come to be negligible or ceased to be, else
+    // takes its current offsets and amounts where they changed.
     [[gnu::noinline]] void update(const sPart& part, int32_t unprepared = 0) {
-        if (valid && unprepared == compiledUnprepared && routing.sameAs(part)) {
-            if (!values.sameAs(part)) takeValues(part);
+        const bool sameLayout = valid && unprepared == compiledUnprepared && routing.sameAs(part);
+        if (sameLayout && values.sameAs(part)) return;
+        values.take(part);
+        const std::array<uint64_t, 4> nowNegligible = values.negligible();
+        if (sameLayout && nowNegligible == negligible) {
+            takeStepValues(matrix, values);
             return;
         }
         routing.take(part);
-        compileMatrix(matrix, routing, part, unprepared);
-        takeValues(part);
+        compileMatrix(matrix, routing, values, unprepared);
+        negligible = nowNegligible;
         compiledUnprepared = unprepared;
         fullRuns = 0;
         valid = true;
@@ -548,13 +583,8 @@ struct KeptMatrix {
     int fullRuns = 0;  // full runs of voices since the compile (see _Modulation1CPP)
     MatrixRouting routing;
     MatrixValues values;
+    std::array<uint64_t, 4> negligible{};  // values.negligible() at the compile
     CompiledMatrix matrix;
-
-  private:
-    void takeValues(const sPart& part) {
-        values.take(part);
-        takeStepValues(matrix, values);
-    }
 };
 struct MatrixCache {
     KeptMatrix part[4];

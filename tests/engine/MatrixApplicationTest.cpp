@@ -363,7 +363,7 @@ class MatrixRun : public ::testing::Test {
 };
 
 TEST_F(MatrixRun, StepByStepMatchesEachVoiceAloneOnEdgeValues) {
-    slot(0, VI::cKB_VELOCITY_I, 1.7e-12f, 0.0f, VI::cFLT_CUTOFF, kSink);     // source read once ...
+    slot(0, VI::cKB_VELOCITY_I, 1.7e-9f, 0.0f, VI::cFLT_CUTOFF, kSink);      // source read once ...
     slot(1, VI::cKB_VELOCITY_I, -0.0f, -0.0f, VI::cFLT_RESON, kSink);        // ... by three steps
     slot(2, VI::cKB_VELOCITY_I, 2.0f, 1.0f, kSink, VI::cAMP_VOL_I);
     slot(3, VI::cKB_TRACK_I, 0.5f, -0.0f, kSink, VI::cFLT_CUTOFF);           // multiplies a sum
@@ -391,7 +391,7 @@ TEST_F(MatrixRun, StepByStepMatchesEachVoiceAloneOnEdgeValues) {
 // start from the part's value for every voice (which the records then hold too) next to slots
 // that start from each voice's own.
 TEST_F(MatrixRun, DestinationProgramsMatchEachVoiceAloneOnEdgeValues) {
-    slot(0, VI::cKB_VELOCITY_I, 1.7e-12f, 0.0f, VI::cFLT_CUTOFF, kSink);
+    slot(0, VI::cKB_VELOCITY_I, 1.7e-9f, 0.0f, VI::cFLT_CUTOFF, kSink);
     slot(1, VI::cKB_TRACK_I, -0.0f, -0.0f, VI::cFLT_RESON, kSink);
     slot(2, VI::cKB_VELOCITY_I, 2.0f, 1.0f, VI::cFLT_CUTOFF, VI::cAMP_VOL_I);
     slot(3, VI::cKB_TRACK_I, 0.5f, -0.0f, kSink, VI::cFLT_CUTOFF);
@@ -507,6 +507,43 @@ TEST_F(MatrixRun, UnpreparedModulesLeaveOnlyTheirOwnSlotsAsTheyWere) {
     }
 }
 
+// A step whose amount no earlier step writes is left out when its amount is negligible (at most
+// 1e-9: where an amount set to 0 settles) and its offset is 0 on an additive destination or 1 on
+// a multiplicative one; every other step stays.
+TEST_F(MatrixRun, StepsOfNegligibleAmountsAreLeftOut) {
+    struct Case {
+        const char* what;
+        float amount, offset;
+        bool add, scale;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"an amount at its smoother's rest, adding", 1.98632e-12f, 0.0f, true, false, false},
+        {"an amount of -0, adding", -0.0f, 0.0f, true, false, false},
+        {"an amount at the limit, offset just off 0", 1e-9f, -1e-12f, true, false, false},
+        {"an amount just above the limit", 1.1e-9f, 0.0f, true, false, true},
+        {"an offset of its own, adding", 0.0f, 1e-3f, true, false, true},
+        {"an amount at rest, scaling by its offset 1", 2e-12f, 1.0f, false, true, false},
+        {"an amount at rest, scaling by 0", 2e-12f, 0.0f, false, true, true},
+        {"an amount at rest, adding 1", 0.0f, 1.0f, true, false, true},
+        {"an amount at rest on both kinds at once", 0.0f, 0.0f, true, true, true},
+        {"an amount of NaN", kNaN, 0.0f, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int k = 0; k < sPart::kMatrixSlots; ++k) part.cMX_SOURCE[k] = 0;
+        slot(0, VI::cLFO1_I, c.amount, c.offset, c.add ? VI::cFLT_CUTOFF : kSink, c.scale ? VI::cAMP_VOL_I : kSink);
+        // A step whose amount an earlier step writes stays, whatever the amount.
+        slot(1, VI::cKB_VELOCITY_I, 0.5f, 0.0f, VI::cMX_AMOUNT + 2, kSink);
+        slot(2, VI::cLFO1_I, c.amount, c.offset, c.add ? VI::cFLT_SHIFT : kSink, c.scale ? VI::cAMP_PAN : kSink);
+        auto m = std::make_unique<morv::mod1::CompiledMatrix>();
+        morv::mod1::compileMatrix(*m, part);
+        ASSERT_EQ(m->count, c.kept ? 3 : 2);
+        EXPECT_EQ(m->stepSlot[0], c.kept ? 0 : 1);
+        EXPECT_EQ(m->stepSlot[m->count - 1], 2);
+    }
+}
+
 // A part's matrix is kept from tick to tick: compiled again when the part's routing changes,
 // its amounts, offsets and program starts taken from the part every tick. After each edit
 // below (each on top of those before) it must leave a run of voices bit for bit as a matrix
@@ -532,6 +569,11 @@ TEST_F(MatrixRun, KeptMatrixAppliesAsAFreshCompileAfterEachEdit) {
         {"nothing", [](sPart&, sVoiceI&) {}},
         {"an amount to -0", [](sPart& p, sVoiceI&) { p.cMX_AMOUNT[1] = -0.0f; }},
         {"an amount to a denormal", [](sPart& p, sVoiceI&) { p.cMX_AMOUNT[2] = kTiny; }},
+        {"an amount to where a smoother set to 0 rests", [](sPart& p, sVoiceI&) { p.cMX_AMOUNT[0] = 2e-12f; }},
+        {"that amount gliding up past the limit", [](sPart& p, sVoiceI&) { p.cMX_AMOUNT[0] = 2e-9f; }},
+        {"a scaling amount at rest", [](sPart& p, sVoiceI&) { p.cMX_AMOUNT[2] = 2e-12f; }},
+        {"its offset to 1", [](sPart& p, sVoiceI&) { p.cMX_OFFSET[2] = 1.0f; }},
+        {"its offset back", [](sPart& p, sVoiceI&) { p.cMX_OFFSET[2] = 0.0f; }},
         {"an offset to NaN", [](sPart& p, sVoiceI&) { p.cMX_OFFSET[3] = kNaN; }},
         {"an offset to -inf", [](sPart& p, sVoiceI&) { p.cMX_OFFSET[1] = -kInf; }},
         {"the amount of a slot without a source", [](sPart& p, sVoiceI&) { p.cMX_AMOUNT[50] = 3.0f; }},
