@@ -24,16 +24,14 @@ using morv::mod::kLfo;
 using namespace morv::mod1;
 
 // The part settings a voice takes over unchanged, as runs of neighbouring slots of the voice
-// record (first and last slot): the settings, the LFO rates, the LFO depths and the single
-// settings (kSingleCopies).
+// record (first and last slot): the settings, the LFO rates and depths and the single settings
+// (kSingleCopies), all in one run.
 struct SlotRun {
     int first;
     int last;
 };
 constexpr SlotRun kCopyRuns[] = {
-    {VI::cOSC1_PM, VI::cWG_FEEDBACK},    {VI::cWS_LEVEL, VI::cAMP_PAN},       {VI::cFF1_FRQ, VI::cFLT2_SHIFT},
-    {VI::cMODWHEEL, VI::cMODWHEEL},      {VI::cOSC808_PM2, VI::cOSC808_DETUNE}, {VI::cLFO1_FRQ_I, VI::cLFO4_FRQ_I},
-    {VI::cLFO1_LEVEL, VI::cLFO4_LEVEL},  {VI::cADSR1_SUS_I, VI::cTERRAIN_MORPH_I},
+    {VI::cOSC1_PM, VI::cTERRAIN_MORPH_I},
 };
 
 // The copies placed in a record where the voice holds them.
@@ -117,6 +115,28 @@ void clearAccumulators(sVoiceI& v) {
     v.cPITCHBEND = s.m_pPITCHBENDMOD[channel + kMidiChannels * (v.cTIMBRE & 1)].m_fValue;
 }
 
+// The oscillator pitches lie side by side in the order of kPitches.
+constexpr int kPitchCount = static_cast<int>(std::size(kPitches));
+constexpr int kFirstPitch = VI::cOSC1_FRQ_I;
+constexpr bool pitchesSideBySide() {
+    sVoiceI marked{};
+    float tag = 1.0f;
+    for (const Pitch& p : kPitches) {
+        marked.*p.voice = tag;
+        tag += 1.0f;
+    }
+    const auto slots = std::bit_cast<std::array<float, sVoiceI::kSlotCount>>(marked);
+    for (int i = 0; i < kPitchCount; ++i) {
+        if (slots[kFirstPitch + i] != static_cast<float>(i + 1)) return false;
+    }
+    return kPitchCount == 6;
+}
+static_assert(pitchesSideBySide(), "the oscillator pitches are six neighbouring slots in kPitches' order");
+
+float* slotOf(sVoiceI& v, int index) {
+    return reinterpret_cast<float*>(&v) + index;
+}
+
 // A part's copied settings laid out as in the voice record, taken once per part and tick, so
 // that every voice takes each run four slots at a time; and its oscillator pitches with the
 // drift of each of the vintage model's columns, which depend on the part alone as well.
@@ -131,11 +151,14 @@ struct PartImage {
             constexpr Pitch p = kPitches[i];
             const float* const row = driftRow(vcm, p.driftRow);
             for (int column = 0; column < CVCM::kColumns; ++column)
-                pitch[i][column] = static_cast<float>(part.*p.part + drift * row[column]);
+                pitch[column][i] = static_cast<float>(part.*p.part + drift * row[column]);
+            follow[i] = part.*p.follow;
         });
     }
     sVoiceI record;
-    float pitch[std::size(kPitches)][CVCM::kColumns];
+    // Each column's pitches and the key follows, in the order of kPitches (and of the record).
+    float pitch[CVCM::kColumns][kPitchCount];
+    float follow[kPitchCount];
 };
 
 // Copies `count` floats four at a time; the last four may overlap the ones before.
@@ -150,14 +173,27 @@ template <int count>
     }
 }
 
+// Eight floats, moved as one: a single move in the AVX2 build, two in the baseline build.
+using EightFloats [[gnu::vector_size(32), gnu::aligned(4), gnu::may_alias]] = float;
+
+// Copies `count` floats eight at a time; the last eight may overlap the ones before. (A
+// memcpy of this size becomes a string move, slower to start than the whole copy takes.)
+template <int count>
+[[gnu::always_inline]] inline void copyEights(float* to, const float* from) {
+    static_assert(count >= 8);
+    forIndex<count / 8>([&](auto q) {
+        *reinterpret_cast<EightFloats*>(to + 8 * q) = *reinterpret_cast<const EightFloats*>(from + 8 * q);
+    });
+    if constexpr (count % 8 != 0)
+        *reinterpret_cast<EightFloats*>(to + count - 8) = *reinterpret_cast<const EightFloats*>(from + count - 8);
+}
+
 void copySettings(sVoiceI& v, const PartImage& image, const sPart& part, bool amounts) {
     float* const to = reinterpret_cast<float*>(&v);
     const float* const from = reinterpret_cast<const float*>(&image.record);
-    // A fixed-size copy lets each build take its widest moves: eight floats at a time in the
-    // AVX2 build.
     forEachEntry<kCopyRuns>([&](auto i) {
         constexpr SlotRun r = kCopyRuns[i];
-        std::memcpy(to + r.first, from + r.first, (r.last - r.first + 1) * sizeof(float));
+        copyEights<r.last - r.first + 1>(to + r.first, from + r.first);
     });
     if (amounts) copyFloats<sPart::kMatrixSlots>(v.cMX_AMOUNT, part.cMX_AMOUNT);
 }
@@ -186,12 +222,15 @@ void rebuildFromPart(CEngineMORV& s, int n, const PartImage& image, bool amounts
         v.cKB_PITCH_I = target;
     }
 
-    // Each oscillator's pitch: the part's with the voice's drift, then the key follow.
-    const int column = n & (CVCM::kColumns - 1);
-    forEachEntry<kPitches>([&](auto i) {
-        constexpr Pitch k = kPitches[i];
-        v.*k.voice = image.pitch[i][column] + pitch * part.*k.follow;
-    });
+    // Each oscillator's pitch: the part's with the voice's drift, then the key follow; as lanes
+    // 0-3 and 2-5 (lanes 2 and 3 twice, with the same result).
+    const float* const drifted = image.pitch[n & (CVCM::kColumns - 1)];
+    float* const pitches = slotOf(v, kFirstPitch);
+    const __m128 key = _mm_set1_ps(pitch);
+    const __m128 low = _mm_add_ps(_mm_loadu_ps(drifted), _mm_mul_ps(key, _mm_loadu_ps(image.follow)));
+    const __m128 high = _mm_add_ps(_mm_loadu_ps(drifted + 2), _mm_mul_ps(key, _mm_loadu_ps(image.follow + 2)));
+    _mm_storeu_ps(pitches, low);
+    _mm_storeu_ps(pitches + 2, high);
     v.cWG_FRQ_BASE = part.cWG_FRQ + v.cKB_TRACK_I * part.cWG_PFOLLOW;
     v.cWG_FRQ_I = part.cWG_FRQ + pitch * part.cWG_PFOLLOW;
 

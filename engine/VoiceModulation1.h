@@ -175,9 +175,27 @@ inline constexpr bool multipliersSideBySide() {
 }
 static_assert(multipliersSideBySide(), "the level multipliers are 18 neighbouring slots");
 
+// The 18 levels lie side by side as well, in the order of their multipliers: the level at
+// kFirstLevel + i is scaled by the multiplier at kFirstMultiplier + i.
+inline constexpr int kFirstLevel = VI::cMIX1_LEVEL;
+inline constexpr bool levelsInTheMultipliersOrder() {
+    sVoiceI levels{}, multipliers{};
+    float tag = 1.0f;
+    for (const Level& l : kLevels) {
+        levels.*l.level = multipliers.*l.multiplier = tag;
+        tag += 1.0f;
+    }
+    const auto a = std::bit_cast<std::array<float, sVoiceI::kSlotCount>>(levels);
+    const auto b = std::bit_cast<std::array<float, sVoiceI::kSlotCount>>(multipliers);
+    for (int i = 0; i < kMultipliers; ++i) {
+        if (a[kFirstLevel + i] == 0.0f || a[kFirstLevel + i] != b[kFirstMultiplier + i]) return false;
+    }
+    return true;
+}
+static_assert(levelsInTheMultipliersOrder(), "the levels side by side in the multipliers' order");
+
 // Whether all 18 multipliers are exactly 1 (four at a time; the last load overlaps).
-inline bool multipliersAllOne(const sVoiceI& v) {
-    const float* m = reinterpret_cast<const float*>(&v) + kFirstMultiplier;
+inline bool multipliersAllOne(const float* m) {
     const __m128 one = _mm_set1_ps(1.0f);
     __m128 same = _mm_cmpeq_ps(_mm_loadu_ps(m), one);
     same = _mm_and_ps(same, _mm_cmpeq_ps(_mm_loadu_ps(m + 4), one));
@@ -187,46 +205,27 @@ inline bool multipliersAllOne(const sVoiceI& v) {
     return _mm_movemask_ps(same) == 0xF;
 }
 
-// The levels as the gain of a matrix that moved none of them scales them: two runs of four
-// neighbours (the first four mixer levels, the LFO depths) and the rest one by one.
-inline constexpr int kLevelRuns[] = {VI::cMIX1_LEVEL, VI::cLFO1_LEVEL};
-inline constexpr float sVoiceI::*kLevelsApart[] = {
-    &sVoiceI::cMIX5_LEVEL,    &sVoiceI::cWS_LEVEL,  &sVoiceI::cWG_LEVEL,  &sVoiceI::cAMP_VOL,
-    &sVoiceI::cAMP_OVERDRIVE, &sVoiceI::cFF1_LEVEL, &sVoiceI::cFF2_LEVEL, &sVoiceI::cFF3_LEVEL,
-    &sVoiceI::cFLT_DRIVE,     &sVoiceI::cFLT2_DRIVE,
-};
-inline constexpr bool levelRunsCoverTheLevels() {
-    sVoiceI levels{}, covered{};
-    for (const Level& l : kLevels) levels.*l.level = 1.0f;
-    for (float sVoiceI::*field : kLevelsApart) covered.*field += 1.0f;
-    auto slots = std::bit_cast<std::array<float, sVoiceI::kSlotCount>>(covered);
-    for (int first : kLevelRuns) {
-        for (int i = first; i < first + 4; ++i) slots[i] += 1.0f;
-    }
-    const auto marked = std::bit_cast<std::array<float, sVoiceI::kSlotCount>>(levels);
-    for (int i = 0; i < sVoiceI::kSlotCount; ++i) {
-        if (slots[i] != marked[i]) return false;
-    }
-    return true;
-}
-static_assert(levelRunsCoverTheLevels(), "the runs and the levels apart hold each level once");
-
-// Turns the accumulated level multipliers into the levels' gains. `unitGain` is
-// levelGain(ampLog, 1): a level no slot moved keeps its multiplier of exactly 1, and when the
-// matrix moved none, every level takes that gain without a comparison each.
+// Turns the accumulated level multipliers into the levels' gains. A level no slot moved keeps
+// its multiplier of exactly 1 and takes `unitGain`, levelGain(ampLog, 1): when the matrix moved
+// none, the levels take it four at a time without a comparison each.
 inline void applyLevelCurves(sVoiceI& v, const sSegment* ampLog, float unitGain) {
-    if (multipliersAllOne(v)) {
-        float* const slots = reinterpret_cast<float*>(&v);
+    float* const level = reinterpret_cast<float*>(&v) + kFirstLevel;
+    const float* const multiplier = reinterpret_cast<const float*>(&v) + kFirstMultiplier;
+    static_assert(kMultipliers == 18);
+    if (multipliersAllOne(multiplier)) {
         const __m128 gain = _mm_set1_ps(unitGain);
-        for (int first : kLevelRuns) _mm_storeu_ps(slots + first, _mm_mul_ps(_mm_loadu_ps(slots + first), gain));
-        forEachEntry<kLevelsApart>([&](auto i) { v.*kLevelsApart[i] *= unitGain; });
+        forIndex<4>([&](auto q) {
+            float* const four = level + 4 * static_cast<int>(q);
+            _mm_storeu_ps(four, _mm_mul_ps(_mm_loadu_ps(four), gain));
+        });
+        level[16] *= unitGain;
+        level[17] *= unitGain;
         return;
     }
-    forEachEntry<kLevels>([&](auto i) {
-        constexpr Level l = kLevels[i];
-        const float m = v.*l.multiplier;
-        v.*l.level *= m == 1.0f ? unitGain : levelGain(ampLog, m);
-    });
+    for (int i = 0; i < kMultipliers; ++i) {
+        const float m = multiplier[i];
+        level[i] *= m == 1.0f ? unitGain : levelGain(ampLog, m);
+    }
 }
 inline void applyLevelCurves(sVoiceI& v, const sSegment* ampLog) {
     applyLevelCurves(v, ampLog, levelGain(ampLog, 1.0f));

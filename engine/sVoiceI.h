@@ -15,37 +15,45 @@
 #define MORV_SVOICEI_FIELDS(F, FA)                                                                            \
     /* index 0: always 0, the matrix source "none" */                                                        \
     F(float, cZERO_I)                                                                                        \
-    /* copies of the part settings, modulated by the matrix */                                               \
+    /* the part settings a voice takes over every tick, then modulated: one run of the record, */            \
+    /* copied from the part in wide moves. The 18 levels lie in the order of their multipliers. */           \
     F(float, cOSC1_PM) F(float, cOSC1_FMA) F(float, cOSC2_PM) F(float, cOSC2_FMA) F(float, cOSC3_PM)         \
     F(float, cOSC3_FMA) F(float, cWT1_PM) F(float, cWT1_FMA) F(float, cWT1_POS) F(float, cWT2_PM)            \
-    F(float, cWT2_FMA) F(float, cWT2_POS) F(float, cMIX1_LEVEL) F(float, cMIX2_LEVEL)                        \
-    F(float, cMIX3_LEVEL) F(float, cMIX4_LEVEL) F(float, cMIX5_LEVEL) F(float, cWG_LEVEL)                    \
-    F(float, cWG_CUTOFF) F(float, cWG_FEEDBACK)                                                              \
+    F(float, cWT2_FMA) F(float, cWT2_POS)                                                                    \
+    F(float, cMIX1_LEVEL) F(float, cMIX2_LEVEL) F(float, cMIX3_LEVEL) F(float, cMIX4_LEVEL)                  \
+    F(float, cMIX5_LEVEL) F(float, cWG_LEVEL) F(float, cWS_LEVEL) F(float, cAMP_VOL)                         \
+    F(float, cAMP_OVERDRIVE) F(float, cFF1_LEVEL) F(float, cFF2_LEVEL) F(float, cFF3_LEVEL)                  \
+    F(float, cFLT_DRIVE) F(float, cFLT2_DRIVE) F(float, cLFO1_LEVEL) F(float, cLFO2_LEVEL)                   \
+    F(float, cLFO3_LEVEL) F(float, cLFO4_LEVEL)                                                              \
+    F(float, cWG_CUTOFF) F(float, cWG_FEEDBACK) F(float, cFLT_CUTOFF) F(float, cFLT_RESON)                   \
+    F(float, cFLT_SHIFT) F(float, cAMP_PAN)                                                                  \
+    F(float, cFF1_FRQ) F(float, cFF1_RESON) F(float, cFF2_FRQ) F(float, cFF2_RESON) F(float, cFF3_FRQ)       \
+    F(float, cFF3_RESON) F(float, cFF_DEPTH) F(float, cFLT2_CUTOFF) F(float, cFLT2_RESON)                    \
+    F(float, cFLT2_SHIFT)                                                                                    \
+    F(float, cMODWHEEL) F(float, cOSC808_PM2) F(float, cWG_DETUNE) F(float, cCROSSFADE)                      \
+    F(float, cOSC808_MORPH) F(float, cOSC808_PM) F(float, cOSC808_DETUNE)                                    \
+    F(float, cLFO1_FRQ_I) F(float, cLFO2_FRQ_I) F(float, cLFO3_FRQ_I) F(float, cLFO4_FRQ_I)                  \
+    /* ... its end: sustain and hold factor of each ADSR, the drum amount, the envelope time and */          \
+    /* the terrain filter */                                                                                 \
+    F(float, cADSR1_SUS_I) F(float, cADSR2_SUS_I) F(float, cADSR3_SUS_I) F(float, cADSR4_SUS_I)              \
+    F(float, cADSR1_CUT_I) F(float, cADSR2_CUT_I) F(float, cADSR3_CUT_I) F(float, cADSR4_CUT_I)              \
+    F(float, cWG_DRUM_I) F(float, cEGX_TIME_I) F(float, cTERRAIN_CUT_I) F(float, cTERRAIN_RESON_I)           \
+    F(float, cTERRAIN_MORPH_I)                                                                               \
     /* not written by the control tick */                                                                    \
     F(float, cWG_RCOEFF) F(float, cWG_DC_A) F(float, cWG_DC_B)                                               \
-    /* copies of the part settings, modulated; the smoothed pan */                                           \
-    F(float, cWS_LEVEL) F(float, cFLT_CUTOFF) F(float, cFLT_RESON) F(float, cFLT_DRIVE)                      \
-    F(float, cFLT_SHIFT) F(float, cAMP_VOL) F(float, cAMP_PAN) F(float, cAMP_PAN_SMOOTHED)                   \
-    /* formant filter and filter 2, copied and modulated */                                                  \
-    F(float, cFF1_FRQ) F(float, cFF1_RESON) F(float, cFF1_LEVEL) F(float, cFF2_FRQ) F(float, cFF2_RESON)     \
-    F(float, cFF2_LEVEL) F(float, cFF3_FRQ) F(float, cFF3_RESON) F(float, cFF3_LEVEL) F(float, cFF_DEPTH)    \
-    F(float, cFLT2_CUTOFF) F(float, cFLT2_RESON) F(float, cFLT2_DRIVE) F(float, cFLT2_SHIFT)                 \
+    /* the smoothed pan and the pitch bend */                                                                \
+    F(float, cAMP_PAN_SMOOTHED) F(float, cPITCHBEND)                                                         \
     /* legacy slot amounts (matrix destinations 45-54) */                                                    \
     F(float, cMX_AMOUNT1) F(float, cMX_AMOUNT2) F(float, cMX_AMOUNT3) F(float, cMX_AMOUNT4)                  \
     F(float, cMX_AMOUNT5) F(float, cMX_AMOUNT6) F(float, cMX_AMOUNT7) F(float, cMX_AMOUNT8)                  \
     F(float, cMX_AMOUNT9) F(float, cMX_AMOUNT10) F(float, cMX_AMOUNT11) F(float, cMX_AMOUNT12)               \
     F(float, cMX_AMOUNT13) F(float, cMX_AMOUNT14) F(float, cMX_AMOUNT15) F(float, cMX_AMOUNT16)              \
     F(float, cMX_AMOUNT17) F(float, cMX_AMOUNT18) F(float, cMX_AMOUNT19) F(float, cMX_AMOUNT20)              \
-    /* controllers and further copies of part settings */                                                    \
-    F(float, cMODWHEEL) F(float, cPITCHBEND) F(float, cOSC808_PM2) F(float, cWG_DETUNE)                      \
-    F(float, cCROSSFADE) F(float, cOSC808_MORPH) F(float, cAMP_OVERDRIVE) F(float, cOSC808_PM)               \
-    F(float, cOSC808_DETUNE)                                                                                 \
-    /* oscillator pitches (1.0 = 192 semitones) and their phase increments */                                \
-    F(float, cOSC1_FRQ_I) F(float, cOSC2_FRQ_I) F(float, cOSC3_FRQ_I) F(int32_t, cOSC1_FRQD_I)               \
-    F(int32_t, cOSC2_FRQD_I) F(int32_t, cOSC3_FRQD_I) F(float, cWT1_FRQ_I) F(int32_t, cWT1_FRQD_I)           \
-    F(float, cWT2_FRQ_I) F(int32_t, cWT2_FRQD_I) F(float, cWG_FRQ_I)                                         \
-    /* LFO rates and phase increments */                                                                     \
-    F(float, cLFO1_FRQ_I) F(float, cLFO2_FRQ_I) F(float, cLFO3_FRQ_I) F(float, cLFO4_FRQ_I)                  \
+    /* oscillator pitches (1.0 = 192 semitones), in the order of kPitches, and phase increments */           \
+    F(float, cOSC1_FRQ_I) F(float, cOSC2_FRQ_I) F(float, cWT1_FRQ_I) F(float, cOSC3_FRQ_I)                   \
+    F(float, cWT2_FRQ_I) F(float, cOSC808_FRQ_I) F(int32_t, cOSC1_FRQD_I) F(int32_t, cOSC2_FRQD_I)           \
+    F(int32_t, cOSC3_FRQD_I) F(int32_t, cWT1_FRQD_I) F(int32_t, cWT2_FRQD_I) F(float, cWG_FRQ_I)             \
+    /* LFO phase increments */                                                                               \
     F(int32_t, cLFO1_FRQD_I) F(int32_t, cLFO2_FRQD_I) F(int32_t, cLFO3_FRQD_I) F(int32_t, cLFO4_FRQD_I)      \
     /* keyboard values of the note */                                                                        \
     F(float, cKB_CHANNEL_I) F(int32_t, cKB_NOTE_I) F(float, cKB_TRACK_I) F(float, cKB_PITCH_I)               \
@@ -78,20 +86,14 @@
     F(float, cADSR1_ATK_I) F(float, cADSR1_DCY_I) F(float, cADSR1_RLS_I) F(float, cADSR2_ATK_I)              \
     F(float, cADSR2_DCY_I) F(float, cADSR2_RLS_I) F(float, cADSR3_ATK_I) F(float, cADSR3_DCY_I)              \
     F(float, cADSR3_RLS_I) F(float, cADSR4_ATK_I) F(float, cADSR4_DCY_I) F(float, cADSR4_RLS_I)              \
-    /* per-tick copies of part settings, one run: sustain and hold factor of each ADSR, the drum */          \
-    /* amount, the envelope time and the terrain filter */                                                   \
-    F(float, cADSR1_SUS_I) F(float, cADSR2_SUS_I) F(float, cADSR3_SUS_I) F(float, cADSR4_SUS_I)              \
-    F(float, cADSR1_CUT_I) F(float, cADSR2_CUT_I) F(float, cADSR3_CUT_I) F(float, cADSR4_CUT_I)              \
-    F(float, cWG_DRUM_I) F(float, cEGX_TIME_I) F(float, cTERRAIN_CUT_I) F(float, cTERRAIN_RESON_I)           \
-    F(float, cTERRAIN_MORPH_I)                                                                               \
     /* raw LFO waveform values, snapshots and spare keyboard values */                                       \
     F(float, cLFO1_IR) F(float, cLFO2_IR) F(float, cLFO3_IR) F(float, cLFO4_IR) F(float, cKB_TRACK_S)        \
     F(float, cKB_PITCH_S) F(float, cKB_VELOCITY_S) F(float, cKB_VELOCITY_E) F(float, cKB_VELOCITY_N)         \
     F(float, cKB_AFTRTOUCH_E) F(float, cKB_AFTRTOUCH_N) F(float, cSEQU_MODA_S) F(float, cSEQU_MODB_S)        \
     /* punch hold counters */                                                                                \
     F(float, cADSR1_PUNCH_I) F(float, cADSR2_PUNCH_I) F(float, cADSR3_PUNCH_I) F(float, cADSR4_PUNCH_I)      \
-    /* spectral multi-oscillator pitch and partial increments */                                             \
-    F(float, cOSC808_FRQ_I) F(int32_t, cOSC808_FRQ1_I) F(int32_t, cOSC808_FRQ2_I)                            \
+    /* spectral multi-oscillator partial increments */                                                       \
+    F(int32_t, cOSC808_FRQ1_I) F(int32_t, cOSC808_FRQ2_I)                                                    \
     F(int32_t, cOSC808_FRQ3_I) F(int32_t, cOSC808_FRQ4_I) F(int32_t, cOSC808_FRQ5_I)                         \
     F(int32_t, cOSC808_FRQ6_I)                                                                               \
     /* envelope time destinations, cleared every tick */                                                     \
@@ -99,13 +101,12 @@
     F(float, cEG2_DECAY_I) F(float, cEG2_RELEASE_I) F(float, cEG3_TIME_I) F(float, cEG3_ATTACK_I)            \
     F(float, cEG3_DECAY_I) F(float, cEG3_RELEASE_I) F(float, cEG4_TIME_I) F(float, cEG4_ATTACK_I)            \
     F(float, cEG4_DECAY_I) F(float, cEG4_RELEASE_I) F(int32_t, cSEQU_TEMPO_I)                                \
-    /* the 18 multiplicative level destinations (1.0 every tick), then the voice's LFO depths */             \
+    /* the 18 multiplicative level destinations (1.0 every tick), in the order of the levels */             \
     F(float, cMIX1_LEVEL_I) F(float, cMIX2_LEVEL_I) F(float, cMIX3_LEVEL_I) F(float, cMIX4_LEVEL_I)          \
     F(float, cMIX5_LEVEL_I) F(float, cWG_LEVEL_I) F(float, cWS_LEVEL_I) F(float, cAMP_VOL_I)                 \
     F(float, cAMP_OVERDRIVE_I) F(float, cFF1_LEVEL_I) F(float, cFF2_LEVEL_I) F(float, cFF3_LEVEL_I)          \
     F(float, cFLT_DRIVE_I) F(float, cFLT2_DRIVE_I) F(float, cLFO1_LEVEL_I) F(float, cLFO2_LEVEL_I)           \
-    F(float, cLFO3_LEVEL_I) F(float, cLFO4_LEVEL_I) F(float, cLFO1_LEVEL) F(float, cLFO2_LEVEL)              \
-    F(float, cLFO3_LEVEL) F(float, cLFO4_LEVEL) F(int32_t, cFF_CHANGE_I)                                     \
+    F(float, cLFO3_LEVEL_I) F(float, cLFO4_LEVEL_I) F(int32_t, cFF_CHANGE_I)                                 \
     /* product sources */                                                                                    \
     F(float, cLFO1_EG2) F(float, cLFO2_MWHEEL) F(float, cLFO3_AFTER) F(float, cLFO4_CC74)                    \
     F(float, cEG1_VELO) F(float, cEG2_VELO) F(float, cEG3_VELO) F(float, cEG4_VELO) F(float, cLFO1_VELO)     \
