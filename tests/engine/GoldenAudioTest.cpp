@@ -18,6 +18,7 @@
 
 #include "engine/iEngine.h"
 #include "support/SampleRateGuard.h"
+#include "support/StretchRms.h"
 
 namespace {
 
@@ -68,15 +69,8 @@ Reference render(CEngine& engine, const std::vector<Event>& events, int blocks) 
         engine.renderHostBuffer(&left[b * kBlockFrames], &right[b * kBlockFrames], kBlockFrames);
     }
     Reference r;
-    for (size_t start = 0; start + kStretch <= left.size(); start += kStretch) {
-        double l = 0.0, rr = 0.0;
-        for (size_t i = start; i < start + kStretch; ++i) {
-            l += static_cast<double>(left[i]) * left[i];
-            rr += static_cast<double>(right[i]) * right[i];
-        }
-        r.rmsLeft.push_back(std::sqrt(l / kStretch));
-        r.rmsRight.push_back(std::sqrt(rr / kStretch));
-    }
+    r.rmsLeft = stretchRms(left, kStretch);
+    r.rmsRight = stretchRms(right, kStretch);
     for (int f : kExactFrames) {
         r.frameLeft.push_back(f < static_cast<int>(left.size()) ? left[f] : 0.0);
         r.frameRight.push_back(f < static_cast<int>(right.size()) ? right[f] : 0.0);

@@ -28,6 +28,7 @@
 #include "platform/core/Folders.h"
 #include "platform/core/MainQueue.h"
 #include "support/SampleRateGuard.h"
+#include "support/StretchRms.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -39,7 +40,7 @@ constexpr int kBlocks = 6000;  // 4 s
 constexpr long kFrames = static_cast<long>(kBlocks) * kBlockFrames;
 constexpr long kExcerptStarts[] = {24000, 72000, 132000, 168000};  // the last in the release
 constexpr int kExcerptFrames = 32;
-constexpr long kStretch = 8192;
+constexpr size_t kStretch = 8192;
 const double kLimit = std::pow(10.0, -96.0 / 20.0);
 
 const char* const kFactorySounds[] = {
@@ -86,15 +87,8 @@ Excerpts play(CEngine& e) {
         x.left.emplace_back(left.begin() + start, left.begin() + start + kExcerptFrames);
         x.right.emplace_back(right.begin() + start, right.begin() + start + kExcerptFrames);
     }
-    for (long start = 0; start + kStretch <= kFrames; start += kStretch) {
-        double l = 0.0, r = 0.0;
-        for (long i = start; i < start + kStretch; ++i) {
-            l += static_cast<double>(left[i]) * left[i];
-            r += static_cast<double>(right[i]) * right[i];
-        }
-        x.rmsLeft.push_back(std::sqrt(l / kStretch));
-        x.rmsRight.push_back(std::sqrt(r / kStretch));
-    }
+    x.rmsLeft = stretchRms(left, kStretch);
+    x.rmsRight = stretchRms(right, kStretch);
     return x;
 }
 
