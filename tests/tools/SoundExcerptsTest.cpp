@@ -10,6 +10,8 @@
 // by the build after it, reviewed with the change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,12 +45,20 @@ constexpr int kExcerptFrames = 32;
 constexpr size_t kStretch = 8192;
 const double kLimit = std::pow(10.0, -96.0 / 20.0);
 
-const char* const kFactorySounds[] = {
-    "Factory/Morvaline Stack #001",  "Factory/Pad/Glass Choir",          "Factory/Bass/Rubber Bass",
-    "Factory/Velvet Morph Keys #101", "Factory/Pad/Morph Horizon",       "Factory/FX/Alien Voices",
-    "Factory/Lead/Solo Saw Lead #010", "Factory/Keys/Electric Tines #030", "Factory/Arp/Sequenced Pulse #070",
-};
+// The default sound, then factory sounds.
 constexpr const char* kDefaultSound = "default";
+const char* const kSounds[] = {
+    kDefaultSound,
+    "Factory/Morvaline Stack #001",
+    "Factory/Pad/Glass Choir",
+    "Factory/Bass/Rubber Bass",
+    "Factory/Velvet Morph Keys #101",
+    "Factory/Pad/Morph Horizon",
+    "Factory/FX/Alien Voices",
+    "Factory/Lead/Solo Saw Lead #010",
+    "Factory/Keys/Electric Tines #030",
+    "Factory/Arp/Sequenced Pulse #070",
+};
 
 fs::path referencePath() {
     return fs::path(__FILE__).parent_path() / "reference" / "sound-excerpts.txt";
@@ -92,15 +102,14 @@ Excerpts play(CEngine& e) {
     return x;
 }
 
-// Every sound's excerpts: the default sound of a new engine, then the factory sounds from a
-// library in a new container.
-std::map<std::string, Excerpts> playAll() {
+// One sound's excerpts: the default sound of a new engine, or a factory sound loaded into a new
+// engine from a library in a new container.
+Excerpts playSound(const std::string& name) {
     SampleRateGuard rate(kRate);
-    std::map<std::string, Excerpts> played;
-    {
+    if (name == kDefaultSound) {
         std::srand(1234);
         auto e = std::make_unique<CEngine>();
-        played[kDefaultSound] = play(*e);
+        return play(*e);
     }
     TempDir temp;
     fs::create_directories(temp.container());
@@ -110,18 +119,11 @@ std::map<std::string, Excerpts> playAll() {
     CInstrumentLibrary library{host, &arpeggios};
     host.setInstrumentLibrary(&library);
     EXPECT_TRUE(library.initAfterFirstStart(morv::bundleContentFolder()));
-    for (const char* name : kFactorySounds) {
-        EXPECT_TRUE(library.loadInstrument(name)) << name;
-        morv::MainQueue::shared().clear();
-        for (int n = 0; n < 128; ++n) e->noteOff(0, n, 0);
-        for (int b = 0; b < 1000; ++b) {  // the last sound's tail dies away
-            float l[kBlockFrames], r[kBlockFrames];
-            e->renderHostBuffer(l, r, kBlockFrames);
-        }
-        played[name] = play(*e);
-    }
+    EXPECT_TRUE(library.loadInstrument(name)) << name;
     morv::MainQueue::shared().clear();
-    return played;
+    Excerpts x = play(*e);
+    morv::MainQueue::shared().clear();
+    return x;
 }
 
 void writeValues(std::ostream& out, const char* label, const auto& values) {
@@ -134,9 +136,9 @@ void writeValues(std::ostream& out, const char* label, const auto& values) {
     out << '\n';
 }
 
-void write(const std::map<std::string, Excerpts>& played) {
+void write(const std::map<std::string, Excerpts>& sounds) {
     std::ofstream out(referencePath());
-    for (const auto& [name, x] : played) {
+    for (const auto& [name, x] : sounds) {
         out << "sound " << name << '\n';
         for (size_t i = 0; i < x.left.size(); ++i) {
             writeValues(out, "left", x.left[i]);
@@ -185,43 +187,59 @@ std::vector<double> widened(const std::vector<float>& v) {
     return {v.begin(), v.end()};
 }
 
-}  // namespace
-
-TEST(SoundExcerpts, StayWithinMinus96DbOfTheReference) {
-    const std::map<std::string, Excerpts> played = playAll();
-    if (std::getenv("MORVALINE_UPDATE_EXCERPTS")) {
-        write(played);
-        GTEST_SKIP() << "reference written: " << referencePath();
-    }
-    const std::map<std::string, Excerpts> stored = read();
-    ASSERT_EQ(stored.size(), played.size()) << referencePath();
-    for (const auto& [name, now] : played) {
-        SCOPED_TRACE(name);
-        const auto it = stored.find(name);
-        ASSERT_NE(it, stored.end());
-        const Excerpts& then = it->second;
-        ASSERT_EQ(then.left.size(), now.left.size());
-        ASSERT_EQ(then.right.size(), now.right.size());
-        for (size_t i = 0; i < now.left.size(); ++i) {
-            const std::string at = "excerpt at frame " + std::to_string(kExcerptStarts[i]);
-            expectClose(widened(now.left[i]), widened(then.left[i]), "left " + at);
-            expectClose(widened(now.right[i]), widened(then.right[i]), "right " + at);
-        }
-        expectClose(now.rmsLeft, then.rmsLeft, "left RMS");
-        expectClose(now.rmsRight, then.rmsRight, "right RMS");
-    }
+// A test name for a sound: its letters and digits, the rest as underscores.
+std::string testName(const testing::TestParamInfo<const char*>& info) {
+    std::string name = info.param;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
 }
 
-// The phrase is no silence: the excerpts and stretches hold sound (else the comparison above
-// would pass for any change).
-TEST(SoundExcerpts, TheReferenceHoldsSound) {
-    for (const auto& [name, x] : read()) {
+}  // namespace
+
+class SoundExcerpts : public testing::TestWithParam<const char*> {};
+
+// With MORVALINE_UPDATE_EXCERPTS set, each sound's part of the reference is written instead:
+// run the test program itself (one process, the sounds one after the other), not ctest.
+TEST_P(SoundExcerpts, StayWithinMinus96DbOfTheReference) {
+    const std::string name = GetParam();
+    const Excerpts now = playSound(name);
+    std::map<std::string, Excerpts> stored = read();
+    if (std::getenv("MORVALINE_UPDATE_EXCERPTS")) {
+        stored[name] = now;
+        write(stored);
+        GTEST_SKIP() << "reference written: " << referencePath();
+    }
+    const auto it = stored.find(name);
+    ASSERT_NE(it, stored.end()) << "no reference in " << referencePath();
+    const Excerpts& then = it->second;
+    ASSERT_EQ(then.left.size(), now.left.size());
+    ASSERT_EQ(then.right.size(), now.right.size());
+    for (size_t i = 0; i < now.left.size(); ++i) {
+        const std::string at = "excerpt at frame " + std::to_string(kExcerptStarts[i]);
+        expectClose(widened(now.left[i]), widened(then.left[i]), "left " + at);
+        expectClose(widened(now.right[i]), widened(then.right[i]), "right " + at);
+    }
+    expectClose(now.rmsLeft, then.rmsLeft, "left RMS");
+    expectClose(now.rmsRight, then.rmsRight, "right RMS");
+}
+
+INSTANTIATE_TEST_SUITE_P(DefaultAndFactorySounds, SoundExcerpts, testing::ValuesIn(kSounds), testName);
+
+// The reference holds every sound, and the phrase is no silence: the excerpts and stretches
+// hold sound (else the comparison above would pass for any change).
+TEST(SoundExcerptsReference, HoldsEverySoundAudibly) {
+    const std::map<std::string, Excerpts> stored = read();
+    EXPECT_EQ(stored.size(), std::size(kSounds));
+    for (const char* name : kSounds) {
+        const auto it = stored.find(name);
+        ASSERT_NE(it, stored.end()) << name;
         double peak = 0.0;
-        for (const auto& e : x.left)
+        for (const auto& e : it->second.left)
             for (float v : e) peak = std::max(peak, static_cast<double>(std::fabs(v)));
         EXPECT_GT(peak, 1e-3) << name;
         double loudest = 0.0;
-        for (double r : x.rmsLeft) loudest = std::max(loudest, r);
+        for (double r : it->second.rmsLeft) loudest = std::max(loudest, r);
         EXPECT_GT(loudest, 1e-2) << name;
     }
 }
