@@ -103,11 +103,13 @@ Excerpts play(CEngine& e) {
 }
 
 // One sound's excerpts: the default sound of a new engine, or a factory sound loaded into a new
-// engine from a library in a new container.
+// engine from a library in a new container. The engine draws its voices' analog drift from
+// std::rand when it is made: seeded first, so that a sound renders the same in a process of its
+// own and after other tests.
 Excerpts playSound(const std::string& name) {
     SampleRateGuard rate(kRate);
+    std::srand(1234);
     if (name == kDefaultSound) {
-        std::srand(1234);
         auto e = std::make_unique<CEngine>();
         return play(*e);
     }
