@@ -138,7 +138,7 @@ float* slotOf(sVoiceI& v, int index) {
 }
 
 // A part's copied settings laid out as in the voice record, taken once per part and tick, so
-// that every voice takes each run four slots at a time; and its oscillator pitches with the
+// that every voice takes the run eight slots at a time; and its oscillator pitches with the
 // drift of each of the vintage model's columns, which depend on the part alone as well.
 struct PartImage {
     void take(const sPart& part, const CVCM& vcm) {
