@@ -56,9 +56,7 @@ constexpr double kLn100 = 4.605170185988091;
 constexpr float kLoopThreshold[4] = {0.003f, 0.05f, 0.05f, 0.05f};
 constexpr float kCurveFlush = 1e-30f;
 
-float* slotOf(sVoiceI& v, int index) {
-    return reinterpret_cast<float*>(&v) + index;
-}
+using morv::slotOf;
 
 // The fields the per-voice pass handles four at a time lie side by side.
 using morv::slotsInSteps;

@@ -133,9 +133,7 @@ constexpr bool pitchesSideBySide() {
 }
 static_assert(pitchesSideBySide(), "the oscillator pitches are six neighbouring slots in kPitches' order");
 
-float* slotOf(sVoiceI& v, int index) {
-    return reinterpret_cast<float*>(&v) + index;
-}
+using morv::slotOf;
 
 // A part's copied settings laid out as in the voice record, taken once per part and tick, so
 // that every voice takes the run eight slots at a time; and its oscillator pitches with the

@@ -170,12 +170,7 @@ void rampOrJumpPairs4(float* pairs, const float* targets, float k, float limit) 
     storePairs(pairs, rampOrJump4(loadPairs(pairs).ii, _mm_loadu_ps(targets), k, limit));
 }
 
-float* slotOf(sVoiceII& w, int index) {
-    return reinterpret_cast<float*>(&w) + index;
-}
-const float* slotOf(const sVoiceI& v, int index) {
-    return reinterpret_cast<const float*>(&v) + index;
-}
+using morv::slotOf;
 
 // A pulse offset held to 2 %..198 % of half a cycle, compared as unsigned: a negative offset,
 // which the voice path would read as one just short of a whole cycle, takes the upper limit.

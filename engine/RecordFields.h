@@ -56,6 +56,17 @@ inline void setSlotAt(Record& record, int index, float value) {
     std::memcpy(reinterpret_cast<unsigned char*>(&record) + index * sizeof(float), &value, sizeof value);
 }
 
+// The address of a record's slot, for steps that read or write neighbouring slots as one
+// vector (their layout checked with slotsInSteps).
+template <typename Record>
+inline float* slotOf(Record& record, int index) {
+    return reinterpret_cast<float*>(&record) + index;
+}
+template <typename Record>
+inline const float* slotOf(const Record& record, int index) {
+    return reinterpret_cast<const float*>(&record) + index;
+}
+
 // For layout checks at compile time: whether the slots are in order, `step` apart (fields that
 // a vector step reads or writes together must lie side by side).
 constexpr bool slotsInSteps(std::initializer_list<int> slots, int step) {
