@@ -5,6 +5,7 @@
 // rows, the glide and the matrix application.
 #include <array>
 #include <bit>
+#include <bitset>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -530,14 +531,14 @@ struct MatrixValues {
     float cMX_OFFSET[sPart::kMatrixSlots];
     float cMX_AMOUNT[sPart::kMatrixSlots];
 
-    // Which slots' values are negligible (see negligibleAdd), as bits 2k (additive) and 2k + 1
-    // (multiplicative).
-    std::array<uint64_t, 4> negligible() const {
-        std::array<uint64_t, 4> bits{};
+    // Which slots' values are negligible (see negligibleAdd): bit 2k on an additive
+    // destination, bit 2k + 1 on a multiplicative one.
+    using Negligible = std::bitset<2 * sPart::kMatrixSlots>;
+    Negligible negligible() const {
+        Negligible bits;
         for (int k = 0; k < sPart::kMatrixSlots; ++k) {
-            const uint64_t add = negligibleAdd(cMX_AMOUNT[k], cMX_OFFSET[k]);
-            const uint64_t scale = negligibleScale(cMX_AMOUNT[k], cMX_OFFSET[k]);
-            bits[k / 32] |= (add | scale << 1) << (2 * (k % 32));
+            bits[2 * k] = negligibleAdd(cMX_AMOUNT[k], cMX_OFFSET[k]);
+            bits[2 * k + 1] = negligibleScale(cMX_AMOUNT[k], cMX_OFFSET[k]);
         }
         return bits;
     }
@@ -565,7 +566,7 @@ struct KeptMatrix {
         const bool sameLayout = valid && unprepared == compiledUnprepared && routing.sameAs(part);
         if (sameLayout && values.sameAs(part)) return;
         values.take(part);
-        const std::array<uint64_t, 4> nowNegligible = values.negligible();
+        const MatrixValues::Negligible nowNegligible = values.negligible();
         if (sameLayout && nowNegligible == negligible) {
             takeStepValues(matrix, values);
             return;
@@ -582,7 +583,7 @@ struct KeptMatrix {
     int fullRuns = 0;  // full runs of voices since the compile (see _Modulation1CPP)
     MatrixRouting routing;
     MatrixValues values;
-    std::array<uint64_t, 4> negligible{};  // values.negligible() at the compile
+    MatrixValues::Negligible negligible;  // values.negligible() at the compile
     CompiledMatrix matrix;
 };
 struct MatrixCache {
