@@ -575,6 +575,8 @@ public:
     // And whether, split so, filter 1's ladder runs over the block before its output limiter.
     bool limitsFilter1Block(int k) const { return m_block.inputs[k & 3].limitsFilter1Block; }
     bool ampFollowsLadder(int k) const { return m_block.inputs[k & 3].ampFollowsLadder; }
+    // And whether, split so, the shapers of voices that render alone run side by side.
+    bool shapesInLanes(int k) const { return m_block.inputs[k & 3].shaperLanes; }
     void useSplitBlocks(bool on) { m_splitBlocks = on; }
 
 private:

@@ -2,6 +2,7 @@
 // sample through its module chain, the parts' output stages and effect hosts, the sum of the
 // parts), the silence life cycle of a voice, the amplifier and envelope steps, and the display
 // taps that the oscilloscope and the spectrum view read.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "engine/CEngineMORV.h"
 #include "engine/CModuleGraph.h"
 #include "engine/CTLParameter.h"
+#include "engine/FilterTransfer.h"
 #include "engine/FloatToInt.h"
 #include "engine/ModuleMuteBits.h"
 #include "engine/PinkNoiseLanes.h"
@@ -53,6 +55,9 @@ constexpr int kModesOfInputs = -1;
 // The default sound's: oscillators 2 and 3 hear their FM inputs, no pulse modes, oscillator 1
 // as one copy.
 constexpr int kDefaultModes = kOsc2Modulated | kOsc3Modulated;
+// What the lanes of no voice filter: made before any block renders (a local static would be
+// made under a lock on the render thread).
+const CIIRFilter kSilentFilter;
 // Oscilloscope slots of the edited part's output.
 constexpr int kScopeOutL = 22;
 constexpr int kScopeOutR = 23;
@@ -156,6 +161,14 @@ struct CEngineMORVVoiceLoop {
     template <int N, int32_t Off, bool MayCarry, int Modes, typename Levels>
     static void splitBlock(CEngineMORV& s, const int (&v)[N], int k, int modules, const Inputs& inputs,
                            float* const (&mixed)[N], PinkLanes (&pink)[N], Levels& levels);
+    // The slots the sources of a split block keep for its outputs, sample by sample.
+    template <int N>
+    struct KeptSlots;
+    // The first half of a split block: the sources of voices v[0..N) over the whole block.
+    template <int N, int32_t Off, bool MayCarry, int Modes, typename Levels>
+    static void splitSources(CEngineMORV& s, const int (&v)[N], int modules, const Inputs& inputs,
+                             float* const (&mixed)[N], PinkLanes (&pink)[N], Levels& levels,
+                             KeptSlots<N>& kept);
     // The outputs of a split block whose filter 1 is a ladder run over the block first (see
     // limitsFilter1Block): `restore(j)` puts back the sources' slots of sample j.
     template <int N, int32_t Off, bool kFour, typename Restore, typename Levels>
@@ -182,6 +195,25 @@ struct CEngineMORVVoiceLoop {
     // The mixer's tilted copies over the samples rendered, when nothing needed them sample by
     // sample.
     static void tiltAfter(CEngineMORV& s, int v, const Inputs& inputs, const float* mixed, int rendered);
+    // Up to four voices of a part that render alone, each over a split block, with their
+    // shapers as the lanes of one vector (see shapesInLanes): the voices from v on that may,
+    // into `group`, and how many.
+    static constexpr int kMostShapedTogether = 4;
+    static int shaperGroup(const CEngineMORV& s, int v, int (&group)[kMostShapedTogether]);
+    static bool shapesInLanes(const sPart& part, const Inputs& in);
+    static void renderShaperGroup(CEngineMORV& s, const int (&v)[kMostShapedTogether], int n);
+    static void renderShaperGroupWide(CEngineMORV& s, const int (&v)[kMostShapedTogether], int n);
+    static void shaperGroupBody(CEngineMORV& s, const int (&v)[kMostShapedTogether], int n);
+    // The shaper of voices v[0..n) over the block, from its inputs [sample][voice]: the oversampling
+    // filters of the voices as the lanes of one vector. Leaves its output sample by sample in
+    // `kept`, and its level and DC blocker as they end the block in the records (no input of a
+    // split block reads them).
+    struct ShapedSlots {
+        float out[kFrames][kMostShapedTogether];
+        bool shaped;
+    };
+    static void shapeInLanes(CEngineMORV& s, const int (&v)[kMostShapedTogether], int n, int k,
+                             const float (&in)[kFrames][kMostShapedTogether], ShapedSlots& kept);
     // Whether sounding voices a and b (a before b) may render side by side.
     static bool sideBySide(const CEngineMORV& s, int a, int b);
     // Whether any two voices of a part may, for the part's settings as the block begins.
@@ -586,10 +618,28 @@ inline bool CEngineMORVVoiceLoop::splitting(const CEngineMORV& s, const int (&v)
 // slots kept per sample and put back before each sample's outputs (the mixer's output, the
 // empty input's dither and the part's carried slots), the sources read nothing the outputs
 // write, and no voice can fall silent within the block (the caller checks the mute counters).
+template <int N>
+struct CEngineMORVVoiceLoop::KeptSlots {
+    // The empty input's dither, [sample][voice].
+    float dither[kFrames][2];
+    float carried[Inputs::kMostCarried][N][kFrames];
+
+    // The sources' slots of sample j as they stood when its outputs ran.
+    void restore(CEngineMORV& s, const int (&v)[N], const Inputs& inputs, float* const (&mixed)[N], int count,
+                 int j) const {
+        for (int g = 0; g < N; ++g) {
+            sVoiceII& w = s.vii[v[g]];
+            w.cMIX_OUT = mixed[g][j - 1];
+            w.cZERO_OUT = dither[j - 1][g];
+            for (int c = 0; c < count; ++c) morv::setSlotAt(w, inputs.carried[c], carried[c][g][j - 1]);
+        }
+    }
+};
+
 template <int N, int32_t Off, bool MayCarry, int Modes, typename Levels>
-inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, const int (&v)[N], int k, int modules,
-                                             const Inputs& inputs, float* const (&mixed)[N],
-                                             PinkLanes (&pink)[N], Levels& levels) {
+inline void CEngineMORVVoiceLoop::splitSources(CEngineMORV& s, const int (&v)[N], int modules,
+                                               const Inputs& inputs, float* const (&mixed)[N],
+                                               PinkLanes (&pink)[N], Levels& levels, KeptSlots<N>& kept) {
     // Where no input hears the envelopes and LFOs, nothing reads them within the block: they
     // step the block's samples at once, in registers.
     const bool envelopes = inputs.modulationRead;
@@ -600,30 +650,28 @@ inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, const int (&v)[N], 
     std::optional<NoisePair> noise;
     if constexpr (N == 2) noise.emplace(s, v, pink);
     NoisePair* const noisePair = N == 2 ? &*noise : nullptr;
-    // The empty input's dither, [sample][voice].
-    float dither[kFrames][2];
-    float carried[Inputs::kMostCarried][N][kFrames];
     for (int j = 1; j <= kFrames; ++j) {
         runSources<N, Off, Modes>(s, v, j, modules, &inputs, false, mixed, pink, levels, envelopes,
                                   noisePair);
         for (int g = 0; g < N; ++g) {
             const sVoiceII& w = s.vii[v[g]];
-            dither[j - 1][g] = w.cZERO_OUT;
+            kept.dither[j - 1][g] = w.cZERO_OUT;
             for (int c = 0; c < carriedCount; ++c)
-                carried[c][g][j - 1] = morv::voice::input(w, inputs.carried[c]);
+                kept.carried[c][g][j - 1] = morv::voice::input(w, inputs.carried[c]);
         }
     }
     if constexpr (N == 2) noisePair->keep(s, v, pink);
-    // The sources' slots of sample j as they stood when its outputs ran.
-    const auto restore = [&](int j) {
-        for (int g = 0; g < N; ++g) {
-            sVoiceII& w = s.vii[v[g]];
-            w.cMIX_OUT = mixed[g][j - 1];
-            w.cZERO_OUT = dither[j - 1][g];
-            for (int c = 0; c < carriedCount; ++c)
-                morv::setSlotAt(w, inputs.carried[c], carried[c][g][j - 1]);
-        }
-    };
+}
+
+template <int N, int32_t Off, bool MayCarry, int Modes, typename Levels>
+inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, const int (&v)[N], int k, int modules,
+                                             const Inputs& inputs, float* const (&mixed)[N],
+                                             PinkLanes (&pink)[N], Levels& levels) {
+    KeptSlots<N> kept;
+    splitSources<N, Off, MayCarry, Modes>(s, v, modules, inputs, mixed, pink, levels, kept);
+    const int carriedCount = MayCarry ? inputs.carriedCount : 0;
+    const auto& dither = kept.dither;
+    const auto restore = [&](int j) { kept.restore(s, v, inputs, mixed, carriedCount, j); };
     if ((Off & kMuteFilter1) == 0 && !(modules & kMuteFilter1) && inputs.limitsFilter1Block) {
         if (inputs.filter1FourStages)
             ladderBlock<N, Off, true>(s, v, k, modules, inputs, mixed, dither, restore, levels);
@@ -927,6 +975,147 @@ bool CEngineMORVVoiceLoop::ampFollowsLadder(const sPart& part, const Inputs& in)
            in.directLeft == VII::cZERO_OUT && in.directRight == VII::cZERO_OUT;
 }
 
+// The shaper (the first of the outputs) may run over the whole block between the sources and
+// the rest of the outputs where the block splits, its input is one the sources leave (kept
+// per sample), and the part's voices render alone: its four-times oversampling filters, whose
+// recursions wait on their last output at every tick, then run four voices side by side.
+bool CEngineMORVVoiceLoop::shapesInLanes(const sPart& part, const Inputs& in) {
+    return in.splitsBlock && !in.sideBySide && !(part.cMUTEMODUL & kMuteShaper) && !writtenByOutputs(in.shaper);
+}
+
+int CEngineMORVVoiceLoop::shaperGroup(const CEngineMORV& s, int v, int (&group)[kMostShapedTogether]) {
+    const int k = s.vi[v].cTIMBRE & 3;
+    if (!s.m_block.inputs[k].shaperLanes || !s.m_splitBlocks) return 0;
+    // Sounding voices in a row (the amplifiers add into the part's output in voice order), of
+    // the part, none followed by the scope, none that may fall silent within the block.
+    const int end = std::min(s.m_iMaxNumVoices, static_cast<int>(CEngineMORV::kVoices));
+    int n = 0;
+    for (int u = v; u < end && n < kMostShapedTogether; ++u) {
+        if (s.iVSVoiceMuteCounter[u] > 100) continue;
+        if ((s.vi[u].cTIMBRE & 3) != k || u == s.m_iLastVoice ||
+            s.iVSVoiceMuteCounter[u] > kLastCountForWholeBlock)
+            break;
+        group[n++] = u;
+    }
+    return n;
+}
+
+void CEngineMORVVoiceLoop::shapeInLanes(CEngineMORV& s, const int (&v)[kMostShapedTogether], int n, int k,
+                                        const float (&in)[kFrames][kMostShapedTogether], ShapedSlots& kept) {
+    using Floats = CIIRFilterQuad::Floats;
+    Floats level = {}, step = {}, blocker = {};
+    for (int g = 0; g < n; ++g) {
+        const sVoiceII& w = s.vii[v[g]];
+        level[g] = w.cWS_LEVEL_II, step[g] = w.cWS_LEVEL_D, blocker[g] = w.cAC_Z2;
+    }
+    const float* curve = s.m_block.shaper[k];
+    kept.shaped = curve != nullptr;
+    if (!curve) {
+        // The level steps on; nothing else of the shaper moves.
+        for (int j = 0; j < kFrames; ++j) level += step;
+    } else {
+        // Lanes of no voice run a silent filter and are not kept.
+        const CIIRFilter& spare = kSilentFilter;
+        const CIIRFilter* upFrom[kMostShapedTogether], *downFrom[kMostShapedTogether];
+        CIIRFilter* up[kMostShapedTogether], *down[kMostShapedTogether];
+        for (int g = 0; g < kMostShapedTogether; ++g) {
+            up[g] = g < n ? &s.iir4xShaperIn[v[g]] : nullptr;
+            down[g] = g < n ? &s.iir4xShaperOut[v[g]] : nullptr;
+            upFrom[g] = g < n ? up[g] : &spare;
+            downFrom[g] = g < n ? down[g] : &spare;
+        }
+        CIIRFilterQuad interpolating, decimating;
+        interpolating.load(upFrom);
+        decimating.load(downFrom);
+        // Each stage over the block in a loop of its own: one filter's histories fit the
+        // registers, two filters' do not.
+        Floats points[kFrames][4];
+        for (int j = 0; j < kFrames; ++j) {
+            // As _SHAPER and _shapeOversampled step each voice.
+            level += step;
+            Floats x;
+            std::memcpy(&x, in[j], sizeof x);
+            interpolating.interpolate(4.0f * level * x, points[j]);
+        }
+        const Floats tiny = {1e-12f, 1e-12f, 1e-12f, 1e-12f};
+        for (auto& sample : points)
+            for (Floats& point : sample) point = Floats(morv::filter::shaperCurveLanes(curve, __m128(point))) + tiny;
+        Floats z[kFrames];
+        for (int j = 0; j < kFrames; ++j) z[j] = decimating.decimate(points[j]);
+        for (int j = 0; j < kFrames; ++j) {
+            blocker = 0.002f * z[j] + 0.998f * blocker;
+            const Floats out = z[j] - blocker;
+            std::memcpy(kept.out[j], &out, sizeof out);
+        }
+        interpolating.keep(up, n);
+        decimating.keep(down, n);
+    }
+    for (int g = 0; g < n; ++g) {
+        sVoiceII& w = s.vii[v[g]];
+        w.cWS_LEVEL_II = level[g];
+        if (curve) w.cAC_Z2 = blocker[g];
+    }
+}
+
+// Each voice's sources over the block, then the shapers of all of them over the block, then
+// each voice's outputs after the shaper: each voice runs the same steps in the same order as
+// alone, and its amplifier adds into the part's output after the voice before it, as alone.
+inline void CEngineMORVVoiceLoop::shaperGroupBody(CEngineMORV& s, const int (&v)[kMostShapedTogether], int n) {
+    const int k = s.vi[v[0]].cTIMBRE & 3;
+    const Inputs in = s.m_block.inputs[k];
+    const int flags = s.p[k].cMUTEMODUL;
+    // Every module on: the module tests fold away, as in renderSplit.
+    const bool everyModule = (flags & kAllModules) == 0;
+    const int carriedCount = in.carriedCount;
+    float mixed[kMostShapedTogether][kFrames];
+    KeptSlots<1> kept[kMostShapedTogether];
+    float shaperIn[kFrames][kMostShapedTogether] = {};
+    RecordLevels levels;
+    for (int g = 0; g < n; ++g) {
+        const int one[1] = {v[g]};
+        float* const m[1] = {mixed[g]};
+        PinkLanes pink[1] = {pinkOf(s, v[g])};
+        if (everyModule)
+            splitSources<1, 0, true, kModesOfInputs>(s, one, 0, in, m, pink, levels, kept[g]);
+        else
+            splitSources<1, 0, true, kModesOfInputs>(s, one, flags, in, m, pink, levels, kept[g]);
+        keepPink(s, v[g], pink[0]);
+        // What the shaper would read at each sample: a slot the sources leave.
+        for (int j = 1; j <= kFrames; ++j) {
+            kept[g].restore(s, one, in, m, carriedCount, j);
+            shaperIn[j - 1][g] = morv::voice::input(s.vii[v[g]], in.shaper);
+        }
+    }
+    ShapedSlots shaped;
+    shapeInLanes(s, v, n, k, shaperIn, shaped);
+    for (int g = 0; g < n; ++g) {
+        const int one[1] = {v[g]};
+        float* const m[1] = {mixed[g]};
+        sVoiceII& w = s.vii[v[g]];
+        for (int j = 1; j <= kFrames; ++j) {
+            kept[g].restore(s, one, in, m, carriedCount, j);
+            // The shaper's output as it left it at sample j (the amplifier may write it after).
+            if (shaped.shaped) w.cWS1_OUT = shaped.out[j - 1][g];
+            if (everyModule)
+                runOutputs<1, kMuteShaper>(s, one, j, k, 0, &in, false, levels);
+            else
+                runOutputs<1, kMuteShaper>(s, one, j, k, flags, &in, false, levels);
+        }
+        tiltAfter(s, v[g], in, mixed[g], kFrames);
+    }
+}
+
+[[gnu::flatten, gnu::noinline]] void CEngineMORVVoiceLoop::renderShaperGroup(CEngineMORV& s,
+                                                                             const int (&v)[kMostShapedTogether],
+                                                                             int n) {
+    shaperGroupBody(s, v, n);
+}
+
+[[gnu::flatten, gnu::noinline, gnu::target("avx2")]] void CEngineMORVVoiceLoop::renderShaperGroupWide(
+    CEngineMORV& s, const int (&v)[kMostShapedTogether], int n) {
+    shaperGroupBody(s, v, n);
+}
+
 [[gnu::flatten]] void CEngineMORVVoiceLoop::renderPair(CEngineMORV& s, int a, int b) {
     pairBody<renderAlone>(s, a, b);
 }
@@ -970,6 +1159,17 @@ void CEngineMORV::_renderBlock(float** out) {
             vi[v].cFIRST_I = 0;
             vi[b].cFIRST_I = 0;
             v = b;
+            continue;
+        }
+        int group[CEngineMORVVoiceLoop::kMostShapedTogether];
+        const int n = CEngineMORVVoiceLoop::shaperGroup(*this, v, group);
+        if (n >= 2) {
+            if (m_wideVectors)
+                CEngineMORVVoiceLoop::renderShaperGroupWide(*this, group, n);
+            else
+                CEngineMORVVoiceLoop::renderShaperGroup(*this, group, n);
+            for (int g = 0; g < n; ++g) vi[group[g]].cFIRST_I = 0;
+            v = group[n - 1];
             continue;
         }
         _renderVoice(v);
@@ -1049,6 +1249,7 @@ void CEngineMORV::_takeBlockInputs(int k) {
     in.filter1FourStages = p[k].cFLT_TYP == 6;
     in.ampFollowsLadder = CEngineMORVVoiceLoop::ampFollowsLadder(p[k], in);
     in.sideBySide = CEngineMORVVoiceLoop::sideBySideParts(p[k], in);
+    in.shaperLanes = CEngineMORVVoiceLoop::shapesInLanes(p[k], in);
 }
 
 void CEngineMORV::_renderVoice(int v) {

@@ -223,3 +223,80 @@ class CIIRFilterPair {
     Pair xv[7] = {};
     Pair yv[7] = {};
 };
+
+// Four filters, one per lane of a four-double vector, for four voices that oversample the same
+// stage at once. Each tick's sum is the one CIIRFilter::tickBlock forms, term for term and in
+// its order, and a vector multiplies and adds each lane with the rounding of the scalar form
+// (four lanes on AVX2, two halves on baseline x86-64): every lane gets what its own filter's
+// interpolate() and decimate() give it, bit for bit. One filter's recursion waits on its last
+// output at every tick; four voices' recursions side by side fill those waits.
+class CIIRFilterQuad {
+  public:
+    using Quad = double __attribute__((vector_size(32)));
+    using Floats = float __attribute__((vector_size(16)));
+
+    // The histories and coefficients of four filters, lane g from filter f[g].
+    [[gnu::always_inline]] void load(const CIIRFilter* const (&f)[4]) {
+        // (Set through a reference: a vector of this size returned by value would change the
+        // calling convention between the two builds.)
+        const auto lanes = [&f](Quad& to, double CIIRFilter::*member) {
+            to = Quad{f[0]->*member, f[1]->*member, f[2]->*member, f[3]->*member};
+        };
+        lanes(gain, &CIIRFilter::gain), lanes(a0, &CIIRFilter::a0), lanes(a1, &CIIRFilter::a1);
+        lanes(a2, &CIIRFilter::a2), lanes(b0, &CIIRFilter::b0), lanes(b1, &CIIRFilter::b1);
+        lanes(b2, &CIIRFilter::b2), lanes(b3, &CIIRFilter::b3), lanes(b4, &CIIRFilter::b4);
+        lanes(b5, &CIIRFilter::b5);
+        for (int k = 0; k < 7; ++k) {
+            xv[k] = Quad{f[0]->xv[k], f[1]->xv[k], f[2]->xv[k], f[3]->xv[k]};
+            yv[k] = Quad{f[0]->yv[k], f[1]->yv[k], f[2]->yv[k], f[3]->yv[k]};
+        }
+    }
+
+    // The histories back into the first `count` filters.
+    [[gnu::always_inline]] void keep(CIIRFilter* const (&f)[4], int count) const {
+        for (int g = 0; g < count; ++g) {
+            for (int k = 0; k < 7; ++k) {
+                f[g]->xv[k] = xv[k][g];
+                f[g]->yv[k] = yv[k][g];
+            }
+        }
+    }
+
+    // CIIRFilter::interpolate() in every lane, with its precondition: out[t] holds tick t's
+    // output of the four lanes.
+    [[gnu::always_inline]] void interpolate(Floats x, Floats (&out)[4]) {
+        const Quad zero = {};
+        const Quad p = xv[3];
+        const Quad n = gain * __builtin_convertvector(x, Quad);
+        out[0] = tick((n + zero) + a1 * p);
+        out[1] = tick(zero + a0 * (p + n));
+        out[2] = tick((p + zero) + a1 * n);
+        out[3] = tick(zero + a2 * n);
+        xv[3] = n;
+    }
+
+    // CIIRFilter::decimate() in every lane: in[t] holds tick t's input of the four lanes.
+    [[gnu::always_inline]] Floats decimate(const Floats (&in)[4]) {
+        Floats last = {};
+#pragma GCC unroll 4
+        for (int t = 0; t < 4; ++t) {
+#pragma GCC unroll 6
+            for (int k = 0; k < 6; ++k) xv[k] = xv[k + 1];
+            xv[6] = gain * __builtin_convertvector(in[t], Quad);
+            last = tick((xv[0] + xv[6]) + a0 * (xv[1] + xv[5]) + a1 * (xv[2] + xv[4]) + a2 * xv[3]);
+        }
+        return last;
+    }
+
+  private:
+    // One tick of the recursion on the input part u; the output as floats.
+    [[gnu::always_inline]] Floats tick(const Quad& u) {
+#pragma GCC unroll 6
+        for (int k = 0; k < 6; ++k) yv[k] = yv[k + 1];
+        yv[6] = u + b0 * yv[0] + b1 * yv[1] + b2 * yv[2] + b3 * yv[3] + b4 * yv[4] + b5 * yv[5];
+        return __builtin_convertvector(yv[6], Floats);
+    }
+
+    Quad gain, a0, a1, a2, b0, b1, b2, b3, b4, b5;
+    Quad xv[7], yv[7];
+};

@@ -69,6 +69,9 @@ struct Inputs {
     // Whether two of the part's voices may run side by side in one loop (set by the voice loop
     // when the block begins).
     bool sideBySide = false;
+    // Whether the shapers of the part's voices may run side by side over the block, between
+    // their sources and the rest of their outputs (set by the voice loop when the block begins).
+    bool shaperLanes = false;
 
     static Inputs of(const sPart& part) {
         const int uses = usesOf(part);

@@ -190,4 +190,58 @@ TEST(CIIRFilterBlock, FourTickFormsEqualTheFullTicksOnExtremeSamples) {
     }
 }
 
+// Four voices in the lanes of one filter quad, each lane with another design: every lane must
+// get what its own filter's interpolate() and decimate() give it, through signed zeros, runs of
+// silence and extreme samples, histories included.
+TEST(CIIRFilterBlock, QuadGivesEachLaneWhatItsOwnFilterGivesIt) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float extremes[] = {1e-40f, -1e-40f, 1e30f, -3e38f, inf, -inf, std::numeric_limits<float>::quiet_NaN()};
+    CIIRFilter up[4], down[4], aloneUp[4], aloneDown[4];
+    CIIRFilterQuad upQuad, downQuad;
+    std::mt19937 rng(59u);
+    std::uniform_real_distribution<float> value(-2.0f, 2.0f);
+    for (int n = 0; n < 4000; ++n) {
+        if (n % 1000 == 0) {
+            for (int g = 0; g < 4; ++g) {
+                const int set = (g + n / 1000) % CIIRFilter::kSets;
+                for (CIIRFilter* f : {&up[g], &down[g], &aloneUp[g], &aloneDown[g]}) f->init(set);
+            }
+            upQuad.load({&up[0], &up[1], &up[2], &up[3]});
+            downQuad.load({&down[0], &down[1], &down[2], &down[3]});
+        }
+        CIIRFilterQuad::Floats x;
+        for (int g = 0; g < 4; ++g) {
+            x[g] = value(rng);
+            if (n % 89 < 6 + g) x[g] = (n + g) % 2 ? -0.0f : 0.0f;
+            if (n % 1000 > 600 && (n + 13 * g) % 41 == 0) x[g] = extremes[(n / 41 + g) % std::size(extremes)];
+        }
+        CIIRFilterQuad::Floats outQuad[4];
+        upQuad.interpolate(x, outQuad);
+        CIIRFilterQuad::Floats decimatedQuad = downQuad.decimate(outQuad);
+        for (int g = 0; g < 4; ++g) {
+            float expected[4];
+            aloneUp[g].interpolate(x[g], expected);
+            for (int t = 0; t < 4; ++t)
+                ASSERT_TRUE(sameBitsOrNaN(outQuad[t][g], expected[t])) << "voice " << g << ", block " << n << ", tick " << t;
+            ASSERT_TRUE(sameBitsOrNaN(decimatedQuad[g], aloneDown[g].decimate(expected)))
+                << "voice " << g << ", block " << n;
+        }
+    }
+    CIIRFilter* const ups[4] = {&up[0], &up[1], &up[2], &up[3]};
+    CIIRFilter* const downs[4] = {&down[0], &down[1], &down[2], &down[3]};
+    upQuad.keep(ups, 4);
+    downQuad.keep(downs, 3);
+    for (int g = 0; g < 4; ++g) {
+        for (int k = 0; k < 7; ++k) {
+            EXPECT_TRUE(sameBitsOrNaN(up[g].xv[k], aloneUp[g].xv[k]) && sameBitsOrNaN(up[g].yv[k], aloneUp[g].yv[k]));
+            if (g < 3) {
+                EXPECT_TRUE(sameBitsOrNaN(down[g].xv[k], aloneDown[g].xv[k]) &&
+                            sameBitsOrNaN(down[g].yv[k], aloneDown[g].yv[k]));
+            }
+        }
+    }
+    // keep() leaves the filters past its count as they were.
+    EXPECT_TRUE(sameBits(down[3].yv[6], 0.0));
+}
+
 }  // namespace

@@ -19,7 +19,7 @@ namespace {
 struct Scene {
     const char* name;
     int timbralMode;
-    bool everyModule;  // every module on, the inputs routed at random (seeded)
+    bool everyModule;  // every module on, the inputs routed at random (seeded) unless the seed is 0
     unsigned seed;
 };
 
@@ -28,6 +28,7 @@ constexpr Scene kScenes[] = {
     {"default sound, layered", 1, false, 0},
     {"every module, single", 0, true, 7},
     {"every module, split", 2, true, 8},
+    {"every module, the factory routing (the shapers side by side)", 0, true, 0},
 };
 
 // A chord held, notes started and released over it (short releases fall silent mid-block).
@@ -37,7 +38,7 @@ std::vector<float> render(const Scene& scene, bool wide) {
     CEngineMORV& s = engine->m_MORV;
     s.useWideVectors(wide);
     s.timbralMode = scene.timbralMode;
-    if (scene.everyModule) {
+    if (scene.everyModule && scene.seed != 0) {
         std::mt19937 g(scene.seed);
         routeModulesAtRandom(s, g);
     }
