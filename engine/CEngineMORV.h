@@ -575,8 +575,10 @@ public:
     // And whether, split so, filter 1's ladder runs over the block before its output limiter.
     bool limitsFilter1Block(int k) const { return m_block.inputs[k & 3].limitsFilter1Block; }
     bool ampFollowsLadder(int k) const { return m_block.inputs[k & 3].ampFollowsLadder; }
-    // And whether, split so, the shapers of voices that render alone run side by side.
+    // And whether, split so, the shapers and the ring modulators of voices that render alone run
+    // side by side.
     bool shapesInLanes(int k) const { return m_block.inputs[k & 3].shaperLanes; }
+    bool ringModulatesInLanes(int k) const { return m_block.inputs[k & 3].ringLanes; }
     void useSplitBlocks(bool on) { m_splitBlocks = on; }
 
 private:

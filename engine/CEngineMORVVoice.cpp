@@ -50,6 +50,10 @@ enum OscModes : int {
     kOsc3Difference = 16,
     kOsc1SixFold = 32,
 };
+// Which of the sources a run of runSources steps: all of them, or (where the ring modulators of
+// voices that render alone run side by side over the block) those before the ring modulator,
+// or the mixer alone (the noise then runs over the block first).
+enum SourceHalf : int { kAllSources, kBeforeRing, kMixerOnly };
 // The modes read from the block's inputs.
 constexpr int kModesOfInputs = -1;
 // The default sound's: oscillators 2 and 3 hear their FM inputs, no pulse modes, oscillator 1
@@ -136,10 +140,14 @@ struct CEngineMORVVoiceLoop {
     template <int N, int32_t Off = 0, typename Levels>
     static void runSamples(CEngineMORV& s, const int (&v)[N], int j, int k, int flags, const Inputs* in,
                            bool followed, float* const (&mixed)[N], PinkLanes (&pink)[N], Levels& levels);
-    template <int N, int32_t Off = 0, int Modes = kModesOfInputs, typename Levels>
+    template <int N, int32_t Off = 0, int Modes = kModesOfInputs, int Half = kAllSources, typename Levels>
     static void runSources(CEngineMORV& s, const int (&v)[N], int j, int flags, const Inputs* in,
                            bool followed, float* const (&mixed)[N], PinkLanes (&pink)[N], Levels& levels,
                            bool envelopes = true, NoisePair* noisePair = nullptr);
+    // The sources before the ring modulator, from the envelopes to the sub-harmonic oscillator.
+    template <int N, int32_t Off, int Modes, typename Levels>
+    static void beforeRing(CEngineMORV& s, const int (&v)[N], int flags, const Inputs* in, bool followed,
+                           Levels& levels, bool envelopes);
     template <int N, int32_t Off = 0, typename Levels>
     static void runOutputs(CEngineMORV& s, const int (&v)[N], int j, int k, int flags, const Inputs* in,
                            bool followed, Levels& levels);
@@ -164,6 +172,10 @@ struct CEngineMORVVoiceLoop {
     // The slots the sources of a split block keep for its outputs, sample by sample.
     template <int N>
     struct KeptSlots;
+    // What sample j of the sources leaves for the outputs.
+    template <int N>
+    static void keepSample(const CEngineMORV& s, const int (&v)[N], const Inputs& inputs, int carriedCount, int j,
+                           KeptSlots<N>& kept);
     // The first half of a split block: the sources of voices v[0..N) over the whole block.
     template <int N, int32_t Off, bool MayCarry, int Modes, typename Levels>
     static void splitSources(CEngineMORV& s, const int (&v)[N], int modules, const Inputs& inputs,
@@ -201,9 +213,25 @@ struct CEngineMORVVoiceLoop {
     static constexpr int kMostShapedTogether = 4;
     static int shaperGroup(const CEngineMORV& s, int v, int (&group)[kMostShapedTogether]);
     static bool shapesInLanes(const sPart& part, const Inputs& in);
+    // The same for the ring modulator (the sources before it over the block, the ring modulators
+    // side by side, then the noise and the mixer): whether the part's voices may, and the slots
+    // of the sources before it that the mixer and the outputs read, kept per sample.
+    static bool ringsInLanes(const sPart& part, Inputs& in);
+    static void ringModulateInLanes(CEngineMORV& s, const int (&v)[kMostShapedTogether], int n, int k,
+                                    const float (&first)[kFrames][kMostShapedTogether],
+                                    const float (&second)[kFrames][kMostShapedTogether],
+                                    float (&out)[kFrames][kMostShapedTogether]);
+    // Built apart for every module on (its module tests folded away, as in renderSplit) and for
+    // any other set.
+    template <bool EveryModule>
     static void renderShaperGroup(CEngineMORV& s, const int (&v)[kMostShapedTogether], int n);
+    template <bool EveryModule>
     static void renderShaperGroupWide(CEngineMORV& s, const int (&v)[kMostShapedTogether], int n);
+    template <bool EveryModule, bool Wide>
     static void shaperGroupBody(CEngineMORV& s, const int (&v)[kMostShapedTogether], int n);
+    static void ringGroupSources(CEngineMORV& s, const int (&v)[kMostShapedTogether], int n, int modules,
+                                 const Inputs& in, float (&mixed)[kMostShapedTogether][kFrames],
+                                 KeptSlots<1> (&kept)[kMostShapedTogether]);
     // The shaper of voices v[0..n) over the block, from its inputs [sample][voice]: the oversampling
     // filters of the voices as the lanes of one vector. Leaves its output sample by sample in
     // `kept`, and its level and DC blocker as they end the block in the records (no input of a
@@ -398,13 +426,35 @@ struct CEngineMORVVoiceLoop::LevelLanes {
 // the scope does not follow. Plain inline, not always_inline: forced inline, it is folded into
 // its callers before the module steps are ready to be, and the callers' flattening then leaves
 // the oscillators' cores as calls.
-template <int N, int32_t Off, int Modes, typename Levels>
+template <int N, int32_t Off, int Modes, int Half, typename Levels>
 inline void CEngineMORVVoiceLoop::runSources(CEngineMORV& s, const int (&v)[N], int j, int flags,
                                              const Inputs* in, bool followed, float* const (&mixed)[N],
                                              PinkLanes (&pink)[N], Levels& levels, bool envelopes,
                                              NoisePair* noisePair) {
     // Unrolled: each voice's step is its own straight code, with its own record's addresses.
 #define MORV_EACH_VOICE _Pragma("GCC unroll 4") for (int g = 0; g < N; ++g)
+    // A module runs when the part uses it; `Off` names modules known to be off at compile time.
+    const auto on = [flags](int32_t module) { return (Off & module) == 0 && !(flags & module); };
+    if constexpr (Half != kMixerOnly) beforeRing<N, Off, Modes>(s, v, flags, in, followed, levels, envelopes);
+    if constexpr (Half == kBeforeRing) {
+        return;
+    } else if constexpr (Half == kAllSources) {
+        if (on(kMuteRM)) MORV_EACH_VOICE s._RM(v[g], in);
+        if constexpr (N == 2) {
+            if (noisePair) noisePair->step(s, v, !(flags & kMuteNoise));
+        }
+    }
+    MORV_EACH_VOICE {
+        if constexpr (Half == kAllSources)
+            if (N != 2 || !noisePair) noise(s, v[g], !(flags & kMuteNoise), pink[g]);
+        mix(s, v[g], *in, followed, [&] { return levels.mix(s, v[g], g); });
+        mixed[g][j - 1] = s.vii[v[g]].cMIX_OUT;
+    }
+}
+
+template <int N, int32_t Off, int Modes, typename Levels>
+inline void CEngineMORVVoiceLoop::beforeRing(CEngineMORV& s, const int (&v)[N], int flags, const Inputs* in,
+                                             bool followed, Levels& levels, bool envelopes) {
     // A module runs when the part uses it; `Off` names modules known to be off at compile time.
     const auto on = [flags](int32_t module) { return (Off & module) == 0 && !(flags & module); };
     // An oscillator's mode as the inputs select it, or as `Modes` fixes it.
@@ -437,15 +487,6 @@ inline void CEngineMORVVoiceLoop::runSources(CEngineMORV& s, const int (&v)[N], 
         s.oscSync = true;  // nothing restarts the scope's waveform: frames end on length alone
     }
     if (on(kMuteTR808)) MORV_EACH_VOICE levels.subHarmonic(s, v[g], g);
-    if (on(kMuteRM)) MORV_EACH_VOICE s._RM(v[g], in);
-    if constexpr (N == 2) {
-        if (noisePair) noisePair->step(s, v, !(flags & kMuteNoise));
-    }
-    MORV_EACH_VOICE {
-        if (N != 2 || !noisePair) noise(s, v[g], !(flags & kMuteNoise), pink[g]);
-        mix(s, v[g], *in, followed, [&] { return levels.mix(s, v[g], g); });
-        mixed[g][j - 1] = s.vii[v[g]].cMIX_OUT;
-    }
 }
 
 template <int N, int32_t Off, typename Levels>
@@ -653,14 +694,19 @@ inline void CEngineMORVVoiceLoop::splitSources(CEngineMORV& s, const int (&v)[N]
     for (int j = 1; j <= kFrames; ++j) {
         runSources<N, Off, Modes>(s, v, j, modules, &inputs, false, mixed, pink, levels, envelopes,
                                   noisePair);
-        for (int g = 0; g < N; ++g) {
-            const sVoiceII& w = s.vii[v[g]];
-            kept.dither[j - 1][g] = w.cZERO_OUT;
-            for (int c = 0; c < carriedCount; ++c)
-                kept.carried[c][g][j - 1] = morv::voice::input(w, inputs.carried[c]);
-        }
+        keepSample(s, v, inputs, carriedCount, j, kept);
     }
     if constexpr (N == 2) noisePair->keep(s, v, pink);
+}
+
+template <int N>
+inline void CEngineMORVVoiceLoop::keepSample(const CEngineMORV& s, const int (&v)[N], const Inputs& inputs,
+                                             int carriedCount, int j, KeptSlots<N>& kept) {
+    for (int g = 0; g < N; ++g) {
+        const sVoiceII& w = s.vii[v[g]];
+        kept.dither[j - 1][g] = w.cZERO_OUT;
+        for (int c = 0; c < carriedCount; ++c) kept.carried[c][g][j - 1] = morv::voice::input(w, inputs.carried[c]);
+    }
 }
 
 template <int N, int32_t Off, bool MayCarry, int Modes, typename Levels>
@@ -983,9 +1029,130 @@ bool CEngineMORVVoiceLoop::shapesInLanes(const sPart& part, const Inputs& in) {
     return in.splitsBlock && !in.sideBySide && !(part.cMUTEMODUL & kMuteShaper) && !writtenByOutputs(in.shaper);
 }
 
+namespace {
+
+// The noise generator's outputs: it reads nothing but its own state, so it may run over the
+// block before the other sources, which then read its outputs as they stood at their sample.
+bool writtenByNoise(int slot) {
+    return slot == VII::cZERO_OUT || slot == VII::cNOISE_OUT || slot == VII::cPINKNOISE_OUT;
+}
+
+// The outputs of the sources that run before the ring modulator.
+bool writtenBeforeRing(int slot) {
+    switch (slot) {
+        case VII::cOSC1_OUT:
+        case VII::cOSC2_OUT:
+        case VII::cOSC3_OUT:
+        case VII::cWT1_OUT:
+        case VII::cWT2_OUT:
+        case VII::cOSC808_OUT:
+        case VII::cOSC808_A_OUT:
+        case VII::cOSC808_B_OUT:
+        case VII::cTR808_OUT:
+        case VII::cTERRAIN_OUT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+// The ring modulator may run over the whole block between the sources before it and the mixer
+// after it (the noise over the block first) where the block splits, the part's voices render
+// alone, and the ring modulator and the sources before it hear only what those sources or the
+// noise write (the noise's outputs put back as they stood at each sample): none of them hears
+// the ring modulator or the mixer, which would then have run a sample ahead. What the mixer and
+// the outputs read of the sources before it is kept per sample.
+bool CEngineMORVVoiceLoop::ringsInLanes(const sPart& part, Inputs& in) {
+    in.ringHeldCount = 0;
+    const int flags = part.cMUTEMODUL;
+    const auto on = [flags](int32_t module) { return !(flags & module); };
+    if (!in.splitsBlock || in.sideBySide || !on(kMuteRM)) return false;
+    const auto before = [](int slot) {
+        return slot == VII::cINPUT_NONE || writtenBeforeRing(slot) || writtenByNoise(slot);
+    };
+    struct Read {
+        bool reads;
+        int slot;
+    };
+    const Read inputs[] = {
+        {true, in.ring1},
+        {true, in.ring2},
+        {on(kMuteOSC2) && in.osc2Modulated, in.osc2Fm},
+        {on(kMuteOSC3) && in.osc3Modulated, in.osc3Fm},
+        {on(kMuteWTOSC1), in.wt1Fm},
+        {on(kMuteWTOSC2), in.wt2Fm},
+        {on(kMuteTerrain), morv::voice::readSlot(part.cTERRAIN_INP)},
+    };
+    for (const Read& input : inputs)
+        if (input.reads && !before(input.slot)) return false;
+    const auto hold = [&in](int slot) {
+        if (!writtenBeforeRing(slot)) return;
+        for (int h = 0; h < in.ringHeldCount; ++h)
+            if (in.ringHeld[h] == slot) return;
+        in.ringHeld[in.ringHeldCount++] = slot;
+    };
+    for (const int slot : in.mix) hold(slot);
+    for (int c = 0; c < in.carriedCount; ++c) hold(in.carried[c]);
+    return true;
+}
+
+void CEngineMORVVoiceLoop::ringModulateInLanes(CEngineMORV& s, const int (&v)[kMostShapedTogether], int n, int k,
+                                               const float (&first)[kFrames][kMostShapedTogether],
+                                               const float (&second)[kFrames][kMostShapedTogether],
+                                               float (&out)[kFrames][kMostShapedTogether]) {
+    using Floats = CIIRFilterQuad::Floats;
+    const CIIRFilter* firstFrom[kMostShapedTogether], *secondFrom[kMostShapedTogether], *outFrom[kMostShapedTogether];
+    CIIRFilter* firstTo[kMostShapedTogether], *secondTo[kMostShapedTogether], *outTo[kMostShapedTogether];
+    for (int g = 0; g < kMostShapedTogether; ++g) {
+        firstTo[g] = g < n ? &s.iir4xRMIn1[v[g]] : nullptr;
+        secondTo[g] = g < n ? &s.iir4xRMIn2[v[g]] : nullptr;
+        outTo[g] = g < n ? &s.iir4xRMOut[v[g]] : nullptr;
+        firstFrom[g] = g < n ? firstTo[g] : &kSilentFilter;
+        secondFrom[g] = g < n ? secondTo[g] : &kSilentFilter;
+        outFrom[g] = g < n ? outTo[g] : &kSilentFilter;
+    }
+    // As _ringModulate, each filter over the block in a loop of its own.
+    const bool amplitude = s.p[k].cRM_MODE != 0;
+    Floats up1[kFrames][4], up2[kFrames][4];
+    {
+        CIIRFilterQuad filter;
+        filter.load(firstFrom);
+        for (int j = 0; j < kFrames; ++j) {
+            Floats a;
+            std::memcpy(&a, first[j], sizeof a);
+            filter.interpolate(a, up1[j]);
+        }
+        filter.keep(firstTo, n);
+    }
+    {
+        CIIRFilterQuad filter;
+        filter.load(secondFrom);
+        for (int j = 0; j < kFrames; ++j) {
+            Floats b;
+            std::memcpy(&b, second[j], sizeof b);
+            // The modulator as a unipolar gain: std::max(0, b + 1), NaN to 0, -0 to +0.
+            if (amplitude) b = Floats(_mm_max_ps(__m128(b + 1.0f), _mm_setzero_ps()));
+            filter.interpolate(b, up2[j]);
+        }
+        filter.keep(secondTo, n);
+    }
+    CIIRFilterQuad filter;
+    filter.load(outFrom);
+    for (int j = 0; j < kFrames; ++j) {
+        Floats product[4];
+        for (int t = 0; t < 4; ++t) product[t] = up1[j][t] * up2[j][t];
+        const Floats y = 16.0f * filter.decimate(product);
+        std::memcpy(out[j], &y, sizeof y);
+    }
+    filter.keep(outTo, n);
+}
+
 int CEngineMORVVoiceLoop::shaperGroup(const CEngineMORV& s, int v, int (&group)[kMostShapedTogether]) {
     const int k = s.vi[v].cTIMBRE & 3;
-    if (!s.m_block.inputs[k].shaperLanes || !s.m_splitBlocks) return 0;
+    const Inputs& in = s.m_block.inputs[k];
+    if (!(in.shaperLanes || in.ringLanes) || !s.m_splitBlocks) return 0;
     // Sounding voices in a row (the amplifiers add into the part's output in voice order), of
     // the part, none followed by the scope, none that may fall silent within the block.
     const int end = std::min(s.m_iMaxNumVoices, static_cast<int>(CEngineMORV::kVoices));
@@ -1060,60 +1227,145 @@ void CEngineMORVVoiceLoop::shapeInLanes(CEngineMORV& s, const int (&v)[kMostShap
 // Each voice's sources over the block, then the shapers of all of them over the block, then
 // each voice's outputs after the shaper: each voice runs the same steps in the same order as
 // alone, and its amplifier adds into the part's output after the voice before it, as alone.
+// After a stage of four-double lanes in the AVX2 build: the upper halves of the vector
+// registers cleared (as the compiler clears them where a function returns), before loops that
+// call code built for the baseline, whose instructions would otherwise wait on those halves
+// (measured: the voices' outputs ran half again as long).
+template <bool Wide>
+inline void leaveWideLanes() {
+    if constexpr (Wide) {
+        asm volatile("vzeroupper" ::: "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9",
+                     "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
+    }
+}
+
+template <bool EveryModule, bool Wide>
 inline void CEngineMORVVoiceLoop::shaperGroupBody(CEngineMORV& s, const int (&v)[kMostShapedTogether], int n) {
     const int k = s.vi[v[0]].cTIMBRE & 3;
     const Inputs in = s.m_block.inputs[k];
-    const int flags = s.p[k].cMUTEMODUL;
     // Every module on: the module tests fold away, as in renderSplit.
-    const bool everyModule = (flags & kAllModules) == 0;
+    const int modules = EveryModule ? 0 : s.p[k].cMUTEMODUL;
     const int carriedCount = in.carriedCount;
     float mixed[kMostShapedTogether][kFrames];
     KeptSlots<1> kept[kMostShapedTogether];
-    float shaperIn[kFrames][kMostShapedTogether] = {};
     RecordLevels levels;
-    for (int g = 0; g < n; ++g) {
-        const int one[1] = {v[g]};
-        float* const m[1] = {mixed[g]};
-        PinkLanes pink[1] = {pinkOf(s, v[g])};
-        if (everyModule)
-            splitSources<1, 0, true, kModesOfInputs>(s, one, 0, in, m, pink, levels, kept[g]);
-        else
-            splitSources<1, 0, true, kModesOfInputs>(s, one, flags, in, m, pink, levels, kept[g]);
-        keepPink(s, v[g], pink[0]);
-        // What the shaper would read at each sample: a slot the sources leave.
-        for (int j = 1; j <= kFrames; ++j) {
-            kept[g].restore(s, one, in, m, carriedCount, j);
-            shaperIn[j - 1][g] = morv::voice::input(s.vii[v[g]], in.shaper);
+    if (in.ringLanes) {
+        ringGroupSources(s, v, n, modules, in, mixed, kept);
+        leaveWideLanes<Wide>();
+    } else {
+        for (int g = 0; g < n; ++g) {
+            const int one[1] = {v[g]};
+            float* const m[1] = {mixed[g]};
+            PinkLanes pink[1] = {pinkOf(s, v[g])};
+            splitSources<1, 0, true, kModesOfInputs>(s, one, modules, in, m, pink, levels, kept[g]);
+            keepPink(s, v[g], pink[0]);
         }
     }
     ShapedSlots shaped;
-    shapeInLanes(s, v, n, k, shaperIn, shaped);
+    shaped.shaped = false;
+    if (in.shaperLanes) {
+        // What the shaper would read at each sample: a slot the sources leave.
+        float shaperIn[kFrames][kMostShapedTogether] = {};
+        for (int g = 0; g < n; ++g) {
+            const int one[1] = {v[g]};
+            float* const m[1] = {mixed[g]};
+            for (int j = 1; j <= kFrames; ++j) {
+                kept[g].restore(s, one, in, m, carriedCount, j);
+                shaperIn[j - 1][g] = morv::voice::input(s.vii[v[g]], in.shaper);
+            }
+        }
+        shapeInLanes(s, v, n, k, shaperIn, shaped);
+        leaveWideLanes<Wide>();
+    }
     for (int g = 0; g < n; ++g) {
         const int one[1] = {v[g]};
         float* const m[1] = {mixed[g]};
         sVoiceII& w = s.vii[v[g]];
         for (int j = 1; j <= kFrames; ++j) {
             kept[g].restore(s, one, in, m, carriedCount, j);
+            if (!in.shaperLanes) {
+                runOutputs<1, 0>(s, one, j, k, modules, &in, false, levels);
+                continue;
+            }
             // The shaper's output as it left it at sample j (the amplifier may write it after).
             if (shaped.shaped) w.cWS1_OUT = shaped.out[j - 1][g];
-            if (everyModule)
-                runOutputs<1, kMuteShaper>(s, one, j, k, 0, &in, false, levels);
-            else
-                runOutputs<1, kMuteShaper>(s, one, j, k, flags, &in, false, levels);
+            runOutputs<1, kMuteShaper>(s, one, j, k, modules, &in, false, levels);
         }
         tiltAfter(s, v[g], in, mixed[g], kFrames);
     }
 }
 
+// The sources of voices v[0..n) over the block with their ring modulators side by side (see
+// ringsInLanes): for each voice its noise over the block, then the sources before the ring
+// modulator, keeping its inputs and the slots held for the mixer and the outputs; the ring
+// modulators; then each voice's mixer, with those slots, the noise's and the ring modulator's
+// output put back sample by sample, keeping what the outputs read as splitSources does.
+inline void CEngineMORVVoiceLoop::ringGroupSources(CEngineMORV& s, const int (&v)[kMostShapedTogether], int n,
+                                                   int modules, const Inputs& in,
+                                                   float (&mixed)[kMostShapedTogether][kFrames],
+                                                   KeptSlots<1> (&kept)[kMostShapedTogether]) {
+    const bool envelopes = in.modulationRead;
+    RecordLevels levels;
+    float first[kFrames][kMostShapedTogether] = {}, second[kFrames][kMostShapedTogether] = {};
+    float held[kMostShapedTogether][Inputs::kMostRingHeld][kFrames];
+    // The noise's outputs: [voice][slot][sample], sample 0 as the block begins.
+    constexpr int kNoiseSlots[3] = {VII::cZERO_OUT, VII::cNOISE_OUT, VII::cPINKNOISE_OUT};
+    float noiseAt[kMostShapedTogether][3][kFrames + 1];
+    const auto putNoise = [&](sVoiceII& w, int g, int j) {
+        for (int c = 0; c < 3; ++c) morv::setSlotAt(w, kNoiseSlots[c], noiseAt[g][c][j]);
+    };
+    const auto before = [&](int g, auto modulesOn) {
+        const int one[1] = {v[g]};
+        float* const m[1] = {mixed[g]};
+        sVoiceII& w = s.vii[v[g]];
+        PinkLanes pink[1] = {pinkOf(s, v[g])};
+        for (int c = 0; c < 3; ++c) noiseAt[g][c][0] = morv::voice::input(w, kNoiseSlots[c]);
+        for (int j = 1; j <= kFrames; ++j) {
+            noise(s, v[g], !(modulesOn & kMuteNoise), pink[0]);
+            for (int c = 0; c < 3; ++c) noiseAt[g][c][j] = morv::voice::input(w, kNoiseSlots[c]);
+        }
+        keepPink(s, v[g], pink[0]);
+        if (!envelopes) stepEnvelopes(w);
+        for (int j = 1; j <= kFrames; ++j) {
+            putNoise(w, g, j - 1);
+            runSources<1, 0, kModesOfInputs, kBeforeRing>(s, one, j, modulesOn, &in, false, m, pink, levels,
+                                                         envelopes);
+            first[j - 1][g] = morv::voice::input(w, in.ring1);
+            second[j - 1][g] = morv::voice::input(w, in.ring2);
+            for (int h = 0; h < in.ringHeldCount; ++h) held[g][h][j - 1] = morv::voice::input(w, in.ringHeld[h]);
+        }
+    };
+    for (int g = 0; g < n; ++g) before(g, modules);
+    float ring[kFrames][kMostShapedTogether];
+    ringModulateInLanes(s, v, n, s.vi[v[0]].cTIMBRE & 3, first, second, ring);
+    const auto after = [&](int g, auto modulesOn) {
+        const int one[1] = {v[g]};
+        float* const m[1] = {mixed[g]};
+        PinkLanes pink[1] = {};
+        sVoiceII& w = s.vii[v[g]];
+        for (int j = 1; j <= kFrames; ++j) {
+            putNoise(w, g, j);
+            for (int h = 0; h < in.ringHeldCount; ++h) morv::setSlotAt(w, in.ringHeld[h], held[g][h][j - 1]);
+            w.cRM_OUT = ring[j - 1][g];
+            runSources<1, 0, kModesOfInputs, kMixerOnly>(s, one, j, modulesOn, &in, false, m, pink, levels,
+                                                        envelopes);
+            keepSample(s, one, in, in.carriedCount, j, kept[g]);
+        }
+    };
+    for (int g = 0; g < n; ++g) after(g, modules);
+}
+
+template <bool EveryModule>
 [[gnu::flatten, gnu::noinline]] void CEngineMORVVoiceLoop::renderShaperGroup(CEngineMORV& s,
                                                                              const int (&v)[kMostShapedTogether],
                                                                              int n) {
-    shaperGroupBody(s, v, n);
+    shaperGroupBody<EveryModule, false>(s, v, n);
 }
 
+template <bool EveryModule>
 [[gnu::flatten, gnu::noinline, gnu::target("avx2")]] void CEngineMORVVoiceLoop::renderShaperGroupWide(
     CEngineMORV& s, const int (&v)[kMostShapedTogether], int n) {
-    shaperGroupBody(s, v, n);
+    shaperGroupBody<EveryModule, true>(s, v, n);
 }
 
 [[gnu::flatten]] void CEngineMORVVoiceLoop::renderPair(CEngineMORV& s, int a, int b) {
@@ -1164,10 +1416,14 @@ void CEngineMORV::_renderBlock(float** out) {
         int group[CEngineMORVVoiceLoop::kMostShapedTogether];
         const int n = CEngineMORVVoiceLoop::shaperGroup(*this, v, group);
         if (n >= 2) {
+            using Loop = CEngineMORVVoiceLoop;
+            const bool everyModule = (p[vi[v].cTIMBRE & 3].cMUTEMODUL & kAllModules) == 0;
             if (m_wideVectors)
-                CEngineMORVVoiceLoop::renderShaperGroupWide(*this, group, n);
+                everyModule ? Loop::renderShaperGroupWide<true>(*this, group, n)
+                            : Loop::renderShaperGroupWide<false>(*this, group, n);
             else
-                CEngineMORVVoiceLoop::renderShaperGroup(*this, group, n);
+                everyModule ? Loop::renderShaperGroup<true>(*this, group, n)
+                            : Loop::renderShaperGroup<false>(*this, group, n);
             for (int g = 0; g < n; ++g) vi[group[g]].cFIRST_I = 0;
             v = group[n - 1];
             continue;
@@ -1250,6 +1506,7 @@ void CEngineMORV::_takeBlockInputs(int k) {
     in.ampFollowsLadder = CEngineMORVVoiceLoop::ampFollowsLadder(p[k], in);
     in.sideBySide = CEngineMORVVoiceLoop::sideBySideParts(p[k], in);
     in.shaperLanes = CEngineMORVVoiceLoop::shapesInLanes(p[k], in);
+    in.ringLanes = CEngineMORVVoiceLoop::ringsInLanes(p[k], in);
 }
 
 void CEngineMORV::_renderVoice(int v) {

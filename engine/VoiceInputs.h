@@ -72,6 +72,12 @@ struct Inputs {
     // Whether the shapers of the part's voices may run side by side over the block, between
     // their sources and the rest of their outputs (set by the voice loop when the block begins).
     bool shaperLanes = false;
+    // And the ring modulators, with the slots of the sources before the ring modulator that the
+    // mixer and the outputs read, kept per sample across it.
+    static constexpr int kMostRingHeld = 5 + kMostCarried;
+    bool ringLanes = false;
+    int ringHeldCount = 0;
+    int ringHeld[kMostRingHeld] = {};
 
     static Inputs of(const sPart& part) {
         const int uses = usesOf(part);

@@ -7,7 +7,9 @@
 // but the few slots it keeps per sample, and the first nothing of the second. Here every module
 // is on (and, in one case, few enough for voices to pair up): each routing renders the same
 // bits with the split as without it, and splits where it should (and, where voices render alone
-// and the shaper hears a slot the sources leave, runs their shapers side by side).
+// and the shaper hears a slot the sources leave, runs their shapers side by side, and where the
+// ring modulator and the sources before it hear only each other and the noise, their ring
+// modulators).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,8 +41,10 @@ struct Routing {
     // parameters (by number, 0..1) set apart from the factory's when the notes start.
     bool ampInLadder = false;
     std::vector<std::pair<int, float>> amplifier = {};
-    // Whether the shapers of voices that render alone run side by side over the block.
+    // Whether the shapers of voices that render alone run side by side over the block, and
+    // their ring modulators.
     bool shaperLanes = false;
+    bool ringLanes = false;
 };
 
 // The amplifier's parameters: pan, crossfade into its second input, overdrive.
@@ -56,11 +60,13 @@ constexpr int32_t kLadderMuted = kMuteShaper | kMuteWaveguide | kMuteFormant | k
 // (a two-stage type) filter 1. The
 // two-stage types' second and sum inputs follow from their type (the filter's own slots).
 const Routing kRoutings[] = {
-    {"every module, the factory routing", {}, true, 0, false, 0, false, {}, true},
-    {"the shaper hears filter 1, both after the split", {{&P::cWS1_INP, VII::cFLT_OUT}}, true},
+    {"every module, the factory routing", {}, true, 0, false, 0, false, {}, true, true},
+    {"the shaper hears filter 1, both after the split",
+     {{&P::cWS1_INP, VII::cFLT_OUT}},
+     true, 0, false, 0, false, {}, false, true},
     {"the waveguide's loop hears the formant filter, both after the split",
      {{&P::cWG_2_INP, VII::cFF_OUT}},
-     true, 0, false, 0, false, {}, true},
+     true, 0, false, 0, false, {}, true, true},
     {"the terrain filter hears filter 2 (feedback)", {{&P::cTERRAIN_INP, VII::cFLT2_OUT}}, false},
     {"wavetable FM from filters 1+2 (feedback)", {{&P::cWT1_FM_INP, VII::cFLT12_OUT}}, false},
     {"the mixer hears filter 1's driven input", {{&P::cMIX_5_INP, VII::cWS3_OUT}}, false},
@@ -69,25 +75,42 @@ const Routing kRoutings[] = {
      false},
     {"the shaper hears the ring modulator, the waveguide the sub-harmonic (three carried)",
      {{&P::cWS1_INP, VII::cRM_OUT}, {&P::cWG_1_INP, VII::cTR808_OUT}},
-     true, 0, false, 0, false, {}, true},
-    {"the shaper hears the mixer", {{&P::cWS1_INP, VII::cMIX_OUT}}, true, 0, false, 0, false, {}, true},
-    {"the shaper hears the slot of no input", {{&P::cWS1_INP, VII::cINPUT_NONE}}, true, 0, false, 0, false, {}, true},
+     true, 0, false, 0, false, {}, true, true},
+    {"the shaper hears the mixer", {{&P::cWS1_INP, VII::cMIX_OUT}}, true, 0, false, 0, false, {}, true, true},
+    {"the shaper hears the slot of no input", {{&P::cWS1_INP, VII::cINPUT_NONE}}, true, 0, false, 0, false, {}, true, true},
     {"the amplifier's blend from oscillator 2 (three carried, with the shaper's and the noise)",
      {{&P::cCROSS_INP, VII::cOSC2_OUT}},
-     true, 0, false, 0, false, {}, true},
+     true, 0, false, 0, false, {}, true, true},
     {"and its left from oscillator 3: four carried, too many",
      {{&P::cCROSS_INP, VII::cOSC2_OUT}, {&P::cAMP_L_INP, VII::cOSC3_OUT}},
      false},
     {"the formant filter into the amplifier, which writes it back",
      {{&P::cAMP_INP, VII::cFF_OUT}},
-     true, 0, false, 0, false, {}, true},
-    {"the amplifier writes the shaper's output", {{&P::cAMP_INP, VII::cWS1_OUT}}, true, 0, false, 0, false, {}, true},
+     true, 0, false, 0, false, {}, true, true},
+    {"the amplifier writes the shaper's output", {{&P::cAMP_INP, VII::cWS1_OUT}}, true, 0, false, 0, false, {}, true, true},
+    {"the formant filter off", {}, true, kMuteFormant, false, 0, false, {}, true, true},
+    {"the ring modulator off", {}, true, kMuteRM, false, 0, false, {}, true, false},
+    {"the shaper off", {}, true, kMuteShaper, false, 0, false, {}, false, true},
+    {"oscillator 2 hears the ring modulator (a sample behind it)",
+     {{&P::cOSC2_FM_INP, VII::cRM_OUT}},
+     true, 0, false, 0, false, {}, true, false},
+    {"the ring modulator hears the mixer", {{&P::cRM_1_INP, VII::cMIX_OUT}}, true, 0, false, 0, false, {}, true, false},
+    {"the ring modulator hears the pink noise as a gain, the terrain filter the white noise, the mixer both",
+     {{&P::cRM_2_INP, VII::cPINKNOISE_OUT},
+      {&P::cRM_MODE, 1},
+      {&P::cTERRAIN_INP, VII::cNOISE_OUT},
+      {&P::cMIX_1_INP, VII::cRM_OUT},
+      {&P::cMIX_2_INP, VII::cTERRAIN_OUT}},
+     true, 0, false, 0, false, {}, true, true},
+    {"the mixer hears the ring modulator and the terrain filter (kept across it)",
+     {{&P::cMIX_1_INP, VII::cRM_OUT}, {&P::cMIX_2_INP, VII::cTERRAIN_OUT}},
+     true, 0, false, 0, false, {}, true, true},
     {"the amplifier writes the shaper's output, which oscillator 2 hears",
      {{&P::cAMP_INP, VII::cWS1_OUT}, {&P::cOSC2_FM_INP, VII::cWS1_OUT}},
      false},
     {"an LFO into the formant filter (envelopes stepped per sample)",
      {{&P::cFF_INP, VII::cLFO1_OUT}},
-     true, 0, false, 0, false, {}, true},
+     true, 0, false, 0, false, {}, true, true},
     {"six modules: voices side by side",
      {{&P::cFLT_INP, VII::cWS1_OUT}, {&P::cFF_INP, VII::cWG_OUT}},
      true,
@@ -166,7 +189,8 @@ std::vector<float> render(const Routing& r, bool split, bool& splits) {
         engine->renderHostBuffer(left, right, kBlockFrames);
         // The part that plays.
         splits = splits && s.splitsBlock(0) == r.splits && s.limitsFilter1Block(0) == r.laddersBlock &&
-                 s.ampFollowsLadder(0) == r.ampInLadder && s.shapesInLanes(0) == r.shaperLanes;
+                 s.ampFollowsLadder(0) == r.ampInLadder && s.shapesInLanes(0) == r.shaperLanes &&
+                 s.ringModulatesInLanes(0) == r.ringLanes;
         out.insert(out.end(), left, left + kBlockFrames);
         out.insert(out.end(), right, right + kBlockFrames);
     }
@@ -181,7 +205,8 @@ TEST(VoiceSplitBlock, EveryModuleSplitsWhereTheRoutingAllowsAndSoundsTheSame) {
         const std::vector<float> split = render(r, true, splitsAsExpected);
         EXPECT_TRUE(splitsAsExpected)
             << "expected to split: " << r.splits << ", the ladder over the block: " << r.laddersBlock
-            << ", the amplifier in its loop: " << r.ampInLadder << ", the shapers side by side: " << r.shaperLanes;
+            << ", the amplifier in its loop: " << r.ampInLadder << ", the shapers side by side: " << r.shaperLanes
+            << ", the ring modulators: " << r.ringLanes;
         double energy = 0.0;
         for (float x : reference) energy += static_cast<double>(x) * x;
         EXPECT_GT(energy, 1e-3);
