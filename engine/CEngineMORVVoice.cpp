@@ -62,6 +62,17 @@ constexpr int kDefaultModes = kOsc2Modulated | kOsc3Modulated;
 // What the lanes of no voice filter: made before any block renders (a local static would be
 // made under a lock on the render thread).
 const CIIRFilter kSilentFilter;
+
+// After a stage of four-double lanes in the AVX2 build (`wide`): the upper halves of the vector
+// registers cleared, as the compiler clears them where a function returns, before loops that
+// call code built for the baseline, whose instructions would otherwise wait on those halves
+// (measured: grouped voices ran half again as long as alone). The baseline build never runs it.
+inline void leaveWideLanes(bool wide) {
+    if (wide) {
+        asm volatile("vzeroupper" ::: "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9",
+                     "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
+    }
+}
 // Oscilloscope slots of the edited part's output.
 constexpr int kScopeOutL = 22;
 constexpr int kScopeOutR = 23;
@@ -213,6 +224,7 @@ struct CEngineMORVVoiceLoop {
     static constexpr int kMostShapedTogether = 4;
     static int shaperGroup(const CEngineMORV& s, int v, int (&group)[kMostShapedTogether]);
     static bool shapesInLanes(const sPart& part, const Inputs& in);
+    static bool shapesOverBlock(const sPart& part, const Inputs& in);
     // The same for the ring modulator (the sources before it over the block, the ring modulators
     // side by side, then the noise and the mixer): whether the part's voices may, and the slots
     // of the sources before it that the mixer and the outputs read, kept per sample.
@@ -725,6 +737,28 @@ inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, const int (&v)[N], 
             ladderBlock<N, Off, false>(s, v, k, modules, inputs, mixed, dither, restore, levels);
         return;
     }
+    if constexpr ((Off & kMuteShaper) == 0) {
+        if (!(modules & kMuteShaper) && inputs.shaperBlock) {
+            // The shaper over the block first, the voices' filters as lanes (see shapesInLanes).
+            float shaperIn[kFrames][kMostShapedTogether] = {};
+            for (int j = 1; j <= kFrames; ++j) {
+                restore(j);
+                for (int g = 0; g < N; ++g) shaperIn[j - 1][g] = morv::voice::input(s.vii[v[g]], inputs.shaper);
+            }
+            int voices[kMostShapedTogether] = {};
+            for (int g = 0; g < N; ++g) voices[g] = v[g];
+            ShapedSlots shaped;
+            shapeInLanes(s, voices, N, k, shaperIn, shaped);
+            leaveWideLanes(s.m_wideVectors);
+            for (int j = 1; j <= kFrames; ++j) {
+                restore(j);
+                if (shaped.shaped)
+                    for (int g = 0; g < N; ++g) s.vii[v[g]].cWS1_OUT = shaped.out[j - 1][g];
+                runOutputs<N, Off | kMuteShaper>(s, v, j, k, modules, &inputs, false, levels);
+            }
+            return;
+        }
+    }
     for (int j = 1; j <= kFrames; ++j) {
         restore(j);
         runOutputs<N, Off>(s, v, j, k, modules, &inputs, false, levels);
@@ -1026,7 +1060,13 @@ bool CEngineMORVVoiceLoop::ampFollowsLadder(const sPart& part, const Inputs& in)
 // per sample), and the part's voices render alone: its four-times oversampling filters, whose
 // recursions wait on their last output at every tick, then run four voices side by side.
 bool CEngineMORVVoiceLoop::shapesInLanes(const sPart& part, const Inputs& in) {
-    return in.splitsBlock && !in.sideBySide && !(part.cMUTEMODUL & kMuteShaper) && !writtenByOutputs(in.shaper);
+    return shapesOverBlock(part, in) && !in.sideBySide;
+}
+
+// Where the voices render side by side or alone, the shaper still runs over the block before the
+// rest of the outputs, their filters as two lanes or one.
+bool CEngineMORVVoiceLoop::shapesOverBlock(const sPart& part, const Inputs& in) {
+    return in.splitsBlock && !(part.cMUTEMODUL & kMuteShaper) && !writtenByOutputs(in.shaper);
 }
 
 namespace {
@@ -1227,18 +1267,6 @@ void CEngineMORVVoiceLoop::shapeInLanes(CEngineMORV& s, const int (&v)[kMostShap
 // Each voice's sources over the block, then the shapers of all of them over the block, then
 // each voice's outputs after the shaper: each voice runs the same steps in the same order as
 // alone, and its amplifier adds into the part's output after the voice before it, as alone.
-// After a stage of four-double lanes in the AVX2 build: the upper halves of the vector
-// registers cleared (as the compiler clears them where a function returns), before loops that
-// call code built for the baseline, whose instructions would otherwise wait on those halves
-// (measured: the voices' outputs ran half again as long).
-template <bool Wide>
-inline void leaveWideLanes() {
-    if constexpr (Wide) {
-        asm volatile("vzeroupper" ::: "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9",
-                     "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
-    }
-}
-
 template <bool EveryModule, bool Wide>
 inline void CEngineMORVVoiceLoop::shaperGroupBody(CEngineMORV& s, const int (&v)[kMostShapedTogether], int n) {
     const int k = s.vi[v[0]].cTIMBRE & 3;
@@ -1251,7 +1279,7 @@ inline void CEngineMORVVoiceLoop::shaperGroupBody(CEngineMORV& s, const int (&v)
     RecordLevels levels;
     if (in.ringLanes) {
         ringGroupSources(s, v, n, modules, in, mixed, kept);
-        leaveWideLanes<Wide>();
+        leaveWideLanes(Wide);
     } else {
         for (int g = 0; g < n; ++g) {
             const int one[1] = {v[g]};
@@ -1275,7 +1303,7 @@ inline void CEngineMORVVoiceLoop::shaperGroupBody(CEngineMORV& s, const int (&v)
             }
         }
         shapeInLanes(s, v, n, k, shaperIn, shaped);
-        leaveWideLanes<Wide>();
+        leaveWideLanes(Wide);
     }
     for (int g = 0; g < n; ++g) {
         const int one[1] = {v[g]};
@@ -1505,6 +1533,7 @@ void CEngineMORV::_takeBlockInputs(int k) {
     in.filter1FourStages = p[k].cFLT_TYP == 6;
     in.ampFollowsLadder = CEngineMORVVoiceLoop::ampFollowsLadder(p[k], in);
     in.sideBySide = CEngineMORVVoiceLoop::sideBySideParts(p[k], in);
+    in.shaperBlock = CEngineMORVVoiceLoop::shapesOverBlock(p[k], in);
     in.shaperLanes = CEngineMORVVoiceLoop::shapesInLanes(p[k], in);
     in.ringLanes = CEngineMORVVoiceLoop::ringsInLanes(p[k], in);
 }

@@ -72,6 +72,9 @@ struct Inputs {
     // Whether the shapers of the part's voices may run side by side over the block, between
     // their sources and the rest of their outputs (set by the voice loop when the block begins).
     bool shaperLanes = false;
+    // Whether the shaper runs over the block before the rest of the outputs, for voices side by
+    // side or alone as well.
+    bool shaperBlock = false;
     // And the ring modulators, with the slots of the sources before the ring modulator that the
     // mixer and the outputs read, kept per sample across it.
     static constexpr int kMostRingHeld = 5 + kMostCarried;
