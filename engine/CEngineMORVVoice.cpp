@@ -219,41 +219,41 @@ struct CEngineMORVVoiceLoop {
     // sample.
     static void tiltAfter(CEngineMORV& s, int v, const Inputs& inputs, const float* mixed, int rendered);
     // Up to four voices of a part that render alone, each over a split block, with their
-    // shapers as the lanes of one vector (see shapesInLanes): the voices from v on that may,
-    // into `group`, and how many.
-    static constexpr int kMostShapedTogether = 4;
-    static int shaperGroup(const CEngineMORV& s, int v, int (&group)[kMostShapedTogether]);
+    // shapers or ring modulators (or both) as the lanes of one vector (see shapesInLanes and
+    // ringsInLanes): the voices from v on that may, into `group`, and how many.
+    static constexpr int kMostGrouped = 4;
+    static int laneGroup(const CEngineMORV& s, int v, int (&group)[kMostGrouped]);
     static bool shapesInLanes(const sPart& part, const Inputs& in);
     static bool shapesOverBlock(const sPart& part, const Inputs& in);
     // The same for the ring modulator (the sources before it over the block, the ring modulators
     // side by side, then the noise and the mixer): whether the part's voices may, and the slots
     // of the sources before it that the mixer and the outputs read, kept per sample.
     static bool ringsInLanes(const sPart& part, Inputs& in);
-    static void ringModulateInLanes(CEngineMORV& s, const int (&v)[kMostShapedTogether], int n, int k,
-                                    const float (&first)[kFrames][kMostShapedTogether],
-                                    const float (&second)[kFrames][kMostShapedTogether],
-                                    float (&out)[kFrames][kMostShapedTogether]);
+    static void ringModulateInLanes(CEngineMORV& s, const int (&v)[kMostGrouped], int n, int k,
+                                    const float (&first)[kFrames][kMostGrouped],
+                                    const float (&second)[kFrames][kMostGrouped],
+                                    float (&out)[kFrames][kMostGrouped]);
     // Built apart for every module on (its module tests folded away, as in renderSplit) and for
     // any other set.
     template <bool EveryModule>
-    static void renderShaperGroup(CEngineMORV& s, const int (&v)[kMostShapedTogether], int n);
+    static void renderLaneGroup(CEngineMORV& s, const int (&v)[kMostGrouped], int n);
     template <bool EveryModule>
-    static void renderShaperGroupWide(CEngineMORV& s, const int (&v)[kMostShapedTogether], int n);
+    static void renderLaneGroupWide(CEngineMORV& s, const int (&v)[kMostGrouped], int n);
     template <bool EveryModule, bool Wide>
-    static void shaperGroupBody(CEngineMORV& s, const int (&v)[kMostShapedTogether], int n);
-    static void ringGroupSources(CEngineMORV& s, const int (&v)[kMostShapedTogether], int n, int modules,
-                                 const Inputs& in, float (&mixed)[kMostShapedTogether][kFrames],
-                                 KeptSlots<1> (&kept)[kMostShapedTogether]);
+    static void laneGroupBody(CEngineMORV& s, const int (&v)[kMostGrouped], int n);
+    static void ringGroupSources(CEngineMORV& s, const int (&v)[kMostGrouped], int n, int modules,
+                                 const Inputs& in, float (&mixed)[kMostGrouped][kFrames],
+                                 KeptSlots<1> (&kept)[kMostGrouped]);
     // The shaper of voices v[0..n) over the block, from its inputs [sample][voice]: the oversampling
     // filters of the voices as the lanes of one vector. Leaves its output sample by sample in
     // `kept`, and its level and DC blocker as they end the block in the records (no input of a
     // split block reads them).
     struct ShapedSlots {
-        float out[kFrames][kMostShapedTogether];
+        float out[kFrames][kMostGrouped];
         bool shaped;
     };
-    static void shapeInLanes(CEngineMORV& s, const int (&v)[kMostShapedTogether], int n, int k,
-                             const float (&in)[kFrames][kMostShapedTogether], ShapedSlots& kept);
+    static void shapeInLanes(CEngineMORV& s, const int (&v)[kMostGrouped], int n, int k,
+                             const float (&in)[kFrames][kMostGrouped], ShapedSlots& kept);
     // Whether sounding voices a and b (a before b) may render side by side.
     static bool sideBySide(const CEngineMORV& s, int a, int b);
     // Whether any two voices of a part may, for the part's settings as the block begins.
@@ -740,12 +740,12 @@ inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, const int (&v)[N], 
     if constexpr ((Off & kMuteShaper) == 0) {
         if (!(modules & kMuteShaper) && inputs.shaperBlock) {
             // The shaper over the block first, the voices' filters as lanes (see shapesInLanes).
-            float shaperIn[kFrames][kMostShapedTogether] = {};
+            float shaperIn[kFrames][kMostGrouped] = {};
             for (int j = 1; j <= kFrames; ++j) {
                 restore(j);
                 for (int g = 0; g < N; ++g) shaperIn[j - 1][g] = morv::voice::input(s.vii[v[g]], inputs.shaper);
             }
-            int voices[kMostShapedTogether] = {};
+            int voices[kMostGrouped] = {};
             for (int g = 0; g < N; ++g) voices[g] = v[g];
             ShapedSlots shaped;
             shapeInLanes(s, voices, N, k, shaperIn, shaped);
@@ -1138,14 +1138,14 @@ bool CEngineMORVVoiceLoop::ringsInLanes(const sPart& part, Inputs& in) {
     return true;
 }
 
-void CEngineMORVVoiceLoop::ringModulateInLanes(CEngineMORV& s, const int (&v)[kMostShapedTogether], int n, int k,
-                                               const float (&first)[kFrames][kMostShapedTogether],
-                                               const float (&second)[kFrames][kMostShapedTogether],
-                                               float (&out)[kFrames][kMostShapedTogether]) {
+void CEngineMORVVoiceLoop::ringModulateInLanes(CEngineMORV& s, const int (&v)[kMostGrouped], int n, int k,
+                                               const float (&first)[kFrames][kMostGrouped],
+                                               const float (&second)[kFrames][kMostGrouped],
+                                               float (&out)[kFrames][kMostGrouped]) {
     using Floats = CIIRFilterQuad::Floats;
-    const CIIRFilter* firstFrom[kMostShapedTogether], *secondFrom[kMostShapedTogether], *outFrom[kMostShapedTogether];
-    CIIRFilter* firstTo[kMostShapedTogether], *secondTo[kMostShapedTogether], *outTo[kMostShapedTogether];
-    for (int g = 0; g < kMostShapedTogether; ++g) {
+    const CIIRFilter* firstFrom[kMostGrouped], *secondFrom[kMostGrouped], *outFrom[kMostGrouped];
+    CIIRFilter* firstTo[kMostGrouped], *secondTo[kMostGrouped], *outTo[kMostGrouped];
+    for (int g = 0; g < kMostGrouped; ++g) {
         firstTo[g] = g < n ? &s.iir4xRMIn1[v[g]] : nullptr;
         secondTo[g] = g < n ? &s.iir4xRMIn2[v[g]] : nullptr;
         outTo[g] = g < n ? &s.iir4xRMOut[v[g]] : nullptr;
@@ -1189,7 +1189,7 @@ void CEngineMORVVoiceLoop::ringModulateInLanes(CEngineMORV& s, const int (&v)[kM
     filter.keep(outTo, n);
 }
 
-int CEngineMORVVoiceLoop::shaperGroup(const CEngineMORV& s, int v, int (&group)[kMostShapedTogether]) {
+int CEngineMORVVoiceLoop::laneGroup(const CEngineMORV& s, int v, int (&group)[kMostGrouped]) {
     const int k = s.vi[v].cTIMBRE & 3;
     const Inputs& in = s.m_block.inputs[k];
     if (!(in.shaperLanes || in.ringLanes) || !s.m_splitBlocks) return 0;
@@ -1197,7 +1197,7 @@ int CEngineMORVVoiceLoop::shaperGroup(const CEngineMORV& s, int v, int (&group)[
     // the part, none followed by the scope, none that may fall silent within the block.
     const int end = std::min(s.m_iMaxNumVoices, static_cast<int>(CEngineMORV::kVoices));
     int n = 0;
-    for (int u = v; u < end && n < kMostShapedTogether; ++u) {
+    for (int u = v; u < end && n < kMostGrouped; ++u) {
         if (s.iVSVoiceMuteCounter[u] > 100) continue;
         if ((s.vi[u].cTIMBRE & 3) != k || u == s.m_iLastVoice ||
             s.iVSVoiceMuteCounter[u] > kLastCountForWholeBlock)
@@ -1207,8 +1207,8 @@ int CEngineMORVVoiceLoop::shaperGroup(const CEngineMORV& s, int v, int (&group)[
     return n;
 }
 
-void CEngineMORVVoiceLoop::shapeInLanes(CEngineMORV& s, const int (&v)[kMostShapedTogether], int n, int k,
-                                        const float (&in)[kFrames][kMostShapedTogether], ShapedSlots& kept) {
+void CEngineMORVVoiceLoop::shapeInLanes(CEngineMORV& s, const int (&v)[kMostGrouped], int n, int k,
+                                        const float (&in)[kFrames][kMostGrouped], ShapedSlots& kept) {
     using Floats = CIIRFilterQuad::Floats;
     Floats level = {}, step = {}, blocker = {};
     for (int g = 0; g < n; ++g) {
@@ -1223,9 +1223,9 @@ void CEngineMORVVoiceLoop::shapeInLanes(CEngineMORV& s, const int (&v)[kMostShap
     } else {
         // Lanes of no voice run a silent filter and are not kept.
         const CIIRFilter& spare = kSilentFilter;
-        const CIIRFilter* upFrom[kMostShapedTogether], *downFrom[kMostShapedTogether];
-        CIIRFilter* up[kMostShapedTogether], *down[kMostShapedTogether];
-        for (int g = 0; g < kMostShapedTogether; ++g) {
+        const CIIRFilter* upFrom[kMostGrouped], *downFrom[kMostGrouped];
+        CIIRFilter* up[kMostGrouped], *down[kMostGrouped];
+        for (int g = 0; g < kMostGrouped; ++g) {
             up[g] = g < n ? &s.iir4xShaperIn[v[g]] : nullptr;
             down[g] = g < n ? &s.iir4xShaperOut[v[g]] : nullptr;
             upFrom[g] = g < n ? up[g] : &spare;
@@ -1264,18 +1264,19 @@ void CEngineMORVVoiceLoop::shapeInLanes(CEngineMORV& s, const int (&v)[kMostShap
     }
 }
 
-// Each voice's sources over the block, then the shapers of all of them over the block, then
-// each voice's outputs after the shaper: each voice runs the same steps in the same order as
-// alone, and its amplifier adds into the part's output after the voice before it, as alone.
+// Each voice's sources over the block (the ring modulators of all of them side by side, where
+// they may), then the shapers of all of them over the block, then each voice's outputs after
+// the shaper: each voice runs the same steps in the same order as alone, and its amplifier adds
+// into the part's output after the voice before it, as alone.
 template <bool EveryModule, bool Wide>
-inline void CEngineMORVVoiceLoop::shaperGroupBody(CEngineMORV& s, const int (&v)[kMostShapedTogether], int n) {
+inline void CEngineMORVVoiceLoop::laneGroupBody(CEngineMORV& s, const int (&v)[kMostGrouped], int n) {
     const int k = s.vi[v[0]].cTIMBRE & 3;
     const Inputs in = s.m_block.inputs[k];
     // Every module on: the module tests fold away, as in renderSplit.
     const int modules = EveryModule ? 0 : s.p[k].cMUTEMODUL;
     const int carriedCount = in.carriedCount;
-    float mixed[kMostShapedTogether][kFrames];
-    KeptSlots<1> kept[kMostShapedTogether];
+    float mixed[kMostGrouped][kFrames];
+    KeptSlots<1> kept[kMostGrouped];
     RecordLevels levels;
     if (in.ringLanes) {
         ringGroupSources(s, v, n, modules, in, mixed, kept);
@@ -1293,7 +1294,7 @@ inline void CEngineMORVVoiceLoop::shaperGroupBody(CEngineMORV& s, const int (&v)
     shaped.shaped = false;
     if (in.shaperLanes) {
         // What the shaper would read at each sample: a slot the sources leave.
-        float shaperIn[kFrames][kMostShapedTogether] = {};
+        float shaperIn[kFrames][kMostGrouped] = {};
         for (int g = 0; g < n; ++g) {
             const int one[1] = {v[g]};
             float* const m[1] = {mixed[g]};
@@ -1328,17 +1329,17 @@ inline void CEngineMORVVoiceLoop::shaperGroupBody(CEngineMORV& s, const int (&v)
 // modulator, keeping its inputs and the slots held for the mixer and the outputs; the ring
 // modulators; then each voice's mixer, with those slots, the noise's and the ring modulator's
 // output put back sample by sample, keeping what the outputs read as splitSources does.
-inline void CEngineMORVVoiceLoop::ringGroupSources(CEngineMORV& s, const int (&v)[kMostShapedTogether], int n,
+inline void CEngineMORVVoiceLoop::ringGroupSources(CEngineMORV& s, const int (&v)[kMostGrouped], int n,
                                                    int modules, const Inputs& in,
-                                                   float (&mixed)[kMostShapedTogether][kFrames],
-                                                   KeptSlots<1> (&kept)[kMostShapedTogether]) {
+                                                   float (&mixed)[kMostGrouped][kFrames],
+                                                   KeptSlots<1> (&kept)[kMostGrouped]) {
     const bool envelopes = in.modulationRead;
     RecordLevels levels;
-    float first[kFrames][kMostShapedTogether] = {}, second[kFrames][kMostShapedTogether] = {};
-    float held[kMostShapedTogether][Inputs::kMostRingHeld][kFrames];
+    float first[kFrames][kMostGrouped] = {}, second[kFrames][kMostGrouped] = {};
+    float held[kMostGrouped][Inputs::kMostRingHeld][kFrames];
     // The noise's outputs: [voice][slot][sample], sample 0 as the block begins.
     constexpr int kNoiseSlots[3] = {VII::cZERO_OUT, VII::cNOISE_OUT, VII::cPINKNOISE_OUT};
-    float noiseAt[kMostShapedTogether][3][kFrames + 1];
+    float noiseAt[kMostGrouped][3][kFrames + 1];
     const auto putNoise = [&](sVoiceII& w, int g, int j) {
         for (int c = 0; c < 3; ++c) morv::setSlotAt(w, kNoiseSlots[c], noiseAt[g][c][j]);
     };
@@ -1364,7 +1365,7 @@ inline void CEngineMORVVoiceLoop::ringGroupSources(CEngineMORV& s, const int (&v
         }
     };
     for (int g = 0; g < n; ++g) before(g, modules);
-    float ring[kFrames][kMostShapedTogether];
+    float ring[kFrames][kMostGrouped];
     ringModulateInLanes(s, v, n, s.vi[v[0]].cTIMBRE & 3, first, second, ring);
     const auto after = [&](int g, auto modulesOn) {
         const int one[1] = {v[g]};
@@ -1384,16 +1385,16 @@ inline void CEngineMORVVoiceLoop::ringGroupSources(CEngineMORV& s, const int (&v
 }
 
 template <bool EveryModule>
-[[gnu::flatten, gnu::noinline]] void CEngineMORVVoiceLoop::renderShaperGroup(CEngineMORV& s,
-                                                                             const int (&v)[kMostShapedTogether],
+[[gnu::flatten, gnu::noinline]] void CEngineMORVVoiceLoop::renderLaneGroup(CEngineMORV& s,
+                                                                             const int (&v)[kMostGrouped],
                                                                              int n) {
-    shaperGroupBody<EveryModule, false>(s, v, n);
+    laneGroupBody<EveryModule, false>(s, v, n);
 }
 
 template <bool EveryModule>
-[[gnu::flatten, gnu::noinline, gnu::target("avx2")]] void CEngineMORVVoiceLoop::renderShaperGroupWide(
-    CEngineMORV& s, const int (&v)[kMostShapedTogether], int n) {
-    shaperGroupBody<EveryModule, true>(s, v, n);
+[[gnu::flatten, gnu::noinline, gnu::target("avx2")]] void CEngineMORVVoiceLoop::renderLaneGroupWide(
+    CEngineMORV& s, const int (&v)[kMostGrouped], int n) {
+    laneGroupBody<EveryModule, true>(s, v, n);
 }
 
 [[gnu::flatten]] void CEngineMORVVoiceLoop::renderPair(CEngineMORV& s, int a, int b) {
@@ -1441,17 +1442,17 @@ void CEngineMORV::_renderBlock(float** out) {
             v = b;
             continue;
         }
-        int group[CEngineMORVVoiceLoop::kMostShapedTogether];
-        const int n = CEngineMORVVoiceLoop::shaperGroup(*this, v, group);
+        int group[CEngineMORVVoiceLoop::kMostGrouped];
+        const int n = CEngineMORVVoiceLoop::laneGroup(*this, v, group);
         if (n >= 2) {
             using Loop = CEngineMORVVoiceLoop;
             const bool everyModule = (p[vi[v].cTIMBRE & 3].cMUTEMODUL & kAllModules) == 0;
             if (m_wideVectors)
-                everyModule ? Loop::renderShaperGroupWide<true>(*this, group, n)
-                            : Loop::renderShaperGroupWide<false>(*this, group, n);
+                everyModule ? Loop::renderLaneGroupWide<true>(*this, group, n)
+                            : Loop::renderLaneGroupWide<false>(*this, group, n);
             else
-                everyModule ? Loop::renderShaperGroup<true>(*this, group, n)
-                            : Loop::renderShaperGroup<false>(*this, group, n);
+                everyModule ? Loop::renderLaneGroup<true>(*this, group, n)
+                            : Loop::renderLaneGroup<false>(*this, group, n);
             for (int g = 0; g < n; ++g) vi[group[g]].cFIRST_I = 0;
             v = group[n - 1];
             continue;
