@@ -225,8 +225,8 @@ struct CEngineMORVVoiceLoop {
     static int laneGroup(const CEngineMORV& s, int v, int (&group)[kMostGrouped]);
     static bool shapesInLanes(const sPart& part, const Inputs& in);
     static bool shapesOverBlock(const sPart& part, const Inputs& in);
-    // The same for the ring modulator (the sources before it over the block, the ring modulators
-    // side by side, then the noise and the mixer): whether the part's voices may, and the slots
+    // The same for the ring modulator (the noise and the sources before it over the block, the
+    // ring modulators side by side, then the mixer): whether the part's voices may, and the slots
     // of the sources before it that the mixer and the outputs read, kept per sample.
     static bool ringsInLanes(const sPart& part, Inputs& in);
     static void ringModulateInLanes(CEngineMORV& s, const int (&v)[kMostGrouped], int n, int k,
@@ -1138,37 +1138,49 @@ bool CEngineMORVVoiceLoop::ringsInLanes(const sPart& part, Inputs& in) {
     return true;
 }
 
+namespace {
+
+// One oversampling filter of each of voices v[0..n) (from the synth's array of them), as a group's
+// lanes load them and put them back: the lanes of no voice read a silent filter and are not kept.
+struct LaneFilters {
+    LaneFilters(CIIRFilter* filters, const int (&v)[CEngineMORVVoiceLoop::kMostGrouped], int n) : count(n) {
+        for (int g = 0; g < CEngineMORVVoiceLoop::kMostGrouped; ++g) {
+            to[g] = g < n ? &filters[v[g]] : nullptr;
+            from[g] = g < n ? to[g] : &kSilentFilter;
+        }
+    }
+    void load(CIIRFilterQuad& quad) const { quad.load(from); }
+    void keep(const CIIRFilterQuad& quad) const { quad.keep(to, count); }
+
+    const CIIRFilter* from[CEngineMORVVoiceLoop::kMostGrouped];
+    CIIRFilter* to[CEngineMORVVoiceLoop::kMostGrouped];
+    int count;
+};
+
+}  // namespace
+
 void CEngineMORVVoiceLoop::ringModulateInLanes(CEngineMORV& s, const int (&v)[kMostGrouped], int n, int k,
                                                const float (&first)[kFrames][kMostGrouped],
                                                const float (&second)[kFrames][kMostGrouped],
                                                float (&out)[kFrames][kMostGrouped]) {
     using Floats = CIIRFilterQuad::Floats;
-    const CIIRFilter* firstFrom[kMostGrouped], *secondFrom[kMostGrouped], *outFrom[kMostGrouped];
-    CIIRFilter* firstTo[kMostGrouped], *secondTo[kMostGrouped], *outTo[kMostGrouped];
-    for (int g = 0; g < kMostGrouped; ++g) {
-        firstTo[g] = g < n ? &s.iir4xRMIn1[v[g]] : nullptr;
-        secondTo[g] = g < n ? &s.iir4xRMIn2[v[g]] : nullptr;
-        outTo[g] = g < n ? &s.iir4xRMOut[v[g]] : nullptr;
-        firstFrom[g] = g < n ? firstTo[g] : &kSilentFilter;
-        secondFrom[g] = g < n ? secondTo[g] : &kSilentFilter;
-        outFrom[g] = g < n ? outTo[g] : &kSilentFilter;
-    }
+    const LaneFilters firstFilters(s.iir4xRMIn1, v, n), secondFilters(s.iir4xRMIn2, v, n), outFilters(s.iir4xRMOut, v, n);
     // As _ringModulate, each filter over the block in a loop of its own.
     const bool amplitude = s.p[k].cRM_MODE != 0;
     Floats up1[kFrames][4], up2[kFrames][4];
     {
         CIIRFilterQuad filter;
-        filter.load(firstFrom);
+        firstFilters.load(filter);
         for (int j = 0; j < kFrames; ++j) {
             Floats a;
             std::memcpy(&a, first[j], sizeof a);
             filter.interpolate(a, up1[j]);
         }
-        filter.keep(firstTo, n);
+        firstFilters.keep(filter);
     }
     {
         CIIRFilterQuad filter;
-        filter.load(secondFrom);
+        secondFilters.load(filter);
         for (int j = 0; j < kFrames; ++j) {
             Floats b;
             std::memcpy(&b, second[j], sizeof b);
@@ -1176,17 +1188,17 @@ void CEngineMORVVoiceLoop::ringModulateInLanes(CEngineMORV& s, const int (&v)[kM
             if (amplitude) b = Floats(_mm_max_ps(__m128(b + 1.0f), _mm_setzero_ps()));
             filter.interpolate(b, up2[j]);
         }
-        filter.keep(secondTo, n);
+        secondFilters.keep(filter);
     }
     CIIRFilterQuad filter;
-    filter.load(outFrom);
+    outFilters.load(filter);
     for (int j = 0; j < kFrames; ++j) {
         Floats product[4];
         for (int t = 0; t < 4; ++t) product[t] = up1[j][t] * up2[j][t];
         const Floats y = 16.0f * filter.decimate(product);
         std::memcpy(out[j], &y, sizeof y);
     }
-    filter.keep(outTo, n);
+    outFilters.keep(filter);
 }
 
 int CEngineMORVVoiceLoop::laneGroup(const CEngineMORV& s, int v, int (&group)[kMostGrouped]) {
@@ -1221,19 +1233,10 @@ void CEngineMORVVoiceLoop::shapeInLanes(CEngineMORV& s, const int (&v)[kMostGrou
         // The level steps on; nothing else of the shaper moves.
         for (int j = 0; j < kFrames; ++j) level += step;
     } else {
-        // Lanes of no voice run a silent filter and are not kept.
-        const CIIRFilter& spare = kSilentFilter;
-        const CIIRFilter* upFrom[kMostGrouped], *downFrom[kMostGrouped];
-        CIIRFilter* up[kMostGrouped], *down[kMostGrouped];
-        for (int g = 0; g < kMostGrouped; ++g) {
-            up[g] = g < n ? &s.iir4xShaperIn[v[g]] : nullptr;
-            down[g] = g < n ? &s.iir4xShaperOut[v[g]] : nullptr;
-            upFrom[g] = g < n ? up[g] : &spare;
-            downFrom[g] = g < n ? down[g] : &spare;
-        }
+        const LaneFilters up(s.iir4xShaperIn, v, n), down(s.iir4xShaperOut, v, n);
         CIIRFilterQuad interpolating, decimating;
-        interpolating.load(upFrom);
-        decimating.load(downFrom);
+        up.load(interpolating);
+        down.load(decimating);
         // Each stage over the block in a loop of its own: one filter's histories fit the
         // registers, two filters' do not.
         Floats points[kFrames][4];
@@ -1254,8 +1257,8 @@ void CEngineMORVVoiceLoop::shapeInLanes(CEngineMORV& s, const int (&v)[kMostGrou
             const Floats out = z[j] - blocker;
             std::memcpy(kept.out[j], &out, sizeof out);
         }
-        interpolating.keep(up, n);
-        decimating.keep(down, n);
+        up.keep(interpolating);
+        down.keep(decimating);
     }
     for (int g = 0; g < n; ++g) {
         sVoiceII& w = s.vii[v[g]];
@@ -1343,31 +1346,30 @@ inline void CEngineMORVVoiceLoop::ringGroupSources(CEngineMORV& s, const int (&v
     const auto putNoise = [&](sVoiceII& w, int g, int j) {
         for (int c = 0; c < 3; ++c) morv::setSlotAt(w, kNoiseSlots[c], noiseAt[g][c][j]);
     };
-    const auto before = [&](int g, auto modulesOn) {
+    for (int g = 0; g < n; ++g) {
         const int one[1] = {v[g]};
         float* const m[1] = {mixed[g]};
         sVoiceII& w = s.vii[v[g]];
         PinkLanes pink[1] = {pinkOf(s, v[g])};
         for (int c = 0; c < 3; ++c) noiseAt[g][c][0] = morv::voice::input(w, kNoiseSlots[c]);
         for (int j = 1; j <= kFrames; ++j) {
-            noise(s, v[g], !(modulesOn & kMuteNoise), pink[0]);
+            noise(s, v[g], !(modules & kMuteNoise), pink[0]);
             for (int c = 0; c < 3; ++c) noiseAt[g][c][j] = morv::voice::input(w, kNoiseSlots[c]);
         }
         keepPink(s, v[g], pink[0]);
         if (!envelopes) stepEnvelopes(w);
         for (int j = 1; j <= kFrames; ++j) {
             putNoise(w, g, j - 1);
-            runSources<1, 0, kModesOfInputs, kBeforeRing>(s, one, j, modulesOn, &in, false, m, pink, levels,
+            runSources<1, 0, kModesOfInputs, kBeforeRing>(s, one, j, modules, &in, false, m, pink, levels,
                                                          envelopes);
             first[j - 1][g] = morv::voice::input(w, in.ring1);
             second[j - 1][g] = morv::voice::input(w, in.ring2);
             for (int h = 0; h < in.ringHeldCount; ++h) held[g][h][j - 1] = morv::voice::input(w, in.ringHeld[h]);
         }
-    };
-    for (int g = 0; g < n; ++g) before(g, modules);
+    }
     float ring[kFrames][kMostGrouped];
     ringModulateInLanes(s, v, n, s.vi[v[0]].cTIMBRE & 3, first, second, ring);
-    const auto after = [&](int g, auto modulesOn) {
+    for (int g = 0; g < n; ++g) {
         const int one[1] = {v[g]};
         float* const m[1] = {mixed[g]};
         PinkLanes pink[1] = {};
@@ -1376,12 +1378,11 @@ inline void CEngineMORVVoiceLoop::ringGroupSources(CEngineMORV& s, const int (&v
             putNoise(w, g, j);
             for (int h = 0; h < in.ringHeldCount; ++h) morv::setSlotAt(w, in.ringHeld[h], held[g][h][j - 1]);
             w.cRM_OUT = ring[j - 1][g];
-            runSources<1, 0, kModesOfInputs, kMixerOnly>(s, one, j, modulesOn, &in, false, m, pink, levels,
+            runSources<1, 0, kModesOfInputs, kMixerOnly>(s, one, j, modules, &in, false, m, pink, levels,
                                                         envelopes);
             keepSample(s, one, in, in.carriedCount, j, kept[g]);
         }
-    };
-    for (int g = 0; g < n; ++g) after(g, modules);
+    }
 }
 
 template <bool EveryModule>
