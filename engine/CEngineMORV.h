@@ -189,6 +189,11 @@ public:
     // lane g (the other lanes 0).
     template <bool kFour, int N, typename Sink>
     void _filter1Ladders(const int (&v)[N], const float* const (&in)[N], Sink& sink);
+    // The same for up to four voices v[0..n), one per lane: inputs and limited outputs
+    // [sample][lane].
+    template <bool kFour>
+    void _filter1LadderQuad(const int (&v)[4], int n, const float (&in)[kBlockFrames][4],
+                            float (&out)[kBlockFrames][4]);
     void _FORMANT(int v, const morv::voice::Inputs* in = nullptr);
     void _AMP(int v, int j, const morv::voice::Inputs* in = nullptr);
     // Spectrum display: while on, the voice path fills fftFrame with windowed frames of
@@ -424,6 +429,9 @@ public:
     CLookAheadLimiter limiter[kVoices];
     CLookAheadLimiter ampLimiter[2];
     CLookAheadLimiter filter1Limiter[kVoices];
+    // Where filters run four voices side by side, the limiters of the lanes of no voice: they
+    // hear silence, and nothing reads them.
+    CLookAheadLimiter m_spareLimiters[3];
     CLookAheadLimiter filter2Limiter[kVoices];
     // One macro-oscillator voice per synth voice, each with its own row of work memory. The
     // rows are read as floats and as 16-bit cells, so they are aligned for both.
@@ -579,6 +587,7 @@ public:
     // side by side.
     bool shapesInLanes(int k) const { return m_block.inputs[k & 3].shaperLanes; }
     bool ringModulatesInLanes(int k) const { return m_block.inputs[k & 3].ringLanes; }
+    bool laddersInLanes(int k) const { return m_block.inputs[k & 3].ladderLanes; }
     void useSplitBlocks(bool on) { m_splitBlocks = on; }
 
 private:

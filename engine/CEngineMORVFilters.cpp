@@ -446,6 +446,85 @@ void filter1Ladders(sVoiceII* const (&w)[N], const sVoiceI* const (&c)[N], const
     keep(&sVoiceII::cAC_Z4, dcZ);
 }
 
+// filter1Ladders for up to four voices, one per lane of a four-float vector, the control values
+// and the tables' lines in four doubles: the same operations as runLadder lane by lane. The
+// lanes of no voice (g >= n) run from zeros through limiters of their own and are not kept.
+template <bool kFour>
+void filter1LadderQuad(sVoiceII* const (&w)[4], const sVoiceI* const (&c)[4], int n, const BlockTables& tables,
+                       CLookAheadLimiter* const (&limiters)[4], const float (&in)[kFrames][4],
+                       float (&out)[kFrames][4]) {
+    using morv::filter::FloatLanes;
+    using morv::filter::DoubleLanes;
+    constexpr bool kRamped = kFour;
+    const auto lanes = [&](float sVoiceII::*field) {
+        FloatLanes x = {};
+        for (int g = 0; g < n; ++g) x[g] = (*w[g]).*field;
+        return x;
+    };
+    const auto keep = [&](float sVoiceII::*field, FloatLanes x) {
+        for (int g = 0; g < n; ++g) (*w[g]).*field = x[g];
+    };
+    FloatLanes cutoff = lanes(&sVoiceII::cFLT_CUTOFF_II), reson = lanes(&sVoiceII::cFLT_RESON_II);
+    FloatLanes drive = lanes(&sVoiceII::cFLT_DRIVE_II), shift = lanes(&sVoiceII::cFLT_SHIFT_II);
+    const FloatLanes cutoffD = lanes(&sVoiceII::cFLT_CUTOFF_D), resonD = lanes(&sVoiceII::cFLT_RESON_D);
+    const FloatLanes driveD = lanes(&sVoiceII::cFLT_DRIVE_D), shiftD = lanes(&sVoiceII::cFLT_SHIFT_D);
+    FloatLanes old1 = lanes(&sVoiceII::cFLT_OLD1), old2 = lanes(&sVoiceII::cFLT_OLD2);
+    FloatLanes old3 = lanes(&sVoiceII::cFLT_OLD3), old4 = lanes(&sVoiceII::cFLT_OLD4);
+    FloatLanes resoInp = lanes(&sVoiceII::cFLT_RESOINP), dcZ = lanes(&sVoiceII::cAC_Z4);
+    const FloatLanes gain = lanes(&sVoiceII::cFLT_GAIN_II);
+    FloatLanes blockCutoff = {}, blockReson = {};
+    for (int g = 0; g < n; ++g) {
+        blockCutoff[g] = c[g]->cFLT_CUTOFF;
+        blockReson[g] = c[g]->cFLT_RESON;
+    }
+    const float* const curve = tables.filterLimiter;
+    const sSegment* const tableA = tables.lp6dBA;
+    const sSegment* const resonTable = tableA + (kFour ? kLadderReson24cc : kLadderReson18cc);
+    // The limiters two by two: the first pair hears lanes 0 and 1, the second lanes 2 and 3.
+    CLookAheadLimiter::PairRun low(*limiters[0], *limiters[1]), high(*limiters[2], *limiters[3]);
+    for (int i = 0; i < kFrames; ++i) {
+        FloatLanes input;
+        std::memcpy(&input, in[i], sizeof input);
+        drive += driveD;
+        const FloatLanes e = morv::filter::saturateQuad(curve, drive * input + resoInp);
+        cutoff += cutoffD;
+        reson += resonD;
+        shift += shiftD;
+        const DoubleLanes control = __builtin_convertvector(kRamped ? cutoff : blockCutoff, DoubleLanes) +
+                                    0.2 * __builtin_convertvector(shift, DoubleLanes) *
+                                        __builtin_convertvector(input, DoubleLanes);
+        FloatLanes scale, a, b;
+        morv::filter::transferLadderQuad(resonTable, tableA, tableA + kLadderB, control, scale, a, b);
+        const FloatLanes k = -1024.0f * (kRamped ? reson : blockReson) * scale;
+        if (!kRamped) reson = k;
+        const FloatLanes a2 = a * a;
+        old1 = (kFour ? a2 * a2 : a2 * a) * e + b * old1;
+        old2 = b * old2 + old1;
+        old3 = b * old3 + old2;
+        FloatLanes y = old3;
+        if (kFour) {
+            old4 = b * old4 + old3;
+            y = old4;
+        }
+        resoInp = k * y;
+        y *= gain;
+        dcZ = 0.002f * y + 0.998f * dcZ;
+        y -= dcZ;
+        const __m128 first = low.process(__m128(y)), second = high.process(_mm_movehl_ps(__m128(y), __m128(y)));
+        _mm_storeu_ps(out[i], _mm_movelh_ps(first, second));
+    }
+    keep(&sVoiceII::cFLT_CUTOFF_II, cutoff);
+    keep(&sVoiceII::cFLT_RESON_II, reson);
+    keep(&sVoiceII::cFLT_DRIVE_II, drive);
+    keep(&sVoiceII::cFLT_SHIFT_II, shift);
+    keep(&sVoiceII::cFLT_OLD1, old1);
+    keep(&sVoiceII::cFLT_OLD2, old2);
+    keep(&sVoiceII::cFLT_OLD3, old3);
+    keep(&sVoiceII::cFLT_OLD4, old4);
+    keep(&sVoiceII::cFLT_RESOINP, resoInp);
+    keep(&sVoiceII::cAC_Z4, dcZ);
+}
+
 // Filter 2, as filter 1 with its own fields (its ladders hold the block's cutoff and resonance).
 float filter2(sVoiceII& w, const sVoiceI& c, const sPart& part, const BlockTables& tables, FO_HPF& highpass,
               CLookAheadLimiter& limiter, float input, bool nanGuard) {
@@ -492,6 +571,20 @@ void CEngineMORV::_filter1Ladders(const int (&v)[N], const float* const (&in)[N]
     CLookAheadLimiter* limiters[N];
     for (int g = 0; g < N; ++g) limiters[g] = &filter1Limiter[v[g]];
     filter1Ladders<kFour, N>(w, c, {m_block.filterLimiter, m_block.lp6dBA}, limiters, in, sink, kFrames);
+}
+
+template <bool kFour>
+void CEngineMORV::_filter1LadderQuad(const int (&v)[4], int n, const float (&in)[kFrames][4],
+                                     float (&out)[kFrames][4]) {
+    sVoiceII* w[4];
+    const sVoiceI* c[4];
+    CLookAheadLimiter* limiters[4];
+    for (int g = 0; g < 4; ++g) {
+        w[g] = g < n ? &vii[v[g]] : nullptr;
+        c[g] = g < n ? &vi[v[g]] : nullptr;
+        limiters[g] = g < n ? &filter1Limiter[v[g]] : &m_spareLimiters[g - 1];
+    }
+    filter1LadderQuad<kFour>(w, c, n, {m_block.filterLimiter, m_block.lp6dBA}, limiters, in, out);
 }
 
 void CEngineMORV::_filter1Step(int v, const sPart& part, float input, bool nanGuard) {

@@ -229,6 +229,9 @@ struct CEngineMORVVoiceLoop {
     // ring modulators side by side, then the mixer): whether the part's voices may, and the slots
     // of the sources before it that the mixer and the outputs read, kept per sample.
     static bool ringsInLanes(const sPart& part, Inputs& in);
+    // Where a part's voices render alone and its block splits: whether filter 1 is a ladder whose
+    // input is one the sources leave and whose output nothing before it in the outputs reads.
+    static bool laddersInLanes(const sPart& part, const Inputs& in);
     static void ringModulateInLanes(CEngineMORV& s, const int (&v)[kMostGrouped], int n, int k,
                                     const float (&first)[kFrames][kMostGrouped],
                                     const float (&second)[kFrames][kMostGrouped],
@@ -1069,6 +1072,19 @@ bool CEngineMORVVoiceLoop::shapesOverBlock(const sPart& part, const Inputs& in) 
     return in.splitsBlock && !(part.cMUTEMODUL & kMuteShaper) && !writtenByOutputs(in.shaper);
 }
 
+// Filter 1's ladder and limiter (which write its output alone) then run over the block for four
+// voices side by side, and its output is put back at each sample before the rest of the
+// outputs: the shaper and the waveguide, which run before it, must not hear it.
+bool CEngineMORVVoiceLoop::laddersInLanes(const sPart& part, const Inputs& in) {
+    const int flags = part.cMUTEMODUL;
+    const bool ladder = part.cFLT_TYP == 6 || part.cFLT_TYP == 7;
+    const bool shaperHears = !(flags & kMuteShaper) && in.shaper == VII::cFLT_OUT;
+    const bool stringHears =
+        !(flags & kMuteWaveguide) && (in.string == VII::cFLT_OUT || in.stringLoop == VII::cFLT_OUT);
+    return in.splitsBlock && !in.sideBySide && ladder && !(flags & kMuteFilter1) && !writtenByOutputs(in.filter1) &&
+           !shaperHears && !stringHears;
+}
+
 namespace {
 
 // The noise generator's outputs: it reads nothing but its own state, so it may run over the
@@ -1204,7 +1220,7 @@ void CEngineMORVVoiceLoop::ringModulateInLanes(CEngineMORV& s, const int (&v)[kM
 int CEngineMORVVoiceLoop::laneGroup(const CEngineMORV& s, int v, int (&group)[kMostGrouped]) {
     const int k = s.vi[v].cTIMBRE & 3;
     const Inputs& in = s.m_block.inputs[k];
-    if (!(in.shaperLanes || in.ringLanes) || !s.m_splitBlocks) return 0;
+    if (!(in.shaperLanes || in.ringLanes || in.ladderLanes) || !s.m_splitBlocks) return 0;
     // Sounding voices in a row (the amplifiers add into the part's output in voice order), of
     // the part, none followed by the scope, none that may fall silent within the block.
     const int end = std::min(s.m_iMaxNumVoices, static_cast<int>(CEngineMORV::kVoices));
@@ -1309,22 +1325,51 @@ inline void CEngineMORVVoiceLoop::laneGroupBody(CEngineMORV& s, const int (&v)[k
         shapeInLanes(s, v, n, k, shaperIn, shaped);
         leaveWideLanes(Wide);
     }
-    for (int g = 0; g < n; ++g) {
-        const int one[1] = {v[g]};
-        float* const m[1] = {mixed[g]};
-        sVoiceII& w = s.vii[v[g]];
-        for (int j = 1; j <= kFrames; ++j) {
-            kept[g].restore(s, one, in, m, carriedCount, j);
-            if (!in.shaperLanes) {
-                runOutputs<1, 0>(s, one, j, k, modules, &in, false, levels);
-                continue;
+    // What a stage run over the block would read at each sample: a slot the sources leave.
+    const auto stageInputs = [&](int slot, float (&to)[kFrames][kMostGrouped]) {
+        for (int g = 0; g < n; ++g) {
+            const int one[1] = {v[g]};
+            float* const m[1] = {mixed[g]};
+            for (int j = 1; j <= kFrames; ++j) {
+                kept[g].restore(s, one, in, m, carriedCount, j);
+                to[j - 1][g] = morv::voice::input(s.vii[v[g]], slot);
             }
-            // The shaper's output as it left it at sample j (the amplifier may write it after).
-            if (shaped.shaped) w.cWS1_OUT = shaped.out[j - 1][g];
-            runOutputs<1, kMuteShaper>(s, one, j, k, modules, &in, false, levels);
         }
-        tiltAfter(s, v[g], in, mixed[g], kFrames);
+    };
+    float filtered[kFrames][kMostGrouped];
+    if (in.ladderLanes) {
+        float ladderIn[kFrames][kMostGrouped] = {};
+        stageInputs(in.filter1, ladderIn);
+        if (s.p[k].cFLT_TYP == 6)
+            s._filter1LadderQuad<true>(v, n, ladderIn, filtered);
+        else
+            s._filter1LadderQuad<false>(v, n, ladderIn, filtered);
+        leaveWideLanes(Wide);
     }
+    // Each voice's outputs but the stages run in lanes, whose outputs are put back sample by
+    // sample as they left them (a later module, the amplifier among them, may write them after).
+    const int32_t inLanes = (in.shaperLanes ? kMuteShaper : 0) | (in.ladderLanes ? kMuteFilter1 : 0);
+    const auto outputs = [&]<int32_t Off>(int flags) {
+        for (int g = 0; g < n; ++g) {
+            const int one[1] = {v[g]};
+            float* const m[1] = {mixed[g]};
+            sVoiceII& w = s.vii[v[g]];
+            for (int j = 1; j <= kFrames; ++j) {
+                kept[g].restore(s, one, in, m, carriedCount, j);
+                if ((inLanes & kMuteShaper) && shaped.shaped) w.cWS1_OUT = shaped.out[j - 1][g];
+                if (inLanes & kMuteFilter1) w.cFLT_OUT = filtered[j - 1][g];
+                runOutputs<1, Off>(s, one, j, k, flags, &in, false, levels);
+            }
+            tiltAfter(s, v[g], in, mixed[g], kFrames);
+        }
+    };
+    // Every stage that may in lanes (the factory routing with every module on): the stages'
+    // tests fold away. Otherwise they are left out as modules off.
+    constexpr int32_t kEveryStage = kMuteShaper | kMuteFilter1;
+    if (inLanes == kEveryStage)
+        outputs.template operator()<kEveryStage>(modules);
+    else
+        outputs.template operator()<0>(modules | inLanes);
 }
 
 // The sources of voices v[0..n) over the block with their ring modulators side by side (see
@@ -1538,6 +1583,7 @@ void CEngineMORV::_takeBlockInputs(int k) {
     in.shaperBlock = CEngineMORVVoiceLoop::shapesOverBlock(p[k], in);
     in.shaperLanes = CEngineMORVVoiceLoop::shapesInLanes(p[k], in);
     in.ringLanes = CEngineMORVVoiceLoop::ringsInLanes(p[k], in);
+    in.ladderLanes = CEngineMORVVoiceLoop::laddersInLanes(p[k], in);
 }
 
 void CEngineMORV::_renderVoice(int v) {

@@ -193,4 +193,66 @@ inline void transferLadderLanes(const sSegment* resonTable, const sSegment* tabl
     b = lineLanes(x, pairLanes(tableB[k0], tableB[k1]));
 }
 
+// Four lanes of floats, and of doubles: the ladder of four voices side by side. Where the code
+// is built for AVX2 the doubles are one vector, elsewhere the compiler splits them into two SSE2
+// vectors; either way each lane is the double operation of the scalar form.
+using FloatLanes = float __attribute__((vector_size(16)));
+using DoubleLanes = double __attribute__((vector_size(32)));
+
+// (Widened in place with __builtin_convertvector: a function that returned the doubles would,
+// in the baseline build, return them in a way AVX code does not.) Each lane rounded to float as
+// cvtpd2ps (and a scalar cast) rounds it.
+inline FloatLanes narrow(const DoubleLanes& x) {
+    return __builtin_convertvector(x, FloatLanes);
+}
+
+// pairIndex() in four lanes, offset by `offset` (each index then 0..65535).
+inline void pairIndexQuad(FloatLanes x, float lo, float hi, int offset, std::ptrdiff_t (&k)[4]) {
+    const __m128 held = _mm_min_ps(_mm_max_ps(__m128(x), _mm_set1_ps(lo)), _mm_set1_ps(hi));
+    const __m128i index = _mm_add_epi32(_mm_cvttps_epi32(held), _mm_set1_epi32(offset));
+    k[0] = _mm_extract_epi16(index, 0);
+    k[1] = _mm_extract_epi16(index, 2);
+    k[2] = _mm_extract_epi16(index, 4);
+    k[3] = _mm_extract_epi16(index, 6);
+}
+
+// Four pairs {slope, intercept} (each as loadSegment or loadPair leaves it) as a row of slopes
+// and a row of intercepts.
+inline void transposePairs(__m128 p0, __m128 p1, __m128 p2, __m128 p3, FloatLanes& slope, FloatLanes& intercept) {
+    const __m128 t0 = _mm_unpacklo_ps(p0, p1), t1 = _mm_unpacklo_ps(p2, p3);  // s0 s1 i0 i1, s2 s3 i2 i3
+    slope = FloatLanes(_mm_movelh_ps(t0, t1));
+    intercept = FloatLanes(_mm_movehl_ps(t1, t0));
+}
+
+// The saturation curve of the ladder's input (4096 pairs, u in curve units) in four lanes, as
+// the filters' saturate() reads it lane by lane.
+inline FloatLanes saturateQuad(const float* curve, FloatLanes u) {
+    std::ptrdiff_t k[4];
+    pairIndexQuad(u, -2048.0f, 2047.0f, 2048, k);
+    FloatLanes slope, intercept;
+    transposePairs(loadPair(curve + 2 * k[0]), loadPair(curve + 2 * k[1]), loadPair(curve + 2 * k[2]),
+                   loadPair(curve + 2 * k[3]), slope, intercept);
+    return u * slope + intercept;
+}
+
+// slope x + intercept in double of four table rows, each rounded to float as transfer() rounds it.
+inline FloatLanes lineQuad(const DoubleLanes& x, const sSegment& r0, const sSegment& r1, const sSegment& r2,
+                           const sSegment& r3) {
+    FloatLanes slope, intercept;
+    transposePairs(loadSegment(r0), loadSegment(r1), loadSegment(r2), loadSegment(r3), slope, intercept);
+    return narrow(x * __builtin_convertvector(slope, DoubleLanes) + __builtin_convertvector(intercept, DoubleLanes));
+}
+
+// transferLadder() for four control values, one per lane.
+inline void transferLadderQuad(const sSegment* resonTable, const sSegment* tableA, const sSegment* tableB,
+                               const DoubleLanes& c, FloatLanes& reson, FloatLanes& a, FloatLanes& b) {
+    const DoubleLanes x = c * 4096.0;
+    std::ptrdiff_t k[4];
+    pairIndexQuad(narrow(x), 0.0f, 4095.0f, 0, k);
+    reson = lineQuad(c * 1024.0, resonTable[k[0] >> 2], resonTable[k[1] >> 2], resonTable[k[2] >> 2],
+                     resonTable[k[3] >> 2]);
+    a = lineQuad(x, tableA[k[0]], tableA[k[1]], tableA[k[2]], tableA[k[3]]);
+    b = lineQuad(x, tableB[k[0]], tableB[k[1]], tableB[k[2]], tableB[k[3]]);
+}
+
 }  // namespace morv::filter

@@ -1,8 +1,9 @@
 // The voice filters' table reads: the branch-free pair index must hold every number (NaN, the
 // infinities, huge values) to the table as the plain compare-and-select form does, and the
 // two-lane read of the ladder's coefficient tables must give each table, bit for bit, what a
-// read of that table alone gives, and so must the ladder's three reads at one index and the
-// shaper's curve read (one value, or four as lanes).
+// read of that table alone gives, and so must the ladder's three reads at one index (one
+// control, or four as lanes), its saturation curve read in four lanes and the shaper's curve
+// read (one value, or four as lanes).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -160,6 +161,44 @@ TEST(FilterTransfer, TheLadderReadsGiveWhatEachTableGivesAlone) {
             EXPECT_TRUE(sameBits(reson, morv::filter::transfer(t.reson, 1024, c))) << c;
             EXPECT_TRUE(sameBits(a, morv::filter::transfer(t.a, 4096, c))) << c;
             EXPECT_TRUE(sameBits(b, morv::filter::transfer(t.b, 4096, c))) << c;
+        }
+        // Four controls at once (every control in every lane, as the window slides): each lane
+        // what the reads of its control give alone.
+        for (size_t n = 0; n + 4 <= controls.size(); ++n) {
+            const morv::filter::DoubleLanes c = {controls[n], controls[n + 1], controls[n + 2], controls[n + 3]};
+            morv::filter::FloatLanes reson, a, b;
+            morv::filter::transferLadderQuad(t.reson, t.a, t.b, c, reson, a, b);
+            for (int g = 0; g < 4; ++g) {
+                float r1 = 0.0f, a1 = 0.0f, b1 = 0.0f;
+                morv::filter::transferLadder(t.reson, t.a, t.b, controls[n + g], r1, a1, b1);
+                ASSERT_TRUE(sameBits(reson[g], r1) && sameBits(a[g], a1) && sameBits(b[g], b1))
+                    << controls[n + g] << " in lane " << g;
+            }
+        }
+    }
+}
+
+// The ladder's saturation of four inputs at once: each lane as the ladder step reads the
+// curve (the pair index held to -2048..2047, offset into the 4096 pairs), at the curve's ends
+// and either side of them, for both zeros, denormals, the infinities, huge values and NaN.
+TEST(FilterTransfer, TheLadderSaturatesFourLanesAsOne) {
+    std::vector<float> curve(2 * 4096);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> value(-2.0f, 2.0f);
+    for (float& c : curve) c = value(rng);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> inputs = {0.0f, -0.0f, nan, -nan, kInf, -kInf, 3e38f, -3e38f, 1e-40f, -1e-40f};
+    for (float edge : {-2049.0f, -2048.0f, -2047.0f, -1.0f, 1.0f, 2046.0f, 2047.0f, 2048.0f})
+        inputs.insert(inputs.end(), {edge, std::nextafter(edge, -kInf), std::nextafter(edge, kInf)});
+    std::uniform_real_distribution<float> sample(-2100.0f, 2100.0f);
+    for (int n = 0; n < 500; ++n) inputs.push_back(sample(rng));
+    for (size_t n = 0; n + 4 <= inputs.size(); ++n) {
+        const morv::filter::FloatLanes u = {inputs[n], inputs[n + 1], inputs[n + 2], inputs[n + 3]};
+        const morv::filter::FloatLanes e = morv::filter::saturateQuad(curve.data(), u);
+        for (int g = 0; g < 4; ++g) {
+            const float x = inputs[n + g];
+            const std::ptrdiff_t k = morv::filter::pairIndex(x, -2048.0f, 2047.0f) + 2048;
+            ASSERT_TRUE(sameBits(e[g], x * curve[2 * k] + curve[2 * k + 1])) << x << " in lane " << g;
         }
     }
 }

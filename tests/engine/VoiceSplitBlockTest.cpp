@@ -45,6 +45,8 @@ struct Routing {
     // their ring modulators.
     bool shaperLanes = false;
     bool ringLanes = false;
+    // And their filter 1 ladders with its limiters.
+    bool ladderLanes = false;
 };
 
 // The amplifier's parameters: pan, crossfade into its second input, overdrive.
@@ -60,13 +62,13 @@ constexpr int32_t kLadderMuted = kMuteShaper | kMuteWaveguide | kMuteFormant | k
 // (a two-stage type) filter 1. The
 // two-stage types' second and sum inputs follow from their type (the filter's own slots).
 const Routing kRoutings[] = {
-    {"every module, the factory routing", {}, true, 0, false, 0, false, {}, true, true},
+    {"every module, the factory routing", {}, true, 0, false, 0, false, {}, true, true, true},
     {"the shaper hears filter 1, both after the split",
      {{&P::cWS1_INP, VII::cFLT_OUT}},
      true, 0, false, 0, false, {}, false, true},
     {"the waveguide's loop hears the formant filter, both after the split",
      {{&P::cWG_2_INP, VII::cFF_OUT}},
-     true, 0, false, 0, false, {}, true, true},
+     true, 0, false, 0, false, {}, true, true, true},
     {"the terrain filter hears filter 2 (feedback)", {{&P::cTERRAIN_INP, VII::cFLT2_OUT}}, false},
     {"wavetable FM from filters 1+2 (feedback)", {{&P::cWT1_FM_INP, VII::cFLT12_OUT}}, false},
     {"the mixer hears filter 1's driven input", {{&P::cMIX_5_INP, VII::cWS3_OUT}}, false},
@@ -75,42 +77,42 @@ const Routing kRoutings[] = {
      false},
     {"the shaper hears the ring modulator, the waveguide the sub-harmonic (three carried)",
      {{&P::cWS1_INP, VII::cRM_OUT}, {&P::cWG_1_INP, VII::cTR808_OUT}},
-     true, 0, false, 0, false, {}, true, true},
-    {"the shaper hears the mixer", {{&P::cWS1_INP, VII::cMIX_OUT}}, true, 0, false, 0, false, {}, true, true},
-    {"the shaper hears the slot of no input", {{&P::cWS1_INP, VII::cINPUT_NONE}}, true, 0, false, 0, false, {}, true, true},
+     true, 0, false, 0, false, {}, true, true, true},
+    {"the shaper hears the mixer", {{&P::cWS1_INP, VII::cMIX_OUT}}, true, 0, false, 0, false, {}, true, true, true},
+    {"the shaper hears the slot of no input", {{&P::cWS1_INP, VII::cINPUT_NONE}}, true, 0, false, 0, false, {}, true, true, true},
     {"the amplifier's blend from oscillator 2 (three carried, with the shaper's and the noise)",
      {{&P::cCROSS_INP, VII::cOSC2_OUT}},
-     true, 0, false, 0, false, {}, true, true},
+     true, 0, false, 0, false, {}, true, true, true},
     {"and its left from oscillator 3: four carried, too many",
      {{&P::cCROSS_INP, VII::cOSC2_OUT}, {&P::cAMP_L_INP, VII::cOSC3_OUT}},
      false},
     {"the formant filter into the amplifier, which writes it back",
      {{&P::cAMP_INP, VII::cFF_OUT}},
-     true, 0, false, 0, false, {}, true, true},
-    {"the amplifier writes the shaper's output", {{&P::cAMP_INP, VII::cWS1_OUT}}, true, 0, false, 0, false, {}, true, true},
-    {"the formant filter off", {}, true, kMuteFormant, false, 0, false, {}, true, true},
-    {"the ring modulator off", {}, true, kMuteRM, false, 0, false, {}, true, false},
-    {"the shaper off", {}, true, kMuteShaper, false, 0, false, {}, false, true},
+     true, 0, false, 0, false, {}, true, true, true},
+    {"the amplifier writes the shaper's output", {{&P::cAMP_INP, VII::cWS1_OUT}}, true, 0, false, 0, false, {}, true, true, true},
+    {"the formant filter off", {}, true, kMuteFormant, false, 0, false, {}, true, true, true},
+    {"the ring modulator off", {}, true, kMuteRM, false, 0, false, {}, true, false, true},
+    {"the shaper off", {}, true, kMuteShaper, false, 0, false, {}, false, true, true},
     {"oscillator 2 hears the ring modulator (a sample behind it)",
      {{&P::cOSC2_FM_INP, VII::cRM_OUT}},
-     true, 0, false, 0, false, {}, true, false},
-    {"the ring modulator hears the mixer", {{&P::cRM_1_INP, VII::cMIX_OUT}}, true, 0, false, 0, false, {}, true, false},
+     true, 0, false, 0, false, {}, true, false, true},
+    {"the ring modulator hears the mixer", {{&P::cRM_1_INP, VII::cMIX_OUT}}, true, 0, false, 0, false, {}, true, false, true},
     {"the ring modulator hears the pink noise as a gain, the terrain filter the white noise, the mixer both",
      {{&P::cRM_2_INP, VII::cPINKNOISE_OUT},
       {&P::cRM_MODE, 1},
       {&P::cTERRAIN_INP, VII::cNOISE_OUT},
       {&P::cMIX_1_INP, VII::cRM_OUT},
       {&P::cMIX_2_INP, VII::cTERRAIN_OUT}},
-     true, 0, false, 0, false, {}, true, true},
+     true, 0, false, 0, false, {}, true, true, true},
     {"the mixer hears the ring modulator and the terrain filter (kept across it)",
      {{&P::cMIX_1_INP, VII::cRM_OUT}, {&P::cMIX_2_INP, VII::cTERRAIN_OUT}},
-     true, 0, false, 0, false, {}, true, true},
+     true, 0, false, 0, false, {}, true, true, true},
     {"the amplifier writes the shaper's output, which oscillator 2 hears",
      {{&P::cAMP_INP, VII::cWS1_OUT}, {&P::cOSC2_FM_INP, VII::cWS1_OUT}},
      false},
     {"an LFO into the formant filter (envelopes stepped per sample)",
      {{&P::cFF_INP, VII::cLFO1_OUT}},
-     true, 0, false, 0, false, {}, true, true},
+     true, 0, false, 0, false, {}, true, true, true},
     {"six modules: voices side by side",
      {{&P::cFLT_INP, VII::cWS1_OUT}, {&P::cFF_INP, VII::cWG_OUT}},
      true,
@@ -156,6 +158,10 @@ const Routing kRoutings[] = {
     {"the highpass has no limiter: per sample", {}, true, kLadderMuted | kMuteFilter2, false, 8},
     {"a two-stage type: per sample", {}, true, kLadderMuted | kMuteFilter2, false, 2},
     {"the shaper on (read after the ladder): per sample", {}, true, kLadderMuted & ~kMuteShaper, false},
+    {"the waveguide hears filter 1: each voice's ladder in its outputs",
+     {{&P::cWG_1_INP, VII::cFLT_OUT}},
+     true, 0, false, 0, false, {}, true, true, false},
+    {"the three-stage ladder, each voice alone: the ladders side by side", {}, true, 0, false, 7, false, {}, true, true, true},
 };
 
 void route(CEngineMORV& s, const Routing& r) {
@@ -190,7 +196,7 @@ std::vector<float> render(const Routing& r, bool split, bool& splits) {
         // The part that plays.
         splits = splits && s.splitsBlock(0) == r.splits && s.limitsFilter1Block(0) == r.laddersBlock &&
                  s.ampFollowsLadder(0) == r.ampInLadder && s.shapesInLanes(0) == r.shaperLanes &&
-                 s.ringModulatesInLanes(0) == r.ringLanes;
+                 s.ringModulatesInLanes(0) == r.ringLanes && s.laddersInLanes(0) == r.ladderLanes;
         out.insert(out.end(), left, left + kBlockFrames);
         out.insert(out.end(), right, right + kBlockFrames);
     }
@@ -206,7 +212,7 @@ TEST(VoiceSplitBlock, EveryModuleSplitsWhereTheRoutingAllowsAndSoundsTheSame) {
         EXPECT_TRUE(splitsAsExpected)
             << "expected to split: " << r.splits << ", the ladder over the block: " << r.laddersBlock
             << ", the amplifier in its loop: " << r.ampInLadder << ", the shapers side by side: " << r.shaperLanes
-            << ", the ring modulators: " << r.ringLanes;
+            << ", the ring modulators: " << r.ringLanes << ", the ladders: " << r.ladderLanes;
         double energy = 0.0;
         for (float x : reference) energy += static_cast<double>(x) * x;
         EXPECT_GT(energy, 1e-3);
