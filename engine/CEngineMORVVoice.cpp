@@ -690,6 +690,16 @@ struct CEngineMORVVoiceLoop::KeptSlots {
             for (int c = 0; c < count; ++c) morv::setSlotAt(w, inputs.carried[c], carried[c][g][j - 1]);
         }
     }
+
+    // What voice g's input `slot` reads at sample j after restore(j): a kept slot from the rows,
+    // any other from the record, where restore leaves it as it is.
+    float at(const sVoiceII& w, int g, const Inputs& inputs, const float* mixed, int count, int slot, int j) const {
+        if (slot == VII::cMIX_OUT) return mixed[j - 1];
+        if (slot == VII::cZERO_OUT) return dither[j - 1][g];
+        for (int c = 0; c < count; ++c)
+            if (inputs.carried[c] == slot) return carried[c][g][j - 1];
+        return morv::voice::input(w, slot);
+    }
 };
 
 template <int N, int32_t Off, bool MayCarry, int Modes, typename Levels>
@@ -1309,33 +1319,20 @@ inline void CEngineMORVVoiceLoop::laneGroupBody(CEngineMORV& s, const int (&v)[k
             keepPink(s, v[g], pink[0]);
         }
     }
+    // What a stage run over the block would read at each sample: a slot the sources leave.
+    const auto stageInputs = [&](int slot, float (&to)[kFrames][kMostGrouped]) {
+        for (int g = 0; g < n; ++g)
+            for (int j = 1; j <= kFrames; ++j)
+                to[j - 1][g] = kept[g].at(s.vii[v[g]], 0, in, mixed[g], carriedCount, slot, j);
+    };
     ShapedSlots shaped;
     shaped.shaped = false;
     if (in.shaperLanes) {
-        // What the shaper would read at each sample: a slot the sources leave.
         float shaperIn[kFrames][kMostGrouped] = {};
-        for (int g = 0; g < n; ++g) {
-            const int one[1] = {v[g]};
-            float* const m[1] = {mixed[g]};
-            for (int j = 1; j <= kFrames; ++j) {
-                kept[g].restore(s, one, in, m, carriedCount, j);
-                shaperIn[j - 1][g] = morv::voice::input(s.vii[v[g]], in.shaper);
-            }
-        }
+        stageInputs(in.shaper, shaperIn);
         shapeInLanes(s, v, n, k, shaperIn, shaped);
         leaveWideLanes(Wide);
     }
-    // What a stage run over the block would read at each sample: a slot the sources leave.
-    const auto stageInputs = [&](int slot, float (&to)[kFrames][kMostGrouped]) {
-        for (int g = 0; g < n; ++g) {
-            const int one[1] = {v[g]};
-            float* const m[1] = {mixed[g]};
-            for (int j = 1; j <= kFrames; ++j) {
-                kept[g].restore(s, one, in, m, carriedCount, j);
-                to[j - 1][g] = morv::voice::input(s.vii[v[g]], slot);
-            }
-        }
-    };
     float filtered[kFrames][kMostGrouped];
     if (in.ladderLanes) {
         float ladderIn[kFrames][kMostGrouped] = {};
