@@ -218,9 +218,10 @@ struct CEngineMORVVoiceLoop {
     // The mixer's tilted copies over the samples rendered, when nothing needed them sample by
     // sample.
     static void tiltAfter(CEngineMORV& s, int v, const Inputs& inputs, const float* mixed, int rendered);
+    static void tiltTwoAfter(CEngineMORV& s, int a, int b, const float* mixedA, const float* mixedB);
     // Up to four voices of a part that render alone, each over a split block, with their
-    // shapers or ring modulators (or both) as the lanes of one vector (see shapesInLanes and
-    // ringsInLanes): the voices from v on that may, into `group`, and how many.
+    // shapers, ring modulators or filter 1 ladders as the lanes of one vector (see shapesInLanes,
+    // ringsInLanes and laddersInLanes): the voices from v on that may, into `group`, and how many.
     static constexpr int kMostGrouped = 4;
     static int laneGroup(const CEngineMORV& s, int v, int (&group)[kMostGrouped]);
     static bool shapesInLanes(const sPart& part, const Inputs& in);
@@ -595,6 +596,16 @@ void CEngineMORVVoiceLoop::tiltAfter(CEngineMORV& s, int v, const Inputs& inputs
     w.cMIX_OUT_HP = 0.5f * brighter;
 }
 
+// The same for two voices' whole blocks, their tilt pairs side by side.
+void CEngineMORVVoiceLoop::tiltTwoAfter(CEngineMORV& s, int a, int b, const float* mixedA, const float* mixedB) {
+    float last[4];
+    CBiQuad::tickTwoPairs(s.lowpass[a], s.highpass[a], mixedA, s.lowpass[b], s.highpass[b], mixedB, kFrames, last);
+    s.vii[a].cMIX_OUT_LP = 2.0f * last[0];
+    s.vii[a].cMIX_OUT_HP = 0.5f * last[1];
+    s.vii[b].cMIX_OUT_LP = 2.0f * last[2];
+    s.vii[b].cMIX_OUT_HP = 0.5f * last[3];
+}
+
 // The same part, so that one set of module flags and inputs serves both, with few enough
 // modules on; neither followed by the scope, whose time base and frame advance belong to one
 // voice at a time (and may hand the scope to a later voice mid-block).
@@ -647,14 +658,7 @@ inline void CEngineMORVVoiceLoop::pairBody(CEngineMORV& s, int a, int b) {
         Alone(s, b, j, flags, inputs, mixedB);
         return;
     }
-    // Both voices' tilt pairs side by side.
-    if (inputs.tiltRead) return;
-    float last[4];
-    CBiQuad::tickTwoPairs(s.lowpass[a], s.highpass[a], mixedA, s.lowpass[b], s.highpass[b], mixedB, kFrames, last);
-    s.vii[a].cMIX_OUT_LP = 2.0f * last[0];
-    s.vii[a].cMIX_OUT_HP = 0.5f * last[1];
-    s.vii[b].cMIX_OUT_LP = 2.0f * last[2];
-    s.vii[b].cMIX_OUT_HP = 0.5f * last[3];
+    if (!inputs.tiltRead) tiltTwoAfter(s, a, b, mixedA, mixedB);
 }
 
 template <int N>
@@ -1294,9 +1298,9 @@ void CEngineMORVVoiceLoop::shapeInLanes(CEngineMORV& s, const int (&v)[kMostGrou
 }
 
 // Each voice's sources over the block (the ring modulators of all of them side by side, where
-// they may), then the shapers of all of them over the block, then each voice's outputs after
-// the shaper: each voice runs the same steps in the same order as alone, and its amplifier adds
-// into the part's output after the voice before it, as alone.
+// they may), then the shapers of all of them over the block, then their filter 1 ladders, then
+// each voice's other outputs: each voice runs the same steps in the same order as alone, and its
+// amplifier adds into the part's output after the voice before it, as alone.
 template <bool EveryModule, bool Wide>
 inline void CEngineMORVVoiceLoop::laneGroupBody(CEngineMORV& s, const int (&v)[kMostGrouped], int n) {
     const int k = s.vi[v[0]].cTIMBRE & 3;
@@ -1357,7 +1361,6 @@ inline void CEngineMORVVoiceLoop::laneGroupBody(CEngineMORV& s, const int (&v)[k
                 if (inLanes & kMuteFilter1) w.cFLT_OUT = filtered[j - 1][g];
                 runOutputs<1, Off>(s, one, j, k, flags, &in, false, levels);
             }
-            tiltAfter(s, v[g], in, mixed[g], kFrames);
         }
     };
     // Every stage that may in lanes (the factory routing with every module on): the stages'
@@ -1367,6 +1370,11 @@ inline void CEngineMORVVoiceLoop::laneGroupBody(CEngineMORV& s, const int (&v)[k
         outputs.template operator()<kEveryStage>(modules);
     else
         outputs.template operator()<0>(modules | inLanes);
+    // The tilted copies (nothing in a split block reads them), two voices' at a time.
+    if (in.tiltRead) return;
+    int g = 0;
+    for (; g + 2 <= n; g += 2) tiltTwoAfter(s, v[g], v[g + 1], mixed[g], mixed[g + 1]);
+    if (g < n) tiltAfter(s, v[g], in, mixed[g], kFrames);
 }
 
 // The sources of voices v[0..n) over the block with their ring modulators side by side (see
