@@ -342,6 +342,26 @@ float filter1(sVoiceII& w, const sVoiceI& c, const sPart& part, const BlockTable
         setup, input, tables, highpass, limiter);
 }
 
+// The ladder's one-pole stages on the saturated input e (coefficients a and b), its resonance fed
+// back (k) and its DC blocker, for voices side by side as lanes: each lane the operations of
+// runLadder. Returns the output before the limiter.
+template <bool kFour, typename T>
+inline T ladderStages(T a, T b, T k, T e, T gain, T& old1, T& old2, T& old3, T& old4, T& resoInp, T& dcZ) {
+    const T a2 = a * a;
+    old1 = (kFour ? a2 * a2 : a2 * a) * e + b * old1;
+    old2 = b * old2 + old1;
+    old3 = b * old3 + old2;
+    T y = old3;
+    if (kFour) {
+        old4 = b * old4 + old3;
+        y = old4;
+    }
+    resoInp = k * y;
+    y *= gain;
+    dcZ = 0.002f * y + 0.998f * dcZ;
+    return y - dcZ;
+}
+
 // The output limiters of one voice or two running through a block: each voice's sample in its
 // lane, the limited samples in the same lanes.
 template <int N>
@@ -419,19 +439,7 @@ void filter1Ladders(sVoiceII* const (&w)[N], const sVoiceI* const (&c)[N], const
         const __m128 reson = _mm_movehl_ps(cutoffReson, cutoffReson);
         const __m128 k = splat(-1024.0f) * (kRamped ? reson : blockReson) * scale;
         if (!kRamped) cutoffReson = _mm_movelh_ps(cutoffReson, k);
-        const __m128 a2 = a * a;
-        old1 = (kFour ? a2 * a2 : a2 * a) * e + b * old1;
-        old2 = b * old2 + old1;
-        old3 = b * old3 + old2;
-        __m128 y = old3;
-        if (kFour) {
-            old4 = b * old4 + old3;
-            y = old4;
-        }
-        resoInp = k * y;
-        y *= gain;
-        dcZ = splat(0.002f) * y + splat(0.998f) * dcZ;
-        y -= dcZ;
+        const __m128 y = ladderStages<kFour>(a, b, k, e, gain, old1, old2, old3, old4, resoInp, dcZ);
         sink(i, runs.process(y));
     }
     keep(&sVoiceII::cFLT_CUTOFF_II, cutoffReson);
@@ -497,19 +505,7 @@ void filter1LadderQuad(sVoiceII* const (&w)[4], const sVoiceI* const (&c)[4], in
         morv::filter::transferLadderQuad(resonTable, tableA, tableA + kLadderB, control, scale, a, b);
         const FloatLanes k = -1024.0f * (kRamped ? reson : blockReson) * scale;
         if (!kRamped) reson = k;
-        const FloatLanes a2 = a * a;
-        old1 = (kFour ? a2 * a2 : a2 * a) * e + b * old1;
-        old2 = b * old2 + old1;
-        old3 = b * old3 + old2;
-        FloatLanes y = old3;
-        if (kFour) {
-            old4 = b * old4 + old3;
-            y = old4;
-        }
-        resoInp = k * y;
-        y *= gain;
-        dcZ = 0.002f * y + 0.998f * dcZ;
-        y -= dcZ;
+        const FloatLanes y = ladderStages<kFour>(a, b, k, e, gain, old1, old2, old3, old4, resoInp, dcZ);
         const __m128 first = low.process(__m128(y)), second = high.process(_mm_movehl_ps(__m128(y), __m128(y)));
         _mm_storeu_ps(out[i], _mm_movelh_ps(first, second));
     }
