@@ -79,10 +79,10 @@ struct Inputs {
     // mixer and the outputs read, kept per sample across it.
     static constexpr int kMostRingHeld = 5 + kMostCarried;
     bool ringLanes = false;
-    // And filter 1's ladder with its limiter, between the shapers and the rest of the outputs.
-    bool ladderLanes = false;
     int ringHeldCount = 0;
     int ringHeld[kMostRingHeld] = {};
+    // And filter 1's ladder with its limiter, between the shapers and the rest of the outputs.
+    bool ladderLanes = false;
 
     static Inputs of(const sPart& part) {
         const int uses = usesOf(part);
