@@ -758,10 +758,9 @@ inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, const int (&v)[N], 
         if (!(modules & kMuteShaper) && inputs.shaperBlock) {
             // The shaper over the block first, the voices' filters as lanes (see shapesInLanes).
             float shaperIn[kFrames][kMostGrouped] = {};
-            for (int j = 1; j <= kFrames; ++j) {
-                restore(j);
-                for (int g = 0; g < N; ++g) shaperIn[j - 1][g] = morv::voice::input(s.vii[v[g]], inputs.shaper);
-            }
+            for (int j = 1; j <= kFrames; ++j)
+                for (int g = 0; g < N; ++g)
+                    shaperIn[j - 1][g] = kept.at(s.vii[v[g]], g, inputs, mixed[g], carriedCount, inputs.shaper, j);
             int voices[kMostGrouped] = {};
             for (int g = 0; g < N; ++g) voices[g] = v[g];
             ShapedSlots shaped;
@@ -1341,7 +1340,7 @@ inline void CEngineMORVVoiceLoop::laneGroupBody(CEngineMORV& s, const int (&v)[k
     if (in.ladderLanes) {
         float ladderIn[kFrames][kMostGrouped] = {};
         stageInputs(in.filter1, ladderIn);
-        if (s.p[k].cFLT_TYP == 6)
+        if (in.filter1FourStages)
             s._filter1LadderQuad<true>(v, n, ladderIn, filtered);
         else
             s._filter1LadderQuad<false>(v, n, ladderIn, filtered);
