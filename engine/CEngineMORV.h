@@ -194,6 +194,19 @@ public:
     template <bool kFour>
     void _filter1LadderQuad(const int (&v)[4], int n, const float (&in)[kBlockFrames][4],
                             float (&out)[kBlockFrames][4]);
+    // Filter 2 (of a two-section type) and the formant filter, either or both, for up to four
+    // voices v[0..n) over the block, one per lane, in one loop: their inputs and what they write
+    // as rows [sample][lane]. Filter 2's second and sum inputs come from rows as well or, where
+    // null, from its first section's output of the sample.
+    struct OutputLanes {
+        const float (*filter2In)[4] = nullptr;
+        const float (*second)[4] = nullptr;
+        const float (*sum)[4] = nullptr;
+        const float (*formantIn)[4] = nullptr;
+        float filter2Out[kBlockFrames][4], driven[kBlockFrames][4], sub[kBlockFrames][4];
+        float formantOut[kBlockFrames][4];
+    };
+    void _outputLanesQuad(const int (&v)[4], int n, bool filter2, bool formant, OutputLanes& lanes);
     void _FORMANT(int v, const morv::voice::Inputs* in = nullptr);
     void _AMP(int v, int j, const morv::voice::Inputs* in = nullptr);
     // Spectrum display: while on, the voice path fills fftFrame with windowed frames of
@@ -588,6 +601,8 @@ public:
     bool shapesInLanes(int k) const { return m_block.inputs[k & 3].shaperLanes; }
     bool ringModulatesInLanes(int k) const { return m_block.inputs[k & 3].ringLanes; }
     bool laddersInLanes(int k) const { return m_block.inputs[k & 3].ladderLanes; }
+    bool filter2InLanes(int k) const { return m_block.inputs[k & 3].filter2Lanes; }
+    bool formantInLanes(int k) const { return m_block.inputs[k & 3].formantLanes; }
     void useSplitBlocks(bool on) { m_splitBlocks = on; }
 
 private:

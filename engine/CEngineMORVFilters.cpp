@@ -6,6 +6,8 @@
 // step inlined into it): a call per module and sample would save and reload its registers.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 
 #include "engine/CEngineMORV.h"
 #include "engine/CTLParameter.h"
@@ -521,6 +523,198 @@ void filter1LadderQuad(sVoiceII* const (&w)[4], const sVoiceI* const (&c)[4], in
     keep(&sVoiceII::cAC_Z4, dcZ);
 }
 
+// Up to four voices' fields as the lanes of one vector, and back (lanes of no voice: zeros).
+class RecordLanes {
+  public:
+    using FloatLanes = morv::filter::FloatLanes;
+    RecordLanes(sVoiceII* const (&w)[4], int n) : m_w(w), m_n(n) {}
+    FloatLanes load(float sVoiceII::*field) const {
+        FloatLanes x = {};
+        for (int g = 0; g < m_n; ++g) x[g] = (*m_w[g]).*field;
+        return x;
+    }
+    void keep(float sVoiceII::*field, FloatLanes x) const {
+        for (int g = 0; g < m_n; ++g) (*m_w[g]).*field = x[g];
+    }
+
+  private:
+    sVoiceII* const (&m_w)[4];
+    int m_n;
+};
+
+inline morv::filter::FloatLanes rowLanes(const float* row) {
+    morv::filter::FloatLanes x;
+    std::memcpy(&x, row, sizeof x);
+    return x;
+}
+
+// Ramps of four lanes: values and increments, stepped together.
+template <int N>
+struct RampLanes {
+    morv::filter::FloatLanes value[N], step[N];
+    RampLanes(const RecordLanes& lanes, float sVoiceII::* const (&values)[N], float sVoiceII::* const (&steps)[N]) {
+        for (int r = 0; r < N; ++r) {
+            value[r] = lanes.load(values[r]);
+            step[r] = lanes.load(steps[r]);
+        }
+    }
+    void advance() {
+        for (int r = 0; r < N; ++r) value[r] += step[r];
+    }
+    void keep(const RecordLanes& lanes, float sVoiceII::* const (&values)[N]) const {
+        for (int r = 0; r < N; ++r) lanes.keep(values[r], value[r]);
+    }
+};
+
+// Filter 2's two sections (runFilter's path for the types other than the ladders and the
+// highpass), four voices as lanes: the same float operations lane by lane.
+class Filter2SectionLanes {
+  public:
+    using FloatLanes = morv::filter::FloatLanes;
+    Filter2SectionLanes(const RecordLanes& lanes, const sPart& part, const float* curve)
+        : m_ramps(lanes, kValue, kStep),
+          m_old1(lanes.load(&sVoiceII::cFLT2_OLD1)),
+          m_old2(lanes.load(&sVoiceII::cFLT2_OLD2)),
+          m_old3(lanes.load(&sVoiceII::cFLT2_OLD3)),
+          m_old4(lanes.load(&sVoiceII::cFLT2_OLD4)),
+          m_resoInp(lanes.load(&sVoiceII::cFLT2_RESOINP)),
+          m_b0(part.cFLT2_IIR_B0),
+          m_b1(part.cFLT2_IIR_B1),
+          m_curve(curve) {}
+
+    // Sample i: the output, the driven input and the first section's output into their rows.
+    void step(const CEngineMORV::OutputLanes& io, int i, float (&out)[4], float (&driven)[4], float (&sub)[4]) {
+        m_ramps.advance();
+        const FloatLanes* const r = m_ramps.value;
+        const FloatLanes e = morv::filter::saturateQuad(m_curve, r[kDrive] * rowLanes(io.filter2In[i]) + m_resoInp);
+        const FloatLanes w1 = r[kA0] * e + r[kC0] * m_old1 + r[kD0] * m_old2;
+        const FloatLanes first = w1 + m_b0 * m_old1 + m_old2;
+        m_old2 = m_old1;
+        m_old1 = w1;
+        const FloatLanes w2 = r[kA1] * (io.second ? rowLanes(io.second[i]) : first) + r[kC1] * m_old3 + r[kD1] * m_old4;
+        const FloatLanes y2 = w2 + m_b1 * m_old3 + m_old4;
+        m_old4 = m_old3;
+        m_old3 = w2;
+        const FloatLanes o = y2 + (io.sum ? rowLanes(io.sum[i]) : first);
+        m_resoInp = r[kReson] * o;
+        const FloatLanes y = r[kGain] * o;
+        std::memcpy(out, &y, sizeof out);
+        std::memcpy(driven, &e, sizeof driven);
+        std::memcpy(sub, &first, sizeof sub);
+    }
+    // The slots it writes (output, driven input, first section's output) the caller puts back.
+    void keep(const RecordLanes& lanes) const {
+        m_ramps.keep(lanes, kValue);
+        lanes.keep(&sVoiceII::cFLT2_OLD1, m_old1);
+        lanes.keep(&sVoiceII::cFLT2_OLD2, m_old2);
+        lanes.keep(&sVoiceII::cFLT2_OLD3, m_old3);
+        lanes.keep(&sVoiceII::cFLT2_OLD4, m_old4);
+        lanes.keep(&sVoiceII::cFLT2_RESOINP, m_resoInp);
+    }
+
+  private:
+    enum { kDrive, kReson, kGain, kA0, kC0, kD0, kA1, kC1, kD1, kRamps };
+    static constexpr float sVoiceII::*kValue[kRamps] = {
+        &sVoiceII::cFLT2_DRIVE_II,  &sVoiceII::cFLT2_RESON_II,  &sVoiceII::cFLT2_GAIN_II,
+        &sVoiceII::cFLT2_IIR_A0_II, &sVoiceII::cFLT2_IIR_C0_II, &sVoiceII::cFLT2_IIR_D0_II,
+        &sVoiceII::cFLT2_IIR_A1_II, &sVoiceII::cFLT2_IIR_C1_II, &sVoiceII::cFLT2_IIR_D1_II};
+    static constexpr float sVoiceII::*kStep[kRamps] = {
+        &sVoiceII::cFLT2_DRIVE_D,  &sVoiceII::cFLT2_RESON_D,  &sVoiceII::cFLT2_GAIN_D,
+        &sVoiceII::cFLT2_IIR_A0_D, &sVoiceII::cFLT2_IIR_C0_D, &sVoiceII::cFLT2_IIR_D0_D,
+        &sVoiceII::cFLT2_IIR_A1_D, &sVoiceII::cFLT2_IIR_C1_D, &sVoiceII::cFLT2_IIR_D1_D};
+    RampLanes<kRamps> m_ramps;
+    FloatLanes m_old1, m_old2, m_old3, m_old4, m_resoInp;
+    float m_b0, m_b1;
+    const float* m_curve;
+};
+
+// The formant filter's three sections and depth (_formantStep), four voices as lanes.
+class FormantLanes {
+  public:
+    using FloatLanes = morv::filter::FloatLanes;
+    FormantLanes(const RecordLanes& lanes, int type) : m_ramps(lanes, kValue, kStep), m_type(type) {
+        for (int i = 0; i < kStates; ++i) m_state[i] = lanes.load(kState[i]);
+    }
+
+    FloatLanes step(FloatLanes x) {
+        m_ramps.advance();
+        const FloatLanes* const r = m_ramps.value;
+        FloatLanes wet = {};
+        if (m_type == 0) {
+            // Three band-passes side by side.
+            for (int k = 0; k < 3; ++k) wet += bandPass(k, r[3 * k], r[3 * k + 1], r[3 * k + 2], x);
+        } else {
+            // Three sections in a row.
+            wet = x;
+            for (int k = 0; k < 3; ++k) wet = inRow(k, r[3 * k], r[3 * k + 1], r[3 * k + 2], wet);
+        }
+        const FloatLanes depth = r[kDepth];
+        return depth * wet + (1.0f - depth) * x;
+    }
+    void keep(const RecordLanes& lanes) const {
+        m_ramps.keep(lanes, kValue);
+        for (int i = 0; i < kStates; ++i) lanes.keep(kState[i], m_state[i]);
+    }
+
+  private:
+    // FormantSection's two forms, section k's states at 4k.. (y1, y2, x1, x2).
+    FloatLanes bandPass(int k, FloatLanes a, FloatLanes b, FloatLanes c, FloatLanes x) {
+        FloatLanes* const s = m_state + 4 * k;
+        const FloatLanes y = a * (x - s[3]) + b * s[0] - c * s[1];
+        s[1] = s[0];
+        s[0] = y;
+        s[3] = s[2];
+        s[2] = x;
+        return y;
+    }
+    FloatLanes inRow(int k, FloatLanes a, FloatLanes b, FloatLanes c, FloatLanes u) {
+        FloatLanes* const s = m_state + 4 * k;
+        const FloatLanes au = a * u;
+        const FloatLanes y = au + s[3] + c * a * s[0] - b * s[1] - c * s[2];
+        s[1] = s[0];
+        s[0] = y;
+        s[3] = s[2];
+        s[2] = au;
+        return y;
+    }
+    enum { kDepth = 9, kRamps = 10, kStates = 12 };
+    static constexpr float sVoiceII::*kValue[kRamps] = {
+        &sVoiceII::cFF1_IIR_A_II, &sVoiceII::cFF1_IIR_B_II, &sVoiceII::cFF1_IIR_C_II, &sVoiceII::cFF2_IIR_A_II,
+        &sVoiceII::cFF2_IIR_B_II, &sVoiceII::cFF2_IIR_C_II, &sVoiceII::cFF3_IIR_A_II, &sVoiceII::cFF3_IIR_B_II,
+        &sVoiceII::cFF3_IIR_C_II, &sVoiceII::cFF_DEPTH_II};
+    static constexpr float sVoiceII::*kStep[kRamps] = {
+        &sVoiceII::cFF1_IIR_A_D, &sVoiceII::cFF1_IIR_B_D, &sVoiceII::cFF1_IIR_C_D, &sVoiceII::cFF2_IIR_A_D,
+        &sVoiceII::cFF2_IIR_B_D, &sVoiceII::cFF2_IIR_C_D, &sVoiceII::cFF3_IIR_A_D, &sVoiceII::cFF3_IIR_B_D,
+        &sVoiceII::cFF3_IIR_C_D, &sVoiceII::cFF_DEPTH_D};
+    static constexpr float sVoiceII::*kState[kStates] = {
+        &sVoiceII::cFF1_OLD1, &sVoiceII::cFF1_OLD2, &sVoiceII::cFF1_XOLD1, &sVoiceII::cFF1_XOLD2,
+        &sVoiceII::cFF2_OLD1, &sVoiceII::cFF2_OLD2, &sVoiceII::cFF2_XOLD1, &sVoiceII::cFF2_XOLD2,
+        &sVoiceII::cFF3_OLD1, &sVoiceII::cFF3_OLD2, &sVoiceII::cFF3_XOLD1, &sVoiceII::cFF3_XOLD2};
+    RampLanes<kRamps> m_ramps;
+    FloatLanes m_state[kStates];
+    int m_type;
+};
+
+// Filter 2's and the formant filter's lanes in one loop: each stage's chain from sample to
+// sample (filter 2's resonance through the saturation curve is long) runs while the other's
+// does.
+template <bool kFilter2, bool kFormant>
+void outputLanesQuad(const RecordLanes& lanes, const sPart& part, const float* curve, CEngineMORV::OutputLanes& io) {
+    std::optional<Filter2SectionLanes> filter2;
+    std::optional<FormantLanes> formant;
+    if constexpr (kFilter2) filter2.emplace(lanes, part, curve);
+    if constexpr (kFormant) formant.emplace(lanes, part.cFF_TYP);
+    for (int i = 0; i < kFrames; ++i) {
+        if constexpr (kFilter2) filter2->step(io, i, io.filter2Out[i], io.driven[i], io.sub[i]);
+        if constexpr (kFormant) {
+            const morv::filter::FloatLanes y = formant->step(rowLanes(io.formantIn[i]));
+            std::memcpy(io.formantOut[i], &y, sizeof y);
+        }
+    }
+    if constexpr (kFilter2) filter2->keep(lanes);
+    if constexpr (kFormant) formant->keep(lanes);
+}
+
 // Filter 2, as filter 1 with its own fields (its ladders hold the block's cutoff and resonance).
 float filter2(sVoiceII& w, const sVoiceI& c, const sPart& part, const BlockTables& tables, FO_HPF& highpass,
               CLookAheadLimiter& limiter, float input, bool nanGuard) {
@@ -581,6 +775,20 @@ void CEngineMORV::_filter1LadderQuad(const int (&v)[4], int n, const float (&in)
         limiters[g] = g < n ? &filter1Limiter[v[g]] : &m_spareLimiters[g - 1];
     }
     filter1LadderQuad<kFour>(w, c, n, {m_block.filterLimiter, m_block.lp6dBA}, limiters, in, out);
+}
+
+void CEngineMORV::_outputLanesQuad(const int (&v)[4], int n, bool filter2, bool formant, OutputLanes& io) {
+    sVoiceII* w[4] = {};
+    for (int g = 0; g < n; ++g) w[g] = &vii[v[g]];
+    const RecordLanes lanes(w, n);
+    const sPart& part = p[vi[v[0]].cTIMBRE & 3];
+    const float* const curve = m_block.filterLimiter;
+    if (filter2 && formant)
+        outputLanesQuad<true, true>(lanes, part, curve, io);
+    else if (filter2)
+        outputLanesQuad<true, false>(lanes, part, curve, io);
+    else if (formant)
+        outputLanesQuad<false, true>(lanes, part, curve, io);
 }
 
 void CEngineMORV::_filter1Step(int v, const sPart& part, float input, bool nanGuard) {

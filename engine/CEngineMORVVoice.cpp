@@ -233,6 +233,12 @@ struct CEngineMORVVoiceLoop {
     // Where a part's voices render alone and its block splits: whether filter 1 is a ladder whose
     // input is one the sources leave and whose output nothing before it in the outputs reads.
     static bool laddersInLanes(const sPart& part, const Inputs& in);
+    // And after the ladders, whether filter 2 is of a two-section type that reads the ladder's
+    // output or slots the sources leave, and whose outputs nothing before it hears.
+    static bool filter2InLanes(const sPart& part, const Inputs& in);
+    // And whether the formant filter reads the ladder's output or a slot the sources leave, and
+    // its output nothing before it hears.
+    static bool formantInLanes(const sPart& part, const Inputs& in);
     static void ringModulateInLanes(CEngineMORV& s, const int (&v)[kMostGrouped], int n, int k,
                                     const float (&first)[kFrames][kMostGrouped],
                                     const float (&second)[kFrames][kMostGrouped],
@@ -1100,14 +1106,62 @@ bool CEngineMORVVoiceLoop::laddersInLanes(const sPart& part, const Inputs& in) {
 
 namespace {
 
+// What a stage run in lanes after the ladders may read at each sample: the ladder's output (from
+// its rows) or a slot the sources leave.
+bool readableAfterLadders(int slot) {
+    return slot == VII::cFLT_OUT || !writtenByOutputs(slot);
+}
+
+}  // namespace
+
+// Filter 2's sections then run over the block for the same voices, after the ladders, and what
+// they write is put back at each sample with the ladder's output. Its second and sum inputs may
+// also be its own first section's output of the sample. What it writes (its output, driven input
+// and first section's output) must not be heard by the shaper or the waveguide, which run
+// before it.
+bool CEngineMORVVoiceLoop::filter2InLanes(const sPart& part, const Inputs& in) {
+    const int flags = part.cMUTEMODUL;
+    if (!in.ladderLanes || (flags & kMuteFilter2) || !readsSecondInputs(part.cFLT2_TYP)) return false;
+    const auto ownOrReadable = [](int slot) { return slot == VII::cFLT2_SUBOUT || readableAfterLadders(slot); };
+    const auto written = [](int slot) {
+        return slot == VII::cFLT2_OUT || slot == VII::cWS3_OUT || slot == VII::cFLT2_SUBOUT;
+    };
+    const bool shaperHears = !(flags & kMuteShaper) && written(in.shaper);
+    const bool stringHears = !(flags & kMuteWaveguide) && (written(in.string) || written(in.stringLoop));
+    return readableAfterLadders(in.filter2) && ownOrReadable(in.filter2Second) && ownOrReadable(in.filter2Sum) &&
+           !shaperHears && !stringHears;
+}
+
+// The formant filter likewise, in the same loop as filter 2 (when it runs in lanes too). Before
+// it run the shaper, the waveguide and filter 2 (filter 1's ladder reads no output): none may
+// hear its output.
+bool CEngineMORVVoiceLoop::formantInLanes(const sPart& part, const Inputs& in) {
+    const int flags = part.cMUTEMODUL;
+    if (!in.ladderLanes || (flags & kMuteFormant) || !readableAfterLadders(in.formant)) return false;
+    const auto hears = [&](int32_t module, std::initializer_list<int> slots) {
+        if (flags & module) return false;
+        for (const int slot : slots)
+            if (slot == VII::cFF_OUT) return true;
+        return false;
+    };
+    const bool secondInputs = readsSecondInputs(part.cFLT2_TYP);
+    return !hears(kMuteShaper, {in.shaper}) && !hears(kMuteWaveguide, {in.string, in.stringLoop}) &&
+           !hears(kMuteFilter2, {in.filter2, secondInputs ? in.filter2Second : VII::cINPUT_NONE,
+                                 secondInputs ? in.filter2Sum : VII::cINPUT_NONE});
+}
+
+namespace {
+
 // The noise generator's outputs: it reads nothing but its own state, so it may run over the
 // block before the other sources, which then read its outputs as they stood at their sample.
 bool writtenByNoise(int slot) {
     return slot == VII::cZERO_OUT || slot == VII::cNOISE_OUT || slot == VII::cPINKNOISE_OUT;
 }
 
-// The outputs of the sources that run before the ring modulator.
+// The outputs of the sources that run before the ring modulator, the envelopes' and LFOs' among
+// them (they step first, sample by sample where an input hears them, else over the block).
 bool writtenBeforeRing(int slot) {
+    if (slot >= VII::cMEG1_OUT && slot <= VII::cLFO4_OUT) return true;
     switch (slot) {
         case VII::cOSC1_OUT:
         case VII::cOSC2_OUT:
@@ -1346,9 +1400,40 @@ inline void CEngineMORVVoiceLoop::laneGroupBody(CEngineMORV& s, const int (&v)[k
             s._filter1LadderQuad<false>(v, n, ladderIn, filtered);
         leaveWideLanes(Wide);
     }
+    CEngineMORV::OutputLanes later;
+    if (in.filter2Lanes || in.formantLanes) {
+        // Their inputs: the ladder's output from its rows, any other slot as the sources left it.
+        const auto laneInputs = [&](int slot, float (&to)[kFrames][kMostGrouped]) {
+            if (slot == VII::cFLT_OUT)
+                std::memcpy(to, filtered, sizeof to);
+            else
+                stageInputs(slot, to);
+        };
+        float filter2In[kFrames][kMostGrouped], second[kFrames][kMostGrouped], sum[kFrames][kMostGrouped];
+        float formantIn[kFrames][kMostGrouped];
+        if (in.filter2Lanes) {
+            laneInputs(in.filter2, filter2In);
+            later.filter2In = filter2In;
+            if (in.filter2Second != VII::cFLT2_SUBOUT) {
+                laneInputs(in.filter2Second, second);
+                later.second = second;
+            }
+            if (in.filter2Sum != VII::cFLT2_SUBOUT) {
+                laneInputs(in.filter2Sum, sum);
+                later.sum = sum;
+            }
+        }
+        if (in.formantLanes) {
+            laneInputs(in.formant, formantIn);
+            later.formantIn = formantIn;
+        }
+        s._outputLanesQuad(v, n, in.filter2Lanes, in.formantLanes, later);
+        leaveWideLanes(Wide);
+    }
     // Each voice's outputs but the stages run in lanes, whose outputs are put back sample by
     // sample as they left them (a later module, the amplifier among them, may write them after).
-    const int32_t inLanes = (in.shaperLanes ? kMuteShaper : 0) | (in.ladderLanes ? kMuteFilter1 : 0);
+    const int32_t inLanes = (in.shaperLanes ? kMuteShaper : 0) | (in.ladderLanes ? kMuteFilter1 : 0) |
+                            (in.filter2Lanes ? kMuteFilter2 : 0) | (in.formantLanes ? kMuteFormant : 0);
     const auto outputs = [&]<int32_t Off>(int flags) {
         for (int g = 0; g < n; ++g) {
             const int one[1] = {v[g]};
@@ -1358,13 +1443,19 @@ inline void CEngineMORVVoiceLoop::laneGroupBody(CEngineMORV& s, const int (&v)[k
                 kept[g].restore(s, one, in, m, carriedCount, j);
                 if ((inLanes & kMuteShaper) && shaped.shaped) w.cWS1_OUT = shaped.out[j - 1][g];
                 if (inLanes & kMuteFilter1) w.cFLT_OUT = filtered[j - 1][g];
+                if (inLanes & kMuteFilter2) {
+                    w.cFLT2_OUT = later.filter2Out[j - 1][g];
+                    w.cWS3_OUT = later.driven[j - 1][g];
+                    w.cFLT2_SUBOUT = later.sub[j - 1][g];
+                }
+                if (inLanes & kMuteFormant) w.cFF_OUT = later.formantOut[j - 1][g];
                 runOutputs<1, Off>(s, one, j, k, flags, &in, false, levels);
             }
         }
     };
     // Every stage that may in lanes (the factory routing with every module on): the stages'
     // tests fold away. Otherwise they are left out as modules off.
-    constexpr int32_t kEveryStage = kMuteShaper | kMuteFilter1;
+    constexpr int32_t kEveryStage = kMuteShaper | kMuteFilter1 | kMuteFilter2 | kMuteFormant;
     if (inLanes == kEveryStage)
         outputs.template operator()<kEveryStage>(modules);
     else
@@ -1588,6 +1679,10 @@ void CEngineMORV::_takeBlockInputs(int k) {
     in.shaperLanes = CEngineMORVVoiceLoop::shapesInLanes(p[k], in);
     in.ringLanes = CEngineMORVVoiceLoop::ringsInLanes(p[k], in);
     in.ladderLanes = CEngineMORVVoiceLoop::laddersInLanes(p[k], in);
+    in.filter2Second = morv::voice::readSlot(p[k].cFLT2_INP2);
+    in.filter2Sum = morv::voice::readSlot(p[k].cFLT2_INPSUM);
+    in.filter2Lanes = CEngineMORVVoiceLoop::filter2InLanes(p[k], in);
+    in.formantLanes = CEngineMORVVoiceLoop::formantInLanes(p[k], in);
 }
 
 void CEngineMORV::_renderVoice(int v) {

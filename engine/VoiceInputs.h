@@ -83,6 +83,11 @@ struct Inputs {
     int ringHeld[kMostRingHeld] = {};
     // And filter 1's ladder with its limiter, between the shapers and the rest of the outputs.
     bool ladderLanes = false;
+    // And after it filter 2 of a two-section type, with its second and sum inputs, and the
+    // formant filter.
+    bool filter2Lanes = false;
+    int filter2Second = 0, filter2Sum = 0;
+    bool formantLanes = false;
 
     static Inputs of(const sPart& part) {
         const int uses = usesOf(part);

@@ -9,7 +9,7 @@
 // bits with the split as without it, and splits where it should (and, where voices render alone
 // and the shaper hears a slot the sources leave, runs their shapers side by side, and where the
 // ring modulator and the sources before it hear only each other and the noise, their ring
-// modulators).
+// modulators; their filter 1 ladders, and after them filter 2 and the formant filter).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -45,8 +45,11 @@ struct Routing {
     // their ring modulators.
     bool shaperLanes = false;
     bool ringLanes = false;
-    // And their filter 1 ladders with its limiters.
+    // And their filter 1 ladders with its limiters, and after them filter 2 and the formant
+    // filter.
     bool ladderLanes = false;
+    bool filter2Lanes = false;
+    bool formantLanes = false;
 };
 
 // The amplifier's parameters: pan, crossfade into its second input, overdrive.
@@ -62,13 +65,13 @@ constexpr int32_t kLadderMuted = kMuteShaper | kMuteWaveguide | kMuteFormant | k
 // (a two-stage type) filter 1. The
 // two-stage types' second and sum inputs follow from their type (the filter's own slots).
 const Routing kRoutings[] = {
-    {"every module, the factory routing", {}, true, 0, false, 0, false, {}, true, true, true},
+    {"every module, the factory routing", {}, true, 0, false, 0, false, {}, true, true, true, true, true},
     {"the shaper hears filter 1, both after the split",
      {{&P::cWS1_INP, VII::cFLT_OUT}},
      true, 0, false, 0, false, {}, false, true},
     {"the waveguide's loop hears the formant filter, both after the split",
      {{&P::cWG_2_INP, VII::cFF_OUT}},
-     true, 0, false, 0, false, {}, true, true, true},
+     true, 0, false, 0, false, {}, true, true, true, true, false},
     {"the terrain filter hears filter 2 (feedback)", {{&P::cTERRAIN_INP, VII::cFLT2_OUT}}, false},
     {"wavetable FM from filters 1+2 (feedback)", {{&P::cWT1_FM_INP, VII::cFLT12_OUT}}, false},
     {"the mixer hears filter 1's driven input", {{&P::cMIX_5_INP, VII::cWS3_OUT}}, false},
@@ -77,42 +80,42 @@ const Routing kRoutings[] = {
      false},
     {"the shaper hears the ring modulator, the waveguide the sub-harmonic (three carried)",
      {{&P::cWS1_INP, VII::cRM_OUT}, {&P::cWG_1_INP, VII::cTR808_OUT}},
-     true, 0, false, 0, false, {}, true, true, true},
-    {"the shaper hears the mixer", {{&P::cWS1_INP, VII::cMIX_OUT}}, true, 0, false, 0, false, {}, true, true, true},
-    {"the shaper hears the slot of no input", {{&P::cWS1_INP, VII::cINPUT_NONE}}, true, 0, false, 0, false, {}, true, true, true},
+     true, 0, false, 0, false, {}, true, true, true, true, true},
+    {"the shaper hears the mixer", {{&P::cWS1_INP, VII::cMIX_OUT}}, true, 0, false, 0, false, {}, true, true, true, true, true},
+    {"the shaper hears the slot of no input", {{&P::cWS1_INP, VII::cINPUT_NONE}}, true, 0, false, 0, false, {}, true, true, true, true, true},
     {"the amplifier's blend from oscillator 2 (three carried, with the shaper's and the noise)",
      {{&P::cCROSS_INP, VII::cOSC2_OUT}},
-     true, 0, false, 0, false, {}, true, true, true},
+     true, 0, false, 0, false, {}, true, true, true, true, true},
     {"and its left from oscillator 3: four carried, too many",
      {{&P::cCROSS_INP, VII::cOSC2_OUT}, {&P::cAMP_L_INP, VII::cOSC3_OUT}},
      false},
     {"the formant filter into the amplifier, which writes it back",
      {{&P::cAMP_INP, VII::cFF_OUT}},
-     true, 0, false, 0, false, {}, true, true, true},
-    {"the amplifier writes the shaper's output", {{&P::cAMP_INP, VII::cWS1_OUT}}, true, 0, false, 0, false, {}, true, true, true},
-    {"the formant filter off", {}, true, kMuteFormant, false, 0, false, {}, true, true, true},
-    {"the ring modulator off", {}, true, kMuteRM, false, 0, false, {}, true, false, true},
-    {"the shaper off", {}, true, kMuteShaper, false, 0, false, {}, false, true, true},
+     true, 0, false, 0, false, {}, true, true, true, true, true},
+    {"the amplifier writes the shaper's output", {{&P::cAMP_INP, VII::cWS1_OUT}}, true, 0, false, 0, false, {}, true, true, true, true, true},
+    {"the formant filter off", {}, true, kMuteFormant, false, 0, false, {}, true, true, true, true, false},
+    {"the ring modulator off", {}, true, kMuteRM, false, 0, false, {}, true, false, true, true, true},
+    {"the shaper off", {}, true, kMuteShaper, false, 0, false, {}, false, true, true, true, true},
     {"oscillator 2 hears the ring modulator (a sample behind it)",
      {{&P::cOSC2_FM_INP, VII::cRM_OUT}},
-     true, 0, false, 0, false, {}, true, false, true},
-    {"the ring modulator hears the mixer", {{&P::cRM_1_INP, VII::cMIX_OUT}}, true, 0, false, 0, false, {}, true, false, true},
+     true, 0, false, 0, false, {}, true, false, true, true, true},
+    {"the ring modulator hears the mixer", {{&P::cRM_1_INP, VII::cMIX_OUT}}, true, 0, false, 0, false, {}, true, false, true, true, true},
     {"the ring modulator hears the pink noise as a gain, the terrain filter the white noise, the mixer both",
      {{&P::cRM_2_INP, VII::cPINKNOISE_OUT},
       {&P::cRM_MODE, 1},
       {&P::cTERRAIN_INP, VII::cNOISE_OUT},
       {&P::cMIX_1_INP, VII::cRM_OUT},
       {&P::cMIX_2_INP, VII::cTERRAIN_OUT}},
-     true, 0, false, 0, false, {}, true, true, true},
+     true, 0, false, 0, false, {}, true, true, true, true, true},
     {"the mixer hears the ring modulator and the terrain filter (kept across it)",
      {{&P::cMIX_1_INP, VII::cRM_OUT}, {&P::cMIX_2_INP, VII::cTERRAIN_OUT}},
-     true, 0, false, 0, false, {}, true, true, true},
+     true, 0, false, 0, false, {}, true, true, true, true, true},
     {"the amplifier writes the shaper's output, which oscillator 2 hears",
      {{&P::cAMP_INP, VII::cWS1_OUT}, {&P::cOSC2_FM_INP, VII::cWS1_OUT}},
      false},
     {"an LFO into the formant filter (envelopes stepped per sample)",
      {{&P::cFF_INP, VII::cLFO1_OUT}},
-     true, 0, false, 0, false, {}, true, true, true},
+     true, 0, false, 0, false, {}, true, true, true, true, true},
     {"six modules: voices side by side",
      {{&P::cFLT_INP, VII::cWS1_OUT}, {&P::cFF_INP, VII::cWG_OUT}},
      true,
@@ -161,7 +164,39 @@ const Routing kRoutings[] = {
     {"the waveguide hears filter 1: each voice's ladder in its outputs",
      {{&P::cWG_1_INP, VII::cFLT_OUT}},
      true, 0, false, 0, false, {}, true, true, false},
-    {"the three-stage ladder, each voice alone: the ladders side by side", {}, true, 0, false, 7, false, {}, true, true, true},
+    {"the three-stage ladder, each voice alone: the ladders side by side", {}, true, 0, false, 7, false, {}, true, true, true, true, true},
+    // Filter 2 and the formant filter in lanes after the ladders, heard by the amplifier.
+    {"the amplifier hears filter 2", {{&P::cAMP_INP, VII::cFLT2_OUT}}, true, 0, false, 0, false, {}, true, true, true, true, true},
+    {"filter 2 of both sections in a row (24 dB) into the amplifier",
+     {{&P::cFLT2_TYP, 0}, {&P::cAMP_INP, VII::cFLT2_OUT}},
+     true, 0, false, 0, false, {}, true, true, true, true, true},
+    {"filter 2 of a resonant high-pass into the amplifier",
+     {{&P::cFLT2_TYP, 1}, {&P::cAMP_INP, VII::cFLT2_OUT}},
+     true, 0, false, 0, false, {}, true, true, true, true, true},
+    {"the amplifier hears filters 1 and 2 summed",
+     {{&P::cAMP_INP, VII::cFLT12_OUT}},
+     true, 0, false, 0, false, {}, true, true, true, true, true},
+    {"filter 2's second input its own first section, its sum the mixer",
+     {{&P::cFLT2_INP2, VII::cFLT2_SUBOUT}, {&P::cFLT2_INPSUM, VII::cMIX_OUT}, {&P::cAMP_INP, VII::cFLT2_OUT}},
+     true, 0, false, 0, false, {}, true, true, true, true, true},
+    {"filter 2's second input filter 1, its sum the noise",
+     {{&P::cFLT2_INP2, VII::cFLT_OUT}, {&P::cFLT2_INPSUM, VII::cNOISE_OUT}, {&P::cAMP_INP, VII::cFLT2_OUT}},
+     true, 0, false, 0, false, {}, true, true, true, true, true},
+    {"the waveguide hears filter 2: filter 2 sample by sample",
+     {{&P::cWG_1_INP, VII::cFLT2_OUT}, {&P::cAMP_INP, VII::cFLT2_OUT}},
+     true, 0, false, 0, false, {}, true, true, true, false, true},
+    {"filter 2 hears the formant filter: both sample by sample",
+     {{&P::cFLT2_INP, VII::cFF_OUT}, {&P::cAMP_INP, VII::cFLT2_OUT}},
+     true, 0, false, 0, false, {}, true, true, true, false, false},
+    {"the mixer hears an envelope across the ring modulator",
+     {{&P::cMIX_2_INP, VII::cMEG1_OUT}, {&P::cMIX_3_INP, VII::cLFO1_OUT}},
+     true, 0, false, 0, false, {}, true, true, true, true, true},
+    {"the formant filter hears filter 2's driven input: the formant sample by sample",
+     {{&P::cFF_INP, VII::cWS3_OUT}, {&P::cAMP_INP, VII::cFF_OUT}},
+     true, 0, false, 0, false, {}, true, true, true, true, false},
+    {"the formant filter's sections in a row on an LFO, into the amplifier",
+     {{&P::cFF_TYP, 1}, {&P::cFF_INP, VII::cLFO1_OUT}, {&P::cAMP_INP, VII::cFF_OUT}},
+     true, 0, false, 0, false, {}, true, true, true, true, true},
 };
 
 void route(CEngineMORV& s, const Routing& r) {
@@ -196,7 +231,8 @@ std::vector<float> render(const Routing& r, bool split, bool& splits) {
         // The part that plays.
         splits = splits && s.splitsBlock(0) == r.splits && s.limitsFilter1Block(0) == r.laddersBlock &&
                  s.ampFollowsLadder(0) == r.ampInLadder && s.shapesInLanes(0) == r.shaperLanes &&
-                 s.ringModulatesInLanes(0) == r.ringLanes && s.laddersInLanes(0) == r.ladderLanes;
+                 s.ringModulatesInLanes(0) == r.ringLanes && s.laddersInLanes(0) == r.ladderLanes &&
+                 s.filter2InLanes(0) == r.filter2Lanes && s.formantInLanes(0) == r.formantLanes;
         out.insert(out.end(), left, left + kBlockFrames);
         out.insert(out.end(), right, right + kBlockFrames);
     }
@@ -212,7 +248,8 @@ TEST(VoiceSplitBlock, EveryModuleSplitsWhereTheRoutingAllowsAndSoundsTheSame) {
         EXPECT_TRUE(splitsAsExpected)
             << "expected to split: " << r.splits << ", the ladder over the block: " << r.laddersBlock
             << ", the amplifier in its loop: " << r.ampInLadder << ", the shapers side by side: " << r.shaperLanes
-            << ", the ring modulators: " << r.ringLanes << ", the ladders: " << r.ladderLanes;
+            << ", the ring modulators: " << r.ringLanes << ", the ladders: " << r.ladderLanes
+            << ", filter 2: " << r.filter2Lanes << ", the formant filter: " << r.formantLanes;
         double energy = 0.0;
         for (float x : reference) energy += static_cast<double>(x) * x;
         EXPECT_GT(energy, 1e-3);
