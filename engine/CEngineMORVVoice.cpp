@@ -701,14 +701,29 @@ struct CEngineMORVVoiceLoop::KeptSlots {
         }
     }
 
-    // What voice g's input `slot` reads at sample j after restore(j): a kept slot from the rows,
-    // any other from the record, where restore leaves it as it is.
-    float at(const sVoiceII& w, int g, const Inputs& inputs, const float* mixed, int count, int slot, int j) const {
-        if (slot == VII::cMIX_OUT) return mixed[j - 1];
-        if (slot == VII::cZERO_OUT) return dither[j - 1][g];
-        for (int c = 0; c < count; ++c)
-            if (inputs.carried[c] == slot) return carried[c][g][j - 1];
-        return morv::voice::input(w, slot);
+    // What voice g's input `slot` reads at each sample j after restore(j), into column `lane` of
+    // `to`: a kept slot from the rows, any other from the record, where restore leaves it as it
+    // is. The slot is looked up once for the block.
+    template <int Lanes>
+    void column(const sVoiceII& w, int g, const Inputs& inputs, const float* mixed, int count, int slot, int lane,
+                float (&to)[kFrames][Lanes]) const {
+        const float* row = nullptr;
+        int stride = 1;
+        if (slot == VII::cMIX_OUT) {
+            row = mixed;
+        } else if (slot == VII::cZERO_OUT) {
+            row = &dither[0][g];
+            stride = 2;
+        } else {
+            for (int c = 0; c < count && !row; ++c)
+                if (inputs.carried[c] == slot) row = carried[c][g];
+        }
+        if (!row) {
+            const float held = morv::voice::input(w, slot);
+            for (int i = 0; i < kFrames; ++i) to[i][lane] = held;
+            return;
+        }
+        for (int i = 0; i < kFrames; ++i) to[i][lane] = row[i * stride];
     }
 };
 
@@ -764,9 +779,8 @@ inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, const int (&v)[N], 
         if (!(modules & kMuteShaper) && inputs.shaperBlock) {
             // The shaper over the block first, the voices' filters as lanes (see shapesInLanes).
             float shaperIn[kFrames][kMostGrouped] = {};
-            for (int j = 1; j <= kFrames; ++j)
-                for (int g = 0; g < N; ++g)
-                    shaperIn[j - 1][g] = kept.at(s.vii[v[g]], g, inputs, mixed[g], carriedCount, inputs.shaper, j);
+            for (int g = 0; g < N; ++g)
+                kept.column(s.vii[v[g]], g, inputs, mixed[g], carriedCount, inputs.shaper, g, shaperIn);
             int voices[kMostGrouped] = {};
             for (int g = 0; g < N; ++g) voices[g] = v[g];
             ShapedSlots shaped;
@@ -1378,9 +1392,7 @@ inline void CEngineMORVVoiceLoop::laneGroupBody(CEngineMORV& s, const int (&v)[k
     }
     // What a stage run over the block would read at each sample: a slot the sources leave.
     const auto stageInputs = [&](int slot, float (&to)[kFrames][kMostGrouped]) {
-        for (int g = 0; g < n; ++g)
-            for (int j = 1; j <= kFrames; ++j)
-                to[j - 1][g] = kept[g].at(s.vii[v[g]], 0, in, mixed[g], carriedCount, slot, j);
+        for (int g = 0; g < n; ++g) kept[g].column(s.vii[v[g]], 0, in, mixed[g], carriedCount, slot, g, to);
     };
     ShapedSlots shaped;
     shaped.shaped = false;
