@@ -456,6 +456,25 @@ void filter1Ladders(sVoiceII* const (&w)[N], const sVoiceI* const (&c)[N], const
     keep(&sVoiceII::cAC_Z4, dcZ);
 }
 
+// Up to four voices' fields as the lanes of one vector, and back (lanes of no voice: zeros).
+class RecordLanes {
+  public:
+    using FloatLanes = morv::filter::FloatLanes;
+    RecordLanes(sVoiceII* const (&w)[4], int n) : m_w(w), m_n(n) {}
+    FloatLanes load(float sVoiceII::*field) const {
+        FloatLanes x = {};
+        for (int g = 0; g < m_n; ++g) x[g] = (*m_w[g]).*field;
+        return x;
+    }
+    void keep(float sVoiceII::*field, FloatLanes x) const {
+        for (int g = 0; g < m_n; ++g) (*m_w[g]).*field = x[g];
+    }
+
+  private:
+    sVoiceII* const (&m_w)[4];
+    int m_n;
+};
+
 // filter1Ladders for up to four voices, one per lane of a four-float vector, the control values
 // and the tables' lines in four doubles: the same operations as runLadder lane by lane. The
 // lanes of no voice (g >= n) run from zeros through limiters of their own and are not kept.
@@ -466,14 +485,9 @@ void filter1LadderQuad(sVoiceII* const (&w)[4], const sVoiceI* const (&c)[4], in
     using morv::filter::FloatLanes;
     using morv::filter::DoubleLanes;
     constexpr bool kRamped = kFour;
-    const auto lanes = [&](float sVoiceII::*field) {
-        FloatLanes x = {};
-        for (int g = 0; g < n; ++g) x[g] = (*w[g]).*field;
-        return x;
-    };
-    const auto keep = [&](float sVoiceII::*field, FloatLanes x) {
-        for (int g = 0; g < n; ++g) (*w[g]).*field = x[g];
-    };
+    const RecordLanes record(w, n);
+    const auto lanes = [&](float sVoiceII::*field) { return record.load(field); };
+    const auto keep = [&](float sVoiceII::*field, FloatLanes x) { record.keep(field, x); };
     FloatLanes cutoff = lanes(&sVoiceII::cFLT_CUTOFF_II), reson = lanes(&sVoiceII::cFLT_RESON_II);
     FloatLanes drive = lanes(&sVoiceII::cFLT_DRIVE_II), shift = lanes(&sVoiceII::cFLT_SHIFT_II);
     const FloatLanes cutoffD = lanes(&sVoiceII::cFLT_CUTOFF_D), resonD = lanes(&sVoiceII::cFLT_RESON_D);
@@ -522,25 +536,6 @@ void filter1LadderQuad(sVoiceII* const (&w)[4], const sVoiceI* const (&c)[4], in
     keep(&sVoiceII::cFLT_RESOINP, resoInp);
     keep(&sVoiceII::cAC_Z4, dcZ);
 }
-
-// Up to four voices' fields as the lanes of one vector, and back (lanes of no voice: zeros).
-class RecordLanes {
-  public:
-    using FloatLanes = morv::filter::FloatLanes;
-    RecordLanes(sVoiceII* const (&w)[4], int n) : m_w(w), m_n(n) {}
-    FloatLanes load(float sVoiceII::*field) const {
-        FloatLanes x = {};
-        for (int g = 0; g < m_n; ++g) x[g] = (*m_w[g]).*field;
-        return x;
-    }
-    void keep(float sVoiceII::*field, FloatLanes x) const {
-        for (int g = 0; g < m_n; ++g) (*m_w[g]).*field = x[g];
-    }
-
-  private:
-    sVoiceII* const (&m_w)[4];
-    int m_n;
-};
 
 inline morv::filter::FloatLanes rowLanes(const float* row) {
     morv::filter::FloatLanes x;
