@@ -603,6 +603,8 @@ public:
     bool laddersInLanes(int k) const { return m_block.inputs[k & 3].ladderLanes; }
     bool filter2InLanes(int k) const { return m_block.inputs[k & 3].filter2Lanes; }
     bool formantInLanes(int k) const { return m_block.inputs[k & 3].formantLanes; }
+    // And whether the sources of the default sound's modules run module by module.
+    bool sourcesInRows(int k) const { return m_block.inputs[k & 3].sourcesInRows; }
     void useSplitBlocks(bool on) { m_splitBlocks = on; }
 
 private:

@@ -362,7 +362,7 @@ CEngineMORVVoiceLoop::NoisePair::NoisePair(const CEngineMORV& s, const int (&v)[
       blocker(_mm_setr_ps(s.vii[v[0]].cAC_NOISE, s.vii[v[1]].cAC_NOISE, 0.0f, 0.0f)),
       pinks(morv::voice::PinkPair::load(lanes[0], lanes[1])) {}
 
-void CEngineMORVVoiceLoop::NoisePair::step(CEngineMORV& s, const int (&v)[2], bool pink) {
+CEngineMORVVoiceLoop::NoisePair::Sample CEngineMORVVoiceLoop::NoisePair::next(bool pink) {
     const __m128d scale = _mm_set1_pd(kNoiseScale);
     seed = _mm_mul_epu32(seed, _mm_set1_epi32(static_cast<int>(kNoiseMultiplier)));
     const __m128i words = _mm_shuffle_epi32(seed, _MM_SHUFFLE(3, 3, 2, 0));
@@ -373,13 +373,17 @@ void CEngineMORVVoiceLoop::NoisePair::step(CEngineMORV& s, const int (&v)[2], bo
     blocker = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(kNoiseBlockerGain), white),
                          _mm_mul_ps(_mm_set1_ps(kNoiseBlockerPole), blocker));
     const __m128 noise = _mm_sub_ps(white, blocker);
-    const __m128 pinkNoise = pink ? pinks.step(noise) : _mm_setzero_ps();
+    return {zero, blocker, noise, pink ? pinks.step(noise) : _mm_setzero_ps()};
+}
+
+void CEngineMORVVoiceLoop::NoisePair::step(CEngineMORV& s, const int (&v)[2], bool pink) {
+    const Sample x = next(pink);
     for (int g = 0; g < 2; ++g) {
         sVoiceII& w = s.vii[v[g]];
-        w.cZERO_OUT = zero[g];
-        w.cAC_NOISE = blocker[g];
-        w.cNOISE_OUT = noise[g];
-        if (pink) w.cPINKNOISE_OUT = pinkNoise[g];
+        w.cZERO_OUT = x.zero[g];
+        w.cAC_NOISE = x.blocker[g];
+        w.cNOISE_OUT = x.noise[g];
+        if (pink) w.cPINKNOISE_OUT = x.pink[g];
     }
 }
 

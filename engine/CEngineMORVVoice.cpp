@@ -187,6 +187,12 @@ struct CEngineMORVVoiceLoop {
     template <int N>
     static void keepSample(const CEngineMORV& s, const int (&v)[N], const Inputs& inputs, int carriedCount, int j,
                            KeptSlots<N>& kept);
+    // The sources of a split block module by module (see Inputs::sourcesInRows): whether the
+    // part's may, and the block of voices v[0..N) so (the default sound's modules on).
+    static bool sourcesInRows(const sPart& part, Inputs& in);
+    template <int N, typename Levels>
+    static void sourceRowsBlock(CEngineMORV& s, const int (&v)[N], const Inputs& inputs, float* const (&mixed)[N],
+                                PinkLanes (&pink)[N], Levels& levels, KeptSlots<N>& kept);
     // The first half of a split block: the sources of voices v[0..N) over the whole block.
     template <int N, int32_t Off, bool MayCarry, int Modes, typename Levels>
     static void splitSources(CEngineMORV& s, const int (&v)[N], int modules, const Inputs& inputs,
@@ -290,6 +296,12 @@ struct CEngineMORVVoiceLoop {
 // second voice's record.
 struct CEngineMORVVoiceLoop::NoisePair {
     NoisePair(const CEngineMORV& s, const int (&v)[2], const PinkLanes (&lanes)[2]);
+    // One sample of both voices: the empty input's dither, the DC blocker, the white noise and
+    // the pink noise (zero unless `pink`), voice g in lane g.
+    struct Sample {
+        __m128 zero, blocker, noise, pink;
+    };
+    Sample next(bool pink);
     void step(CEngineMORV& s, const int (&v)[2], bool pink);
     // Where the block leaves the generators (the slots are written every sample).
     void keep(CEngineMORV& s, const int (&v)[2], PinkLanes (&lanes)[2]) const;
@@ -327,6 +339,25 @@ struct CEngineMORVVoiceLoop::RecordLevels {
         w.cAMP_OVERDRIVE_II = l.overdrive;
     }
     static void subHarmonic(CEngineMORV& s, int v, int) { s._TR808(v); }
+    // The mixer's five ramps and their increments, for a block that steps them itself, and
+    // where it leaves them.
+    static void mixRamp(const CEngineMORV& s, int v, int, float (&level)[5], float (&step)[5]) {
+        const sVoiceII& w = s.vii[v];
+        const float levels[5] = {w.cMIX1_LEVEL_II, w.cMIX2_LEVEL_II, w.cMIX3_LEVEL_II, w.cMIX4_LEVEL_II,
+                                 w.cMIX5_LEVEL_II};
+        const float steps[5] = {w.cMIX1_LEVEL_D, w.cMIX2_LEVEL_D, w.cMIX3_LEVEL_D, w.cMIX4_LEVEL_D,
+                                w.cMIX5_LEVEL_D};
+        std::copy(levels, levels + 5, level);
+        std::copy(steps, steps + 5, step);
+    }
+    static void keepMixRamp(CEngineMORV& s, int v, int, const float (&level)[5]) {
+        sVoiceII& w = s.vii[v];
+        w.cMIX1_LEVEL_II = level[0];
+        w.cMIX2_LEVEL_II = level[1];
+        w.cMIX3_LEVEL_II = level[2];
+        w.cMIX4_LEVEL_II = level[3];
+        w.cMIX5_LEVEL_II = level[4];
+    }
 };
 
 // The mixer's and the amplifier's ten ramps of N voices as lanes for a block (loaded when it
@@ -406,6 +437,18 @@ struct CEngineMORVVoiceLoop::LevelLanes {
         return {{row[0], row[1], row[2], row[3], value[N][g]}};
     }
     void subHarmonic(CEngineMORV& s, int v, int g) const { CEngineMORVVoiceLoop::subHarmonic(s, v, sub[g]); }
+    void mixRamp(const CEngineMORV&, int, int g, float (&level)[5], float (&inc)[5]) const {
+        for (int i = 0; i < 4; ++i) {
+            level[i] = value[g][i];
+            inc[i] = step[g][i];
+        }
+        level[4] = value[N][g];
+        inc[4] = step[N][g];
+    }
+    void keepMixRamp(CEngineMORV&, int, int g, const float (&level)[5]) {
+        for (int i = 0; i < 4; ++i) value[g][i] = level[i];
+        value[N][g] = level[4];
+    }
     AmpLevels amp(const CEngineMORV&, int, int g) const {
         const float* const row = value[kMixRows + g];
         return {row[0], row[1], row[2], row[3], value[kMixRows + N][g]};
@@ -737,6 +780,12 @@ inline void CEngineMORVVoiceLoop::splitSources(CEngineMORV& s, const int (&v)[N]
     if (!envelopes)
         for (const int voice : v) stepEnvelopes(s.vii[voice]);
     const int carriedCount = MayCarry ? inputs.carriedCount : 0;
+    if constexpr (Off == kSeldomOn && !MayCarry) {
+        if (inputs.sourcesInRows) {
+            sourceRowsBlock(s, v, inputs, mixed, pink, levels, kept);
+            return;
+        }
+    }
     // Two voices' noise in lanes (one voice's alone would cost more than it saves).
     std::optional<NoisePair> noise;
     if constexpr (N == 2) noise.emplace(s, v, pink);
@@ -1695,6 +1744,7 @@ void CEngineMORV::_takeBlockInputs(int k) {
     in.filter2Sum = morv::voice::readSlot(p[k].cFLT2_INPSUM);
     in.filter2Lanes = CEngineMORVVoiceLoop::filter2InLanes(p[k], in);
     in.formantLanes = CEngineMORVVoiceLoop::formantInLanes(p[k], in);
+    in.sourcesInRows = CEngineMORVVoiceLoop::sourcesInRows(p[k], in);
 }
 
 void CEngineMORV::_renderVoice(int v) {

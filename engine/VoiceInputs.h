@@ -88,6 +88,15 @@ struct Inputs {
     bool filter2Lanes = false;
     int filter2Second = 0, filter2Sum = 0;
     bool formantLanes = false;
+    // Whether a split block of the default sound's modules may run its sources module by
+    // module over the block (noise, sub-harmonic, oscillators 1-3, mixer), each from rows of
+    // what the ones before it wrote; and for oscillator 2's and 3's FM inputs and the mixer's
+    // five, which row each reads (a SourceRow; a held slot reads the record) and whether the
+    // sample before (a source that steps after the reader).
+    static constexpr int kSourceReaders = 7;
+    bool sourcesInRows = false;
+    int8_t sourceRow[kSourceReaders] = {};
+    bool sourceRowLate[kSourceReaders] = {};
 
     static Inputs of(const sPart& part) {
         const int uses = usesOf(part);

@@ -9,7 +9,8 @@
 // bits with the split as without it, and splits where it should (and, where voices render alone
 // and the shaper hears a slot the sources leave, runs their shapers side by side, and where the
 // ring modulator and the sources before it hear only each other and the noise, their ring
-// modulators; their filter 1 ladders, and after them filter 2 and the formant filter).
+// modulators; their filter 1 ladders, and after them filter 2 and the formant filter; and where
+// the default sound's sources run module by module).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -50,6 +51,8 @@ struct Routing {
     bool ladderLanes = false;
     bool filter2Lanes = false;
     bool formantLanes = false;
+    // Whether the sources run module by module over the block (the default sound's modules).
+    bool sourceRows = false;
 };
 
 // The amplifier's parameters: pan, crossfade into its second input, overdrive.
@@ -59,6 +62,13 @@ constexpr int kPan = 21, kCrossfade = 60, kOverdrive = 62;
 // filters and amplifier; with filter 2 off as well, voices pair up.
 constexpr int32_t kLadderMuted = kMuteShaper | kMuteWaveguide | kMuteFormant | kMuteRM | kMuteTR808 |
                                  kMuteMultiOsc | kMuteTerrain | kMuteWTOSC1 | kMuteWTOSC2;
+
+// The default sound's modules: oscillators, noise, sub-harmonic, mixer, filter 1 and amplifier;
+// heard through the mixer at half level the noise (4) and the sub-harmonic (5), oscillators 2
+// and 3 modulated at 0.3 by their FM inputs (oscillator 1, oscillator 2).
+constexpr int32_t kDefaultMuted = kMuteShaper | kMuteWaveguide | kMuteFormant | kMuteRM | kMuteMultiOsc |
+                                  kMuteTerrain | kMuteWTOSC1 | kMuteWTOSC2 | kMuteFilter2;
+const std::vector<std::pair<int, float>> kEverySourceHeard = {{4, 0.3f}, {6, 0.3f}, {10, 0.5f}, {11, 0.5f}};
 
 // The factory part's routing with every module on: the shaper hears oscillator 1, the waveguide
 // and the formant filter the noise (slots carried across the split), filter 1 the mixer, filter 2
@@ -197,6 +207,27 @@ const Routing kRoutings[] = {
     {"the formant filter's sections in a row on an LFO, into the amplifier",
      {{&P::cFF_TYP, 1}, {&P::cFF_INP, VII::cLFO1_OUT}, {&P::cAMP_INP, VII::cFF_OUT}},
      true, 0, false, 0, false, {}, true, true, true, true, true},
+    // The default sound's sources module by module, and where they cannot be.
+    {"the default sound's sources, every one heard", {}, true, kDefaultMuted, true, 0, true, kEverySourceHeard,
+     false, false, false, false, false, true},
+    {"oscillator 2 modulated by the noise, 3 by the sub-harmonic (the sample before), the mixer hears the dither",
+     {{&P::cOSC2_FM_INP, VII::cNOISE_OUT}, {&P::cOSC3_FM_INP, VII::cTR808_OUT}, {&P::cMIX_1_INP, VII::cZERO_OUT}},
+     true, kDefaultMuted, true, 0, true, kEverySourceHeard, false, false, false, false, false, true},
+    {"oscillator 3 modulated by oscillator 1, the mixer hears the pink noise and a wavetable oscillator that is off",
+     {{&P::cOSC3_FM_INP, VII::cOSC1_OUT}, {&P::cMIX_4_INP, VII::cPINKNOISE_OUT}, {&P::cMIX_5_INP, VII::cWT1_OUT}},
+     true, kDefaultMuted, true, 0, true, kEverySourceHeard, false, false, false, false, false, true},
+    {"oscillator 2 modulated by oscillator 3, which steps after it: sample by sample",
+     {{&P::cOSC2_FM_INP, VII::cOSC3_OUT}},
+     true, kDefaultMuted, true, 0, true, kEverySourceHeard},
+    {"the mixer hears its own output: sample by sample",
+     {{&P::cMIX_5_INP, VII::cMIX_OUT}},
+     true, kDefaultMuted, true, 0, true, kEverySourceHeard},
+    {"oscillator 3 synced to oscillator 1: sample by sample",
+     {{&P::cOSC3_SYNC, 1}},
+     true, kDefaultMuted, true, 0, true, kEverySourceHeard},
+    {"oscillator 2 in pulse mode: sample by sample",
+     {{&P::cOSC2_PMTYPS, 1}},
+     true, kDefaultMuted, true, 0, true, kEverySourceHeard},
 };
 
 void route(CEngineMORV& s, const Routing& r) {
@@ -232,7 +263,8 @@ std::vector<float> render(const Routing& r, bool split, bool& splits) {
         splits = splits && s.splitsBlock(0) == r.splits && s.limitsFilter1Block(0) == r.laddersBlock &&
                  s.ampFollowsLadder(0) == r.ampInLadder && s.shapesInLanes(0) == r.shaperLanes &&
                  s.ringModulatesInLanes(0) == r.ringLanes && s.laddersInLanes(0) == r.ladderLanes &&
-                 s.filter2InLanes(0) == r.filter2Lanes && s.formantInLanes(0) == r.formantLanes;
+                 s.filter2InLanes(0) == r.filter2Lanes && s.formantInLanes(0) == r.formantLanes &&
+                 s.sourcesInRows(0) == r.sourceRows;
         out.insert(out.end(), left, left + kBlockFrames);
         out.insert(out.end(), right, right + kBlockFrames);
     }
@@ -249,7 +281,8 @@ TEST(VoiceSplitBlock, EveryModuleSplitsWhereTheRoutingAllowsAndSoundsTheSame) {
             << "expected to split: " << r.splits << ", the ladder over the block: " << r.laddersBlock
             << ", the amplifier in its loop: " << r.ampInLadder << ", the shapers side by side: " << r.shaperLanes
             << ", the ring modulators: " << r.ringLanes << ", the ladders: " << r.ladderLanes
-            << ", filter 2: " << r.filter2Lanes << ", the formant filter: " << r.formantLanes;
+            << ", filter 2: " << r.filter2Lanes << ", the formant filter: " << r.formantLanes
+            << ", the sources module by module: " << r.sourceRows;
         double energy = 0.0;
         for (float x : reference) energy += static_cast<double>(x) * x;
         EXPECT_GT(energy, 1e-3);

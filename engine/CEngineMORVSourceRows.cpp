@@ -1,0 +1,244 @@
+// The sources of a split block module by module. Sample by sample, every step of a voice's
+// sources reads and writes its state in the voice's record (the steps of two voices side by
+// side do not fit the registers); over the block, each module runs its 32 samples in a loop of
+// its own with its state in registers, and leaves its output in a row that the modules after it
+// read: the noise, the sub-harmonic oscillator, oscillators 1-3, then the mixer. The same
+// operations in the same order for each voice as sample by sample, so the same bits: a module
+// reads at sample j what it would read there (the sample's output of a module that steps before
+// it, the sample before's of one that steps after it), and the record ends the block as the
+// samples would leave it.
+//
+// For the default sound's set of sources (kSplitModules on, kSeldomOn off) in their plain modes:
+// no pulse (difference) modes, one copy of oscillator 1, no slave synced to it among oscillators
+// 2 and 3, nothing read of the envelopes, the LFOs or the mixer's own outputs (see sourcesInRows).
+
+namespace {
+
+// The rows a block's sources leave: [0] as the block starts, [j] after sample j.
+enum SourceRow : int8_t { kRowOsc1, kRowOsc2, kRowOsc3, kRowSub, kRowNoise, kRowPink, kRowZero, kSourceRows };
+// An input that reads a slot no source of the block writes: the record's value, held.
+constexpr int8_t kRowHeld = -1;
+// The record's slot of each row.
+constexpr int kRowSlot[kSourceRows] = {VII::cOSC1_OUT, VII::cOSC2_OUT,       VII::cOSC3_OUT, VII::cTR808_OUT,
+                                       VII::cNOISE_OUT, VII::cPINKNOISE_OUT, VII::cZERO_OUT};
+
+// Where each row's module steps within a sample, and where it runs in the block module by module.
+struct RowModule {
+    int inSample, inBlock;
+};
+constexpr RowModule kRowModule[kSourceRows] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {5, 0}, {5, 0}, {5, 0}};
+// The readers: oscillator 2's FM input, oscillator 3's, the mixer's five inputs.
+constexpr RowModule kReaderModule[morv::voice::Inputs::kSourceReaders] = {{2, 3}, {3, 4}, {6, 5}, {6, 5},
+                                                                           {6, 5}, {6, 5}, {6, 5}};
+
+// Oscillator 2 or 3 over the block into `row`, its phase moved by fm[i] * depth at sample i
+// when FM.
+template <bool FM>
+inline void tableOscRow(const float* table, int32_t& frq, int32_t frqD, int32_t& phase, float& fma, float fmaD,
+                        const float* fm, float (&row)[kFrames + 1]) {
+    using morv::voice::addWrap;
+    using morv::voice::fmOffset;
+    using morv::voice::kPhaseMask;
+    int32_t f = frq;
+    uint32_t p = static_cast<uint32_t>(phase);
+    float depth = fma;
+    for (int i = 0; i < kFrames; ++i) {
+        f = addWrap(f, frqD);
+        p = (static_cast<uint32_t>(f) + p) & kPhaseMask;
+        uint32_t r = p;
+        if constexpr (FM) {
+            r = (p + fmOffset(depth, fm[i])) & kPhaseMask;
+            depth += fmaD;
+        }
+        row[i + 1] = -morv::voice::readTable(table, r);
+    }
+    frq = f;
+    phase = static_cast<int32_t>(p);
+    fma = depth;
+}
+
+// The sub-harmonic oscillator over the block into `row` (see stepSubCounters, whose steps
+// these are with the counters in registers; the upper lanes of counters 5-6 count no counter
+// and are not stored).
+inline void subRow(sVoiceII& w, const float (&outputs)[8], float (&row)[kFrames + 1]) {
+    float* const counters = reinterpret_cast<float*>(reinterpret_cast<unsigned char*>(&w) + VII::cTR808_1 * sizeof(float));
+    const float* const periods = counters + 6;
+    const float* const highs = counters + 12;
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 p14 = _mm_loadu_ps(periods), p56 = _mm_loadu_ps(periods + 4);
+    const __m128 h14 = _mm_loadu_ps(highs), h56 = _mm_loadu_ps(highs + 4);
+    __m128 c14 = _mm_loadu_ps(counters), c56 = _mm_loadu_ps(counters + 4);
+    for (int i = 0; i < kFrames; ++i) {
+        c14 = _mm_add_ps(c14, one);
+        c56 = _mm_add_ps(c56, one);
+        const __m128 high14 = _mm_cmpgt_ps(c14, h14);
+        const __m128 high56 = _mm_cmpgt_ps(c56, h56);
+        c14 = _mm_sub_ps(c14, _mm_and_ps(_mm_and_ps(high14, _mm_cmpgt_ps(c14, p14)), p14));
+        c56 = _mm_sub_ps(c56, _mm_and_ps(_mm_and_ps(high56, _mm_cmpgt_ps(c56, p56)), p56));
+        row[i + 1] = outputs[highCounters({high14, high56})];
+    }
+    _mm_storeu_ps(counters, c14);
+    _mm_storel_pi(reinterpret_cast<__m64*>(counters + 4), c56);
+}
+
+// The mixer's sums as mixSumsAt forms them, outside the record.
+struct MixSums {
+    float cMIX13_OUT, cMIX45_OUT, cMIX_OUT;
+};
+
+}  // namespace
+
+bool CEngineMORVVoiceLoop::sourcesInRows(const sPart& part, Inputs& in) {
+    // The modules on are those of the loop built for them (see renderSplit).
+    const int flags = part.cMUTEMODUL;
+    if ((flags & kSeldomOn) != kSeldomOn || (flags & kSplitModules) != 0) return false;
+    if (!in.splitsBlock || in.carriedCount != 0 || in.modulationRead || in.osc1Difference || in.osc1SixFold ||
+        in.osc2Difference || in.osc3Difference || part.cOSC2_SYNC != 0 || part.cOSC3_SYNC != 0)
+        return false;
+    const int slots[Inputs::kSourceReaders] = {in.osc2Fm, in.osc3Fm, in.mix[0], in.mix[1],
+                                               in.mix[2], in.mix[3], in.mix[4]};
+    const bool reads[Inputs::kSourceReaders] = {in.osc2Modulated, in.osc3Modulated, true, true, true, true, true};
+    for (int r = 0; r < Inputs::kSourceReaders; ++r) {
+        in.sourceRow[r] = kRowHeld;
+        in.sourceRowLate[r] = false;
+        if (!reads[r]) continue;
+        const int slot = slots[r];
+        // The mixer's own outputs and the modulation sources step with the sources; the split
+        // block lets the sources read nothing else but the outputs of modules that are off.
+        if (slot == VII::cMIX_OUT || slot == VII::cMIX13_OUT || slot == VII::cMIX45_OUT ||
+            slot == VII::cMIX_OUT_LP || slot == VII::cMIX_OUT_HP ||
+            (Inputs::kSlotUses[slot] & Inputs::kSlotModulation))
+            return false;
+        const int* const row = std::find(kRowSlot, kRowSlot + kSourceRows, slot);
+        if (row == kRowSlot + kSourceRows) continue;
+        const int source = static_cast<int>(row - kRowSlot);
+        // A row is there when the reader runs only if its module runs first in the block.
+        if (kRowModule[source].inBlock >= kReaderModule[r].inBlock) return false;
+        in.sourceRow[r] = static_cast<int8_t>(source);
+        in.sourceRowLate[r] = kRowModule[source].inSample > kReaderModule[r].inSample;
+    }
+    return true;
+}
+
+template <int N, typename Levels>
+inline void CEngineMORVVoiceLoop::sourceRowsBlock(CEngineMORV& s, const int (&v)[N], const Inputs& in,
+                                                  float* const (&mixed)[N], PinkLanes (&pink)[N], Levels& levels,
+                                                  KeptSlots<N>& kept) {
+    float rows[N][kSourceRows][kFrames + 1];
+    for (int g = 0; g < N; ++g)
+        for (int r = 0; r < kSourceRows; ++r) rows[g][r][0] = morv::slotAt(s.vii[v[g]], kRowSlot[r]);
+
+    // The noise first: it reads nothing.
+    if constexpr (N == 2) {
+        NoisePair noise(s, v, pink);
+        NoisePair::Sample x{};
+        for (int i = 1; i <= kFrames; ++i) {
+            x = noise.next(true);
+            for (int g = 0; g < 2; ++g) {
+                rows[g][kRowNoise][i] = x.noise[g];
+                rows[g][kRowPink][i] = x.pink[g];
+                rows[g][kRowZero][i] = x.zero[g];
+            }
+        }
+        noise.keep(s, v, pink);
+        for (int g = 0; g < 2; ++g) {
+            sVoiceII& w = s.vii[v[g]];
+            w.cZERO_OUT = x.zero[g];
+            w.cAC_NOISE = x.blocker[g];
+            w.cNOISE_OUT = x.noise[g];
+            w.cPINKNOISE_OUT = x.pink[g];
+        }
+    } else {
+        for (int g = 0; g < N; ++g) {
+            const sVoiceII& w = s.vii[v[g]];
+            for (int i = 1; i <= kFrames; ++i) {
+                noise(s, v[g], true, pink[g]);
+                rows[g][kRowNoise][i] = w.cNOISE_OUT;
+                rows[g][kRowPink][i] = w.cPINKNOISE_OUT;
+                rows[g][kRowZero][i] = w.cZERO_OUT;
+            }
+        }
+    }
+
+    for (int g = 0; g < N; ++g) {
+        sVoiceII& w = s.vii[v[g]];
+        float (&row)[kSourceRows][kFrames + 1] = rows[g];
+        // What reader r reads at sample i + 1, at [i].
+        float held[Inputs::kSourceReaders][kFrames];
+        const auto reader = [&](int r, int slot) -> const float* {
+            if (in.sourceRow[r] == kRowHeld) {
+                std::fill(held[r], held[r] + kFrames, morv::voice::input(w, slot));
+                return held[r];
+            }
+            return &row[in.sourceRow[r]][in.sourceRowLate[r] ? 0 : 1];
+        };
+        const auto unchanged = [](float (&r)[kFrames + 1]) { std::fill(r + 1, r + kFrames + 1, r[0]); };
+
+        float outputs[8];
+        subHarmonicOutputs(w, outputs);
+        subRow(w, outputs, row[kRowSub]);
+        w.cTR808_OUT = row[kRowSub][kFrames];
+
+        if (const float* table = w.cOSC1_WT) {
+            int32_t inc = w.cOSC1_FRQ_II;
+            const int32_t incD = w.cOSC1_FRQ_D;
+            uint32_t phase = static_cast<uint32_t>(w.cOSC1_PHASE);
+            for (int i = 1; i <= kFrames; ++i) {
+                inc = morv::voice::addWrap(inc, incD);
+                const uint32_t n = (phase + static_cast<uint32_t>(inc)) & morv::voice::kPhaseMask;
+                // Restarts the slaves that are synced (none among oscillators 2 and 3 here).
+                if (n < phase) s._syncSlaves(v[g], n, inc);
+                phase = n;
+                row[kRowOsc1][i] = -morv::voice::readTable(table, n);
+            }
+            w.cOSC1_FRQ_II = inc;
+            w.cOSC1_PHASE = static_cast<int32_t>(phase);
+            w.cOSC1_OUT = row[kRowOsc1][kFrames];
+        } else {
+            unchanged(row[kRowOsc1]);
+        }
+
+        const auto tableOsc = [&](const float* table, bool fm, int r, int slot, int32_t& frq, int32_t frqD,
+                                  int32_t& phase, float& fma, float fmaD, float& out, float (&to)[kFrames + 1]) {
+            if (!table) {
+                unchanged(to);
+                return;
+            }
+            if (fm)
+                tableOscRow<true>(table, frq, frqD, phase, fma, fmaD, reader(r, slot), to);
+            else
+                tableOscRow<false>(table, frq, frqD, phase, fma, fmaD, nullptr, to);
+            out = to[kFrames];
+        };
+        tableOsc(w.cOSC2_WT, in.osc2Modulated, 0, in.osc2Fm, w.cOSC2_FRQ_II, w.cOSC2_FRQ_D, w.cOSC2_PHASE,
+                 w.cOSC2_FMA_II, w.cOSC2_FMA_D, w.cOSC2_OUT, row[kRowOsc2]);
+        tableOsc(w.cOSC3_WT, in.osc3Modulated, 1, in.osc3Fm, w.cOSC3_FRQ_II, w.cOSC3_FRQ_D, w.cOSC3_PHASE,
+                 w.cOSC3_FMA_II, w.cOSC3_FMA_D, w.cOSC3_OUT, row[kRowOsc3]);
+
+        // The mixer, its levels stepped before each sample's sums as the sample steps them.
+        const float* const x[5] = {reader(2, in.mix[0]), reader(3, in.mix[1]), reader(4, in.mix[2]),
+                                   reader(5, in.mix[3]), reader(6, in.mix[4])};
+        float level[5], step[5];
+        levels.mixRamp(s, v[g], g, level, step);
+        // Named, not an array: the loop then keeps them in registers.
+        float l1 = level[0], l2 = level[1], l3 = level[2], l4 = level[3], l5 = level[4];
+        const float d1 = step[0], d2 = step[1], d3 = step[2], d4 = step[3], d5 = step[4];
+        MixSums sums{w.cMIX13_OUT, w.cMIX45_OUT, w.cMIX_OUT};
+        float* const out = mixed[g];
+        for (int i = 0; i < kFrames; ++i) {
+            l1 += d1;
+            l2 += d2;
+            l3 += d3;
+            l4 += d4;
+            l5 += d5;
+            morv::voice::mixSumsAt(sums, {{l1, l2, l3, l4, l5}}, {x[0][i], x[1][i], x[2][i], x[3][i], x[4][i]});
+            out[i] = sums.cMIX_OUT;
+            kept.dither[i][g] = row[kRowZero][i + 1];
+        }
+        const float stepped[5] = {l1, l2, l3, l4, l5};
+        levels.keepMixRamp(s, v[g], g, stepped);
+        w.cMIX13_OUT = sums.cMIX13_OUT;
+        w.cMIX45_OUT = sums.cMIX45_OUT;
+        w.cMIX_OUT = sums.cMIX_OUT;
+    }
+}
