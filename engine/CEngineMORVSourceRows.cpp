@@ -99,8 +99,7 @@ bool CEngineMORVVoiceLoop::sourcesInRows(const sPart& part, Inputs& in) {
                                                in.mix[2], in.mix[3], in.mix[4]};
     const bool reads[Inputs::kSourceReaders] = {in.osc2Modulated, in.osc3Modulated, true, true, true, true, true};
     for (int r = 0; r < Inputs::kSourceReaders; ++r) {
-        in.sourceRow[r] = kRowHeld;
-        in.sourceRowLate[r] = false;
+        in.sourceAt[r] = kRowHeld;
         if (!reads[r]) continue;
         const int slot = slots[r];
         // The mixer's own outputs and the modulation sources step with the sources; the split
@@ -114,8 +113,8 @@ bool CEngineMORVVoiceLoop::sourcesInRows(const sPart& part, Inputs& in) {
         const int source = static_cast<int>(row - kRowSlot);
         // A row is there when the reader runs only if its module runs first in the block.
         if (kRowModule[source].inBlock >= kReaderModule[r].inBlock) return false;
-        in.sourceRow[r] = static_cast<int8_t>(source);
-        in.sourceRowLate[r] = kRowModule[source].inSample > kReaderModule[r].inSample;
+        const bool late = kRowModule[source].inSample > kReaderModule[r].inSample;
+        in.sourceAt[r] = static_cast<int16_t>(source * (kFrames + 1) + (late ? 0 : 1));
     }
     return true;
 }
@@ -134,6 +133,7 @@ inline void CEngineMORVVoiceLoop::sourceRowsBlock(CEngineMORV& s, const int (&v)
         NoisePair::Sample x{};
         for (int i = 1; i <= kFrames; ++i) {
             x = noise.next(true);
+            _mm_storel_pi(reinterpret_cast<__m64*>(kept.dither[i - 1]), x.zero);
             for (int g = 0; g < 2; ++g) {
                 rows[g][kRowNoise][i] = x.noise[g];
                 rows[g][kRowPink][i] = x.pink[g];
@@ -156,6 +156,7 @@ inline void CEngineMORVVoiceLoop::sourceRowsBlock(CEngineMORV& s, const int (&v)
                 rows[g][kRowNoise][i] = w.cNOISE_OUT;
                 rows[g][kRowPink][i] = w.cPINKNOISE_OUT;
                 rows[g][kRowZero][i] = w.cZERO_OUT;
+                kept.dither[i - 1][g] = w.cZERO_OUT;
             }
         }
     }
@@ -166,11 +167,11 @@ inline void CEngineMORVVoiceLoop::sourceRowsBlock(CEngineMORV& s, const int (&v)
         // What reader r reads at sample i + 1, at [i].
         float held[Inputs::kSourceReaders][kFrames];
         const auto reader = [&](int r, int slot) -> const float* {
-            if (in.sourceRow[r] == kRowHeld) {
+            if (in.sourceAt[r] == kRowHeld) {
                 std::fill(held[r], held[r] + kFrames, morv::voice::input(w, slot));
                 return held[r];
             }
-            return &row[in.sourceRow[r]][in.sourceRowLate[r] ? 0 : 1];
+            return &row[0][0] + in.sourceAt[r];
         };
         const auto unchanged = [](float (&r)[kFrames + 1]) { std::fill(r + 1, r + kFrames + 1, r[0]); };
 
@@ -233,7 +234,6 @@ inline void CEngineMORVVoiceLoop::sourceRowsBlock(CEngineMORV& s, const int (&v)
             l5 += d5;
             morv::voice::mixSumsAt(sums, {{l1, l2, l3, l4, l5}}, {x[0][i], x[1][i], x[2][i], x[3][i], x[4][i]});
             out[i] = sums.cMIX_OUT;
-            kept.dither[i][g] = row[kRowZero][i + 1];
         }
         const float stepped[5] = {l1, l2, l3, l4, l5};
         levels.keepMixRamp(s, v[g], g, stepped);

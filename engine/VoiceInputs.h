@@ -91,12 +91,12 @@ struct Inputs {
     // Whether a split block of the default sound's modules may run its sources module by
     // module over the block (noise, sub-harmonic, oscillators 1-3, mixer), each from rows of
     // what the ones before it wrote; and for oscillator 2's and 3's FM inputs and the mixer's
-    // five, which row each reads (a SourceRow; a held slot reads the record) and whether the
-    // sample before (a source that steps after the reader).
+    // five, where in a voice's rows each reads its first sample: in the row of the source it
+    // hears, the sample before where that source steps after the reader (-1: a held slot, read
+    // from the record).
     static constexpr int kSourceReaders = 7;
     bool sourcesInRows = false;
-    int8_t sourceRow[kSourceReaders] = {};
-    bool sourceRowLate[kSourceReaders] = {};
+    int16_t sourceAt[kSourceReaders] = {};
 
     static Inputs of(const sPart& part) {
         const int uses = usesOf(part);
