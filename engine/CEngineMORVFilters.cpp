@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kScopeFilter1 = 9;
 constexpr int kScopeFormant = 12;
 constexpr int kScopeFilter2 = 13;
 constexpr int kScopeTerrain = 18;

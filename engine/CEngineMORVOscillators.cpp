@@ -32,7 +32,6 @@ using morv::voice::loadPair;
 using morv::voice::readTable;
 
 constexpr uint32_t kSlaveHalfCycle = 0x1000001;
-constexpr int kScopeMix = 7;
 constexpr int kScopeMultiOsc = 16;
 constexpr int kScopeWT1 = 24;
 constexpr uint32_t kAllPartials = 0x3F;

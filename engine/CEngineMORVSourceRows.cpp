@@ -184,17 +184,22 @@ inline void CEngineMORVVoiceLoop::sourceRowsBlock(CEngineMORV& s, const int (&v)
             int32_t inc = w.cOSC1_FRQ_II;
             const int32_t incD = w.cOSC1_FRQ_D;
             uint32_t phase = static_cast<uint32_t>(w.cOSC1_PHASE);
+            uint32_t wraps = 0;
             for (int i = 1; i <= kFrames; ++i) {
                 inc = morv::voice::addWrap(inc, incD);
                 const uint32_t n = (phase + static_cast<uint32_t>(inc)) & morv::voice::kPhaseMask;
                 // Restarts the slaves that are synced (none among oscillators 2 and 3 here).
-                if (n < phase) s._syncSlaves(v[g], n, inc);
+                if (n < phase) {
+                    s._syncSlaves(v[g], n, inc);
+                    wraps |= 1u << (i - 1);
+                }
                 phase = n;
                 row[kRowOsc1][i] = -morv::voice::readTable(table, n);
             }
             w.cOSC1_FRQ_II = inc;
             w.cOSC1_PHASE = static_cast<int32_t>(phase);
             w.cOSC1_OUT = row[kRowOsc1][kFrames];
+            if (g == 0) kept.osc1Wraps = wraps;
         } else {
             unchanged(row[kRowOsc1]);
         }

@@ -73,7 +73,9 @@ inline void leaveWideLanes(bool wide) {
                      "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
     }
 }
-// Oscilloscope slots of the edited part's output.
+// Oscilloscope slots of the mixer, filter 1 and the edited part's output.
+constexpr int kScopeMix = 7;
+constexpr int kScopeFilter1 = 9;
 constexpr int kScopeOutL = 22;
 constexpr int kScopeOutR = 23;
 
@@ -202,7 +204,7 @@ struct CEngineMORVVoiceLoop {
     // limitsFilter1Block): `restore(j)` puts back the sources' slots of sample j.
     template <int N, int32_t Off, bool kFour, typename Restore, typename Levels>
     static void ladderBlock(CEngineMORV& s, const int (&v)[N], int k, int modules, const Inputs& inputs,
-                            float* const (&mixed)[N], const float (&dither)[kFrames][2],
+                            float* const (&mixed)[N], const float (&dither)[kFrames][2], uint32_t osc1Wraps,
                             const Restore& restore, Levels& levels);
     // The DC blocker and the amplifier fed sample by sample by the ladder's loop (see
     // ampFollowsLadder).
@@ -604,8 +606,10 @@ inline void CEngineMORVVoiceLoop::aloneBody(CEngineMORV& s, int v, int from, int
     const int k = s.vi[v].cTIMBRE & 3;
     RecordLevels levels;
     // A voice the scope does not follow when its block starts is not followed within it (only
-    // the followed voice's frame advance hands the scope on).
-    if (from == 1 && v != s.m_iLastVoice && splitting(s, {v}, in)) {
+    // the followed voice's frame advance hands the scope on). The followed voice splits where
+    // its taps can follow the ladder's block (see ladderBlock).
+    const bool tapsAfterLadder = in.sourcesInRows && in.limitsFilter1Block;
+    if (from == 1 && (v != s.m_iLastVoice || tapsAfterLadder) && splitting(s, {v}, in)) {
         renderSplit(s, {v}, k, flags, in, {mixed}, pink, levels);
         rendered = kFrames;
     }
@@ -732,6 +736,9 @@ struct CEngineMORVVoiceLoop::KeptSlots {
     // The empty input's dither, [sample][voice].
     float dither[kFrames][2];
     float carried[Inputs::kMostCarried][N][kFrames];
+    // Bit i: the first voice's oscillator 1 restarted at sample i + 1 (where the sources run in
+    // rows), which marks the scope's frames.
+    uint32_t osc1Wraps = 0;
 
     // The sources' slots of sample j as they stood when its outputs ran.
     void restore(CEngineMORV& s, const int (&v)[N], const Inputs& inputs, float* const (&mixed)[N], int count,
@@ -819,9 +826,9 @@ inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, const int (&v)[N], 
     const auto restore = [&](int j) { kept.restore(s, v, inputs, mixed, carriedCount, j); };
     if ((Off & kMuteFilter1) == 0 && !(modules & kMuteFilter1) && inputs.limitsFilter1Block) {
         if (inputs.filter1FourStages)
-            ladderBlock<N, Off, true>(s, v, k, modules, inputs, mixed, dither, restore, levels);
+            ladderBlock<N, Off, true>(s, v, k, modules, inputs, mixed, dither, kept.osc1Wraps, restore, levels);
         else
-            ladderBlock<N, Off, false>(s, v, k, modules, inputs, mixed, dither, restore, levels);
+            ladderBlock<N, Off, false>(s, v, k, modules, inputs, mixed, dither, kept.osc1Wraps, restore, levels);
         return;
     }
     if constexpr ((Off & kMuteShaper) == 0) {
@@ -859,8 +866,8 @@ inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, const int (&v)[N], 
 template <int N, int32_t Off, bool kFour, typename Restore, typename Levels>
 inline void CEngineMORVVoiceLoop::ladderBlock(CEngineMORV& s, const int (&v)[N], int k, int modules,
                                               const Inputs& inputs, float* const (&mixed)[N],
-                                              const float (&dither)[kFrames][2], const Restore& restore,
-                                              Levels& levels) {
+                                              const float (&dither)[kFrames][2], uint32_t osc1Wraps,
+                                              const Restore& restore, Levels& levels) {
     // The ladder's input over the block: the mixer's output as it is, another slot as it stood.
     float input[N][kFrames];
     const float* in[N];
@@ -871,7 +878,10 @@ inline void CEngineMORVVoiceLoop::ladderBlock(CEngineMORV& s, const int (&v)[N],
             for (int g = 0; g < N; ++g) input[g][j - 1] = morv::voice::input(s.vii[v[g]], inputs.filter1);
         }
     }
-    if (inputs.ampFollowsLadder && (modules & kMuteFilter2) && (modules & kMuteFormant)) {
+    // A voice alone that the scope follows (its sources in rows): the scope's time base and
+    // taps sample by sample after the ladder, as the sample-by-sample loop runs them.
+    bool followed = N == 1 && v[0] == s.m_iLastVoice;
+    if (!followed && inputs.ampFollowsLadder && (modules & kMuteFilter2) && (modules & kMuteFormant)) {
         AmpLanes<N> amp(s, v, k, dither, levels);
         s._filter1Ladders<kFour, N>(v, in, amp);
         amp.keep(s, v, levels);
@@ -887,7 +897,17 @@ inline void CEngineMORVVoiceLoop::ladderBlock(CEngineMORV& s, const int (&v)[N],
     for (int j = 1; j <= kFrames; ++j) {
         restore(j);
         for (int g = 0; g < N; ++g) s.vii[v[g]].cFLT_OUT = filtered[g][j - 1];
-        runOutputs<N, Off | kMuteFilter1>(s, v, j, k, modules, &inputs, false, levels);
+        if (followed) {
+            s._scopeTimeBase();
+            if ((osc1Wraps >> (j - 1)) & 1) s.oscSync = true;
+            s._scopeCapture(kScopeMix, mixed[0][j - 1]);
+            s._scopeCapture(kScopeFilter1, filtered[0][j - 1]);
+        }
+        runOutputs<N, Off | kMuteFilter1>(s, v, j, k, modules, &inputs, followed, levels);
+        if (followed && s.nextBucket) {
+            s._scopeFrameAdvance();
+            followed = v[0] == s.m_iLastVoice;
+        }
     }
 }
 

@@ -238,9 +238,25 @@ void route(CEngineMORV& s, const Routing& r) {
     }
 }
 
+// The oscilloscope as a block leaves it: its frames, where it stands in them and the voice it
+// follows, folded into one word.
+uint64_t scopeHash(const CEngineMORV& s) {
+    uint64_t hash = 1469598103934665603ull;
+    const auto fold = [&hash](const void* data, size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    };
+    fold(s.moduleOutBuffer, sizeof s.moduleOutBuffer);
+    fold(s.moduleOutBucket, sizeof s.moduleOutBucket);
+    const int state[] = {s.m_iLastVoice, s.readBufferNo, s.moduleOutBufferTick, s.moduleOutTick, s.totalRetraceTicks};
+    fold(state, sizeof state);
+    return hash;
+}
+
 // A chord held with notes started and released over it, so that voices start, release and fall
-// silent (the split waits for a voice whose mute count could end it within the block).
-std::vector<float> render(const Routing& r, bool split, bool& splits) {
+// silent (the split waits for a voice whose mute count could end it within the block). The
+// scope's state after each block into `scope`.
+std::vector<float> render(const Routing& r, bool split, bool& splits, std::vector<uint64_t>& scope) {
     std::srand(1234);  // the notes' random starts
     auto engine = std::make_unique<CEngine>();
     CEngineMORV& s = engine->m_MORV;
@@ -267,16 +283,20 @@ std::vector<float> render(const Routing& r, bool split, bool& splits) {
                  s.sourcesInRows(0) == r.sourceRows;
         out.insert(out.end(), left, left + kBlockFrames);
         out.insert(out.end(), right, right + kBlockFrames);
+        scope.push_back(scopeHash(s));
     }
     return out;
 }
 
-TEST(VoiceSplitBlock, EveryModuleSplitsWhereTheRoutingAllowsAndSoundsTheSame) {
+TEST(VoiceSplitBlock, EveryModuleSplitsWhereTheRoutingAllowsAndSoundsAndShowsTheSame) {
     for (const Routing& r : kRoutings) {
         SCOPED_TRACE(r.name);
         bool splitsAsExpected = false;
-        const std::vector<float> reference = render(r, false, splitsAsExpected);
-        const std::vector<float> split = render(r, true, splitsAsExpected);
+        std::vector<uint64_t> referenceScope, splitScope;
+        const std::vector<float> reference = render(r, false, splitsAsExpected, referenceScope);
+        const std::vector<float> split = render(r, true, splitsAsExpected, splitScope);
+        // The voice the scope follows taps its modules as sample by sample.
+        EXPECT_EQ(referenceScope, splitScope);
         EXPECT_TRUE(splitsAsExpected)
             << "expected to split: " << r.splits << ", the ladder over the block: " << r.laddersBlock
             << ", the amplifier in its loop: " << r.ampInLadder << ", the shapers side by side: " << r.shaperLanes
