@@ -31,9 +31,31 @@ constexpr RowModule kRowModule[kSourceRows] = {{1, 2}, {2, 3}, {3, 4}, {4, 1}, {
 constexpr RowModule kReaderModule[morv::voice::Inputs::kSourceReaders] = {{2, 3}, {3, 4}, {6, 5}, {6, 5},
                                                                            {6, 5}, {6, 5}, {6, 5}};
 
+// How oscillator 2 or 3 hears its FM input over a block: not at all, through its depth, or with
+// a depth too small to move the read (the depth still steps, as sample by sample).
+enum class Fm { kOff, kOn, kStill };
+
+// Whether no sample's phase offset, depth times input truncated, can be other than 0: each depth
+// at most kStillDepth and each input at most kStillInput in size make every product at most 0.5.
+// The depths over the block, fma plus up to 32 steps of fmaD each rounded, stay within
+// (|fma| + 32 |fmaD|) (1 + 2^-24)^32, which the 1.001 covers. A NaN or an infinity fails a
+// comparison (an infinite input moves the read).
+constexpr float kStillInput = 1024.0f;
+constexpr float kStillDepth = 0.5f / kStillInput;
+inline bool fmStill(float fma, float fmaD, const float* fm) {
+    if (!((std::fabs(fma) + 32.0f * std::fabs(fmaD)) * 1.001f <= kStillDepth)) return false;
+    // Four inputs at a time (their sizes: the sign bit cleared).
+    const __m128 size = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 most = _mm_set1_ps(kStillInput);
+    __m128 within = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    for (int i = 0; i < kFrames; i += 4)
+        within = _mm_and_ps(within, _mm_cmple_ps(_mm_and_ps(_mm_loadu_ps(fm + i), size), most));
+    return _mm_movemask_ps(within) == 0xF;
+}
+
 // Oscillator 2 or 3 over the block into `row`, its phase moved by fm[i] * depth at sample i
-// when FM.
-template <bool FM>
+// where the FM is on.
+template <Fm Mode>
 inline void tableOscRow(const float* table, int32_t& frq, int32_t frqD, int32_t& phase, float& fma, float fmaD,
                         const float* fm, float (&row)[kFrames + 1]) {
     using morv::voice::addWrap;
@@ -46,10 +68,8 @@ inline void tableOscRow(const float* table, int32_t& frq, int32_t frqD, int32_t&
         f = addWrap(f, frqD);
         p = (static_cast<uint32_t>(f) + p) & kPhaseMask;
         uint32_t r = p;
-        if constexpr (FM) {
-            r = (p + fmOffset(depth, fm[i])) & kPhaseMask;
-            depth += fmaD;
-        }
+        if constexpr (Mode == Fm::kOn) r = (p + fmOffset(depth, fm[i])) & kPhaseMask;
+        if constexpr (Mode != Fm::kOff) depth += fmaD;
         row[i + 1] = -morv::voice::readTable(table, r);
     }
     frq = f;
@@ -210,10 +230,13 @@ inline void CEngineMORVVoiceLoop::sourceRowsBlock(CEngineMORV& s, const int (&v)
                 unchanged(to);
                 return;
             }
-            if (fm)
-                tableOscRow<true>(table, frq, frqD, phase, fma, fmaD, reader(r, slot), to);
+            const float* const input = fm ? reader(r, slot) : nullptr;
+            if (!fm)
+                tableOscRow<Fm::kOff>(table, frq, frqD, phase, fma, fmaD, nullptr, to);
+            else if (fmStill(fma, fmaD, input))
+                tableOscRow<Fm::kStill>(table, frq, frqD, phase, fma, fmaD, nullptr, to);
             else
-                tableOscRow<false>(table, frq, frqD, phase, fma, fmaD, nullptr, to);
+                tableOscRow<Fm::kOn>(table, frq, frqD, phase, fma, fmaD, input, to);
             out = to[kFrames];
         };
         tableOsc(w.cOSC2_WT, in.osc2Modulated, 0, in.osc2Fm, w.cOSC2_FRQ_II, w.cOSC2_FRQ_D, w.cOSC2_PHASE,

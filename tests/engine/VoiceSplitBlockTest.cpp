@@ -210,6 +210,8 @@ const Routing kRoutings[] = {
     // The default sound's sources module by module, and where they cannot be.
     {"the default sound's sources, every one heard", {}, true, kDefaultMuted, true, 0, true, kEverySourceHeard,
      false, false, false, false, false, true},
+    {"the default sound as it is: its FM too slight to move a read", {}, true, kDefaultMuted, true, 0, true, {},
+     false, false, false, false, false, true},
     {"oscillator 2 modulated by the noise, 3 by the sub-harmonic (the sample before), the mixer hears the dither",
      {{&P::cOSC2_FM_INP, VII::cNOISE_OUT}, {&P::cOSC3_FM_INP, VII::cTR808_OUT}, {&P::cMIX_1_INP, VII::cZERO_OUT}},
      true, kDefaultMuted, true, 0, true, kEverySourceHeard, false, false, false, false, false, true},
