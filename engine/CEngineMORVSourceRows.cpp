@@ -219,7 +219,7 @@ inline void CEngineMORVVoiceLoop::sourceRowsBlock(CEngineMORV& s, const int (&v)
             w.cOSC1_FRQ_II = inc;
             w.cOSC1_PHASE = static_cast<int32_t>(phase);
             w.cOSC1_OUT = row[kRowOsc1][kFrames];
-            if (g == 0) kept.osc1Wraps = wraps;
+            kept.osc1Wraps[g] = wraps;
         } else {
             unchanged(row[kRowOsc1]);
         }

@@ -163,7 +163,7 @@ struct CEngineMORVVoiceLoop {
                            Levels& levels, bool envelopes);
     template <int N, int32_t Off = 0, typename Levels>
     static void runOutputs(CEngineMORV& s, const int (&v)[N], int j, int k, int flags, const Inputs* in,
-                           bool followed, Levels& levels);
+                           bool followed, Levels& levels, int followedLane = 0);
     // Whether the part's voices may run the sources over the whole block before the outputs
     // (see splitBlock), and the slots carried across: set in the block's inputs when the block
     // begins.
@@ -204,8 +204,8 @@ struct CEngineMORVVoiceLoop {
     // limitsFilter1Block): `restore(j)` puts back the sources' slots of sample j.
     template <int N, int32_t Off, bool kFour, typename Restore, typename Levels>
     static void ladderBlock(CEngineMORV& s, const int (&v)[N], int k, int modules, const Inputs& inputs,
-                            float* const (&mixed)[N], const float (&dither)[kFrames][2], uint32_t osc1Wraps,
-                            const Restore& restore, Levels& levels);
+                            float* const (&mixed)[N], const float (&dither)[kFrames][2],
+                            const uint32_t (&osc1Wraps)[N], const Restore& restore, Levels& levels);
     // The DC blocker and the amplifier fed sample by sample by the ladder's loop (see
     // ampFollowsLadder).
     template <int N>
@@ -558,13 +558,17 @@ inline void CEngineMORVVoiceLoop::beforeRing(CEngineMORV& s, const int (&v)[N], 
 
 template <int N, int32_t Off, typename Levels>
 inline void CEngineMORVVoiceLoop::runOutputs(CEngineMORV& s, const int (&v)[N], int j, int k, int flags,
-                                             const Inputs* in, bool followed, Levels& levels) {
+                                             const Inputs* in, bool followed, Levels& levels, int followedLane) {
     const auto on = [flags](int32_t module) { return (Off & module) == 0 && !(flags & module); };
     levels.advanceAmp();
     if (on(kMuteShaper)) MORV_EACH_VOICE s._SHAPER(v[g], in);
     if (on(kMuteWaveguide)) MORV_EACH_VOICE s._WGMorv3(v[g], in);
-    if (on(kMuteFilter1)) MORV_EACH_VOICE N == 1 ? s._FILTER1(v[g], in) : s._FILTER1(v[g], *in, k, followed);
-    if (on(kMuteFilter2)) MORV_EACH_VOICE N == 1 ? s._FILTER2(v[g], in) : s._FILTER2(v[g], *in, k, followed);
+    // Only voice `followedLane` taps the scope, and only when `followed`.
+    const auto tapped = [followed, followedLane](int g) { return followed && g == followedLane; };
+    if (on(kMuteFilter1))
+        MORV_EACH_VOICE N == 1 ? s._FILTER1(v[g], in) : s._FILTER1(v[g], *in, k, tapped(g));
+    if (on(kMuteFilter2))
+        MORV_EACH_VOICE N == 1 ? s._FILTER2(v[g], in) : s._FILTER2(v[g], *in, k, tapped(g));
     MORV_EACH_VOICE {
         sVoiceII& w = s.vii[v[g]];
         w.cFLT12_OUT = w.cFLT_OUT + w.cFLT2_OUT;
@@ -579,7 +583,7 @@ inline void CEngineMORVVoiceLoop::runOutputs(CEngineMORV& s, const int (&v)[N], 
         w.cAC_Z1 = z;
         morv::setSlotAt(w, in->ampWrite, x - z);
     }
-    MORV_EACH_VOICE amp(s, v[g], j, k, *in, followed, levels.amp(s, v[g], g));
+    MORV_EACH_VOICE amp(s, v[g], j, k, *in, tapped(g), levels.amp(s, v[g], g));
 #undef MORV_EACH_VOICE
 }
 
@@ -660,12 +664,19 @@ void CEngineMORVVoiceLoop::tiltTwoAfter(CEngineMORV& s, int a, int b, const floa
 }
 
 // The same part, so that one set of module flags and inputs serves both, with few enough
-// modules on; neither followed by the scope, whose time base and frame advance belong to one
-// voice at a time (and may hand the scope to a later voice mid-block).
+// modules on. The scope's time base and frame advance belong to one voice at a time (and may
+// hand the scope to a later voice mid-block): where one of the two is followed, the pair runs
+// only where its taps follow the ladder's block sample by sample.
 bool CEngineMORVVoiceLoop::sideBySide(const CEngineMORV& s, int a, int b) {
     const int k = s.vi[a].cTIMBRE & 3;
-    return s.m_block.inputs[k].sideBySide && (s.vi[b].cTIMBRE & 3) == k && a != s.m_iLastVoice &&
-           b != s.m_iLastVoice;
+    const Inputs& in = s.m_block.inputs[k];
+    if (!in.sideBySide || (s.vi[b].cTIMBRE & 3) != k) return false;
+    if (a != s.m_iLastVoice && b != s.m_iLastVoice) return true;
+    // The followed voice too where its block splits with its taps after the ladder (see
+    // ladderBlock), unless the scope could pass to the other voice within the block, which
+    // would then be followed from its first sample, as it is rendered after.
+    const int other = a == s.m_iLastVoice ? b : a;
+    return in.sourcesInRows && in.limitsFilter1Block && other != s.m_iNewVoice && splitting(s, {a, b}, in);
 }
 
 // Worked out once per part and block rather than for every pair: without the processor's own
@@ -736,9 +747,9 @@ struct CEngineMORVVoiceLoop::KeptSlots {
     // The empty input's dither, [sample][voice].
     float dither[kFrames][2];
     float carried[Inputs::kMostCarried][N][kFrames];
-    // Bit i: the first voice's oscillator 1 restarted at sample i + 1 (where the sources run in
-    // rows), which marks the scope's frames.
-    uint32_t osc1Wraps = 0;
+    // Bit i: voice g's oscillator 1 restarted at sample i + 1 (where the sources run in rows),
+    // which marks the scope's frames.
+    uint32_t osc1Wraps[N] = {};
 
     // The sources' slots of sample j as they stood when its outputs ran.
     void restore(CEngineMORV& s, const int (&v)[N], const Inputs& inputs, float* const (&mixed)[N], int count,
@@ -866,8 +877,9 @@ inline void CEngineMORVVoiceLoop::splitBlock(CEngineMORV& s, const int (&v)[N], 
 template <int N, int32_t Off, bool kFour, typename Restore, typename Levels>
 inline void CEngineMORVVoiceLoop::ladderBlock(CEngineMORV& s, const int (&v)[N], int k, int modules,
                                               const Inputs& inputs, float* const (&mixed)[N],
-                                              const float (&dither)[kFrames][2], uint32_t osc1Wraps,
-                                              const Restore& restore, Levels& levels) {
+                                              const float (&dither)[kFrames][2],
+                                              const uint32_t (&osc1Wraps)[N], const Restore& restore,
+                                              Levels& levels) {
     // The ladder's input over the block: the mixer's output as it is, another slot as it stood.
     float input[N][kFrames];
     const float* in[N];
@@ -878,9 +890,11 @@ inline void CEngineMORVVoiceLoop::ladderBlock(CEngineMORV& s, const int (&v)[N],
             for (int g = 0; g < N; ++g) input[g][j - 1] = morv::voice::input(s.vii[v[g]], inputs.filter1);
         }
     }
-    // A voice alone that the scope follows (its sources in rows): the scope's time base and
-    // taps sample by sample after the ladder, as the sample-by-sample loop runs them.
-    bool followed = N == 1 && v[0] == s.m_iLastVoice;
+    // A voice that the scope follows (its sources in rows, see sideBySide): the scope's time
+    // base and its taps sample by sample after the ladder, as the sample-by-sample loop runs them.
+    int lane = 0;
+    while (lane < N && v[lane] != s.m_iLastVoice) ++lane;
+    bool followed = lane < N;
     if (!followed && inputs.ampFollowsLadder && (modules & kMuteFilter2) && (modules & kMuteFormant)) {
         AmpLanes<N> amp(s, v, k, dither, levels);
         s._filter1Ladders<kFour, N>(v, in, amp);
@@ -899,14 +913,14 @@ inline void CEngineMORVVoiceLoop::ladderBlock(CEngineMORV& s, const int (&v)[N],
         for (int g = 0; g < N; ++g) s.vii[v[g]].cFLT_OUT = filtered[g][j - 1];
         if (followed) {
             s._scopeTimeBase();
-            if ((osc1Wraps >> (j - 1)) & 1) s.oscSync = true;
-            s._scopeCapture(kScopeMix, mixed[0][j - 1]);
-            s._scopeCapture(kScopeFilter1, filtered[0][j - 1]);
+            if ((osc1Wraps[lane] >> (j - 1)) & 1) s.oscSync = true;
+            s._scopeCapture(kScopeMix, mixed[lane][j - 1]);
+            s._scopeCapture(kScopeFilter1, filtered[lane][j - 1]);
         }
-        runOutputs<N, Off | kMuteFilter1>(s, v, j, k, modules, &inputs, followed, levels);
+        runOutputs<N, Off | kMuteFilter1>(s, v, j, k, modules, &inputs, followed, levels, followed ? lane : 0);
         if (followed && s.nextBucket) {
             s._scopeFrameAdvance();
-            followed = v[0] == s.m_iLastVoice;
+            followed = v[lane] == s.m_iLastVoice;
         }
     }
 }
