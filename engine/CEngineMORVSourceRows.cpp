@@ -122,8 +122,9 @@ bool CEngineMORVVoiceLoop::sourcesInRows(const sPart& part, Inputs& in) {
         in.sourceAt[r] = kRowHeld;
         if (!reads[r]) continue;
         const int slot = slots[r];
-        // The mixer's own outputs and the modulation sources step with the sources; the split
-        // block lets the sources read nothing else but the outputs of modules that are off.
+        // The mixer's own outputs and the modulation sources change within the block and have
+        // no row; any other slot the split block lets a source read has a row below or is the
+        // output of a module that is off (held).
         if (slot == VII::cMIX_OUT || slot == VII::cMIX13_OUT || slot == VII::cMIX45_OUT ||
             slot == VII::cMIX_OUT_LP || slot == VII::cMIX_OUT_HP ||
             (Inputs::kSlotUses[slot] & Inputs::kSlotModulation))
