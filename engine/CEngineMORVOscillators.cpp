@@ -225,28 +225,51 @@ struct SubHighs {
     __m128 first, last;
 };
 
-inline SubHighs stepSubCounters(sVoiceII& w) {
-    // Six square counters: each is high while above its threshold and restarts after its period.
-    // Counters 5-6 are read four wide (a full read folds into the operation that uses it, two
-    // lanes take a load of their own): their upper two lanes take in the next row's first two
-    // fields (after the highs, the offset and a spare field), stepped along and never stored.
-    unsigned char* const row = reinterpret_cast<unsigned char*>(&w) + VII::cTR808_1 * sizeof(float);
-    float* const counters = reinterpret_cast<float*>(row);
-    const float* const periods = counters + 6;
-    const float* const highs = counters + 12;
-    const __m128 one = _mm_set1_ps(1.0f);
+// Six square counters: each is high while above its threshold and restarts after its period;
+// their counts, periods and thresholds as lanes (counters 1-4, then 5-6), for one step or for a
+// block of them. Counters 5-6 are read four wide (a full read folds into the operation that uses
+// it, two lanes take a load of their own): their upper two lanes take in the next row's first two
+// fields (after the highs, the offset and a spare field), stepped along and never stored.
+struct SubCounters {
+    explicit SubCounters(sVoiceII& w) : SubCounters(rowOf(w)) {}
+    explicit SubCounters(const float* row)
+        : c14(_mm_loadu_ps(row)),
+          c56(_mm_loadu_ps(row + 4)),
+          p14(_mm_loadu_ps(row + 6)),
+          p56(_mm_loadu_ps(row + 10)),
+          h14(_mm_loadu_ps(row + 12)),
+          h56(_mm_loadu_ps(row + 16)) {}
+    // The counters' row in the record (the periods and the highs follow it).
+    static float* rowOf(sVoiceII& w) {
+        return reinterpret_cast<float*>(reinterpret_cast<unsigned char*>(&w) + VII::cTR808_1 * sizeof(float));
+    }
 
-    __m128 c14 = _mm_add_ps(_mm_loadu_ps(counters), one);
-    __m128 c56 = _mm_add_ps(_mm_loadu_ps(counters + 4), one);
-    const __m128 p14 = _mm_loadu_ps(periods), p56 = _mm_loadu_ps(periods + 4);
-    const __m128 high14 = _mm_cmpgt_ps(c14, _mm_loadu_ps(highs));
-    const __m128 high56 = _mm_cmpgt_ps(c56, _mm_loadu_ps(highs + 4));
-    // Only a high counter restarts; subtracting +0 leaves the others as they are.
-    c14 = _mm_sub_ps(c14, _mm_and_ps(_mm_and_ps(high14, _mm_cmpgt_ps(c14, p14)), p14));
-    c56 = _mm_sub_ps(c56, _mm_and_ps(_mm_and_ps(high56, _mm_cmpgt_ps(c56, p56)), p56));
-    _mm_storeu_ps(counters, c14);
-    _mm_storel_pi(reinterpret_cast<__m64*>(counters + 4), c56);
-    return {high14, high56};
+    SubHighs step() {
+        const __m128 one = _mm_set1_ps(1.0f);
+        c14 = _mm_add_ps(c14, one);
+        c56 = _mm_add_ps(c56, one);
+        const __m128 high14 = _mm_cmpgt_ps(c14, h14);
+        const __m128 high56 = _mm_cmpgt_ps(c56, h56);
+        // Only a high counter restarts; subtracting +0 leaves the others as they are.
+        c14 = _mm_sub_ps(c14, _mm_and_ps(_mm_and_ps(high14, _mm_cmpgt_ps(c14, p14)), p14));
+        c56 = _mm_sub_ps(c56, _mm_and_ps(_mm_and_ps(high56, _mm_cmpgt_ps(c56, p56)), p56));
+        return {high14, high56};
+    }
+
+    void keep(sVoiceII& w) const {
+        float* const to = rowOf(w);
+        _mm_storeu_ps(to, c14);
+        _mm_storel_pi(reinterpret_cast<__m64*>(to + 4), c56);
+    }
+
+    __m128 c14, c56, p14, p56, h14, h56;
+};
+
+inline SubHighs stepSubCounters(sVoiceII& w) {
+    SubCounters counters(w);
+    const SubHighs highs = counters.step();
+    counters.keep(w);
+    return highs;
 }
 
 // The number of high counters from the two halves' lane masks (counters 1-4 in bits 0-3, 5-6 in

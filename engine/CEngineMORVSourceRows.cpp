@@ -53,52 +53,30 @@ inline bool fmStill(float fma, float fmaD, const float* fm) {
     return _mm_movemask_ps(within) == 0xF;
 }
 
-// Oscillator 2 or 3 over the block into `row`, its phase moved by fm[i] * depth at sample i
-// where the FM is on.
+// Oscillator 2 or 3 over the block into `row` (the step sample by sample, its ramps in
+// registers), its phase moved by fm[i] * depth at sample i where the FM is on.
 template <Fm Mode>
 inline void tableOscRow(const float* table, int32_t& frq, int32_t frqD, int32_t& phase, float& fma, float fmaD,
                         const float* fm, float (&row)[kFrames + 1]) {
-    using morv::voice::addWrap;
-    using morv::voice::fmOffset;
-    using morv::voice::kPhaseMask;
-    int32_t f = frq;
-    uint32_t p = static_cast<uint32_t>(phase);
+    int32_t f = frq, p = phase, pulse = 0;
+    const int32_t noPulse = 0;
     float depth = fma;
-    for (int i = 0; i < kFrames; ++i) {
-        f = addWrap(f, frqD);
-        p = (static_cast<uint32_t>(f) + p) & kPhaseMask;
-        uint32_t r = p;
-        if constexpr (Mode == Fm::kOn) r = (p + fmOffset(depth, fm[i])) & kPhaseMask;
-        if constexpr (Mode != Fm::kOff) depth += fmaD;
-        row[i + 1] = -morv::voice::readTable(table, r);
+    const morv::voice::TableOscInline o{f, frqD, pulse, noPulse, depth, fmaD, p};
+    const auto read = [table](uint32_t r) { return morv::voice::readTable(table, r); };
+    for (int i = 1; i <= kFrames; ++i) {
+        row[i] = morv::voice::runTableOsc(o, read, Mode == Fm::kOn, Mode == Fm::kOn ? fm[i - 1] : 0.0f, false);
+        if constexpr (Mode == Fm::kStill) depth += fmaD;
     }
     frq = f;
-    phase = static_cast<int32_t>(p);
+    phase = p;
     fma = depth;
 }
 
-// The sub-harmonic oscillator over the block into `row` (see stepSubCounters, whose steps
-// these are with the counters in registers; the upper lanes of counters 5-6 count no counter
-// and are not stored).
+// The sub-harmonic oscillator over the block into `row`, its counters in registers.
 inline void subRow(sVoiceII& w, const float (&outputs)[8], float (&row)[kFrames + 1]) {
-    float* const counters = reinterpret_cast<float*>(reinterpret_cast<unsigned char*>(&w) + VII::cTR808_1 * sizeof(float));
-    const float* const periods = counters + 6;
-    const float* const highs = counters + 12;
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 p14 = _mm_loadu_ps(periods), p56 = _mm_loadu_ps(periods + 4);
-    const __m128 h14 = _mm_loadu_ps(highs), h56 = _mm_loadu_ps(highs + 4);
-    __m128 c14 = _mm_loadu_ps(counters), c56 = _mm_loadu_ps(counters + 4);
-    for (int i = 0; i < kFrames; ++i) {
-        c14 = _mm_add_ps(c14, one);
-        c56 = _mm_add_ps(c56, one);
-        const __m128 high14 = _mm_cmpgt_ps(c14, h14);
-        const __m128 high56 = _mm_cmpgt_ps(c56, h56);
-        c14 = _mm_sub_ps(c14, _mm_and_ps(_mm_and_ps(high14, _mm_cmpgt_ps(c14, p14)), p14));
-        c56 = _mm_sub_ps(c56, _mm_and_ps(_mm_and_ps(high56, _mm_cmpgt_ps(c56, p56)), p56));
-        row[i + 1] = outputs[highCounters({high14, high56})];
-    }
-    _mm_storeu_ps(counters, c14);
-    _mm_storel_pi(reinterpret_cast<__m64*>(counters + 4), c56);
+    SubCounters counters(w);
+    for (int i = 1; i <= kFrames; ++i) row[i] = outputs[highCounters(counters.step())];
+    counters.keep(w);
 }
 
 // The mixer's sums as mixSumsAt forms them, outside the record.
@@ -202,23 +180,21 @@ inline void CEngineMORVVoiceLoop::sourceRowsBlock(CEngineMORV& s, const int (&v)
         w.cTR808_OUT = row[kRowSub][kFrames];
 
         if (const float* table = w.cOSC1_WT) {
-            int32_t inc = w.cOSC1_FRQ_II;
-            const int32_t incD = w.cOSC1_FRQ_D;
-            uint32_t phase = static_cast<uint32_t>(w.cOSC1_PHASE);
+            // Its step sample by sample, its ramp and phase in registers.
+            int32_t inc = w.cOSC1_FRQ_II, phase = w.cOSC1_PHASE, pulse = 0;
+            const int32_t incD = w.cOSC1_FRQ_D, noPulse = 0;
+            const morv::voice::Osc1Inline o{inc, incD, phase, pulse, noPulse};
+            const auto read = [table](uint32_t r) { return morv::voice::readTable(table, r); };
             uint32_t wraps = 0;
             for (int i = 1; i <= kFrames; ++i) {
-                inc = morv::voice::addWrap(inc, incD);
-                const uint32_t n = (phase + static_cast<uint32_t>(inc)) & morv::voice::kPhaseMask;
-                // Restarts the slaves that are synced (none among oscillators 2 and 3 here).
-                if (n < phase) {
-                    s._syncSlaves(v[g], n, inc);
+                row[kRowOsc1][i] = morv::voice::runOsc1(o, read, false, [&](uint32_t n, int32_t at) {
+                    // Restarts the slaves that are synced (none among oscillators 2 and 3 here).
+                    s._syncSlaves(v[g], n, at);
                     wraps |= 1u << (i - 1);
-                }
-                phase = n;
-                row[kRowOsc1][i] = -morv::voice::readTable(table, n);
+                });
             }
             w.cOSC1_FRQ_II = inc;
-            w.cOSC1_PHASE = static_cast<int32_t>(phase);
+            w.cOSC1_PHASE = phase;
             w.cOSC1_OUT = row[kRowOsc1][kFrames];
             kept.osc1Wraps[g] = wraps;
         } else {
