@@ -2,7 +2,10 @@
 // sources reads and writes its state in the voice's record (the steps of two voices side by
 // side do not fit the registers); over the block, each module runs its 32 samples in a loop of
 // its own with its state in registers, and leaves its output in a row that the modules after it
-// read: the noise, the sub-harmonic oscillator, oscillators 1-3, then the mixer. The same
+// read: the noise with the sub-harmonic oscillator (in one loop: each waits at every sample on
+// the sample before, and the two chains run side by side), oscillators 1-3, then the mixer. What
+// does not wait on the sample before (the oscillators' phases, running sums of integers, their
+// reads, the mixer's products and sums) runs four samples at a time. The same
 // operations in the same order for each voice as sample by sample, so the same bits: a module
 // reads at sample j what it would read there (the sample's output of a module that steps before
 // it, the sample before's of one that steps after it), and the record ends the block as the
@@ -53,36 +56,117 @@ inline bool fmStill(float fma, float fmaD, const float* fm) {
     return _mm_movemask_ps(within) == 0xF;
 }
 
-// Oscillator 2 or 3 over the block into `row` (the step sample by sample, its ramps in
-// registers), its phase moved by fm[i] * depth at sample i where the FM is on.
+// Four samples of an oscillator's phase at a time. Increments and phases are integers that
+// wrap, so running sums give each sample's phase exactly as its step does; the mask, arithmetic
+// modulo 2^25, may come after the sum.
+struct PhaseLanes {
+    PhaseLanes(int32_t frq, int32_t frqD, int32_t phase)
+        : inc(_mm_add_epi32(_mm_set1_epi32(frq), multiples(frqD, 1, 2, 3, 4))),
+          step(multiples(frqD, 4, 4, 4, 4)),
+          phase(_mm_set1_epi32(phase)) {}
+
+    // {a d, b d, c d, e d}, wrapping as the ramps' sums wrap.
+    static __m128i multiples(int32_t d, uint32_t a, uint32_t b, uint32_t c, uint32_t e) {
+        const auto times = [d](uint32_t k) { return static_cast<int32_t>(k * static_cast<uint32_t>(d)); };
+        return _mm_setr_epi32(times(a), times(b), times(c), times(e));
+    }
+
+    // The next four samples' phases (their increments ramped first, as each step ramps it).
+    __m128i next() {
+        __m128i sum = _mm_add_epi32(inc, _mm_slli_si128(inc, 4));
+        sum = _mm_add_epi32(sum, _mm_slli_si128(sum, 8));
+        phase = _mm_and_si128(_mm_add_epi32(_mm_shuffle_epi32(phase, _MM_SHUFFLE(3, 3, 3, 3)), sum),
+                              _mm_set1_epi32(static_cast<int32_t>(morv::voice::kPhaseMask)));
+        last = inc;
+        inc = _mm_add_epi32(inc, step);
+        return phase;
+    }
+    // The increment and the phase after the last sample.
+    int32_t lastIncrement() const { return _mm_cvtsi128_si32(_mm_shuffle_epi32(last, _MM_SHUFFLE(3, 3, 3, 3))); }
+    int32_t lastPhase() const { return _mm_cvtsi128_si32(_mm_shuffle_epi32(phase, _MM_SHUFFLE(3, 3, 3, 3))); }
+
+    __m128i inc, step, phase, last{};
+};
+
+// The negated wave at four masked phases, as readTable() and the oscillators' steps give it: each
+// phase reads the pair of its segment (phase >> 16, the high half of its lane).
+inline __m128 negatedWave(const float* table, __m128i phase) {
+    using morv::filter::loadPair;
+    morv::filter::FloatLanes slope, intercept;
+    morv::filter::transposePairs(loadPair(table + 2 * _mm_extract_epi16(phase, 1)),
+                                 loadPair(table + 2 * _mm_extract_epi16(phase, 3)),
+                                 loadPair(table + 2 * _mm_extract_epi16(phase, 5)),
+                                 loadPair(table + 2 * _mm_extract_epi16(phase, 7)), slope, intercept);
+    const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(phase), __m128(slope)), __m128(intercept));
+    return _mm_xor_ps(y, _mm_set1_ps(-0.0f));
+}
+
+// Oscillator 2 or 3 over the block into `row` where no FM moves its reads, four samples at a
+// time; its FM depth (kStill) steps sample by sample as the step steps it.
 template <Fm Mode>
-inline void tableOscRow(const float* table, int32_t& frq, int32_t frqD, int32_t& phase, float& fma, float fmaD,
-                        const float* fm, float (&row)[kFrames + 1]) {
+inline void tableOscRowLanes(const float* table, int32_t& frq, int32_t frqD, int32_t& phase, float& fma, float fmaD,
+                             float (&row)[kFrames + 1]) {
+    PhaseLanes lanes(frq, frqD, phase);
+    float depth = fma;
+    for (int i = 0; i < kFrames; i += 4) {
+        _mm_storeu_ps(row + 1 + i, negatedWave(table, lanes.next()));
+        if constexpr (Mode == Fm::kStill) depth = depth + fmaD + fmaD + fmaD + fmaD;
+    }
+    frq = lanes.lastIncrement();
+    phase = lanes.lastPhase();
+    fma = depth;
+}
+
+// Oscillator 2 or 3 over the block into `row` with its phase moved by fm[i] * depth at sample
+// i: the step sample by sample, its ramps in registers.
+inline void tableOscRowFm(const float* table, int32_t& frq, int32_t frqD, int32_t& phase, float& fma, float fmaD,
+                          const float* fm, float (&row)[kFrames + 1]) {
     int32_t f = frq, p = phase, pulse = 0;
     const int32_t noPulse = 0;
     float depth = fma;
     const morv::voice::TableOscInline o{f, frqD, pulse, noPulse, depth, fmaD, p};
     const auto read = [table](uint32_t r) { return morv::voice::readTable(table, r); };
-    for (int i = 1; i <= kFrames; ++i) {
-        row[i] = morv::voice::runTableOsc(o, read, Mode == Fm::kOn, Mode == Fm::kOn ? fm[i - 1] : 0.0f, false);
-        if constexpr (Mode == Fm::kStill) depth += fmaD;
-    }
+    for (int i = 1; i <= kFrames; ++i) row[i] = morv::voice::runTableOsc(o, read, true, fm[i - 1], false);
     frq = f;
     phase = p;
     fma = depth;
-}
-
-// The sub-harmonic oscillator over the block into `row`, its counters in registers.
-inline void subRow(sVoiceII& w, const float (&outputs)[8], float (&row)[kFrames + 1]) {
-    SubCounters counters(w);
-    for (int i = 1; i <= kFrames; ++i) row[i] = outputs[highCounters(counters.step())];
-    counters.keep(w);
 }
 
 // The mixer's sums as mixSumsAt forms them, outside the record.
 struct MixSums {
     float cMIX13_OUT, cMIX45_OUT, cMIX_OUT;
 };
+
+// A level ramp's value after each sample's step into `to`; returns the last.
+inline float rampRow(float level, float step, float (&to)[kFrames]) {
+    if (step == 0.0f) {
+        // A step of +-0 changes a level at most once, at the first sample.
+        std::fill(to, to + kFrames, level + step);
+    } else {
+#pragma GCC unroll 8
+        for (int i = 0; i < kFrames; ++i) to[i] = level += step;
+    }
+    return to[kFrames - 1];
+}
+
+// The mixer's sums over the block, four samples at a time, as mixSumsAt forms each sample's:
+// the same products and sums in the same order, a group beyond +-32 (or not a number) muted.
+inline void mixRows(const float (&level)[5][kFrames], const float* const (&x)[5], float* out, MixSums& sums) {
+    const __m128 most = _mm_set1_ps(1024.0f);
+    const auto held = [most](__m128 g) { return _mm_and_ps(_mm_cmple_ps(_mm_mul_ps(g, g), most), g); };
+    __m128 g13{}, g45{}, sum{};
+    for (int i = 0; i < kFrames; i += 4) {
+        const auto term = [i, &x, &level](int k) {
+            return _mm_mul_ps(_mm_load_ps(level[k] + i), _mm_loadu_ps(x[k] + i));
+        };
+        g13 = held(_mm_add_ps(_mm_add_ps(term(0), term(1)), term(2)));
+        g45 = held(_mm_add_ps(term(3), term(4)));
+        sum = _mm_add_ps(g13, g45);
+        _mm_storeu_ps(out + i, sum);
+    }
+    const auto lastOf = [](__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))); };
+    sums = {lastOf(g13), lastOf(g45), lastOf(sum)};
+}
 
 }  // namespace
 
@@ -122,11 +206,19 @@ template <int N, typename Levels>
 inline void CEngineMORVVoiceLoop::sourceRowsBlock(CEngineMORV& s, const int (&v)[N], const Inputs& in,
                                                   float* const (&mixed)[N], PinkLanes (&pink)[N], Levels& levels,
                                                   KeptSlots<N>& kept) {
+    static_assert(N == 1 || N == 2, "a voice alone or two side by side");
     float rows[N][kSourceRows][kFrames + 1];
     for (int g = 0; g < N; ++g)
         for (int r = 0; r < kSourceRows; ++r) rows[g][r][0] = morv::slotAt(s.vii[v[g]], kRowSlot[r]);
 
-    // The noise first: it reads nothing.
+    // The noise and the sub-harmonic oscillators first: they read nothing. One loop: each of
+    // them waits at every sample on its sample before (the noise on its generator and filters,
+    // a counter on its sum, comparison and restart), and their chains run side by side.
+    auto sub = [&]<size_t... G>(std::index_sequence<G...>) {
+        return std::array<SubCounters, N>{SubCounters(s.vii[v[G]])...};
+    }(std::make_index_sequence<N>());
+    float subOutputs[N][8];
+    for (int g = 0; g < N; ++g) subHarmonicOutputs(s.vii[v[g]], subOutputs[g]);
     if constexpr (N == 2) {
         NoisePair noise(s, v, pink);
         NoisePair::Sample x{};
@@ -138,6 +230,7 @@ inline void CEngineMORVVoiceLoop::sourceRowsBlock(CEngineMORV& s, const int (&v)
                 rows[g][kRowPink][i] = x.pink[g];
                 rows[g][kRowZero][i] = x.zero[g];
             }
+            for (int g = 0; g < N; ++g) rows[g][kRowSub][i] = subOutputs[g][highCounters(sub[g].step())];
         }
         noise.keep(s, v, pink);
         for (int g = 0; g < 2; ++g) {
@@ -148,16 +241,20 @@ inline void CEngineMORVVoiceLoop::sourceRowsBlock(CEngineMORV& s, const int (&v)
             w.cPINKNOISE_OUT = x.pink[g];
         }
     } else {
-        for (int g = 0; g < N; ++g) {
-            const sVoiceII& w = s.vii[v[g]];
-            for (int i = 1; i <= kFrames; ++i) {
-                noise(s, v[g], true, pink[g]);
-                rows[g][kRowNoise][i] = w.cNOISE_OUT;
-                rows[g][kRowPink][i] = w.cPINKNOISE_OUT;
-                rows[g][kRowZero][i] = w.cZERO_OUT;
-                kept.dither[i - 1][g] = w.cZERO_OUT;
-            }
+        const sVoiceII& w = s.vii[v[0]];
+        for (int i = 1; i <= kFrames; ++i) {
+            noise(s, v[0], true, pink[0]);
+            rows[0][kRowNoise][i] = w.cNOISE_OUT;
+            rows[0][kRowPink][i] = w.cPINKNOISE_OUT;
+            rows[0][kRowZero][i] = w.cZERO_OUT;
+            kept.dither[i - 1][0] = w.cZERO_OUT;
+            for (int g = 0; g < N; ++g) rows[g][kRowSub][i] = subOutputs[g][highCounters(sub[g].step())];
         }
+    }
+    for (int g = 0; g < N; ++g) {
+        sVoiceII& w = s.vii[v[g]];
+        sub[g].keep(w);
+        w.cTR808_OUT = rows[g][kRowSub][kFrames];
     }
 
     for (int g = 0; g < N; ++g) {
@@ -174,25 +271,31 @@ inline void CEngineMORVVoiceLoop::sourceRowsBlock(CEngineMORV& s, const int (&v)
         };
         const auto unchanged = [](float (&r)[kFrames + 1]) { std::fill(r + 1, r + kFrames + 1, r[0]); };
 
-        float outputs[8];
-        subHarmonicOutputs(w, outputs);
-        subRow(w, outputs, row[kRowSub]);
-        w.cTR808_OUT = row[kRowSub][kFrames];
 
         if (const float* table = w.cOSC1_WT) {
-            // Its step sample by sample, its ramp and phase in registers.
-            int32_t inc = w.cOSC1_FRQ_II, phase = w.cOSC1_PHASE, pulse = 0;
-            const int32_t incD = w.cOSC1_FRQ_D, noPulse = 0;
-            const morv::voice::Osc1Inline o{inc, incD, phase, pulse, noPulse};
-            const auto read = [table](uint32_t r) { return morv::voice::readTable(table, r); };
+            // Four samples at a time; a wrap (the new phase below the one before) restarts the
+            // slaves that are synced, none among oscillators 2 and 3 here, so after the row.
+            PhaseLanes lanes(w.cOSC1_FRQ_II, w.cOSC1_FRQ_D, w.cOSC1_PHASE);
+            __m128i before = _mm_set1_epi32(w.cOSC1_PHASE);
+            const __m128i bias = _mm_set1_epi32(INT32_MIN);  // an unsigned comparison
             uint32_t wraps = 0;
-            for (int i = 1; i <= kFrames; ++i) {
-                row[kRowOsc1][i] = morv::voice::runOsc1(o, read, false, [&](uint32_t n, int32_t at) {
-                    // Restarts the slaves that are synced (none among oscillators 2 and 3 here).
-                    s._syncSlaves(v[g], n, at);
-                    wraps |= 1u << (i - 1);
-                });
+            for (int i = 0; i < kFrames; i += 4) {
+                const __m128i n = lanes.next();
+                const __m128i old = _mm_or_si128(_mm_slli_si128(n, 4), _mm_srli_si128(before, 12));
+                before = n;
+                const int wrapped = _mm_movemask_ps(
+                    _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_xor_si128(old, bias), _mm_xor_si128(n, bias))));
+                if (wrapped != 0) [[unlikely]] {
+                    alignas(16) int32_t phases[4], incs[4];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(phases), n);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(incs), lanes.last);
+                    for (int k = 0; k < 4; ++k)
+                        if (wrapped & (1 << k)) s._syncSlaves(v[g], static_cast<uint32_t>(phases[k]), incs[k]);
+                    wraps |= static_cast<uint32_t>(wrapped) << i;
+                }
+                _mm_storeu_ps(row[kRowOsc1] + 1 + i, negatedWave(table, n));
             }
+            const int32_t inc = lanes.lastIncrement(), phase = lanes.lastPhase();
             w.cOSC1_FRQ_II = inc;
             w.cOSC1_PHASE = phase;
             w.cOSC1_OUT = row[kRowOsc1][kFrames];
@@ -209,11 +312,11 @@ inline void CEngineMORVVoiceLoop::sourceRowsBlock(CEngineMORV& s, const int (&v)
             }
             const float* const input = fm ? reader(r, slot) : nullptr;
             if (!fm)
-                tableOscRow<Fm::kOff>(table, frq, frqD, phase, fma, fmaD, nullptr, to);
+                tableOscRowLanes<Fm::kOff>(table, frq, frqD, phase, fma, fmaD, to);
             else if (fmStill(fma, fmaD, input))
-                tableOscRow<Fm::kStill>(table, frq, frqD, phase, fma, fmaD, nullptr, to);
+                tableOscRowLanes<Fm::kStill>(table, frq, frqD, phase, fma, fmaD, to);
             else
-                tableOscRow<Fm::kOn>(table, frq, frqD, phase, fma, fmaD, input, to);
+                tableOscRowFm(table, frq, frqD, phase, fma, fmaD, input, to);
             out = to[kFrames];
         };
         tableOsc(w.cOSC2_WT, in.osc2Modulated, 0, in.osc2Fm, w.cOSC2_FRQ_II, w.cOSC2_FRQ_D, w.cOSC2_PHASE,
@@ -226,21 +329,13 @@ inline void CEngineMORVVoiceLoop::sourceRowsBlock(CEngineMORV& s, const int (&v)
                                    reader(5, in.mix[3]), reader(6, in.mix[4])};
         float level[5], step[5];
         levels.mixRamp(s, v[g], g, level, step);
-        // Named, not an array: the loop then keeps them in registers.
-        float l1 = level[0], l2 = level[1], l3 = level[2], l4 = level[3], l5 = level[4];
-        const float d1 = step[0], d2 = step[1], d3 = step[2], d4 = step[3], d5 = step[4];
-        MixSums sums{w.cMIX13_OUT, w.cMIX45_OUT, w.cMIX_OUT};
-        float* const out = mixed[g];
-        for (int i = 0; i < kFrames; ++i) {
-            l1 += d1;
-            l2 += d2;
-            l3 += d3;
-            l4 += d4;
-            l5 += d5;
-            morv::voice::mixSumsAt(sums, {{l1, l2, l3, l4, l5}}, {x[0][i], x[1][i], x[2][i], x[3][i], x[4][i]});
-            out[i] = sums.cMIX_OUT;
-        }
-        const float stepped[5] = {l1, l2, l3, l4, l5};
+        // Each level's value at each sample, stepped sample by sample (one that holds, after
+        // its first step, which may turn a -0 into +0).
+        alignas(16) float ramp[5][kFrames];
+        float stepped[5];
+        for (int k = 0; k < 5; ++k) stepped[k] = rampRow(level[k], step[k], ramp[k]);
+        MixSums sums;
+        mixRows(ramp, x, mixed[g], sums);
         levels.keepMixRamp(s, v[g], g, stepped);
         w.cMIX13_OUT = sums.cMIX13_OUT;
         w.cMIX45_OUT = sums.cMIX45_OUT;

@@ -69,6 +69,8 @@ constexpr int32_t kLadderMuted = kMuteShaper | kMuteWaveguide | kMuteFormant | k
 constexpr int32_t kDefaultMuted = kMuteShaper | kMuteWaveguide | kMuteFormant | kMuteRM | kMuteMultiOsc |
                                   kMuteTerrain | kMuteWTOSC1 | kMuteWTOSC2 | kMuteFilter2;
 const std::vector<std::pair<int, float>> kEverySourceHeard = {{4, 0.3f}, {6, 0.3f}, {10, 0.5f}, {11, 0.5f}};
+// Every source heard, and a glide (parameter 145) from each voice's last pitch to its note.
+const std::vector<std::pair<int, float>> kGliding = {{4, 0.3f}, {6, 0.3f}, {10, 0.5f}, {11, 0.5f}, {145, 0.4f}};
 
 // The factory part's routing with every module on: the shaper hears oscillator 1, the waveguide
 // and the formant filter the noise (slots carried across the split), filter 1 the mixer, filter 2
@@ -212,6 +214,8 @@ const Routing kRoutings[] = {
      false, false, false, false, false, true},
     {"the default sound as it is: its FM too slight to move a read", {}, true, kDefaultMuted, true, 0, true, {},
      false, false, false, false, false, true},
+    {"the default sound gliding into each note: the oscillators' increments ramp", {}, true, kDefaultMuted, true, 0,
+     true, kGliding, false, false, false, false, false, true},
     {"oscillator 2 modulated by the noise, 3 by the sub-harmonic (the sample before), the mixer hears the dither",
      {{&P::cOSC2_FM_INP, VII::cNOISE_OUT}, {&P::cOSC3_FM_INP, VII::cTR808_OUT}, {&P::cMIX_1_INP, VII::cZERO_OUT}},
      true, kDefaultMuted, true, 0, true, kEverySourceHeard, false, false, false, false, false, true},
