@@ -159,6 +159,8 @@ public:
     void _beginBlockTables();
     // The block's tables and curves alone; each part's inputs then as its first voice renders.
     void _beginBlockCurves();
+    // The next two sounding voices after voice `after`, where they may render side by side.
+    bool _nextPair(int after, int (&pair)[2]);
     void _takeBlockInputs(int k);
     // The module steps: each advances voice v by one sample; _AMP also takes the sample's
     // position j = 1..32 in the block. Public so that tests and the benchmark can run them
@@ -194,6 +196,10 @@ public:
     template <bool kFour>
     void _filter1LadderQuad(const int (&v)[4], int n, const float (&in)[kBlockFrames][4],
                             float (&out)[kBlockFrames][4]);
+    // The same for four voices, two pairs, each sample's limited outputs to `sink(i, first,
+    // second)`: the first pair's in the low lanes of `first`, the second's in those of `second`.
+    template <bool kFour, typename Sink>
+    void _filter1LadderPairs(const int (&v)[4], const float (&in)[kBlockFrames][4], Sink& sink);
     // Filter 2 (of a two-section type) and the formant filter, either or both, for up to four
     // voices v[0..n) over the block, one per lane, in one loop: their inputs and what they write
     // as rows [sample][lane]. Filter 2's second and sum inputs come from rows as well or, where
@@ -605,6 +611,8 @@ public:
     bool formantInLanes(int k) const { return m_block.inputs[k & 3].formantLanes; }
     // And whether the sources of the default sound's modules run module by module.
     bool sourcesInRows(int k) const { return m_block.inputs[k & 3].sourcesInRows; }
+    // How many times in the last block two pairs of voices ran their ladders as one.
+    int pairsTogether() const { return m_block.pairsTogether; }
     void useSplitBlocks(bool on) { m_splitBlocks = on; }
 
 private:
@@ -707,6 +715,8 @@ private:
         // The parts' module inputs, checked for the block (a bit per part in `inputsTaken`).
         morv::voice::Inputs inputs[kParts] = {};
         unsigned inputsTaken = 0;
+        // How many times two pairs of voices ran their ladders together (see renderPairs).
+        int pairsTogether = 0;
     };
     sBlockTables m_block;
     // Shaper curve row of each part (0 the editable curve), -1 until one is selected. The

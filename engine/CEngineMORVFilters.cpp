@@ -477,10 +477,11 @@ class RecordLanes {
 // filter1Ladders for up to four voices, one per lane of a four-float vector, the control values
 // and the tables' lines in four doubles: the same operations as runLadder lane by lane. The
 // lanes of no voice (g >= n) run from zeros through limiters of their own and are not kept.
-template <bool kFour>
+// Each sample's limited outputs go to `sink(i, first, second)`: lanes 0 and 1 in the low lanes
+// of `first`, lanes 2 and 3 in those of `second`.
+template <bool kFour, typename Sink>
 void filter1LadderQuad(sVoiceII* const (&w)[4], const sVoiceI* const (&c)[4], int n, const BlockTables& tables,
-                       CLookAheadLimiter* const (&limiters)[4], const float (&in)[kFrames][4],
-                       float (&out)[kFrames][4]) {
+                       CLookAheadLimiter* const (&limiters)[4], const float (&in)[kFrames][4], Sink& sink) {
     using morv::filter::FloatLanes;
     using morv::filter::DoubleLanes;
     constexpr bool kRamped = kFour;
@@ -522,7 +523,7 @@ void filter1LadderQuad(sVoiceII* const (&w)[4], const sVoiceI* const (&c)[4], in
         if (!kRamped) reson = k;
         const FloatLanes y = ladderStages<kFour>(a, b, k, e, gain, old1, old2, old3, old4, resoInp, dcZ);
         const __m128 first = low.process(__m128(y)), second = high.process(_mm_movehl_ps(__m128(y), __m128(y)));
-        _mm_storeu_ps(out[i], _mm_movelh_ps(first, second));
+        sink(i, first, second);
     }
     keep(&sVoiceII::cFLT_CUTOFF_II, cutoff);
     keep(&sVoiceII::cFLT_RESON_II, reson);
@@ -768,7 +769,23 @@ void CEngineMORV::_filter1LadderQuad(const int (&v)[4], int n, const float (&in)
         c[g] = g < n ? &vi[v[g]] : nullptr;
         limiters[g] = g < n ? &filter1Limiter[v[g]] : &m_spareLimiters[g - 1];
     }
-    filter1LadderQuad<kFour>(w, c, n, {m_block.filterLimiter, m_block.lp6dBA}, limiters, in, out);
+    const auto keepOut = [&out](int i, __m128 first, __m128 second) {
+        _mm_storeu_ps(out[i], _mm_movelh_ps(first, second));
+    };
+    filter1LadderQuad<kFour>(w, c, n, {m_block.filterLimiter, m_block.lp6dBA}, limiters, in, keepOut);
+}
+
+template <bool kFour, typename Sink>
+void CEngineMORV::_filter1LadderPairs(const int (&v)[4], const float (&in)[kFrames][4], Sink& sink) {
+    sVoiceII* w[4];
+    const sVoiceI* c[4];
+    CLookAheadLimiter* limiters[4];
+    for (int g = 0; g < 4; ++g) {
+        w[g] = &vii[v[g]];
+        c[g] = &vi[v[g]];
+        limiters[g] = &filter1Limiter[v[g]];
+    }
+    filter1LadderQuad<kFour>(w, c, 4, {m_block.filterLimiter, m_block.lp6dBA}, limiters, in, sink);
 }
 
 void CEngineMORV::_outputLanesQuad(const int (&v)[4], int n, bool filter2, bool formant, OutputLanes& io) {

@@ -289,6 +289,17 @@ struct CEngineMORVVoiceLoop {
                           const float* before);
     template <AloneFn Alone>
     static void pairBody(CEngineMORV& s, int a, int b);
+
+    // Two pairs whose blocks take the default sound's path: the sources in rows, filter 1's ladder
+    // over the block from the mixer with the amplifier in its loop, nothing after it, and neither
+    // voice followed by the scope. Each pair's sources run as a pair's; then the four voices'
+    // ladders run as the lanes of one vector, each pair's amplifier in their loop. The ladder's
+    // chain from sample to sample (the resonance fed back through four stages) is the longest of
+    // the block and two voices filled half its lanes: it now serves four.
+    static bool pairsTogether(const CEngineMORV& s, const int (&a)[2], const int (&b)[2]);
+    static void renderPairs(CEngineMORV& s, const int (&a)[2], const int (&b)[2]);
+    static void renderPairsWide(CEngineMORV& s, const int (&a)[2], const int (&b)[2]);
+    static void pairsBody(CEngineMORV& s, const int (&a)[2], const int (&b)[2]);
 };
 
 // The noise steps of two voices side by side, held in lanes while a block runs: both voices'
@@ -723,6 +734,20 @@ inline void CEngineMORVVoiceLoop::pairBody(CEngineMORV& s, int a, int b) {
         return;
     }
     if (!inputs.tiltRead) tiltTwoAfter(s, a, b, mixedA, mixedB);
+}
+
+bool CEngineMORVVoiceLoop::pairsTogether(const CEngineMORV& s, const int (&a)[2], const int (&b)[2]) {
+    const auto takesPath = [&s](const int (&v)[2]) {
+        const Inputs& in = s.m_block.inputs[s.vi[v[0]].cTIMBRE & 3];
+        // The sources in rows only where the modules on are the default sound's, which leaves
+        // filter 2 and the formant filter off.
+        return in.sourcesInRows && in.limitsFilter1Block && in.ampFollowsLadder && in.filter1 == VII::cMIX_OUT &&
+               v[0] != s.m_iLastVoice && v[1] != s.m_iLastVoice && splitting(s, v, in);
+    };
+    const auto fourStages = [&s](const int (&v)[2]) {
+        return s.m_block.inputs[s.vi[v[0]].cTIMBRE & 3].filter1FourStages;
+    };
+    return takesPath(a) && takesPath(b) && fourStages(a) == fourStages(b);
 }
 
 template <int N>
@@ -1642,6 +1667,57 @@ template <bool EveryModule>
     pairBody<renderAloneWide>(s, a, b);
 }
 
+// What pairBody, splitBlock and ladderBlock do for each pair, with the two pairs' ladders and
+// amplifiers in one loop. The voices' steps touch only their own records, and each sample's
+// amplifiers add into the parts' outputs in voice order, as pair after pair would.
+inline void CEngineMORVVoiceLoop::pairsBody(CEngineMORV& s, const int (&a)[2], const int (&b)[2]) {
+    const int (*const pairs[2])[2] = {&a, &b};
+    const int k[2] = {s.vi[a[0]].cTIMBRE & 3, s.vi[b[0]].cTIMBRE & 3};
+    const Inputs inputs[2] = {s.m_block.inputs[k[0]], s.m_block.inputs[k[1]]};
+    float mixed[2][2][kFrames];
+    float* const rows[2][2] = {{mixed[0][0], mixed[0][1]}, {mixed[1][0], mixed[1][1]}};
+    PinkLanes pink[2][2] = {{pinkOf(s, a[0]), pinkOf(s, a[1])}, {pinkOf(s, b[0]), pinkOf(s, b[1])}};
+    LevelLanes<2> levels[2] = {LevelLanes<2>(s, a), LevelLanes<2>(s, b)};
+    KeptSlots<2> kept[2];
+    for (int q = 0; q < 2; ++q)
+        splitSources<2, kSeldomOn, false, kModesOfInputs>(s, *pairs[q], kSeldomOn, inputs[q], rows[q], pink[q],
+                                                          levels[q], kept[q]);
+
+    float ladderIn[kFrames][4];
+    for (int i = 0; i < kFrames; ++i)
+        for (int g = 0; g < 4; ++g) ladderIn[i][g] = mixed[g / 2][g % 2][i];
+    AmpLanes<2> ampA(s, a, k[0], kept[0].dither, levels[0]), ampB(s, b, k[1], kept[1].dither, levels[1]);
+    const auto amplify = [&ampA, &ampB](int i, __m128 first, __m128 second) {
+        ampA(i, first);
+        ampB(i, second);
+    };
+    const int v[4] = {a[0], a[1], b[0], b[1]};
+    if (inputs[0].filter1FourStages)
+        s._filter1LadderPairs<true>(v, ladderIn, amplify);
+    else
+        s._filter1LadderPairs<false>(v, ladderIn, amplify);
+
+    ampA.keep(s, a, levels[0]);
+    ampB.keep(s, b, levels[1]);
+    for (int q = 0; q < 2; ++q) {
+        const int (&pair)[2] = *pairs[q];
+        kept[q].restore(s, pair, inputs[q], rows[q], 0, kFrames);
+        keepPink(s, pair[0], pink[q][0]);
+        keepPink(s, pair[1], pink[q][1]);
+        levels[q].keep(s, pair);
+        if (!inputs[q].tiltRead) tiltTwoAfter(s, pair[0], pair[1], mixed[q][0], mixed[q][1]);
+    }
+}
+
+[[gnu::flatten]] void CEngineMORVVoiceLoop::renderPairs(CEngineMORV& s, const int (&a)[2], const int (&b)[2]) {
+    pairsBody(s, a, b);
+}
+
+[[gnu::flatten, gnu::target("avx2")]] void CEngineMORVVoiceLoop::renderPairsWide(CEngineMORV& s, const int (&a)[2],
+                                                                                 const int (&b)[2]) {
+    pairsBody(s, a, b);
+}
+
 // ---------------------------------------------------------------- block
 
 void CEngineMORV::process(float** out) {
@@ -1669,6 +1745,18 @@ void CEngineMORV::_renderBlock(float** out) {
         int b = v + 1;
         while (b < m_iMaxNumVoices && b < kVoices && iVSVoiceMuteCounter[b] > 100) ++b;
         if (b < m_iMaxNumVoices && b < kVoices && CEngineMORVVoiceLoop::sideBySide(*this, v, b)) {
+            const int first[2] = {v, b};
+            int second[2];
+            if (_nextPair(b, second) && CEngineMORVVoiceLoop::pairsTogether(*this, first, second)) {
+                if (m_wideVectors)
+                    CEngineMORVVoiceLoop::renderPairsWide(*this, first, second);
+                else
+                    CEngineMORVVoiceLoop::renderPairs(*this, first, second);
+                for (const int voice : {v, b, second[0], second[1]}) vi[voice].cFIRST_I = 0;
+                m_block.pairsTogether += 1;
+                v = second[1];
+                continue;
+            }
             if (m_wideVectors)
                 CEngineMORVVoiceLoop::renderPairWide(*this, v, b);
             else
@@ -1697,6 +1785,19 @@ void CEngineMORV::_renderBlock(float** out) {
         vi[v].cFIRST_I = 0;
     }
     _finishBlock(out, false);
+}
+
+bool CEngineMORV::_nextPair(int after, int (&pair)[2]) {
+    const auto sounding = [this](int from) {
+        while (from < m_iMaxNumVoices && from < kVoices && iVSVoiceMuteCounter[from] > 100) ++from;
+        return from < m_iMaxNumVoices && from < kVoices ? from : -1;
+    };
+    pair[0] = sounding(after + 1);
+    if (pair[0] < 0) return false;
+    pair[1] = sounding(pair[0] + 1);
+    if (pair[1] < 0) return false;
+    _takeBlockInputs(vi[pair[0]].cTIMBRE & 3);
+    return CEngineMORVVoiceLoop::sideBySide(*this, pair[0], pair[1]);
 }
 
 void CEngineMORV::_finishBlock(float** out, bool showAllParts) {
@@ -1756,6 +1857,7 @@ void CEngineMORV::_beginBlockCurves() {
         m_block.shaper[k] = curve;
     }
     m_block.inputsTaken = 0;
+    m_block.pairsTogether = 0;
 }
 
 // A part's inputs are checked when the block first renders one of its voices: most blocks

@@ -261,8 +261,10 @@ uint64_t scopeHash(const CEngineMORV& s) {
 
 // A chord held with notes started and released over it, so that voices start, release and fall
 // silent (the split waits for a voice whose mute count could end it within the block). The
-// scope's state after each block into `scope`.
-std::vector<float> render(const Routing& r, bool split, bool& splits, std::vector<uint64_t>& scope) {
+// scope's state after each block into `scope`; how often two pairs of voices ran their ladders as
+// one into `together`.
+std::vector<float> render(const Routing& r, bool split, bool& splits, std::vector<uint64_t>& scope,
+                          int& together) {
     std::srand(1234);  // the notes' random starts
     auto engine = std::make_unique<CEngine>();
     CEngineMORV& s = engine->m_MORV;
@@ -290,6 +292,7 @@ std::vector<float> render(const Routing& r, bool split, bool& splits, std::vecto
         out.insert(out.end(), left, left + kBlockFrames);
         out.insert(out.end(), right, right + kBlockFrames);
         scope.push_back(scopeHash(s));
+        together += s.pairsTogether();
     }
     return out;
 }
@@ -299,8 +302,12 @@ TEST(VoiceSplitBlock, EveryModuleSplitsWhereTheRoutingAllowsAndSoundsAndShowsThe
         SCOPED_TRACE(r.name);
         bool splitsAsExpected = false;
         std::vector<uint64_t> referenceScope, splitScope;
-        const std::vector<float> reference = render(r, false, splitsAsExpected, referenceScope);
-        const std::vector<float> split = render(r, true, splitsAsExpected, splitScope);
+        int together = 0;
+        const std::vector<float> reference = render(r, false, splitsAsExpected, referenceScope, together);
+        EXPECT_EQ(together, 0);
+        const std::vector<float> split = render(r, true, splitsAsExpected, splitScope, together);
+        // Where the default sound's sources run in rows, its pairs of voices run two by two.
+        EXPECT_EQ(together > 0, r.sourceRows) << together;
         // The voice the scope follows taps its modules as sample by sample.
         EXPECT_EQ(referenceScope, splitScope);
         EXPECT_TRUE(splitsAsExpected)
