@@ -108,6 +108,68 @@ class CBiQuad {
         transposed(x1, x2, y1, y2, rows);
         for (int k = 0; k < 4; ++k) std::memcpy(&f[k]->m_x1, &rows[k], sizeof rows[k]);
     }
+    // Four such pairs at once (four voices' tilt pairs), the pairs fed x[0..3], as tickTwoPairs
+    // on the first two and on the last two: in eight lanes, two chains from sample to sample
+    // side by side where one waited for the other. last holds each section's last output.
+    static void tickFourPairs(CBiQuad* const (&f)[8], const float* const (&x)[4], int n, float (&last)[8]) {
+        using Lanes = float __attribute__((vector_size(16)));
+        using Wide = float __attribute__((vector_size(32)));
+        // (No function takes or returns the wide vectors: where the code is not built for AVX,
+        // they would pass in a way AVX code does not.)
+        const auto rowsOf = [&f](int from, float CBiQuad::*first, Rows (&rows)[4]) {
+            CBiQuad* const four[4] = {f[from], f[from + 1], f[from + 2], f[from + 3]};
+            transpose(four, first, rows[0], rows[1], rows[2], rows[3]);
+        };
+        Rows low[4], high[4];
+        rowsOf(0, &CBiQuad::m_x1, low);
+        rowsOf(4, &CBiQuad::m_x1, high);
+        Wide x1 = __builtin_shufflevector(low[0], high[0], 0, 1, 2, 3, 4, 5, 6, 7);
+        Wide x2 = __builtin_shufflevector(low[1], high[1], 0, 1, 2, 3, 4, 5, 6, 7);
+        Wide y1 = __builtin_shufflevector(low[2], high[2], 0, 1, 2, 3, 4, 5, 6, 7);
+        Wide y2 = __builtin_shufflevector(low[3], high[3], 0, 1, 2, 3, 4, 5, 6, 7);
+        rowsOf(0, &CBiQuad::m_a0, low);
+        rowsOf(4, &CBiQuad::m_a0, high);
+        const Wide a0 = __builtin_shufflevector(low[0], high[0], 0, 1, 2, 3, 4, 5, 6, 7);
+        const Wide a1 = __builtin_shufflevector(low[1], high[1], 0, 1, 2, 3, 4, 5, 6, 7);
+        const Wide a2 = __builtin_shufflevector(low[2], high[2], 0, 1, 2, 3, 4, 5, 6, 7);
+        const Wide a3 = __builtin_shufflevector(low[3], high[3], 0, 1, 2, 3, 4, 5, 6, 7);
+        Wide a4;
+        for (int k = 0; k < 8; ++k) a4[k] = f[k]->m_a4;
+        // Each input's sample twice (its two sections), the four inputs side by side.
+        const auto step = [&](Lanes ab, Lanes cd) {
+            const Wide in = __builtin_shufflevector(ab, cd, 0, 1, 2, 3, 4, 5, 6, 7);
+            const Wide y = a0 * in + a1 * x1 + a2 * x2 - a3 * y1 - a4 * y2;
+            x2 = x1;
+            x1 = in;
+            y2 = y1;
+            y1 = y;
+        };
+        int i = 0;
+        // Four samples of each input in one load apiece, as in tickTwoPairs.
+        for (; i + 4 <= n; i += 4) {
+            Lanes in[4];
+            for (int p = 0; p < 4; ++p) std::memcpy(&in[p], x[p] + i, sizeof in[p]);
+            step(__builtin_shufflevector(in[0], in[1], 0, 0, 4, 4), __builtin_shufflevector(in[2], in[3], 0, 0, 4, 4));
+            step(__builtin_shufflevector(in[0], in[1], 1, 1, 5, 5), __builtin_shufflevector(in[2], in[3], 1, 1, 5, 5));
+            step(__builtin_shufflevector(in[0], in[1], 2, 2, 6, 6), __builtin_shufflevector(in[2], in[3], 2, 2, 6, 6));
+            step(__builtin_shufflevector(in[0], in[1], 3, 3, 7, 7), __builtin_shufflevector(in[2], in[3], 3, 3, 7, 7));
+        }
+        for (; i < n; ++i)
+            step(Lanes{x[0][i], x[0][i], x[1][i], x[1][i]}, Lanes{x[2][i], x[2][i], x[3][i], x[3][i]});
+        std::memcpy(last, &y1, sizeof last);
+        for (int from = 0; from < 8; from += 4) {
+            Rows rows[4];
+            if (from == 0)
+                transposed(__builtin_shufflevector(x1, x1, 0, 1, 2, 3), __builtin_shufflevector(x2, x2, 0, 1, 2, 3),
+                           __builtin_shufflevector(y1, y1, 0, 1, 2, 3), __builtin_shufflevector(y2, y2, 0, 1, 2, 3),
+                           rows);
+            else
+                transposed(__builtin_shufflevector(x1, x1, 4, 5, 6, 7), __builtin_shufflevector(x2, x2, 4, 5, 6, 7),
+                           __builtin_shufflevector(y1, y1, 4, 5, 6, 7), __builtin_shufflevector(y2, y2, 4, 5, 6, 7),
+                           rows);
+            for (int k = 0; k < 4; ++k) std::memcpy(&f[from + k]->m_x1, &rows[k], sizeof rows[k]);
+        }
+    }
     void init() { m_x1 = m_x2 = m_y1 = m_y2 = 0.0f; }
     // Takes another section's design (coefficients and gain); the histories stay.
     void CopyParamFrom(const CBiQuad* other);

@@ -230,6 +230,7 @@ inline void CEngineMORVVoiceLoop::sourceRowsBlock(CEngineMORV& s, const int (&v)
                 rows[g][kRowPink][i] = x.pink[g];
                 rows[g][kRowZero][i] = x.zero[g];
             }
+#pragma GCC unroll 2
             for (int g = 0; g < N; ++g) rows[g][kRowSub][i] = subOutputs[g][highCounters(sub[g].step())];
         }
         noise.keep(s, v, pink);

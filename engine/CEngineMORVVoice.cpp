@@ -227,6 +227,7 @@ struct CEngineMORVVoiceLoop {
     // sample.
     static void tiltAfter(CEngineMORV& s, int v, const Inputs& inputs, const float* mixed, int rendered);
     static void tiltTwoAfter(CEngineMORV& s, int a, int b, const float* mixedA, const float* mixedB);
+    static void tiltFourAfter(CEngineMORV& s, const int (&v)[4], const float* const (&mixed)[4]);
     // Up to four voices of a part that render alone, each over a split block, with their
     // shapers, ring modulators or filter 1 ladders as the lanes of one vector (see shapesInLanes,
     // ringsInLanes and laddersInLanes): the voices from v on that may, into `group`, and how many.
@@ -672,6 +673,18 @@ void CEngineMORVVoiceLoop::tiltTwoAfter(CEngineMORV& s, int a, int b, const floa
     s.vii[a].cMIX_OUT_HP = 0.5f * last[1];
     s.vii[b].cMIX_OUT_LP = 2.0f * last[2];
     s.vii[b].cMIX_OUT_HP = 0.5f * last[3];
+}
+
+// And for four voices' whole blocks.
+void CEngineMORVVoiceLoop::tiltFourAfter(CEngineMORV& s, const int (&v)[4], const float* const (&mixed)[4]) {
+    CBiQuad* const sections[8] = {&s.lowpass[v[0]], &s.highpass[v[0]], &s.lowpass[v[1]], &s.highpass[v[1]],
+                                  &s.lowpass[v[2]], &s.highpass[v[2]], &s.lowpass[v[3]], &s.highpass[v[3]]};
+    float last[8];
+    CBiQuad::tickFourPairs(sections, mixed, kFrames, last);
+    for (int g = 0; g < 4; ++g) {
+        s.vii[v[g]].cMIX_OUT_LP = 2.0f * last[2 * g];
+        s.vii[v[g]].cMIX_OUT_HP = 0.5f * last[2 * g + 1];
+    }
 }
 
 // The same part, so that one set of module flags and inputs serves both, with few enough
@@ -1705,7 +1718,12 @@ inline void CEngineMORVVoiceLoop::pairsBody(CEngineMORV& s, const int (&a)[2], c
         keepPink(s, pair[0], pink[q][0]);
         keepPink(s, pair[1], pink[q][1]);
         levels[q].keep(s, pair);
-        if (!inputs[q].tiltRead) tiltTwoAfter(s, pair[0], pair[1], mixed[q][0], mixed[q][1]);
+    }
+    if (!inputs[0].tiltRead && !inputs[1].tiltRead) {
+        tiltFourAfter(s, v, {mixed[0][0], mixed[0][1], mixed[1][0], mixed[1][1]});
+    } else {
+        for (int q = 0; q < 2; ++q)
+            if (!inputs[q].tiltRead) tiltTwoAfter(s, (*pairs[q])[0], (*pairs[q])[1], mixed[q][0], mixed[q][1]);
     }
 }
 

@@ -197,10 +197,38 @@ TEST(CBiQuad, PairRunsLikeTwoSectionsTickedInTurn) {
     }
 }
 
-// Two voices' tilt pairs in four lanes: every section ends as if ticked alone, to the bit,
-// with each pair fed its own signal and each section its own design and histories (so that a
-// lane crossing would show).
-TEST(CBiQuad, TwoPairsRunLikeFourSectionsTickedInTurn) {
+// Sections with their own designs and histories (so that a lane crossing would show), in pairs
+// whose signals are `x`, run side by side by `run`: every section ends as if ticked alone, to
+// the bit.
+template <int Pairs, typename Run>
+void expectSectionsTickedInTurn(const std::vector<float> (&x)[Pairs], const Run& run) {
+    constexpr int kSections = 2 * Pairs;
+    CBiQuad lanes[kSections], alone[kSections];
+    for (int k = 0; k < kSections; ++k) {
+        // The tilt's two shelves, and others.
+        const float gainDB = k % 2 == 0 ? -11.0f + k : 8.5f - k, corner = 500.0f + 350.0f * static_cast<float>(k);
+        lanes[k].SetFilter(CBiQuad::kHighShelf, gainDB, corner, kRate, 0.0f);
+        alone[k].CopyParamFrom(&lanes[k]);
+        for (CBiQuad* f : {&lanes[k], &alone[k]}) {
+            f->m_x1 = 0.1f * static_cast<float>(k) - 0.2f, f->m_x2 = k == 2 ? -0.0f : 0.4f;
+            f->m_y1 = -0.3f + 0.2f * static_cast<float>(k), f->m_y2 = 0.05f;
+        }
+    }
+    float last[kSections];
+    run(lanes, last);
+    for (int k = 0; k < kSections; ++k) {
+        float expected = 0.0f;
+        for (float in : x[k / 2]) expected = alone[k].tick(in);
+        EXPECT_TRUE(same(last[k], expected)) << k;
+        EXPECT_TRUE(same(lanes[k].m_x1, alone[k].m_x1)) << k;
+        EXPECT_TRUE(same(lanes[k].m_x2, alone[k].m_x2)) << k;
+        EXPECT_TRUE(same(lanes[k].m_y1, alone[k].m_y1)) << k;
+        EXPECT_TRUE(same(lanes[k].m_y2, alone[k].m_y2)) << k;
+    }
+}
+
+// Two voices' tilt pairs in four lanes, and four voices' in eight.
+TEST(CBiQuad, PairsSideBySideRunLikeSectionsTickedInTurn) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<float> signals[][2] = {
@@ -213,29 +241,17 @@ TEST(CBiQuad, TwoPairsRunLikeFourSectionsTickedInTurn) {
          {-0.8f, 0.15f, 3e38f, -0.25f, 0.6f, -1e-39f, 0.05f, 0.7f, -0.35f}},
     };
     for (const auto& x : signals) {
-        CBiQuad lanes[4], alone[4];
-        // The tilt's two shelves, and two others.
-        const float gainDB[4] = {-11.0f, 8.5f, -6.0f, 4.0f}, corner[4] = {500.0f, 2000.0f, 700.0f, 3000.0f};
-        for (int k = 0; k < 4; ++k) {
-            lanes[k].SetFilter(CBiQuad::kHighShelf, gainDB[k], corner[k], kRate, 0.0f);
-            alone[k].CopyParamFrom(&lanes[k]);
-            for (CBiQuad* f : {&lanes[k], &alone[k]}) {
-                f->m_x1 = 0.1f * static_cast<float>(k) - 0.2f, f->m_x2 = k == 2 ? -0.0f : 0.4f;
-                f->m_y1 = -0.3f + 0.2f * static_cast<float>(k), f->m_y2 = 0.05f;
-            }
-        }
         const int n = static_cast<int>(x[0].size());
-        float last[4];
-        CBiQuad::tickTwoPairs(lanes[0], lanes[1], x[0].data(), lanes[2], lanes[3], x[1].data(), n, last);
-        for (int k = 0; k < 4; ++k) {
-            float expected = 0.0f;
-            for (float in : x[k / 2]) expected = alone[k].tick(in);
-            EXPECT_TRUE(same(last[k], expected)) << k;
-            EXPECT_TRUE(same(lanes[k].m_x1, alone[k].m_x1)) << k;
-            EXPECT_TRUE(same(lanes[k].m_x2, alone[k].m_x2)) << k;
-            EXPECT_TRUE(same(lanes[k].m_y1, alone[k].m_y1)) << k;
-            EXPECT_TRUE(same(lanes[k].m_y2, alone[k].m_y2)) << k;
-        }
+        expectSectionsTickedInTurn<2>(x, [&](CBiQuad (&f)[4], float (&last)[4]) {
+            CBiQuad::tickTwoPairs(f[0], f[1], x[0].data(), f[2], f[3], x[1].data(), n, last);
+        });
+        // The same signals, and then each reversed.
+        const std::vector<float> four[4] = {x[0], x[1], {x[0].rbegin(), x[0].rend()}, {x[1].rbegin(), x[1].rend()}};
+        expectSectionsTickedInTurn<4>(four, [&](CBiQuad (&f)[8], float (&last)[8]) {
+            CBiQuad* const sections[8] = {&f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6], &f[7]};
+            const float* const in[4] = {four[0].data(), four[1].data(), four[2].data(), four[3].data()};
+            CBiQuad::tickFourPairs(sections, in, n, last);
+        });
     }
 }
 
