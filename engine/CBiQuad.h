@@ -45,13 +45,7 @@ class CBiQuad {
         Lanes x2 = {first.m_x2, second.m_x2, 0.0f, 0.0f};
         Lanes y1 = {first.m_y1, second.m_y1, 0.0f, 0.0f};
         Lanes y2 = {first.m_y2, second.m_y2, 0.0f, 0.0f};
-        const auto step = [&](Lanes in) {
-            const Lanes y = a0 * in + a1 * x1 + a2 * x2 - a3 * y1 - a4 * y2;
-            x2 = x1;
-            x1 = in;
-            y2 = y1;
-            y1 = y;
-        };
+        const auto step = [&](Lanes in) { stepSections(in, a0, a1, a2, a3, a4, x1, x2, y1, y2); };
         int i = 0;
         // Four samples in one load, as in tickTwoPairs.
         const Lanes zero = {};
@@ -82,13 +76,7 @@ class CBiQuad {
         transpose(f, &CBiQuad::m_x1, x1, x2, y1, y2);
         transpose(f, &CBiQuad::m_a0, a0, a1, a2, a3);
         const Lanes a4 = {f[0]->m_a4, f[1]->m_a4, f[2]->m_a4, f[3]->m_a4};
-        const auto step = [&](Lanes in) {
-            const Lanes y = a0 * in + a1 * x1 + a2 * x2 - a3 * y1 - a4 * y2;
-            x2 = x1;
-            x1 = in;
-            y2 = y1;
-            y1 = y;
-        };
+        const auto step = [&](Lanes in) { stepSections(in, a0, a1, a2, a3, a4, x1, x2, y1, y2); };
         int i = 0;
         // Four samples of each input in one load apiece, each sample's lanes shuffled out of
         // the two: gathered sample by sample, each took two loads and three shuffles, and the
@@ -138,11 +126,7 @@ class CBiQuad {
         // Each input's sample twice (its two sections), the four inputs side by side.
         const auto step = [&](Lanes ab, Lanes cd) {
             const Wide in = __builtin_shufflevector(ab, cd, 0, 1, 2, 3, 4, 5, 6, 7);
-            const Wide y = a0 * in + a1 * x1 + a2 * x2 - a3 * y1 - a4 * y2;
-            x2 = x1;
-            x1 = in;
-            y2 = y1;
-            y1 = y;
+            stepSections(in, a0, a1, a2, a3, a4, x1, x2, y1, y2);
         };
         int i = 0;
         // Four samples of each input in one load apiece, as in tickTwoPairs.
@@ -187,6 +171,18 @@ class CBiQuad {
     float coeffTransfer[5];
 
   private:
+    // One sample of sections side by side, one per lane: per lane tick's float operations in
+    // tick's order. (By reference: a wide vector passed by value would pass apart from AVX code
+    // where the caller is not built for AVX.)
+    template <typename V>
+    static void stepSections(const V& in, const V& a0, const V& a1, const V& a2, const V& a3, const V& a4, V& x1,
+                             V& x2, V& y1, V& y2) {
+        const V y = a0 * in + a1 * x1 + a2 * x2 - a3 * y1 - a4 * y2;
+        x2 = x1;
+        x1 = in;
+        y2 = y1;
+        y1 = y;
+    }
     using Rows = float __attribute__((vector_size(16)));
     // Four sections' runs of four floats from `first` (m_x1 or m_a0) as four vectors of one
     // field each, a section per lane; and back.
