@@ -504,8 +504,8 @@ void filter1LadderQuad(sVoiceII* const (&w)[4], const sVoiceI* const (&c)[4], in
     const float* const curve = tables.filterLimiter;
     const sSegment* const tableA = tables.lp6dBA;
     const sSegment* const resonTable = tableA + (kFour ? kLadderReson24cc : kLadderReson18cc);
-    // The limiters two by two: the first pair hears lanes 0 and 1, the second lanes 2 and 3.
-    CLookAheadLimiter::PairRun low(*limiters[0], *limiters[1]), high(*limiters[2], *limiters[3]);
+    // The four limiters as the lanes of one vector.
+    CLookAheadLimiter::QuadRun limit(limiters);
     for (int i = 0; i < kFrames; ++i) {
         FloatLanes input;
         std::memcpy(&input, in[i], sizeof input);
@@ -522,8 +522,8 @@ void filter1LadderQuad(sVoiceII* const (&w)[4], const sVoiceI* const (&c)[4], in
         const FloatLanes k = -1024.0f * (kRamped ? reson : blockReson) * scale;
         if (!kRamped) reson = k;
         const FloatLanes y = ladderStages<kFour>(a, b, k, e, gain, old1, old2, old3, old4, resoInp, dcZ);
-        const __m128 first = low.process(__m128(y)), second = high.process(_mm_movehl_ps(__m128(y), __m128(y)));
-        sink(i, first, second);
+        const __m128 limited = limit.process(__m128(y));
+        sink(i, limited, _mm_movehl_ps(limited, limited));
     }
     keep(&sVoiceII::cFLT_CUTOFF_II, cutoff);
     keep(&sVoiceII::cFLT_RESON_II, reson);

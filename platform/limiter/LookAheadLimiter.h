@@ -61,10 +61,13 @@ class CLookAheadLimiter {
     // the envelope went through memory, a store and a reload on its own chain. The limiter is
     // not used otherwise while the run lasts.
     class Run;
-    // Two limiters' runs as the two low lanes of one vector: each lane gives what its limiter's
-    // process() gives. Only the delay rings and the peak windows, addressed by each limiter's own
-    // position, are read and written lane by lane.
-    class PairRun;
+    // Two limiters' runs as the two low lanes of one vector, or four as its four lanes: each lane
+    // gives what its limiter's process() gives. Only the delay rings and the peak windows,
+    // addressed by each limiter's own position, are read and written lane by lane.
+    template <int N>
+    class LaneRun;
+    using PairRun = LaneRun<2>;
+    using QuadRun = LaneRun<4>;
     // A block of mono samples in place, as process() on each in turn.
     void processBlock(float* samples, int count);
 
@@ -199,62 +202,70 @@ class CLookAheadLimiter::Run {
     float m_gain;
 };
 
-class CLookAheadLimiter::PairRun {
-  public:
-    PairRun(CLookAheadLimiter& first, CLookAheadLimiter& second)
-        : m_first(first),
-          m_second(second),
-          m_at0(first.m_segmentPos),
-          m_at1(second.m_segmentPos),
-          m_delay0(first.m_delay),
-          m_delay1(second.m_delay),
-          m_attack(_mm_setr_ps(first.m_attackCoef, second.m_attackCoef, 0.0f, 0.0f)),
-          m_release(_mm_setr_ps(first.m_releaseCoef, second.m_releaseCoef, 0.0f, 0.0f)),
-          m_thresh(_mm_setr_ps(first.m_threshLin, second.m_threshLin, 1.0f, 1.0f)),
-          m_headPeak(_mm_setr_ps(first.m_headPeak, second.m_headPeak, 0.0f, 0.0f)),
-          m_env(_mm_setr_ps(first.m_env, second.m_env, 0.0f, 0.0f)),
-          m_gain(_mm_setr_ps(first.m_gain, second.m_gain, 1.0f, 1.0f)) {}
-    ~PairRun() {
-        m_first.keep({m_at0, _mm_cvtss_f32(m_headPeak), _mm_cvtss_f32(m_env)}, _mm_cvtss_f32(m_gain));
-        m_second.keep({m_at1, lane1(m_headPeak), lane1(m_env)}, lane1(m_gain));
-    }
-    PairRun(const PairRun&) = delete;
-    PairRun& operator=(const PairRun&) = delete;
+template <int N>
+class CLookAheadLimiter::LaneRun {
+    static_assert(N == 2 || N == 4, "two limiters or four");
 
-    // The first limiter's sample in lane 0, the second's in lane 1 (lanes 2 and 3 are ignored,
-    // and come back as 0). The same operations as step() lane by lane: max(a, b) as std::max
-    // takes it is maxps(b, a), the choices are masks.
+  public:
+    explicit LaneRun(CLookAheadLimiter* const (&limiters)[N])
+        : m_attack(lanes(limiters, &CLookAheadLimiter::m_attackCoef, 0.0f)),
+          m_release(lanes(limiters, &CLookAheadLimiter::m_releaseCoef, 0.0f)),
+          m_thresh(lanes(limiters, &CLookAheadLimiter::m_threshLin, 1.0f)),
+          m_headPeak(lanes(limiters, &CLookAheadLimiter::m_headPeak, 0.0f)),
+          m_env(lanes(limiters, &CLookAheadLimiter::m_env, 0.0f)),
+          m_gain(lanes(limiters, &CLookAheadLimiter::m_gain, 1.0f)) {
+        for (int k = 0; k < N; ++k) {
+            m_limiter[k] = limiters[k];
+            m_at[k] = limiters[k]->m_segmentPos;
+            m_delay[k] = limiters[k]->m_delay;
+        }
+    }
+    LaneRun(CLookAheadLimiter& first, CLookAheadLimiter& second)
+        requires(N == 2)
+        : LaneRun({&first, &second}) {}
+    ~LaneRun() {
+#pragma GCC unroll 4
+        for (int k = 0; k < N; ++k)
+            m_limiter[k]->keep({m_at[k], lane(m_headPeak, k), lane(m_env, k)}, lane(m_gain, k));
+    }
+    LaneRun(const LaneRun&) = delete;
+    LaneRun& operator=(const LaneRun&) = delete;
+
+    // Limiter k's sample in lane k (where N is 2, lanes 2 and 3 are ignored and come back as 0).
+    // The same operations as step() lane by lane: max(a, b) as std::max takes it is maxps(b, a),
+    // the choices are masks.
     __m128 process(__m128 in) {
         const __m128 magnitude = _mm_and_ps(in, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
         const __m128 finite = _mm_cmplt_ps(magnitude, _mm_set1_ps(INFINITY));
         const __m128 x = _mm_and_ps(in, finite);
         const __m128 peak = _mm_and_ps(magnitude, finite);
-        const std::ptrdiff_t at0 = m_at0, at1 = m_at1;
-        m_first.m_bufL[at0] = _mm_cvtss_f32(x);
-        m_second.m_bufL[at1] = lane1(x);
-        const __m128 head = _mm_max_ps(peak, m_headPeak);
-        const __m128 tail = _mm_unpacklo_ps(_mm_load_ss(&m_first.m_segment[at0 + 1]),
-                                            _mm_load_ss(&m_second.m_segment[at1 + 1]));
-        const __m128 held = _mm_max_ps(tail, head);
-        m_first.m_segment[at0] = _mm_cvtss_f32(peak);
-        m_second.m_segment[at1] = lane1(peak);
-        std::ptrdiff_t out0 = at0 + 1, out1 = at1 + 1;
-        m_headPeak = head;
-        if (at0 >= m_delay0 || at1 >= m_delay1) [[unlikely]] {
-            // A segment ends: it turns into suffix maxima and the next one starts empty.
-            if (at0 >= m_delay0) {
-                out0 = 0;
-                m_first.closeSegment();
-                m_headPeak = _mm_move_ss(m_headPeak, _mm_setzero_ps());
-            }
-            if (at1 >= m_delay1) {
-                out1 = 0;
-                m_second.closeSegment();
-                m_headPeak = _mm_and_ps(m_headPeak, _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, -1)));
-            }
+        float tails[4] = {};
+#pragma GCC unroll 4
+        for (int k = 0; k < N; ++k) {
+            m_limiter[k]->m_bufL[m_at[k]] = lane(x, k);
+            tails[k] = m_limiter[k]->m_segment[m_at[k] + 1];
         }
-        m_at0 = out0;
-        m_at1 = out1;
+        const __m128 head = _mm_max_ps(peak, m_headPeak);
+        const __m128 held = _mm_max_ps(_mm_setr_ps(tails[0], tails[1], tails[2], tails[3]), head);
+        bool ends = false;
+#pragma GCC unroll 4
+        for (int k = 0; k < N; ++k) {
+            m_limiter[k]->m_segment[m_at[k]] = lane(peak, k);
+            ends = ends || m_at[k] >= m_delay[k];
+            m_at[k] += 1;
+        }
+        m_headPeak = head;
+        if (ends) [[unlikely]] {
+            // A segment ends: it turns into suffix maxima and the next one starts empty.
+            alignas(16) int32_t keepPeak[4] = {-1, -1, -1, -1};
+            for (int k = 0; k < N; ++k) {
+                if (m_at[k] <= m_delay[k]) continue;
+                m_at[k] = 0;
+                m_limiter[k]->closeSegment();
+                keepPeak[k] = 0;
+            }
+            m_headPeak = _mm_and_ps(m_headPeak, _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<__m128i*>(keepPeak))));
+        }
         const __m128 env = m_env;
         const __m128 rising = _mm_cmpgt_ps(held, env);
         const __m128 coef = _mm_or_ps(_mm_and_ps(rising, m_attack), _mm_andnot_ps(rising, m_release));
@@ -265,20 +276,36 @@ class CLookAheadLimiter::PairRun {
         const __m128 one = _mm_set1_ps(1.0f);
         // Most samples pass unlimited: the division only when a lane needs it.
         m_gain = one;
-        if (_mm_movemask_ps(over) & 3) [[unlikely]]
+        if (_mm_movemask_ps(over) & ((1 << N) - 1)) [[unlikely]]
             m_gain = _mm_or_ps(_mm_and_ps(over, _mm_div_ps(m_thresh, level)), _mm_andnot_ps(over, one));
-        const __m128 delayed =
-            _mm_unpacklo_ps(_mm_load_ss(&m_first.m_bufL[out0]), _mm_load_ss(&m_second.m_bufL[out1]));
-        return _mm_mul_ps(delayed, m_gain);
+        float delayed[4] = {};
+#pragma GCC unroll 4
+        for (int k = 0; k < N; ++k) delayed[k] = m_limiter[k]->m_bufL[m_at[k]];
+        return _mm_mul_ps(_mm_setr_ps(delayed[0], delayed[1], delayed[2], delayed[3]), m_gain);
     }
 
   private:
-    static float lane1(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))); }
+    static float lane(__m128 v, int k) {
+        switch (k) {
+            case 0:
+                return _mm_cvtss_f32(v);
+            case 1:
+                return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
+            case 2:
+                return _mm_cvtss_f32(_mm_movehl_ps(v, v));
+            default:
+                return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)));
+        }
+    }
+    // A field of each limiter in its lane, `fill` in the lanes of none.
+    static __m128 lanes(CLookAheadLimiter* const (&l)[N], float CLookAheadLimiter::*field, float fill) {
+        if constexpr (N == 2) return _mm_setr_ps(l[0]->*field, l[1]->*field, fill, fill);
+        else return _mm_setr_ps(l[0]->*field, l[1]->*field, l[2]->*field, l[3]->*field);
+    }
 
-    CLookAheadLimiter& m_first;
-    CLookAheadLimiter& m_second;
-    std::ptrdiff_t m_at0, m_at1;
-    const std::ptrdiff_t m_delay0, m_delay1;
+    CLookAheadLimiter* m_limiter[N];
+    std::ptrdiff_t m_at[N];
+    std::ptrdiff_t m_delay[N];
     const __m128 m_attack, m_release, m_thresh;
     __m128 m_headPeak, m_env, m_gain;
 };

@@ -121,36 +121,43 @@ TEST(LookAheadLimiterWindow, OutputIsTheInputOfLatencySamplesBeforeTimesTheGain)
 }
 
 // In blocks, or in runs of two limiters side by side (one after the other, or as the two lanes
-// of one vector), the limiter gives what it gives sample by sample, and keeps its state from one
+// of one vector), or of four as the lanes of one vector, the limiter gives what it gives sample by sample, and keeps its state from one
 // run to the next: blocks of uneven lengths end anywhere in a segment, at its end and past it,
 // NaN and infinity among the inputs. The two limiters of a pair have different settings and
 // stand at different places in their segments.
 TEST(LookAheadLimiterWindow, BlocksAloneAndSideBySideMatchSampleBySample) {
     constexpr int kLengths[] = {1, 32, 7, 47, 2, 64, 33, 5};
     for (size_t k = 0; k < std::size(kSettings); ++k) {
-        const Setting settings[2] = {kSettings[k], kSettings[(k + 1) % std::size(kSettings)]};
-        CLookAheadLimiter bySample[2], alone, pair[2], lanes[2];
+        const size_t settingsCount = std::size(kSettings);
+        const Setting settings[4] = {kSettings[k], kSettings[(k + 1) % settingsCount],
+                                     kSettings[(k + 2) % settingsCount], kSettings[(k + 3) % settingsCount]};
+        // bySample[2] and [3] are the references of quad[2] and [3], which hear other signals.
+        CLookAheadLimiter bySample[4], alone, pair[2], lanes[2], quad[4];
         const auto configure = [](CLookAheadLimiter& limiter, const Setting& s) {
             limiter.setSampleRate(s.rate);
             limiter.setThresh(-0.5f);
             limiter.setAttack(s.attackMs);
             limiter.setRelease(s.releaseMs);
         };
-        for (CLookAheadLimiter* limiter : {&bySample[0], &alone, &pair[0], &lanes[0]})
+        for (CLookAheadLimiter* limiter : {&bySample[0], &alone, &pair[0], &lanes[0], &quad[0]})
             configure(*limiter, settings[0]);
-        for (CLookAheadLimiter* limiter : {&bySample[1], &pair[1], &lanes[1]})
+        for (CLookAheadLimiter* limiter : {&bySample[1], &pair[1], &lanes[1], &quad[1]})
             configure(*limiter, settings[1]);
-        // The second limiters start 13 samples ahead.
-        for (int i = 0; i < 13; ++i) {
-            const float x = 0.9f - 0.1f * static_cast<float>(i);
-            for (CLookAheadLimiter* limiter : {&bySample[1], &pair[1], &lanes[1]}) limiter->process(x);
+        for (int g = 2; g < 4; ++g)
+            for (CLookAheadLimiter* limiter : {&bySample[g], &quad[g]}) configure(*limiter, settings[g]);
+        // The second limiters start 13 samples ahead, the fourth 29.
+        for (int i = 0; i < 29; ++i) {
+            const float x = 0.9f - 0.1f * static_cast<float>(i % 13);
+            if (i < 13)
+                for (CLookAheadLimiter* limiter : {&bySample[1], &pair[1], &lanes[1], &quad[1]}) limiter->process(x);
+            for (CLookAheadLimiter* limiter : {&bySample[3], &quad[3]}) limiter->process(x);
         }
         std::mt19937 rng(5);
         std::uniform_real_distribution<float> level(-1.6f, 1.6f);
         int n = 0;
         for (int b = 0; n < 5000; ++b) {
             const int length = kLengths[b % std::size(kLengths)];
-            std::vector<float> x[2];
+            std::vector<float> x[4];
             for (int i = 0; i < length; ++i, ++n) {
                 float a = ((n / 700) % 2 ? 0.1f : 1.0f) * level(rng), c = level(rng);
                 if (n % 997 == 0) a = std::numeric_limits<float>::quiet_NaN();
@@ -159,9 +166,12 @@ TEST(LookAheadLimiterWindow, BlocksAloneAndSideBySideMatchSampleBySample) {
                 if (n % 331 == 0) a = -0.0f;
                 x[0].push_back(a);
                 x[1].push_back(c);
+                x[2].push_back(-0.7f * c);
+                x[3].push_back(n % 5 == 0 ? 2.5f : 0.5f * a);
             }
-            std::vector<float> expected[2], single = x[0], side[2] = {x[0], x[1]}, inLanes[2] = {x[0], x[1]};
-            for (int g = 0; g < 2; ++g)
+            std::vector<float> expected[4], single = x[0], side[2] = {x[0], x[1]}, inLanes[2] = {x[0], x[1]};
+            std::vector<float> inQuad[4] = {x[0], x[1], x[2], x[3]};
+            for (int g = 0; g < 4; ++g)
                 for (float v : x[g]) expected[g].push_back(bySample[g].process(v));
             alone.processBlock(single.data(), length);
             {
@@ -180,6 +190,21 @@ TEST(LookAheadLimiterWindow, BlocksAloneAndSideBySideMatchSampleBySample) {
                     inLanes[0][i] = out[0];
                     inLanes[1][i] = out[1];
                 }
+            }
+            {
+                // Four as the lanes of one vector.
+                CLookAheadLimiter* const four[4] = {&quad[0], &quad[1], &quad[2], &quad[3]};
+                CLookAheadLimiter::QuadRun run(four);
+                for (int i = 0; i < length; ++i) {
+                    const __m128 out =
+                        run.process(_mm_setr_ps(inQuad[0][i], inQuad[1][i], inQuad[2][i], inQuad[3][i]));
+                    for (int g = 0; g < 4; ++g) inQuad[g][i] = out[g];
+                }
+            }
+            for (int g = 0; g < 4; ++g) {
+                ASSERT_EQ(bits(inQuad[g]), bits(expected[g]))
+                    << "lane " << g << " of four, block " << b << ", attack " << settings[g].attackMs;
+                ASSERT_EQ(quad[g].currentGain(), bySample[g].currentGain());
             }
             for (int g = 0; g < 2; ++g) {
                 ASSERT_EQ(bits(side[g]), bits(expected[g]))
