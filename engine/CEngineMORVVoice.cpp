@@ -1593,8 +1593,12 @@ inline void CEngineMORVVoiceLoop::laneGroupBody(CEngineMORV& s, const int (&v)[k
         outputs.template operator()<kEveryStage>(modules);
     else
         outputs.template operator()<0>(modules | inLanes);
-    // The tilted copies (nothing in a split block reads them), two voices' at a time.
+    // The tilted copies (nothing in a split block reads them), four voices' or two at a time.
     if (in.tiltRead) return;
+    if (n == kMostGrouped) {
+        tiltFourAfter(s, v, {mixed[0], mixed[1], mixed[2], mixed[3]});
+        return;
+    }
     int g = 0;
     for (; g + 2 <= n; g += 2) tiltTwoAfter(s, v[g], v[g + 1], mixed[g], mixed[g + 1]);
     if (g < n) tiltAfter(s, v[g], in, mixed[g], kFrames);

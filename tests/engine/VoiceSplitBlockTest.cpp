@@ -259,10 +259,22 @@ uint64_t scopeHash(const CEngineMORV& s) {
     return hash;
 }
 
+// The mixer's tilted copies of every voice as the block leaves them (no input of these routings
+// reads them; the split renders them after the block, voices side by side).
+uint64_t tiltHash(const CEngineMORV& s) {
+    uint64_t hash = 1469598103934665603ull;
+    for (const sVoiceII& w : s.vii) {
+        const float tilts[2] = {w.cMIX_OUT_LP, w.cMIX_OUT_HP};
+        const auto* bytes = reinterpret_cast<const unsigned char*>(tilts);
+        for (size_t i = 0; i < sizeof tilts; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    }
+    return hash;
+}
+
 // A chord held with notes started and released over it, so that voices start, release and fall
 // silent (the split waits for a voice whose mute count could end it within the block). The
-// scope's state after each block into `scope`; how often two pairs of voices ran their ladders as
-// one into `together`.
+// scope's state and the voices' tilted copies after each block into `scope`; how often two
+// pairs of voices ran their ladders as one into `together`.
 std::vector<float> render(const Routing& r, bool split, bool& splits, std::vector<uint64_t>& scope,
                           int& together) {
     std::srand(1234);  // the notes' random starts
@@ -292,6 +304,7 @@ std::vector<float> render(const Routing& r, bool split, bool& splits, std::vecto
         out.insert(out.end(), left, left + kBlockFrames);
         out.insert(out.end(), right, right + kBlockFrames);
         scope.push_back(scopeHash(s));
+        scope.push_back(tiltHash(s));
         together += s.pairsTogether();
     }
     return out;
