@@ -272,10 +272,10 @@ inline void CEngineMORVVoiceLoop::sourceRowsBlock(CEngineMORV& s, const int (&v)
         };
         const auto unchanged = [](float (&r)[kFrames + 1]) { std::fill(r + 1, r + kFrames + 1, r[0]); };
 
-
         if (const float* table = w.cOSC1_WT) {
             // Four samples at a time; a wrap (the new phase below the one before) restarts the
-            // slaves that are synced, none among oscillators 2 and 3 here, so after the row.
+            // slaves that are synced, after the four samples' phases: none of them runs in this
+            // block (oscillators 2 and 3 are not synced here, the wavetable oscillators are off).
             PhaseLanes lanes(w.cOSC1_FRQ_II, w.cOSC1_FRQ_D, w.cOSC1_PHASE);
             __m128i before = _mm_set1_epi32(w.cOSC1_PHASE);
             const __m128i bias = _mm_set1_epi32(INT32_MIN);  // an unsigned comparison
