@@ -34,9 +34,21 @@ void GUIOscilloscope::start() {
     performAfter(1.0, [this] { loopDisplay(); });
 }
 
+GUIOscilloscope::~GUIOscilloscope() {
+    watch(false);
+}
+
+// The synth taps the voice it follows only while some scope shows.
+void GUIOscilloscope::watch(bool on) {
+    if (on == m_watching || !engine()) return;
+    engine()->m_MORV.watchScope(on);
+    m_watching = on;
+}
+
 void GUIOscilloscope::loopDisplay() {
     // No superview counts as a page that shows.
     const bool pageHidden = superview() && superview()->isHidden();
+    watch(!pageHidden);
     if (!pageHidden && alpha() > 0.0f) setNeedsDisplay();
     performAfter(0.05, [this] { loopDisplay(); });
 }

@@ -18,6 +18,7 @@ class GUIOscilloscope : public RootView {
     GUIOscilloscope(int line, RootView* module, const QRectF& frame);
     // Two traces of the lines `line1` and `line2`.
     GUIOscilloscope(int line1, int line2, RootView* module, const QRectF& frame);
+    ~GUIOscilloscope() override;
 
     QRectF waveRect() const { return m_waveRect; }
     float yscale() const { return m_yscale; }
@@ -39,6 +40,7 @@ class GUIOscilloscope : public RootView {
   private:
     void start();
     float sample(int line, int index) const;
+    void watch(bool on);
 
     QRectF m_waveRect;
     int parameter = 0;
@@ -46,4 +48,5 @@ class GUIOscilloscope : public RootView {
     RootView* modul = nullptr;
     float m_yscale = 1.0f;
     bool m_stereoScope = false;
+    bool m_watching = false;  // counted among the synth's scope views
 };

@@ -218,6 +218,11 @@ public:
     // Spectrum display: while on, the voice path fills fftFrame with windowed frames of
     // 1024 samples of the edited part.
     void setSpectrumTap(bool on) { fftBuffer.store(on ? fftFrame : nullptr, std::memory_order_release); }
+    // Oscilloscope views say when they show and when they stop. While none shows, nobody reads
+    // the scope's taps: the voice it follows renders as any other, beside its neighbours.
+    void watchScope(bool on) { m_scopeViews.fetch_add(on ? 1 : -1, std::memory_order_relaxed); }
+    // The voice whose taps a shown scope reads, or -1 while no scope shows.
+    int _scopeVoice() const { return m_scopeViews.load(std::memory_order_relaxed) > 0 ? m_iLastVoice : -1; }
 
     // --- control tick (render thread; CEngineMORVControl.cpp and the files of its passes) ---
     // Once per block before any voice renders: smoothing, the voices' control records, LFOs
@@ -473,6 +478,7 @@ public:
     int m_iNearestPoint = 0;
     int m_iNewVoice = 0;
     int m_iLastVoice = 0;
+    std::atomic<int> m_scopeViews{0};  // oscilloscope views showing (see watchScope)
     int m_iMaxNumVoices = kVoices;
     int polyNoteNumber = 0;
     float polyVariationValue[16] = {};

@@ -625,7 +625,7 @@ inline void CEngineMORVVoiceLoop::aloneBody(CEngineMORV& s, int v, int from, int
     // the followed voice's frame advance hands the scope on). The followed voice splits where
     // its taps can follow the ladder's block (see ladderBlock).
     const bool tapsAfterLadder = in.sourcesInRows && in.limitsFilter1Block;
-    if (from == 1 && (v != s.m_iLastVoice || tapsAfterLadder) && splitting(s, {v}, in)) {
+    if (from == 1 && (v != s._scopeVoice() || tapsAfterLadder) && splitting(s, {v}, in)) {
         renderSplit(s, {v}, k, flags, in, {mixed}, pink, levels);
         rendered = kFrames;
     }
@@ -695,11 +695,12 @@ bool CEngineMORVVoiceLoop::sideBySide(const CEngineMORV& s, int a, int b) {
     const int k = s.vi[a].cTIMBRE & 3;
     const Inputs& in = s.m_block.inputs[k];
     if (!in.sideBySide || (s.vi[b].cTIMBRE & 3) != k) return false;
-    if (a != s.m_iLastVoice && b != s.m_iLastVoice) return true;
+    const int followed = s._scopeVoice();
+    if (a != followed && b != followed) return true;
     // The followed voice too where its block splits with its taps after the ladder (see
     // ladderBlock), unless the scope could pass to the other voice within the block, which
     // would then be followed from its first sample, as it is rendered after.
-    const int other = a == s.m_iLastVoice ? b : a;
+    const int other = a == followed ? b : a;
     return in.sourcesInRows && in.limitsFilter1Block && other != s.m_iNewVoice && splitting(s, {a, b}, in);
 }
 
@@ -750,12 +751,13 @@ inline void CEngineMORVVoiceLoop::pairBody(CEngineMORV& s, int a, int b) {
 }
 
 bool CEngineMORVVoiceLoop::pairsTogether(const CEngineMORV& s, const int (&a)[2], const int (&b)[2]) {
-    const auto takesPath = [&s](const int (&v)[2]) {
+    const int followed = s._scopeVoice();
+    const auto takesPath = [&s, followed](const int (&v)[2]) {
         const Inputs& in = s.m_block.inputs[s.vi[v[0]].cTIMBRE & 3];
         // The sources in rows only where the modules on are the default sound's, which leaves
         // filter 2 and the formant filter off.
         return in.sourcesInRows && in.limitsFilter1Block && in.ampFollowsLadder && in.filter1 == VII::cMIX_OUT &&
-               v[0] != s.m_iLastVoice && v[1] != s.m_iLastVoice && splitting(s, v, in);
+               v[0] != followed && v[1] != followed && splitting(s, v, in);
     };
     const auto fourStages = [&s](const int (&v)[2]) {
         return s.m_block.inputs[s.vi[v[0]].cTIMBRE & 3].filter1FourStages;
@@ -931,7 +933,7 @@ inline void CEngineMORVVoiceLoop::ladderBlock(CEngineMORV& s, const int (&v)[N],
     // A voice that the scope follows (its sources in rows, see sideBySide): the scope's time
     // base and its taps sample by sample after the ladder, as the sample-by-sample loop runs them.
     int lane = 0;
-    while (lane < N && v[lane] != s.m_iLastVoice) ++lane;
+    while (lane < N && v[lane] != s._scopeVoice()) ++lane;
     bool followed = lane < N;
     if (!followed && inputs.ampFollowsLadder && (modules & kMuteFilter2) && (modules & kMuteFormant)) {
         AmpLanes<N> amp(s, v, k, dither, levels);
@@ -1429,7 +1431,7 @@ int CEngineMORVVoiceLoop::laneGroup(const CEngineMORV& s, int v, int (&group)[kM
     int n = 0;
     for (int u = v; u < end && n < kMostGrouped; ++u) {
         if (s.iVSVoiceMuteCounter[u] > 100) continue;
-        if ((s.vi[u].cTIMBRE & 3) != k || u == s.m_iLastVoice ||
+        if ((s.vi[u].cTIMBRE & 3) != k || u == s._scopeVoice() ||
             s.iVSVoiceMuteCounter[u] > kLastCountForWholeBlock)
             break;
         group[n++] = u;

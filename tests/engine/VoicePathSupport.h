@@ -69,6 +69,8 @@ class VoicePath : public ::testing::Test {
         s.moduleOutTick = 0;
         s.totalRetraceTicks = 0;
         s.readBufferNo = 1;
+        // A scope shows, so that the voice it follows taps its modules for it.
+        s.m_scopeViews.store(1);
         s.setSpectrumTap(false);
         s.fftBufferIndex = 0;
         for (int v = 0; v < 4; ++v) {

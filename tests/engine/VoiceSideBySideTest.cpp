@@ -212,6 +212,22 @@ TEST_F(VoiceSideBySide, TheFollowedVoiceRendersAloneAndTheScopeSeesTheSame) {
     }
 }
 
+// While no scope shows, nothing reads the followed voice's taps: it renders beside its
+// neighbour, and sounds and leaves its record as alone.
+TEST_F(VoiceSideBySide, WithNoScopeShownTheFollowedVoicePairsAndSoundsTheSame) {
+    for (const int followed : {0, 5}) {
+        SetUp();
+        const Render alone = render(kAlternating, followed);
+        SetUp();
+        synth->m_scopeViews.store(0);
+        const Render side = render(kNeighbours, followed);
+        for (size_t i = 0; i < alone.out.size(); ++i) ASSERT_EQ(alone.out[i], side.out[i]) << i;
+        EXPECT_EQ(alone.counters, side.counters);
+        for (int c = 0; c < 2 * kPerPart; ++c)
+            EXPECT_EQ(0, std::memcmp(&alone.records[c], &side.records[c], sizeof(sVoiceII))) << "content " << c;
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -274,13 +274,14 @@ uint64_t tiltHash(const CEngineMORV& s) {
 // A chord held with notes started and released over it, so that voices start, release and fall
 // silent (the split waits for a voice whose mute count could end it within the block). The
 // scope's state and the voices' tilted copies after each block into `scope`; how often two
-// pairs of voices ran their ladders as one into `together`.
+// pairs of voices ran their ladders as one into `together`. `scopeShown`: a scope view shows.
 std::vector<float> render(const Routing& r, bool split, bool& splits, std::vector<uint64_t>& scope,
-                          int& together) {
+                          int& together, bool scopeShown = true) {
     std::srand(1234);  // the notes' random starts
     auto engine = std::make_unique<CEngine>();
     CEngineMORV& s = engine->m_MORV;
     s.useSplitBlocks(split);
+    if (scopeShown) s.watchScope(true);
     std::vector<float> out;
     float left[kBlockFrames], right[kBlockFrames];
     splits = true;
@@ -323,6 +324,13 @@ TEST(VoiceSplitBlock, EveryModuleSplitsWhereTheRoutingAllowsAndSoundsAndShowsThe
         EXPECT_EQ(together > 0, r.sourceRows) << together;
         // The voice the scope follows taps its modules as sample by sample.
         EXPECT_EQ(referenceScope, splitScope);
+        // With no scope shown, the voice it follows runs beside the others: the same sound.
+        std::vector<uint64_t> hiddenScope;
+        int togetherHidden = 0;
+        const std::vector<float> hidden =
+            render(r, true, splitsAsExpected, hiddenScope, togetherHidden, false);
+        EXPECT_GE(togetherHidden, together);
+        EXPECT_EQ(0, std::memcmp(hidden.data(), split.data(), split.size() * sizeof(float)));
         EXPECT_TRUE(splitsAsExpected)
             << "expected to split: " << r.splits << ", the ladder over the block: " << r.laddersBlock
             << ", the amplifier in its loop: " << r.ampInLadder << ", the shapers side by side: " << r.shaperLanes
@@ -337,6 +345,21 @@ TEST(VoiceSplitBlock, EveryModuleSplitsWhereTheRoutingAllowsAndSoundsAndShowsThe
         for (size_t i = 0; i < reference.size() && first == reference.size(); ++i)
             if (std::memcmp(&reference[i], &split[i], sizeof(float)) != 0) first = i;
         EXPECT_EQ(first, reference.size()) << "first differing sample";
+    }
+}
+
+// Thirty-two held voices of the default sound: sixteen pairs, run two pairs as one. While a scope
+// shows, the pair of the voice it follows runs apart (its taps sample by sample) and leaves
+// another pair without a partner.
+TEST(VoiceSplitBlock, WithNoScopeShownEveryPairOfTheDefaultSoundRunsWithAnother) {
+    for (const bool shown : {false, true}) {
+        auto engine = std::make_unique<CEngine>();
+        CEngineMORV& s = engine->m_MORV;
+        if (shown) s.watchScope(true);
+        for (int k = 0; k < 32; ++k) engine->noteOn(0, 36 + (k * 7) % 60, 100);
+        float left[kBlockFrames], right[kBlockFrames];
+        for (int b = 0; b < 20; ++b) engine->renderHostBuffer(left, right, kBlockFrames);
+        EXPECT_EQ(s.pairsTogether(), shown ? 7 : 8) << (shown ? "shown" : "hidden");
     }
 }
 

@@ -114,6 +114,31 @@ TEST(Oscilloscope, RedrawsEveryTwentiethOfASecondWhileItsPageShows) {
     EXPECT_GT(scope->displayRequests(), hidden + 1) << "but not the loop";
 }
 
+// The synth taps the voice it follows only while some scope shows: each scope counts itself in
+// while its page shows and out when it hides or goes.
+TEST(Oscilloscope, CountsItselfAmongTheSynthsScopeViewsWhileItsPageShows) {
+    Fixture f;
+    const CEngineMORV& synth = f.engine->m_MORV;
+    View page(QRectF(0, 0, 300, 200));
+    page.addSubview(f.scope(QRectF(0, 0, 200, 100), true));
+    auto other = f.scope(QRectF(0, 0, 100, 60), false);  // a module panel's, with no page
+    EXPECT_EQ(synth._scopeVoice(), -1) << "no scope has shown yet";
+    f.clock.advance(1.1, 0.001);
+    EXPECT_EQ(synth.m_scopeViews.load(), 2);
+    EXPECT_EQ(synth._scopeVoice(), synth.m_iLastVoice);
+    page.setHidden(true);
+    f.clock.advance(0.1, 0.001);
+    EXPECT_EQ(synth.m_scopeViews.load(), 1) << "a hidden page counts out";
+    page.setHidden(false);
+    f.clock.advance(0.1, 0.001);
+    EXPECT_EQ(synth.m_scopeViews.load(), 2);
+    other.reset();
+    EXPECT_EQ(synth.m_scopeViews.load(), 1) << "a scope that goes counts out";
+    page.setHidden(true);
+    f.clock.advance(0.1, 0.001);
+    EXPECT_EQ(synth._scopeVoice(), -1);
+}
+
 TEST(Oscilloscope, ATapScalesToTheLargestSampleAndBack) {
     Fixture f;
     f.fillLine(22, 0.4f);
