@@ -223,7 +223,7 @@ inline void CEngineMORVVoiceLoop::sourceRowsBlock(CEngineMORV& s, const int (&v)
         NoisePair noise(s, v, pink);
         NoisePair::Sample x{};
         for (int i = 1; i <= kFrames; ++i) {
-            x = noise.next(true);
+            x = noise.next(in.pinkRead);
             _mm_storel_pi(reinterpret_cast<__m64*>(kept.dither[i - 1]), x.zero);
             for (int g = 0; g < 2; ++g) {
                 rows[g][kRowNoise][i] = x.noise[g];
@@ -239,12 +239,12 @@ inline void CEngineMORVVoiceLoop::sourceRowsBlock(CEngineMORV& s, const int (&v)
             w.cZERO_OUT = x.zero[g];
             w.cAC_NOISE = x.blocker[g];
             w.cNOISE_OUT = x.noise[g];
-            w.cPINKNOISE_OUT = x.pink[g];
+            if (in.pinkRead) w.cPINKNOISE_OUT = x.pink[g];
         }
     } else {
         const sVoiceII& w = s.vii[v[0]];
         for (int i = 1; i <= kFrames; ++i) {
-            noise(s, v[0], true, pink[0]);
+            noise(s, v[0], in.pinkRead, pink[0]);
             rows[0][kRowNoise][i] = w.cNOISE_OUT;
             rows[0][kRowPink][i] = w.cPINKNOISE_OUT;
             rows[0][kRowZero][i] = w.cZERO_OUT;

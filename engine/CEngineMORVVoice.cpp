@@ -520,12 +520,12 @@ inline void CEngineMORVVoiceLoop::runSources(CEngineMORV& s, const int (&v)[N], 
     } else if constexpr (Half == kAllSources) {
         if (on(kMuteRM)) MORV_EACH_VOICE s._RM(v[g], in);
         if constexpr (N == 2) {
-            if (noisePair) noisePair->step(s, v, !(flags & kMuteNoise));
+            if (noisePair) noisePair->step(s, v, !(flags & kMuteNoise) && in->pinkRead);
         }
     }
     MORV_EACH_VOICE {
         if constexpr (Half == kAllSources)
-            if (N != 2 || !noisePair) noise(s, v[g], !(flags & kMuteNoise), pink[g]);
+            if (N != 2 || !noisePair) noise(s, v[g], !(flags & kMuteNoise) && in->pinkRead, pink[g]);
         mix(s, v[g], *in, followed, [&] { return levels.mix(s, v[g], g); });
         mixed[g][j - 1] = s.vii[v[g]].cMIX_OUT;
     }
@@ -1632,7 +1632,7 @@ inline void CEngineMORVVoiceLoop::ringGroupSources(CEngineMORV& s, const int (&v
         PinkLanes pink[1] = {pinkOf(s, v[g])};
         for (int c = 0; c < 3; ++c) noiseAt[g][c][0] = morv::voice::input(w, kNoiseSlots[c]);
         for (int j = 1; j <= kFrames; ++j) {
-            noise(s, v[g], !(modules & kMuteNoise), pink[0]);
+            noise(s, v[g], !(modules & kMuteNoise) && in.pinkRead, pink[0]);
             for (int c = 0; c < 3; ++c) noiseAt[g][c][j] = morv::voice::input(w, kNoiseSlots[c]);
         }
         keepPink(s, v[g], pink[0]);

@@ -44,6 +44,9 @@ struct Inputs {
     // Whether any index of the part selects an envelope's or an LFO's output (which the voice
     // steps sample by sample).
     bool modulationRead;
+    // Whether any index of the part selects the pink noise. Its six filters run only while one
+    // does: unheard, they took a third of the noise's steps. They go on from where they stood.
+    bool pinkRead;
     // The table oscillators' modes: whether oscillators 2 and 3 have an FM input at all (an
     // index outside the slots still modulates, by the empty input), the pulse (difference)
     // modes, oscillator 1's six detuned copies.
@@ -122,6 +125,7 @@ struct Inputs {
                 (uses & kSlotTilt) != 0,
                 (uses & kSlotHeld) != 0,
                 (uses & kSlotModulation) != 0,
+                (uses & kSlotPink) != 0,
                 part.cOSC2_FM_INP != 0,
                 part.cOSC3_FM_INP != 0,
                 part.cOSC1_PMTYPS != 0,
@@ -133,8 +137,8 @@ struct Inputs {
     // What the voice loop does with a slot that an input selects: the mixer's tilted copies
     // are formed sample by sample, the mixer's and the amplifier's level ramps and the
     // sub-harmonic oscillator's offset are kept outside the record for the block, the
-    // envelopes' and LFOs' outputs may step a whole block at once.
-    enum SlotUse : uint8_t { kSlotTilt = 1, kSlotHeld = 2, kSlotModulation = 4 };
+    // envelopes' and LFOs' outputs may step a whole block at once, the pink noise runs.
+    enum SlotUse : uint8_t { kSlotTilt = 1, kSlotHeld = 2, kSlotModulation = 4, kSlotPink = 8 };
     static constexpr auto kSlotUses = [] {
         std::array<uint8_t, kRecordSlots<sVoiceII>> uses{};
         uses[VII::cMIX_OUT_LP] = uses[VII::cMIX_OUT_HP] = kSlotTilt;
@@ -142,6 +146,7 @@ struct Inputs {
         for (int slot = VII::cAMP_OVERDRIVE_II; slot <= VII::cAMP_PAN_R_D; ++slot) uses[slot] = kSlotHeld;
         uses[VII::cCROSSFADE_II] = uses[VII::cCROSSFADE_D] = uses[VII::cTR808_OFFSET] = kSlotHeld;
         for (int slot = VII::cMEG1_OUT; slot <= VII::cLFO4_OUT; ++slot) uses[slot] = kSlotModulation;
+        uses[VII::cPINKNOISE_OUT] = kSlotPink;
         return uses;
     }();
 

@@ -348,6 +348,29 @@ TEST(VoiceSplitBlock, EveryModuleSplitsWhereTheRoutingAllowsAndSoundsAndShowsThe
     }
 }
 
+// The pink noise's filters run while an input of the part reads the pink noise and rest while
+// none does, on every path a routing of the table takes, split or sample by sample.
+TEST(VoiceSplitBlock, PinkFiltersRunOnlyWhileAnInputReadsThem) {
+    for (const Routing& r : kRoutings) {
+        for (const bool split : {false, true}) {
+            SCOPED_TRACE(testing::Message() << r.name << (split ? ", split" : ", sample by sample"));
+            auto engine = std::make_unique<CEngine>();
+            CEngineMORV& s = engine->m_MORV;
+            s.useSplitBlocks(split);
+            route(s, r);
+            for (const auto& [id, value] : r.amplifier) s.setValue(id, value);
+            for (int note : {36, 48, 55, 64, 67}) engine->noteOn(0, note, 100);
+            float left[kBlockFrames], right[kBlockFrames];
+            for (int b = 0; b < 4; ++b) engine->renderHostBuffer(left, right, kBlockFrames);
+            const bool heard = morv::voice::Inputs::of(s.p[s.rrprog]).pinkRead &&
+                               !(s.p[s.rrprog].cMUTEMODUL & morv::mod::kMuteNoise);
+            bool ran = false;
+            for (int v = 0; v < 5; ++v) ran = ran || s.fPinkBuf6[v] != 0.0f || s.vii[v].cPINKNOISE_OUT != 0.0f;
+            EXPECT_EQ(ran, heard);
+        }
+    }
+}
+
 // Thirty-two held voices of the default sound: sixteen pairs, run two pairs as one. While a scope
 // shows, the pair of the voice it follows runs apart (its taps sample by sample) and leaves
 // another pair without a partner.
