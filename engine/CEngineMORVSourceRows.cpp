@@ -139,8 +139,10 @@ struct MixSums {
 
 // A level ramp's value after each sample's step into `to`; returns the last.
 inline float rampRow(float level, float step, float (&to)[kFrames]) {
-    if (step == 0.0f) {
-        // A step of +-0 changes a level at most once, at the first sample.
+    if (step == 0.0f || level + step == level) {
+        // A step of +-0 changes a level at most once, at the first sample. So does a step too
+        // small to move the level: a ramp whose last steps fall below the level's precision
+        // stops short of its target and stays there (a level set to 0 rests near 1e-12).
         std::fill(to, to + kFrames, level + step);
     } else {
 #pragma GCC unroll 8
