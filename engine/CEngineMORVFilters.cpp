@@ -161,7 +161,7 @@ template <bool kFour, bool kRamped>
     f.reson += f.resonD;
     const float sh = (f.shift += f.shiftD);
     // The cutoff follows the audio input: audio-rate cutoff modulation.
-    const double c = static_cast<double>(kRamped ? f.cutoff : s.blockCutoff) + 0.2 * sh * input;
+    const double c = static_cast<double>(kRamped ? f.cutoff : s.blockCutoff) + morv::filter::shiftTerm(sh, input);
     const float res = kRamped ? f.reson : s.blockReson;
     float scale, a, b;
     const sSegment* const tableA = t.lp6dBA;
@@ -434,7 +434,7 @@ void filter1Ladders(sVoiceII* const (&w)[N], const sVoiceI* const (&c)[N], const
         cutoffReson += cutoffResonD;
         const __m128 shift = _mm_movehl_ps(driveShift, driveShift);
         const __m128d control = _mm_cvtps_pd(kRamped ? cutoffReson : blockCutoff) +
-                                0.2 * _mm_cvtps_pd(shift) * _mm_cvtps_pd(input);
+                                morv::filter::shiftTermLanes(shift, input);
         __m128 scale, a, b;
         morv::filter::transferLadderLanes(resonTable, tableA, tableA + kLadderB, control, scale, a, b);
         const __m128 reson = _mm_movehl_ps(cutoffReson, cutoffReson);
@@ -506,25 +506,44 @@ void filter1LadderQuad(sVoiceII* const (&w)[4], const sVoiceI* const (&c)[4], in
     const sSegment* const resonTable = tableA + (kFour ? kLadderReson24cc : kLadderReson18cc);
     // The four limiters as the lanes of one vector.
     CLookAheadLimiter::QuadRun limit(limiters);
-    for (int i = 0; i < kFrames; ++i) {
-        FloatLanes input;
-        std::memcpy(&input, in[i], sizeof input);
-        drive += driveD;
-        const FloatLanes e = morv::filter::saturateQuad(curve, drive * input + resoInp);
-        cutoff += cutoffD;
-        reson += resonD;
-        shift += shiftD;
-        const DoubleLanes control = __builtin_convertvector(kRamped ? cutoff : blockCutoff, DoubleLanes) +
-                                    0.2 * __builtin_convertvector(shift, DoubleLanes) *
-                                        __builtin_convertvector(input, DoubleLanes);
-        FloatLanes scale, a, b;
-        morv::filter::transferLadderQuad(resonTable, tableA, tableA + kLadderB, control, scale, a, b);
-        const FloatLanes k = -1024.0f * (kRamped ? reson : blockReson) * scale;
-        if (!kRamped) reson = k;
-        const FloatLanes y = ladderStages<kFour>(a, b, k, e, gain, old1, old2, old3, old4, resoInp, dcZ);
-        const __m128 limited = limit.process(__m128(y));
-        sink(i, limited, _mm_movehl_ps(limited, limited));
+    // A block whose cutoff cannot move (held, or a step too small to change it) and whose
+    // shift stays negligible has one control value in each lane: its transfer is read once.
+    bool steady = morv::filter::shiftStaysNegligible(shift, shiftD, kFrames);
+    if (kRamped)
+        for (int g = 0; g < 4; ++g) steady = steady && cutoff[g] + cutoffD[g] == cutoff[g];
+    FloatLanes heldScale = {}, heldA = {}, heldB = {};
+    if (steady) {
+        const DoubleLanes control = __builtin_convertvector(kRamped ? cutoff : blockCutoff, DoubleLanes) + 0.0;
+        morv::filter::transferLadderQuad(resonTable, tableA, tableA + kLadderB, control, heldScale, heldA, heldB);
     }
+    const auto samples = [&]<bool kSteady>() {
+        for (int i = 0; i < kFrames; ++i) {
+            FloatLanes input;
+            std::memcpy(&input, in[i], sizeof input);
+            drive += driveD;
+            const FloatLanes e = morv::filter::saturateQuad(curve, drive * input + resoInp);
+            cutoff += cutoffD;
+            reson += resonD;
+            shift += shiftD;
+            FloatLanes scale = heldScale, a = heldA, b = heldB;
+            if constexpr (!kSteady) {
+                DoubleLanes term;
+                morv::filter::shiftTermQuad(shift, input, term);
+                const DoubleLanes control =
+                    __builtin_convertvector(kRamped ? cutoff : blockCutoff, DoubleLanes) + term;
+                morv::filter::transferLadderQuad(resonTable, tableA, tableA + kLadderB, control, scale, a, b);
+            }
+            const FloatLanes k = -1024.0f * (kRamped ? reson : blockReson) * scale;
+            if (!kRamped) reson = k;
+            const FloatLanes y = ladderStages<kFour>(a, b, k, e, gain, old1, old2, old3, old4, resoInp, dcZ);
+            const __m128 limited = limit.process(__m128(y));
+            sink(i, limited, _mm_movehl_ps(limited, limited));
+        }
+    };
+    if (steady)
+        samples.template operator()<true>();
+    else
+        samples.template operator()<false>();
     keep(&sVoiceII::cFLT_CUTOFF_II, cutoff);
     keep(&sVoiceII::cFLT_RESON_II, reson);
     keep(&sVoiceII::cFLT_DRIVE_II, drive);

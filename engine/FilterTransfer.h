@@ -4,6 +4,7 @@
 // wave shaper's curve.
 #include <emmintrin.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -47,6 +48,18 @@ inline std::ptrdiff_t pairIndex(float x, float lo, float hi) {
 // four resonance tables of 1024. The ladder reaches all of them from one pointer (with each its
 // own pointer, a ladder step loaded three more from the block's tables every sample).
 constexpr std::ptrdiff_t kLadderB = 4096;
+
+// The ladder's cutoff follows its input by 0.2 * shift * input (audio-rate cutoff modulation).
+// A shift this small moves the cutoff by less than 1e-8 of its range even at the loudest input
+// the mixer passes (64), far below hearing: the ladder leaves it out, so that a block at a
+// steady cutoff reads its transfer tables once instead of every sample. A shift set to 0 rests
+// about 1e-12 away from it (its smoother never lands exactly).
+constexpr float kNegligibleShift = 1e-9f;
+
+// The cutoff's shift by the input at one sample: 0 where the shift is negligible.
+inline double shiftTerm(float shift, float input) {
+    return shift > kNegligibleShift || shift < -kNegligibleShift ? 0.2 * shift * input : 0.0;
+}
 constexpr std::ptrdiff_t kLadderReson18cc = 2 * 4096 + 2 * 1024;
 constexpr std::ptrdiff_t kLadderReson24cc = 2 * 4096 + 3 * 1024;
 
@@ -182,6 +195,14 @@ inline __m128 lineLanes(__m128d x, __m128 pairs) {
     return _mm_cvtpd_ps(y);
 }
 
+// shiftTerm() in the two low lanes.
+inline __m128d shiftTermLanes(__m128 shift, __m128 input) {
+    const __m128 limit = _mm_set1_ps(kNegligibleShift);
+    const __m128 heard = _mm_or_ps(_mm_cmpgt_ps(shift, limit), _mm_cmplt_ps(shift, -limit));
+    const __m128d term = 0.2 * _mm_cvtps_pd(shift) * _mm_cvtps_pd(input);
+    return _mm_and_pd(term, _mm_castps_pd(_mm_unpacklo_ps(heard, heard)));
+}
+
 // transferLadder() for two control values, one per lane.
 inline void transferLadderLanes(const sSegment* resonTable, const sSegment* tableA, const sSegment* tableB,
                                 __m128d c, __m128& reson, __m128& a, __m128& b) {
@@ -241,6 +262,25 @@ inline FloatLanes lineQuad(const DoubleLanes& x, const sSegment& r0, const sSegm
     FloatLanes slope, intercept;
     transposePairs(loadSegment(r0), loadSegment(r1), loadSegment(r2), loadSegment(r3), slope, intercept);
     return narrow(x * __builtin_convertvector(slope, DoubleLanes) + __builtin_convertvector(intercept, DoubleLanes));
+}
+
+// shiftTerm() in four lanes, into `term` (see narrow() on returning the doubles).
+inline void shiftTermQuad(FloatLanes shift, FloatLanes input, DoubleLanes& term) {
+    using Bits = long long __attribute__((vector_size(32)));
+    const auto heard = (shift > kNegligibleShift) | (shift < -kNegligibleShift);
+    const DoubleLanes full =
+        0.2 * __builtin_convertvector(shift, DoubleLanes) * __builtin_convertvector(input, DoubleLanes);
+    term = DoubleLanes(Bits(full) & __builtin_convertvector(heard, Bits));
+}
+
+// Whether the shift stays negligible at every sample of a block of `count` steps from `shift`
+// by `step` in every lane (with room for the steps' rounding).
+inline bool shiftStaysNegligible(FloatLanes shift, FloatLanes step, int count) {
+    for (int g = 0; g < 4; ++g) {
+        const float most = std::fabs(shift[g]) + static_cast<float>(count) * std::fabs(step[g]);
+        if (!(most <= 0.5f * kNegligibleShift)) return false;
+    }
+    return true;
 }
 
 // transferLadder() for four control values, one per lane.

@@ -178,6 +178,58 @@ TEST(FilterTransfer, TheLadderReadsGiveWhatEachTableGivesAlone) {
     }
 }
 
+// The cutoff's shift by the input: left out where the shift is at most 1e-9 (or not a number),
+// kept as 0.2 * shift * input beyond; two lanes and four lanes give each lane the one-at-a-time
+// term, and a block whose shift and steps stay within half the limit never reaches it.
+TEST(FilterTransfer, ANegligibleShiftLeavesTheCutoffAsItIs) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float limit = morv::filter::kNegligibleShift;
+    EXPECT_EQ(morv::filter::shiftTerm(limit, 64.0f), 0.0);
+    EXPECT_EQ(morv::filter::shiftTerm(-limit, nan), 0.0);
+    EXPECT_EQ(morv::filter::shiftTerm(1e-12f, kInf), 0.0);
+    EXPECT_EQ(morv::filter::shiftTerm(nan, 1.0f), 0.0);
+    const float above = std::nextafter(limit, 1.0f);
+    EXPECT_EQ(morv::filter::shiftTerm(above, 3.0f), 0.2 * above * 3.0f);
+    EXPECT_EQ(morv::filter::shiftTerm(-0.5f, 0.25f), 0.2 * -0.5f * 0.25f);
+
+    const float shifts[] = {0.0f, -0.0f, limit, -limit, above, -above, 1e-12f, 0.3f, -2.0f, nan, kInf};
+    const float inputs[] = {1.0f, -1.0f, 0.0f, 64.0f, -64.0f, nan, kInf, 1e-30f};
+    for (const float shift : shifts) {
+        for (size_t n = 0; n + 4 <= std::size(inputs); ++n) {
+            const morv::filter::FloatLanes s = {shift, -shift, shift, 0.5f * shift};
+            const morv::filter::FloatLanes x = {inputs[n], inputs[n + 1], inputs[n + 2], inputs[n + 3]};
+            morv::filter::DoubleLanes quad;
+            morv::filter::shiftTermQuad(s, x, quad);
+            double pair[2];
+            _mm_storeu_pd(pair, morv::filter::shiftTermLanes(_mm_setr_ps(s[0], s[1], 0.0f, 0.0f),
+                                                             _mm_setr_ps(x[0], x[1], 0.0f, 0.0f)));
+            for (int g = 0; g < 4; ++g) {
+                const double one = morv::filter::shiftTerm(s[g], x[g]);
+                ASSERT_EQ(std::memcmp(&quad[g], &one, sizeof one), 0) << shift << " lane " << g;
+                if (g < 2) ASSERT_EQ(std::memcmp(&pair[g], &one, sizeof one), 0) << shift << " lane " << g;
+            }
+        }
+    }
+
+    // Shifts and steps of the four lanes, and whether the block stays negligible.
+    const struct {
+        float shift[4], step[4];
+        bool negligible;
+    } blocks[] = {
+        {{1e-12f, -1e-12f, 0.0f, 0.0f}, {1e-20f, 0.0f, -1e-20f, 0.0f}, true},
+        {{0.25e-9f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.5e-11f}, true},
+        {{0.0f, 0.0f, 0.0f, 0.6e-9f}, {}, false},
+        {{0.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.2e-10f, 0.0f, 0.0f}, false},
+        {{nan, 0.0f, 0.0f, 0.0f}, {}, false},
+    };
+    for (const auto& b : blocks) {
+        morv::filter::FloatLanes shift, step;
+        std::memcpy(&shift, b.shift, sizeof shift);
+        std::memcpy(&step, b.step, sizeof step);
+        EXPECT_EQ(morv::filter::shiftStaysNegligible(shift, step, 32), b.negligible) << b.shift[0] << " " << b.step[1];
+    }
+}
+
 // The ladder's saturation of four inputs at once: each lane as the ladder step reads the
 // curve (the pair index held to -2048..2047, offset into the 4096 pairs), at the curve's ends
 // and either side of them, for both zeros, denormals, the infinities, huge values and NaN.

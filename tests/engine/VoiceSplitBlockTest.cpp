@@ -71,6 +71,9 @@ constexpr int32_t kDefaultMuted = kMuteShaper | kMuteWaveguide | kMuteFormant | 
 const std::vector<std::pair<int, float>> kEverySourceHeard = {{4, 0.3f}, {6, 0.3f}, {10, 0.5f}, {11, 0.5f}};
 // Every source heard, and a glide (parameter 145) from each voice's last pitch to its note.
 const std::vector<std::pair<int, float>> kGliding = {{4, 0.3f}, {6, 0.3f}, {10, 0.5f}, {11, 0.5f}, {145, 0.4f}};
+// Filter 1's cutoff shifted by the ladder's input (set apart from the factory's 0), so that a
+// held cutoff still moves at every sample.
+const std::vector<std::pair<int, float>> kShifted = {{19, 0.6f}};
 
 // The factory part's routing with every module on: the shaper hears oscillator 1, the waveguide
 // and the formant filter the noise (slots carried across the split), filter 1 the mixer, filter 2
@@ -216,6 +219,8 @@ const Routing kRoutings[] = {
      false, false, false, false, false, true},
     {"the default sound gliding into each note: the oscillators' increments ramp", {}, true, kDefaultMuted, true, 0,
      true, kGliding, false, false, false, false, false, true},
+    {"the default sound with its ladder's cutoff following the input: the transfer read at every sample", {}, true,
+     kDefaultMuted, true, 0, true, kShifted, false, false, false, false, false, true},
     {"oscillator 2 modulated by the noise, 3 by the sub-harmonic (the sample before), the mixer hears the dither",
      {{&P::cOSC2_FM_INP, VII::cNOISE_OUT}, {&P::cOSC3_FM_INP, VII::cTR808_OUT}, {&P::cMIX_1_INP, VII::cZERO_OUT}},
      true, kDefaultMuted, true, 0, true, kEverySourceHeard, false, false, false, false, false, true},
