@@ -48,6 +48,8 @@ inline std::ptrdiff_t pairIndex(float x, float lo, float hi) {
 // four resonance tables of 1024. The ladder reaches all of them from one pointer (with each its
 // own pointer, a ladder step loaded three more from the block's tables every sample).
 constexpr std::ptrdiff_t kLadderB = 4096;
+constexpr std::ptrdiff_t kLadderReson18cc = 2 * 4096 + 2 * 1024;
+constexpr std::ptrdiff_t kLadderReson24cc = 2 * 4096 + 3 * 1024;
 
 // The ladder's cutoff follows its input by 0.2 * shift * input (audio-rate cutoff modulation).
 // A shift this small moves the cutoff by less than 1e-8 of its range even at the loudest input
@@ -60,8 +62,6 @@ constexpr float kNegligibleShift = 1e-9f;
 inline double shiftTerm(float shift, float input) {
     return shift > kNegligibleShift || shift < -kNegligibleShift ? 0.2 * shift * input : 0.0;
 }
-constexpr std::ptrdiff_t kLadderReson18cc = 2 * 4096 + 2 * 1024;
-constexpr std::ptrdiff_t kLadderReson24cc = 2 * 4096 + 3 * 1024;
 
 // An N-pair transfer table at control value c (pair trunc(c N), held to the table).
 inline float transfer(const sSegment* table, int pairs, double c) {
