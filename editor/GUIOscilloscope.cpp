@@ -38,11 +38,16 @@ GUIOscilloscope::~GUIOscilloscope() {
     watch(false);
 }
 
-// The synth taps the voice it follows only while some scope shows.
+// The synth taps the voice it follows only while some scope shows. A view handed another
+// engine (or none) leaves the count of the one before alone: that engine may be gone.
 void GUIOscilloscope::watch(bool on) {
-    if (on == m_watching || !engine()) return;
-    engine()->m_MORV.watchScope(on);
-    m_watching = on;
+    CEngine* const current = engine();
+    if (m_watched != current) m_watched = nullptr;
+    CEngine* const target = on ? current : nullptr;
+    if (target == m_watched) return;
+    if (m_watched) m_watched->m_MORV.watchScope(false);
+    if (target) target->m_MORV.watchScope(true);
+    m_watched = target;
 }
 
 void GUIOscilloscope::loopDisplay() {

@@ -48,5 +48,5 @@ class GUIOscilloscope : public RootView {
     RootView* modul = nullptr;
     float m_yscale = 1.0f;
     bool m_stereoScope = false;
-    bool m_watching = false;  // counted among the synth's scope views
+    CEngine* m_watched = nullptr;  // the engine whose scope views count this one
 };

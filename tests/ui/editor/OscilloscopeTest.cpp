@@ -120,7 +120,7 @@ TEST(Oscilloscope, CountsItselfAmongTheSynthsScopeViewsWhileItsPageShows) {
     Fixture f;
     const CEngineMORV& synth = f.engine->m_MORV;
     View page(QRectF(0, 0, 300, 200));
-    page.addSubview(f.scope(QRectF(0, 0, 200, 100), true));
+    auto* scope = page.addSubview(f.scope(QRectF(0, 0, 200, 100), true));
     auto other = f.scope(QRectF(0, 0, 100, 60), false);  // a module panel's, with no page
     EXPECT_EQ(synth._scopeVoice(), -1) << "no scope has shown yet";
     f.clock.advance(1.1, 0.001);
@@ -137,6 +137,16 @@ TEST(Oscilloscope, CountsItselfAmongTheSynthsScopeViewsWhileItsPageShows) {
     page.setHidden(true);
     f.clock.advance(0.1, 0.001);
     EXPECT_EQ(synth._scopeVoice(), -1);
+
+    // Handed another engine, a showing scope counts itself in there.
+    auto second = std::make_unique<CEngine>();
+    page.setHidden(false);
+    f.clock.advance(0.1, 0.001);
+    EXPECT_EQ(synth.m_scopeViews.load(), 1);
+    scope->setEngineAllSubviews(second.get());
+    f.clock.advance(0.1, 0.001);
+    EXPECT_EQ(second->m_MORV.m_scopeViews.load(), 1);
+    scope->setEngineAllSubviews(nullptr);
 }
 
 TEST(Oscilloscope, ATapScalesToTheLargestSampleAndBack) {
