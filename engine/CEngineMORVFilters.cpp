@@ -420,29 +420,48 @@ void filter1Ladders(sVoiceII* const (&w)[N], const sVoiceI* const (&c)[N], const
     // The limiters in the same loop: a sample's limiter waits for the end of the ladder's chain,
     // and runs while the next sample's chain does.
     LimiterRuns<N> runs(limiters);
-    for (int i = 0; i < count; ++i) {
-        const __m128 input = _mm_setr_ps(in[0][i], N == 2 ? in[N - 1][i] : 0.0f, 0.0f, 0.0f);
-        // The saturated input (saturate() lane by lane: pair index offset into 0..4095).
-        driveShift += driveShiftD;
-        // The shifts meet the input's empty high lanes: nothing reads what they make there.
-        const __m128 u = driveShift * input + resoInp;
-        std::ptrdiff_t k0, k1;
-        morv::filter::pairIndexLanes(u, -2048.0f, 2047.0f, 2048, k0, k1);
-        const __m128 pair = _mm_unpacklo_ps(loadPair(curve + 2 * k0), loadPair(curve + 2 * k1));
-        const __m128 e = u * pair + _mm_movehl_ps(pair, pair);
-
-        cutoffReson += cutoffResonD;
-        const __m128 shift = _mm_movehl_ps(driveShift, driveShift);
-        const __m128d control = _mm_cvtps_pd(kRamped ? cutoffReson : blockCutoff) +
-                                morv::filter::shiftTermLanes(shift, input);
-        __m128 scale, a, b;
-        morv::filter::transferLadderLanes(resonTable, tableA, tableA + kLadderB, control, scale, a, b);
-        const __m128 reson = _mm_movehl_ps(cutoffReson, cutoffReson);
-        const __m128 k = splat(-1024.0f) * (kRamped ? reson : blockReson) * scale;
-        if (!kRamped) cutoffReson = _mm_movelh_ps(cutoffReson, k);
-        const __m128 y = ladderStages<kFour>(a, b, k, e, gain, old1, old2, old3, old4, resoInp, dcZ);
-        sink(i, runs.process(y));
+    // A block whose cutoffs cannot move and whose shifts stay negligible reads its transfer
+    // once (see filter1LadderQuad).
+    bool steady = morv::filter::shiftStaysNegligible(morv::filter::FloatLanes(_mm_movehl_ps(driveShift, driveShift)),
+                                                     morv::filter::FloatLanes(_mm_movehl_ps(driveShiftD, driveShiftD)),
+                                                     count);
+    if (kRamped) steady = steady && (_mm_movemask_ps(_mm_cmpeq_ps(cutoffReson + cutoffResonD, cutoffReson)) & 3) == 3;
+    __m128 heldScale = _mm_setzero_ps(), heldA = _mm_setzero_ps(), heldB = _mm_setzero_ps();
+    if (steady) {
+        const __m128d control = _mm_cvtps_pd(kRamped ? cutoffReson : blockCutoff) + _mm_setzero_pd();
+        morv::filter::transferLadderLanes(resonTable, tableA, tableA + kLadderB, control, heldScale, heldA, heldB);
     }
+    const auto samples = [&]<bool kSteady>() {
+        for (int i = 0; i < count; ++i) {
+            const __m128 input = _mm_setr_ps(in[0][i], N == 2 ? in[N - 1][i] : 0.0f, 0.0f, 0.0f);
+            // The saturated input (saturate() lane by lane: pair index offset into 0..4095).
+            driveShift += driveShiftD;
+            // The shifts meet the input's empty high lanes: nothing reads what they make there.
+            const __m128 u = driveShift * input + resoInp;
+            std::ptrdiff_t k0, k1;
+            morv::filter::pairIndexLanes(u, -2048.0f, 2047.0f, 2048, k0, k1);
+            const __m128 pair = _mm_unpacklo_ps(loadPair(curve + 2 * k0), loadPair(curve + 2 * k1));
+            const __m128 e = u * pair + _mm_movehl_ps(pair, pair);
+
+            cutoffReson += cutoffResonD;
+            __m128 scale = heldScale, a = heldA, b = heldB;
+            if constexpr (!kSteady) {
+                const __m128 shift = _mm_movehl_ps(driveShift, driveShift);
+                const __m128d control = _mm_cvtps_pd(kRamped ? cutoffReson : blockCutoff) +
+                                        morv::filter::shiftTermLanes(shift, input);
+                morv::filter::transferLadderLanes(resonTable, tableA, tableA + kLadderB, control, scale, a, b);
+            }
+            const __m128 reson = _mm_movehl_ps(cutoffReson, cutoffReson);
+            const __m128 k = splat(-1024.0f) * (kRamped ? reson : blockReson) * scale;
+            if (!kRamped) cutoffReson = _mm_movelh_ps(cutoffReson, k);
+            const __m128 y = ladderStages<kFour>(a, b, k, e, gain, old1, old2, old3, old4, resoInp, dcZ);
+            sink(i, runs.process(y));
+        }
+    };
+    if (steady)
+        samples.template operator()<true>();
+    else
+        samples.template operator()<false>();
     keep(&sVoiceII::cFLT_CUTOFF_II, cutoffReson);
     keep(&sVoiceII::cFLT_RESON_II, _mm_movehl_ps(cutoffReson, cutoffReson));
     keep(&sVoiceII::cFLT_DRIVE_II, driveShift);
