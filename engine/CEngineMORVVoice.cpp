@@ -932,8 +932,9 @@ inline void CEngineMORVVoiceLoop::ladderBlock(CEngineMORV& s, const int (&v)[N],
     }
     // A voice that the scope follows (its sources in rows, see sideBySide): the scope's time
     // base and its taps sample by sample after the ladder, as the sample-by-sample loop runs them.
+    const int scopeVoice = s._scopeVoice();
     int lane = 0;
-    while (lane < N && v[lane] != s._scopeVoice()) ++lane;
+    while (lane < N && v[lane] != scopeVoice) ++lane;
     bool followed = lane < N;
     if (!followed && inputs.ampFollowsLadder && (modules & kMuteFilter2) && (modules & kMuteFormant)) {
         AmpLanes<N> amp(s, v, k, dither, levels);
@@ -1428,10 +1429,11 @@ int CEngineMORVVoiceLoop::laneGroup(const CEngineMORV& s, int v, int (&group)[kM
     // Sounding voices in a row (the amplifiers add into the part's output in voice order), of
     // the part, none followed by the scope, none that may fall silent within the block.
     const int end = std::min(s.m_iMaxNumVoices, static_cast<int>(CEngineMORV::kVoices));
+    const int followed = s._scopeVoice();
     int n = 0;
     for (int u = v; u < end && n < kMostGrouped; ++u) {
         if (s.iVSVoiceMuteCounter[u] > 100) continue;
-        if ((s.vi[u].cTIMBRE & 3) != k || u == s._scopeVoice() ||
+        if ((s.vi[u].cTIMBRE & 3) != k || u == followed ||
             s.iVSVoiceMuteCounter[u] > kLastCountForWholeBlock)
             break;
         group[n++] = u;
