@@ -55,6 +55,15 @@ constexpr double kLn100 = 4.605170185988091;
 // The loop restarts when the decay comes this close to the sustain level.
 constexpr float kLoopThreshold[4] = {0.003f, 0.05f, 0.05f, 0.05f};
 constexpr float kCurveFlush = 1e-30f;
+// An envelope output this close to its target lands on it. A decay towards a sustain of 0, or
+// a release, otherwise shrinks by the same factor every tick for as long as the note lasts, and
+// after a few seconds runs into the denormal range, where every step on the output and on each
+// value formed from it (products, ramps) costs the processor many times a normal one: 128 held
+// voices whose envelopes had decayed so took twice as long a control tick.
+constexpr float kLandingDistance = 1e-30f;
+float landed(float out, float target) {
+    return std::fabs(target - out) < kLandingDistance ? target : out;
+}
 
 using morv::slotOf;
 
@@ -322,6 +331,11 @@ static_assert(sizeof(CEngineMORV::sStageFactorMemo) == 3 * sizeof(float) &&
     __m128 out = _mm_shuffle_ps(_mm_loadu_ps(pairs), _mm_loadu_ps(pairs + 4), _MM_SHUFFLE(2, 0, 2, 0));
     out = _mm_add_ps(out, _mm_mul_ps(factor, _mm_sub_ps(sustain, out)));
     if (_mm_movemask_ps(_mm_cmpgt_ps(out, _mm_set1_ps(1.0f))) != 0) return false;
+    // landed() as lanes.
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 lands =
+        _mm_cmplt_ps(_mm_and_ps(_mm_sub_ps(sustain, out), magnitude), _mm_set1_ps(kLandingDistance));
+    out = _mm_or_ps(_mm_and_ps(lands, sustain), _mm_andnot_ps(lands, out));
 
     alignas(16) float factors[4], sustains[4];
     _mm_store_ps(factors, factor);
@@ -527,6 +541,7 @@ PartEnvelopes partEnvelopes(const CEngineMORV& e, int t) {
                     stage = part.*f.punch;
                     v.*f.target = v.*f.sustainI;
                 }
+                out = landed(out, v.*f.target);
             }
             if (part.*f.trigger == kTriggerLoop && stage == kStageDecay &&
                 out < v.*f.sustainI + kLoopThreshold[m] && e._isActiveADSR(t, 5 + m)) {

@@ -434,6 +434,32 @@ TEST_F(Adsrs, ReleaseReachesSilenceAndDecayTheSustainLevel) {
     EXPECT_LT(vi().cADSR1_I, 1e-4f);
 }
 
+TEST_F(Adsrs, ADecayOrReleaseTowardsSilenceLandsOnItWithoutPassingThroughDenormals) {
+    // Each tick takes 0.89 of what is left: the output runs down towards 0 within a few dozen
+    // ticks and would pass through the denormal range on its way, then stay there for as long as
+    // the note lasts. Held, the four envelopes decay as lanes; released, envelope 2 steps alone.
+    for (const bool released : {false, true}) {
+        SetUp();
+        part().cADSR2_ATK = -1.0f;
+        part().cADSR2_DCY = 0.0f;
+        part().cADSR2_SUS = 0.0f;
+        part().cADSR2_RLS = 0.0f;
+        startVoice(0, 0);
+        ticks(20);
+        ASSERT_GT(vi().cADSR2_I, 1e-20f) << released;
+        if (released) vi().cADSR2_PHASE_I = 3;
+        for (int t = 0; t < 100; ++t) {
+            ticks(1);
+            ASSERT_NE(std::fpclassify(vi().cADSR2_I), FP_SUBNORMAL) << "tick " << t << " released " << released;
+            ASSERT_NE(std::fpclassify(vi().cADSR2R_I), FP_SUBNORMAL) << "tick " << t << " released " << released;
+        }
+        // Landed: so does every value formed from the output.
+        for (const float value : {vi().cADSR2_I, vi().cADSR2R_I, vi().cEG2_VELO, vi().cEG2_MW, vi().cLFO1_EG2})
+            EXPECT_EQ(value, 0.0f) << released;
+        EXPECT_EQ(vi().cADSR2_PHASE_I, released ? 3 : 1);
+    }
+}
+
 TEST_F(Adsrs, LoopRestartsCloseToSustainWhileItIsHeard) {
     // The default sound routes ADSR 1 to the volume, so its loop is audible; ADSRs 2-4 have
     // a wider threshold.
