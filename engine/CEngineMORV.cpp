@@ -176,6 +176,10 @@ void CEngineMORV::resetVoice(int i) {
 }
 
 void CEngineMORV::initState(int pair) {
+    _outsideRender([this, pair] { _initStateNow(pair); });
+}
+
+void CEngineMORV::_initStateNow(int pair) {
     for (int i = 0; i < kVoices; ++i) {
         const int slot = vi[i].cTIMBRE;
         if (pair < 0 || slot == pair || slot == pair + 1 || iVSVoiceMuteCounter[i] != 0) resetVoice(i);
@@ -227,8 +231,10 @@ void CEngineMORV::setAllImmediate() {
 }
 
 void CEngineMORV::seamlessSwitch() {
-    rrprog = (rrprog + 2) % 4;
-    initState(rrprog);
+    _outsideRender([this] {
+        rrprog = (rrprog + 2) % 4;
+        _initStateNow(rrprog);
+    });
 }
 
 // ---------------------------------------------------------------- rate and block

@@ -37,6 +37,7 @@
 #include "engine/CVCM.h"
 #include "engine/FO_HPF.h"
 #include "engine/RandomDraws.h"
+#include "engine/RenderGate.h"
 #include "engine/sPart.h"
 #include "engine/sVoiceI.h"
 #include "engine/sVoiceII.h"
@@ -90,12 +91,15 @@ public:
     void init();
     void setEngine(CEngine* engine);
     // Resets voices: all of them for pair < 0, else those of slots pair and pair + 1 and
-    // every silent voice; a sounding voice of the other pair rings on untouched.
+    // every silent voice; a sounding voice of the other pair rings on untouched. Runs outside
+    // every render call (through the engine's render gate), since a voice reset under the
+    // render would be stepped half old, half cleared.
     void initState(int pair);
     void initMEG(int slot);
     // Every smoothed control jumps to its target (after a sound is read).
     void setAllImmediate();
-    // Flips the current buffer pair and resets the voices that belonged to it.
+    // Flips the current buffer pair and resets the voices that belonged to it, both outside
+    // every render call: a note started between the two would be reset.
     void seamlessSwitch();
     // Follows a change of SAMPLERATE: tables, per-voice filters and limiters, control-tick
     // timing, smoothing factors, and every converted value that depends on the rate.
@@ -560,6 +564,9 @@ public:
     int64_t randomValue = 0;
     float masterConcertPitchDeviation = 0.0f;
     CEngine* m_pEngine = nullptr;
+    // The engine's render gate; none (a synth of its own, rendered by its caller): voice resets
+    // run at once.
+    morv::RenderGate* m_renderGate = nullptr;
     // Reads the wavetable files a loaded sound names; none: the paths are recorded only.
     WavetableLoader* m_pWavetableLoader = nullptr;
     char sLabelText[kTextSize] = {};
@@ -702,6 +709,15 @@ private:
     void _ResetFF();
     void clearWaveguideMemories();
     void resetVoice(int voice);
+    void _initStateNow(int pair);
+    template <typename F>
+    void _outsideRender(F&& work) {
+        if (m_renderGate) {
+            m_renderGate->run(work);
+        } else {
+            work();
+        }
+    }
 
     // Follows a rate change for the converted values of the rate-dependent ids.
     void reapplyRateDependentValues();

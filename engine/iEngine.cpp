@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <thread>
 
 #include "editor/MIDILearn.h"
 #include "library/CArpeggioLibrary.h"
@@ -79,6 +78,7 @@ CEngine::CEngine()
     m_newPresetViewTask.context = this;
 
     m_MORV.setEngine(this);
+    m_MORV.m_renderGate = &m_renderGate;
     m_MORV.m_pWavetableLoader = &m_Wavetables;
     // A new engine plays the default sound until a sound is loaded, not silence.
     m_MORV.newInstrument();
@@ -171,22 +171,14 @@ void CEngine::renderBuffer(const float* const* /*inputs*/, float* left, float* r
 
 // ---------------------------------------------------------------- sample rate
 
-bool CEngine::enterRender() {
-    m_bRendering.store(true);
-    if (!m_bRenderGateClosed.load()) return true;
-    m_bRendering.store(false);
-    return false;
-}
-
 bool CEngine::setSampleRate(float rate) {
     if (!isSupportedSampleRate(rate)) return false;
-    m_bRenderGateClosed.store(true);
-    // A render call that entered before the gate closed finishes its buffer first.
-    while (m_bRendering.load()) std::this_thread::yield();
-    setGlobalSampleRate(rate);
-    m_MORV.updateSamplerate();
-    m_Clock.setTempo(m_Clock.m_fTempo);  // frames per quarter follow the rate
-    m_bRenderGateClosed.store(false);
+    // The tables are rebuilt on this thread, never on the render thread.
+    m_renderGate.runClosed([&] {
+        setGlobalSampleRate(rate);
+        m_MORV.updateSamplerate();
+        m_Clock.setTempo(m_Clock.m_fTempo);  // frames per quarter follow the rate
+    });
     return true;
 }
 

@@ -26,6 +26,7 @@
 #include "engine/CKeyboard.h"
 #include "engine/EngineGlobals.h"
 #include "engine/EngineViewDelegate.h"
+#include "engine/RenderGate.h"
 #include "library/CIWaveRecorder.h"
 #include "library/WavetableLibrary.h"
 #include "platform/core/MainQueue.h"
@@ -318,16 +319,13 @@ protected:
 private:
     void setEngineSetting(int index, float value);
 
-    // --- the render gate (iEngine.cpp) ---
-    // A render call enters unless a rate change holds the gate; the rate change waits until
-    // no call is inside. Both flags are sequentially consistent: each side stores its own
-    // flag before it reads the other's, so they can never both go ahead.
-    bool enterRender();
-    void leaveRender() { m_bRendering.store(false); }
+    // --- the render gate: a rate change and the synth's voice resets run outside every
+    // render call (RenderGate.h) ---
+    bool enterRender() { return m_renderGate.enter(); }
+    void leaveRender() { m_renderGate.leave(); }
     template <typename BeforeBlock>
     void renderBlocks(float* left, float* right, uint32_t frames, BeforeBlock& beforeBlock);
-    std::atomic<bool> m_bRendering{false};
-    std::atomic<bool> m_bRenderGateClosed{false};
+    morv::RenderGate m_renderGate;
 
     // --- voice allocation (EngineNotes.cpp) ---
     int _soundingVoices() const;

@@ -204,3 +204,37 @@ TEST_F(EngineServices, ConcertPitchOutsideItsRangeIsTakenAs440) {
 }
 
 }  // namespace
+
+// A sound loaded while another thread renders voices that still fade out: the load resets the
+// voices it takes back, and none of them may be reset under the render.
+TEST_F(EngineServices, ASoundLoadsWhileAnotherThreadRendersFadingVoices) {
+    auto engine = playingEngine();
+    // The spectral oscillator on mixer input 1 of both timbres: its voices hold table pointers
+    // a reset clears.
+    for (int t = 0; t < CEngineMORV::kTimbres; ++t) engine->m_MORV.setTimbreValue(t, 242, 16.0f);
+    const std::vector<unsigned char> sound = engine->savePresetToNSData();
+    ASSERT_FALSE(sound.empty());
+    std::atomic<bool> stop{false};
+    std::atomic<bool> finite{true};
+    std::atomic<int> calls{0};
+    std::thread audio([&] {
+        float left[64], right[64];
+        for (int call = 0; !stop.load(); ++call) {
+            // Short notes, so that voices always end and fade while the loads run.
+            const int key = 36 + call % 48;
+            engine->noteOn(0, key, 100);
+            engine->renderBuffer(nullptr, left, right, 64);
+            engine->noteOff(0, key, 0);
+            for (int i = 0; i < 64; ++i)
+                if (!std::isfinite(left[i]) || !std::isfinite(right[i])) finite = false;
+            calls.fetch_add(1);
+        }
+    });
+    for (int load = 0; load < 300; ++load) {
+        ASSERT_TRUE(engine->loadPresetFromNSData(sound.data(), sound.size(), "again"));
+    }
+    stop = true;
+    audio.join();
+    EXPECT_TRUE(finite.load());
+    EXPECT_GT(calls.load(), 0);
+}
