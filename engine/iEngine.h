@@ -26,6 +26,7 @@
 #include "engine/CKeyboard.h"
 #include "engine/EngineGlobals.h"
 #include "engine/EngineViewDelegate.h"
+#include "engine/FlushDenormals.h"
 #include "engine/RenderGate.h"
 #include "library/CIWaveRecorder.h"
 #include "library/WavetableLibrary.h"
@@ -403,6 +404,7 @@ void CEngine::renderHostBuffer(float* left, float* right, uint32_t frames, Befor
 
 template <typename BeforeBlock>
 void CEngine::renderBlocks(float* left, float* right, uint32_t frames, BeforeBlock& beforeBlock) {
+    const morv::FlushDenormals flush;
     // Frames of the block already rendered into the carry buffer go out first.
     const uint32_t inBlock = static_cast<uint32_t>(m_iSamplePos % kBlockFrames);
     uint32_t done = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <xmmintrin.h>
 #include <memory>
 #include <vector>
 
@@ -20,9 +21,14 @@ public:
     Signal signal = Signal::Ramp;
     float constant = 0.0f;
     uint64_t framesMade = 0;
+    // What the parts' arithmetic makes of a denormal, and of a product below the normal range.
+    float denormalIn = 1.0f, underflowOut = 1.0f;
 
 protected:
     void renderParts(float* left, float* right, unsigned count) override {
+        volatile float denormal = 1e-40f, tiny = 1e-30f;
+        denormalIn = denormal * 2.0f;
+        underflowOut = tiny * 1e-10f;
         for (unsigned i = 0; i < count; ++i, ++framesMade) {
             const float ramp = static_cast<float>(framesMade % 1000) / 1000.0f;
             left[i] = signal == Signal::Ramp ? ramp : constant;
@@ -123,6 +129,21 @@ TEST_P(CarryBuffer, OutputIsContinuousAndIdenticalToWholeBlocks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HostBufferSizes, CarryBuffer, ::testing::Values(16u, 32u, 48u, 100u, 512u));
+
+TEST_F(EngineBlock, RendersWithDenormalsFlushedAndGivesTheCallersModeBack) {
+    constexpr unsigned kFlushBits = 0x8040;  // flush to zero, denormals are zero
+    const unsigned before = _mm_getcsr();
+    float l[kBlockFrames], r[kBlockFrames];
+    for (const unsigned callers : {before & ~kFlushBits, before | kFlushBits}) {
+        _mm_setcsr(callers);
+        engine->denormalIn = engine->underflowOut = 1.0f;
+        engine->renderHostBuffer(l, r, kBlockFrames);
+        EXPECT_EQ(_mm_getcsr(), callers);
+        EXPECT_EQ(engine->denormalIn, 0.0f);
+        EXPECT_EQ(engine->underflowOut, 0.0f);
+    }
+    _mm_setcsr(before);
+}
 
 TEST_F(EngineBlock, ShortBufferIsServedFromTheCarryWithoutRendering) {
     float l[48], r[48];
