@@ -55,21 +55,20 @@ bool RenderGate::renderedElsewhereLately() const {
 }
 
 void RenderGate::run(Work work, void* context) {
-    if (t_mayRunAtOnce) {
-        work(context);
-        return;
-    }
-    std::lock_guard<std::mutex> lock(m_askers);
-    if (renderedElsewhereLately() && handOver(work, context)) return;
-    runWithGateClosed(work, context);
+    runOutsideRender(work, context, true);
 }
 
 void RenderGate::runClosed(Work work, void* context) {
+    runOutsideRender(work, context, false);
+}
+
+void RenderGate::runOutsideRender(Work work, void* context, bool mayHandOver) {
     if (t_mayRunAtOnce) {
         work(context);
         return;
     }
     std::lock_guard<std::mutex> lock(m_askers);
+    if (mayHandOver && renderedElsewhereLately() && handOver(work, context)) return;
     runWithGateClosed(work, context);
 }
 

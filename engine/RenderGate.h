@@ -64,6 +64,7 @@ class RenderGate {
     static int64_t now();
     bool renderThreadLive() const;
     bool renderedElsewhereLately() const;
+    void runOutsideRender(Work work, void* context, bool mayHandOver);
     // Hands the work to the render thread; false when no render call took it in time.
     bool handOver(Work work, void* context);
     void runWithGateClosed(Work work, void* context);
