@@ -194,6 +194,41 @@ void MorvalinePlugin::addEvent(const AURenderEvent& event, uint32_t offset, uint
     slot.eventSampleTime = m_frame + offset;
 }
 
+// The events of the sequence in order. Some hosts (jalv 1.6) place the sequence 4 bytes off the
+// 8-byte alignment that an event's frame time and the number atoms are declared with, so each
+// event's header is copied out and a time position is read from an aligned copy. An event that
+// claims more bytes than the sequence holds ends the walk.
+void MorvalinePlugin::readEvents(uint32_t frames, uint32_t& renderedUpTo) {
+    const auto* body = reinterpret_cast<const uint8_t*>(&m_events->body);
+    const uint8_t* const end = body + m_events->atom.size;
+    const uint8_t* at = body + sizeof(LV2_Atom_Sequence_Body);
+    while (at < end && static_cast<size_t>(end - at) >= sizeof(LV2_Atom_Event)) {
+        LV2_Atom_Event ev;
+        std::memcpy(&ev, at, sizeof ev);
+        const uint8_t* const data = at + sizeof ev;
+        if (ev.body.size > static_cast<size_t>(end - data)) break;
+        at = data + lv2_atom_pad_size(ev.body.size);
+        const uint32_t offset =
+            static_cast<uint32_t>(std::clamp<int64_t>(ev.time.frames, renderedUpTo, frames ? frames - 1 : 0));
+        if (ev.body.type == m_uris.midiEvent) {
+            if (ev.body.size == 0 || ev.body.size > 3) continue;  // sysex and the like: not for us
+            AURenderEvent event;
+            event.eventType = AURenderEventType::MIDI;
+            event.MIDI = {static_cast<uint16_t>(ev.body.size), 0, {0, 0, 0}};
+            std::memcpy(event.MIDI.data, data, ev.body.size);
+            addEvent(event, offset, renderedUpTo);
+        } else if (ev.body.type == m_uris.atomObject || ev.body.type == m_uris.atomBlank) {
+            alignas(8) uint8_t object[kLargestObject];
+            if (sizeof(LV2_Atom) + ev.body.size > sizeof object) continue;
+            std::memcpy(object, &ev.body, sizeof(LV2_Atom));
+            std::memcpy(object + sizeof(LV2_Atom), data, ev.body.size);
+            const auto* position = reinterpret_cast<const LV2_Atom_Object*>(object);
+            if (ev.body.size >= sizeof(LV2_Atom_Object_Body) && position->body.otype == m_uris.timePosition)
+                readPosition(position, offset);
+        }
+    }
+}
+
 void MorvalinePlugin::run(uint32_t frames) {
     if (!m_left) return;
     uint32_t renderedUpTo = 0;
@@ -214,24 +249,7 @@ void MorvalinePlugin::run(uint32_t frames) {
     }
     m_haveBaseline = true;
 
-    if (m_events) {
-        LV2_ATOM_SEQUENCE_FOREACH(m_events, ev) {
-            const uint32_t offset =
-                static_cast<uint32_t>(std::clamp<int64_t>(ev->time.frames, renderedUpTo, frames ? frames - 1 : 0));
-            if (ev->body.type == m_uris.midiEvent) {
-                if (ev->body.size == 0 || ev->body.size > 3) continue;  // sysex and the like: not for us
-                const auto* bytes = reinterpret_cast<const uint8_t*>(LV2_ATOM_BODY_CONST(&ev->body));
-                AURenderEvent event;
-                event.eventType = AURenderEventType::MIDI;
-                event.MIDI = {static_cast<uint16_t>(ev->body.size), 0, {0, 0, 0}};
-                std::memcpy(event.MIDI.data, bytes, ev->body.size);
-                addEvent(event, offset, renderedUpTo);
-            } else if (ev->body.type == m_uris.atomObject || ev->body.type == m_uris.atomBlank) {
-                const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&ev->body);
-                if (object->body.otype == m_uris.timePosition) readPosition(object, offset);
-            }
-        }
-    }
+    if (m_events) readEvents(frames, renderedUpTo);
     renderPiece(renderedUpTo, frames);
     m_frame += frames;
     // The transport moves on by the frames just rendered.

@@ -26,6 +26,8 @@ class MorvalinePlugin {
     static constexpr size_t kEventCapacity = 512;
     // The engine's main-queue work runs about this often (in frames) through the worker.
     static constexpr uint32_t kMainQueueInterval = 4096;
+    // The largest atom object read from the event sequence (a time position is under 200 bytes).
+    static constexpr size_t kLargestObject = 1024;
 
     // Null when the host lacks urid:map.
     static MorvalinePlugin* create(double rate, const char* bundlePath, const LV2_Feature* const* features);
@@ -56,6 +58,7 @@ class MorvalinePlugin {
 
     MorvalinePlugin(const LV2_URID_Map* map, const LV2_Worker_Schedule* schedule, const LV2_Log_Log* log);
     void mapUris();
+    void readEvents(uint32_t frames, uint32_t& renderedUpTo);
     void readPosition(const LV2_Atom_Object* object, uint32_t offset);
     bool musicalContext(double* tempo, double* beat) const;
     // Renders [from, to) of this run with the events collected so far.

@@ -224,10 +224,17 @@ class PluginInstance {
         clearSequence();
         runScheduledWork();
     }
+    // Places the event sequence `bytes` past the 8-byte alignment that the atom types assume,
+    // as jalv 1.6 does (the header of its event buffer is 12 bytes long).
+    void offsetSequence(size_t bytes) {
+        m_sequenceOffset = bytes;
+        lilv_instance_connect_port(m_instance, morv::lv2::kEventsPort, sequenceStart());
+        clearSequence();
+    }
     // Only the run itself (for tests that watch it alone): the sequence must be filled.
     void fillSequence(uint32_t n) {
         LV2_Atom_Forge_Frame seq;
-        lv2_atom_forge_set_buffer(&m_forge, reinterpret_cast<uint8_t*>(m_sequence.data()), kSequenceBytes);
+        lv2_atom_forge_set_buffer(&m_forge, sequenceStart(), kSequenceBytes - m_sequenceOffset);
         lv2_atom_forge_sequence_head(&m_forge, &seq, 0);
         UridMap& urids = UridMap::shared();
         std::stable_sort(m_queue.begin(), m_queue.end(), [](const Queued& a, const Queued& b) { return a.frame < b.frame; });
@@ -268,7 +275,7 @@ class PluginInstance {
         m_workCount = 0;
     }
     void clearSequence() {
-        auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(m_sequence.data());
+        auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(sequenceStart());
         seq->atom.size = sizeof(LV2_Atom_Sequence_Body);
         seq->atom.type = UridMap::shared().map(LV2_ATOM__Sequence);
         seq->body.unit = 0;
@@ -328,6 +335,8 @@ class PluginInstance {
     void (*aroundRun)(bool starting) = nullptr;
 
   private:
+    uint8_t* sequenceStart() { return reinterpret_cast<uint8_t*>(m_sequence.data()) + m_sequenceOffset; }
+
     struct Queued {
         int64_t frame = 0;
         std::vector<uint8_t> bytes;
@@ -375,6 +384,7 @@ class PluginInstance {
     const LV2_Worker_Interface* m_worker = nullptr;
     const LV2_State_Interface* m_state = nullptr;
     std::vector<uint64_t> m_sequence;
+    size_t m_sequenceOffset = 0;
     std::vector<float> m_left, m_right;
     LV2_Atom_Forge m_forge{};
     std::vector<Queued> m_queue;

@@ -168,6 +168,33 @@ TEST(PluginRun, ANoteStartsInTheSliceThatHoldsItsFrame) {
     EXPECT_GT(peak(at400, 384, 416), 0.0f);
 }
 
+// jalv 1.6 hands the event sequence 4 bytes off the 8-byte alignment that the atom types
+// assume: notes and the time position read from such a sequence play as from an aligned one.
+TEST(PluginRun, ASequenceOffItsAlignmentPlaysAsAnAlignedOne) {
+    const auto play = [](size_t offset, float& tempo) {
+        PluginInstance p;
+        p.offsetSequence(offset);
+        EXPECT_TRUE(p.loadPreset(kPlainSound));
+        PluginInstance::Position position;
+        position.bpm = 96.5f;
+        position.bar = 2;
+        position.speed = 0.0f;
+        p.position(0, position);
+        p.noteOn(100, 60);
+        p.noteOn(700, 64, 90);
+        p.noteOff(5000, 60);
+        const StereoBuffer out = seededRender(p, 8192, 256);
+        tempo = engineOf(p).m_Clock.m_fTempo;
+        return out;
+    };
+    float alignedTempo = 0.0f, offsetTempo = 0.0f;
+    play(0, alignedTempo);
+    const StereoBuffer aligned = play(0, alignedTempo);
+    ASSERT_GT(peak(aligned), 0.01f);
+    EXPECT_TRUE(same(play(4, offsetTempo), aligned));
+    EXPECT_FLOAT_EQ(offsetTempo, 96.5f);
+}
+
 // Ports start at 1.0 in every host; only a port that moves reaches the engine.
 TEST(PluginParameters, InitialPortValuesNeverReachTheEngine) {
     PluginInstance untouched;
