@@ -110,6 +110,23 @@ std::vector<MidiEndpoint> MidiDevices::listInputs() const {
 bool MidiDevices::start(Receiver receiver) {
     stop();
     m_receiver = std::move(receiver);
+    bool opened = openVirtualDestination();
+    if (!opened && m_api == Api::Default) {
+        // The default system is ALSA's sequencer. Where it is missing (no sequencer device, as
+        // in containers and on some PipeWire setups) a running JACK server carries the MIDI.
+        const std::string alsaError = m_lastError;
+        m_api = Api::Jack;
+        opened = openVirtualDestination();
+        if (!opened) {
+            m_api = Api::Default;
+            m_lastError = alsaError + " (JACK MIDI: " + m_lastError + ")";
+        }
+    }
+    if (opened) rescan();
+    return opened;
+}
+
+bool MidiDevices::openVirtualDestination() {
     try {
         m_lister = makeInput();
         m_virtual = std::make_unique<Connection>();
@@ -125,7 +142,6 @@ bool MidiDevices::start(Receiver receiver) {
         m_lister.reset();
         return false;
     }
-    rescan();
     return true;
 }
 

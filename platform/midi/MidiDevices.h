@@ -39,7 +39,8 @@ public:
     MidiDevices& operator=(const MidiDevices&) = delete;
 
     // Opens the virtual destination and connects every source. False (with lastError) when the
-    // MIDI system is not there (no sequencer device, no JACK server).
+    // MIDI system is not there (no sequencer device, no JACK server). The default system is
+    // ALSA's sequencer, and JACK's MIDI where the sequencer cannot be opened.
     bool start(Receiver receiver);
     void stop();
     // Connects new sources and drops vanished ones; true when the list changed.
@@ -59,6 +60,7 @@ public:
 private:
     struct Connection;
     std::unique_ptr<RtMidiIn> makeInput();
+    bool openVirtualDestination();
     std::vector<MidiEndpoint> listInputs() const;
     bool isOwnPort(const std::string& name) const;
 

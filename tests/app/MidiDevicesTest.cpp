@@ -1,10 +1,16 @@
-// Device MIDI: ids that stay the same while a device stays plugged in, and the ALSA sequencer
-// where the machine has one.
+// Device MIDI: ids that stay the same while a device stays plugged in, the ALSA sequencer
+// where the machine has one, and JACK's MIDI where it has none.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "platform/midi/MidiDevices.h"
+#include "support/JackProbe.h"
+#include "support/JackServer.h"
 
 namespace {
 
@@ -28,6 +34,29 @@ TEST(MidiDevices, AlsaSequencerOffersTheVirtualDestination) {
     ASSERT_TRUE(midi.start([](std::span<const morv::MidiPacket>) {})) << midi.lastError();
     EXPECT_TRUE(midi.virtualDestinationOpen());
     for (const morv::MidiEndpoint& source : midi.sources()) EXPECT_EQ(source.name.rfind("Morvaline", 0), std::string::npos);
+}
+
+// Without ALSA's sequencer, the default MIDI system is JACK's where a server runs: a note sent to
+// the virtual destination there arrives.
+TEST(MidiDevices, WithoutTheAlsaSequencerTheDefaultIsJackMidi) {
+    if (access("/dev/snd/seq", R_OK | W_OK) == 0) GTEST_SKIP() << "this machine has ALSA's sequencer";
+    JackServer server;
+    if (!server.running()) GTEST_SKIP() << "no JACK server for this test: " << server.problem();
+    std::atomic<int> notes{0};
+    morv::MidiDevices midi;
+    ASSERT_TRUE(midi.start([&](std::span<const morv::MidiPacket> packets) {
+        for (const morv::MidiPacket& p : packets)
+            if (p.length == 3 && p.data[0] == 0x90 && p.data[1] == 64) ++notes;
+    })) << midi.lastError();
+    EXPECT_TRUE(midi.virtualDestinationOpen());
+    Probe probe;
+    ASSERT_TRUE(probe.ok());
+    ASSERT_TRUE(probe.connectMidiTo("Morvaline"));
+    probe.sendNoteOn(64, 100);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (notes.load() == 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(notes.load(), 1);
 }
 
 }  // namespace

@@ -45,6 +45,14 @@ public:
         jack_free(midi);
         return ok;
     }
+    // Connects the MIDI output alone, to the MIDI input of the clients named `prefix`.
+    bool connectMidiTo(const std::string& prefix) {
+        const char** midi = jack_get_ports(m_client, ("^" + prefix + ".*:" + prefix + "$").c_str(),
+                                           JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
+        const bool ok = midi && midi[0] && jack_connect(m_client, jack_port_name(m_midiOut), midi[0]) == 0;
+        jack_free(midi);
+        return ok;
+    }
     void sendNoteOn(uint8_t note, uint8_t velocity) {
         m_note = note;
         m_velocity = velocity;
