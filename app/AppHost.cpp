@@ -172,9 +172,11 @@ unsigned AppHost::selectSampleRate(unsigned rate) {
 
 void AppHost::poll(uint64_t nowNanos) {
     constexpr uint64_t kRescanNanos = 2'000'000'000;
-    m_audioEngine.checkDevice();
+    const bool rescanDue = nowNanos - m_lastRescanNanos >= kRescanNanos;
+    // A device that could not be opened again is tried on the rescan's cadence, not every poll.
+    if (!m_audioEngine.awaitingDevice() || rescanDue) m_audioEngine.checkDevice();
     m_player.collect(m_audioEngine.running());
-    if (nowNanos - m_lastRescanNanos < kRescanNanos) return;
+    if (!rescanDue) return;
     m_lastRescanNanos = nowNanos;
     if (m_midi) m_midi->rescan();
     m_audioEngine.connectTransport();

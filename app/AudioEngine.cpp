@@ -22,7 +22,8 @@ void AudioEngine::initWithTempo(double bpm) {
 bool AudioEngine::setup(const morv::AudioOutput::Config& config) {
     m_config = config;
     if (!m_output.open(config)) {
-        morv::logLine("Couldn't open the audio output: %s\n", m_output.lastError().c_str());
+        // Once a device is away it is tried every few seconds: said once, not at every try.
+        if (!m_reportedFailure) morv::logLine("Couldn't open the audio output: %s\n", m_output.lastError().c_str());
         return false;
     }
     m_fifo->reset();
@@ -75,7 +76,7 @@ unsigned AudioEngine::requestDeviceSampleRate(unsigned rate) {
 bool AudioEngine::checkDevice() {
     if (!m_output.failed()) return true;
     const std::string problem = m_output.lastError();
-    morv::logLine("Audio output failed: %s\n", problem.c_str());
+    if (!m_reportedFailure) morv::logLine("Audio output failed: %s\n", problem.c_str());
     // Like the end of an interruption: start again, and when that fails build the stream anew.
     m_output.close();
     const bool recovered = setup(m_config) && m_output.start();

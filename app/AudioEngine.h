@@ -63,6 +63,8 @@ public:
     // Polled on the main thread: a failed or vanished device is reported and opened once more
     // (the counterpart of an interruption's end). True while the output is healthy.
     bool checkDevice();
+    // The output failed and the last attempt to open it again failed too.
+    bool awaitingDevice() const { return m_reportedFailure; }
     const morv::AudioOutput& output() const { return m_output; }
 
     // --- life cycle (main thread) ---

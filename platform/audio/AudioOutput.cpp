@@ -2,6 +2,7 @@
 
 #include <RtAudio.h>
 
+#include "platform/audio/JackServerWatch.h"
 #include "platform/core/Log.h"
 
 namespace morv {
@@ -80,6 +81,10 @@ bool AudioOutput::open(const Config& config) {
         g_openOutput = this;
         m_audio->openStream(&parameters, nullptr, RTAUDIO_FLOAT32, rate, &frames, &renderCallback, this, &options,
                             [](RtAudioError::Type type, const std::string& text) { errorCallback(type, text); });
+        if (m_audio->getCurrentApi() == RtAudio::UNIX_JACK) {
+            jack::watchServer();
+            m_jackShutdowns = jack::serverShutdowns();
+        }
         // The device may have given another rate than asked for: that rate is the truth.
         m_sampleRate = m_audio->getStreamSampleRate();
         m_periodFrames = frames;
@@ -115,6 +120,12 @@ void AudioOutput::stop() {
 }
 
 void AudioOutput::close() {
+    // RtAudio closes a running stream itself when its JACK server goes away; one it has not
+    // closed is kept unclosed (see JackServerWatch.h).
+    if (m_audio && m_audio->getCurrentApi() == RtAudio::UNIX_JACK && jack::serverShutdowns() != m_jackShutdowns &&
+        m_audio->isStreamOpen()) {
+        jack::keepUnclosed(m_audio.release());
+    }
     stop();
     if (m_audio) {
         try {

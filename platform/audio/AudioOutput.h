@@ -75,6 +75,7 @@ private:
     std::unique_ptr<RtAudio> m_audio;
     unsigned m_sampleRate = 0;
     unsigned m_periodFrames = 0;
+    uint32_t m_jackShutdowns = 0;  // the JACK server shutdowns counted when a JACK stream opened
     std::atomic<bool> m_failed{false};
     std::atomic<bool> m_shouldRun{false};
     std::atomic<uint64_t> m_underflows{0};

@@ -3,6 +3,8 @@
 #include <jack/jack.h>
 #include <jack/transport.h>
 
+#include "platform/audio/JackServerWatch.h"
+
 namespace morv {
 
 JackTransport::~JackTransport() { disconnect(); }
@@ -28,8 +30,13 @@ void JackTransport::serverGone(void* self) { static_cast<JackTransport*>(self)->
 
 void JackTransport::disconnect() {
     if (!m_client) return;
-    // After the server went away the client may only be closed, not deactivated.
-    if (!m_serverGone) jack_deactivate(m_client);
+    if (m_serverGone) {
+        // Not closed: see JackServerWatch.h.
+        jack::keepUnclosed(m_client);
+        m_client = nullptr;
+        return;
+    }
+    jack_deactivate(m_client);
     jack_client_close(m_client);
     m_client = nullptr;
 }

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <map>
 
+#include "platform/audio/JackServerWatch.h"
 #include "platform/core/HostClock.h"
 
 namespace morv {
@@ -79,9 +80,21 @@ uint32_t MidiDevices::stableId(const std::string& name, int occurrence) {
     return hash == 0 ? 1 : hash;  // 0 means "none" in the settings
 }
 
+namespace {
+
+void ignoreError(RtMidiError::Type, const std::string&, void*) {}
+
+// Keeps the first error text in the string `out` points at.
+void keepFirstError(RtMidiError::Type, const std::string& text, void* out) {
+    auto* kept = static_cast<std::string*>(out);
+    if (kept->empty()) *kept = text;
+}
+
+}  // namespace
+
 std::unique_ptr<RtMidiIn> MidiDevices::makeInput() {
     auto input = std::make_unique<RtMidiIn>(rtApi(m_api), m_name, 1024);
-    input->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {}, nullptr);
+    input->setErrorCallback(&ignoreError, nullptr);
     return input;
 }
 
@@ -110,6 +123,10 @@ std::vector<MidiEndpoint> MidiDevices::listInputs() const {
 bool MidiDevices::start(Receiver receiver) {
     stop();
     m_receiver = std::move(receiver);
+    return open();
+}
+
+bool MidiDevices::open() {
     bool opened = openVirtualDestination();
     if (!opened && m_api == Api::Default) {
         // The default system is ALSA's sequencer. Where it is missing (no sequencer device, as
@@ -122,7 +139,10 @@ bool MidiDevices::start(Receiver receiver) {
             m_lastError = alsaError + " (JACK MIDI: " + m_lastError + ")";
         }
     }
-    if (opened) rescan();
+    if (opened) {
+        m_awaitingJack = false;
+        rescan();
+    }
     return opened;
 }
 
@@ -135,7 +155,17 @@ bool MidiDevices::openVirtualDestination() {
         m_virtual->input = makeInput();
         m_virtual->input->ignoreTypes(/*sysex*/ false, /*timing*/ false, /*active sensing*/ true);
         m_virtual->input->setCallback(&Connection::received, m_virtual.get());
+        // With an error callback RtMidi reports a port it could not make (no JACK server, say)
+        // instead of throwing.
+        std::string portError;
+        m_virtual->input->setErrorCallback(&keepFirstError, &portError);
         m_virtual->input->openVirtualPort(m_name);
+        m_virtual->input->setErrorCallback(&ignoreError, nullptr);
+        if (!portError.empty()) throw RtMidiError(portError, RtMidiError::DRIVER_ERROR);
+        if (m_api == Api::Jack) {
+            jack::watchServer();
+            m_jackShutdowns = jack::serverShutdowns();
+        }
     } catch (const RtMidiError& error) {
         m_lastError = error.getMessage();
         m_virtual.reset();
@@ -146,13 +176,33 @@ bool MidiDevices::openVirtualDestination() {
 }
 
 void MidiDevices::stop() {
+    if (jackServerWentAway()) keepUnclosed();
+    m_awaitingJack = false;
     m_connections.clear();
     m_virtual.reset();
     m_lister.reset();
 }
 
+bool MidiDevices::jackServerWentAway() const {
+    return m_api == Api::Jack && m_lister && jack::serverShutdowns() != m_jackShutdowns;
+}
+
+// The inputs of a JACK server that went away are kept unclosed (see JackServerWatch.h); their
+// connections go, as no JACK thread of theirs runs any more.
+void MidiDevices::keepUnclosed() {
+    for (const std::unique_ptr<Connection>& c : m_connections) jack::keepUnclosed(c->input.release());
+    m_connections.clear();
+    if (m_virtual) jack::keepUnclosed(m_virtual->input.release());
+    m_virtual.reset();
+    jack::keepUnclosed(m_lister.release());
+    m_awaitingJack = true;
+}
+
 bool MidiDevices::rescan() {
-    if (!m_lister) return false;
+    if (jackServerWentAway()) keepUnclosed();
+    // MIDI that was on a JACK server comes back with the next server (asked quietly first:
+    // RtMidi writes a warning for every client it cannot open).
+    if (!m_lister) return m_awaitingJack && jack::watchServer() && open();
     const std::vector<MidiEndpoint> now = listInputs();
     bool changed = false;
     // Let go of sources that are gone.
@@ -182,6 +232,7 @@ bool MidiDevices::rescan() {
             connection->input->ignoreTypes(false, false, true);
             connection->input->setCallback(&Connection::received, connection.get());
             connection->input->openPort(port, m_name + " in");
+            if (!connection->input->isPortOpen()) continue;
             m_connections.push_back(std::move(connection));
             changed = true;
         } catch (const RtMidiError& error) {

@@ -43,7 +43,9 @@ public:
     // ALSA's sequencer, and JACK's MIDI where the sequencer cannot be opened.
     bool start(Receiver receiver);
     void stop();
-    // Connects new sources and drops vanished ones; true when the list changed.
+    // Connects new sources and drops vanished ones; true when the list changed. When the JACK
+    // server that carried the MIDI went away, a new one is looked for here, and MIDI opens again
+    // on it.
     bool rescan();
 
     std::vector<MidiEndpoint> sources() const;
@@ -60,7 +62,10 @@ public:
 private:
     struct Connection;
     std::unique_ptr<RtMidiIn> makeInput();
+    bool open();
     bool openVirtualDestination();
+    bool jackServerWentAway() const;
+    void keepUnclosed();
     std::vector<MidiEndpoint> listInputs() const;
     bool isOwnPort(const std::string& name) const;
 
@@ -71,6 +76,8 @@ private:
     std::unique_ptr<Connection> m_virtual;
     std::vector<std::unique_ptr<Connection>> m_connections;
     std::string m_lastError;
+    bool m_awaitingJack = false;  // the JACK server went away; MIDI opens again with the next one
+    uint32_t m_jackShutdowns = 0;  // the JACK server shutdowns counted when the inputs opened
 };
 
 }  // namespace morv

@@ -97,4 +97,38 @@ TEST_F(JackApp, RateTheServerCannotGiveLeavesDeviceAndEngineAtTheServersRate) {
     EXPECT_NE(host->lastMessage().find("96000"), std::string::npos);
 }
 
+// The server goes away (its user stops it to change a setting, say) and comes back. Once a
+// server is gone, libjack frees its clients at the process's next client open that fails (the
+// app's device and MIDI retries make such opens), so none of them may be closed afterwards. The
+// app keeps running, its audio and its MIDI destination come back on the new server, and it
+// closes cleanly.
+TEST_F(JackApp, AServerThatGoesAwayAndComesBackGetsTheAppBack) {
+    uint64_t now = 0;
+    const auto poll = [&] {
+        now += 2'000'000'000;  // every poll a rescan
+        host->poll(now);
+    };
+    server.stop();
+    EXPECT_TRUE(within(std::chrono::seconds(3), [&] {
+        poll();
+        return !host->audioEngine().running();
+    }));
+    for (int i = 0; i < 3; ++i) poll();  // retries while no server runs
+
+    ASSERT_TRUE(server.start()) << server.problem();
+    EXPECT_TRUE(within(std::chrono::seconds(5), [&] {
+        poll();
+        return host->audioEngine().running();
+    }));
+    Probe probe;
+    ASSERT_TRUE(probe.ok());
+    EXPECT_TRUE(within(std::chrono::seconds(5), [&] {
+        poll();
+        return probe.connectTo("Morvaline");
+    }));
+    probe.sendNoteOn(64, 110);
+    EXPECT_TRUE(within(std::chrono::seconds(3), [&] { return host->getEngine().isNoteOn(-1, 64); }));
+    EXPECT_TRUE(within(std::chrono::seconds(3), [&] { return probe.takePeak() > 0.02f; }));
+}
+
 }  // namespace

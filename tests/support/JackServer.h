@@ -20,17 +20,23 @@ extern char** environ;
 
 class JackServer {
 public:
-    explicit JackServer(unsigned rate = 48000, unsigned period = 256) {
+    explicit JackServer(unsigned rate = 48000, unsigned period = 256) : m_rate(rate), m_period(period) {
         m_name = "morv-test-" + std::to_string(getpid());
         setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        start();
+    }
+    // Starts the server (again, after stop()) under the same name; true once it takes clients.
+    bool start() {
+        if (m_pid != 0) return running();
+        m_problem.clear();
         const std::string jackd = findJackd();
         if (jackd.empty()) {
             m_problem = "jackd is not installed";
-            return;
+            return false;
         }
         std::vector<std::string> args = {jackd, "-n", m_name, "--no-realtime", "-d", "dummy", "-r",
-                                         std::to_string(rate), "-p", std::to_string(period)};
+                                         std::to_string(m_rate), "-p", std::to_string(m_period)};
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -43,9 +49,10 @@ public:
         if (spawned != 0) {
             m_pid = 0;
             m_problem = "jackd could not be started";
-            return;
+            return false;
         }
         if (!waitUntilUp()) m_problem = "the JACK server on the dummy driver did not come up";
+        return running();
     }
     ~JackServer() { stop(); }
     JackServer(const JackServer&) = delete;
@@ -101,6 +108,8 @@ private:
         return false;
     }
 
+    unsigned m_rate;
+    unsigned m_period;
     std::string m_name;
     std::string m_problem;
     pid_t m_pid = 0;
