@@ -79,7 +79,14 @@ bool AudioEngine::checkDevice() {
     if (!m_reportedFailure) morv::logLine("Audio output failed: %s\n", problem.c_str());
     // Like the end of an interruption: start again, and when that fails build the stream anew.
     m_output.close();
-    const bool recovered = setup(m_config) && m_output.start();
+    bool recovered = setup(m_config) && m_output.start();
+    if (!recovered && m_config.sampleRate != 0) {
+        // The device may be back at another rate than the one chosen (a JACK server started
+        // again at a new rate, say): then it plays at its own rate, which the engine takes.
+        morv::AudioOutput::Config config = m_config;
+        config.sampleRate = 0;
+        recovered = setup(config) && m_output.start();
+    }
     if (m_delegate && (!recovered || !m_reportedFailure)) m_delegate->audioDeviceProblem(problem, recovered);
     m_reportedFailure = !recovered;
     return recovered;

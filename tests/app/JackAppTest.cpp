@@ -97,17 +97,18 @@ TEST_F(JackApp, RateTheServerCannotGiveLeavesDeviceAndEngineAtTheServersRate) {
     EXPECT_NE(host->lastMessage().find("96000"), std::string::npos);
 }
 
-// The server goes away (its user stops it to change a setting, say) and comes back. Once a
+// The server goes away (its user stops it to change its rate, say) and comes back. Once a
 // server is gone, libjack frees its clients at the process's next client open that fails (the
 // app's device and MIDI retries make such opens), so none of them may be closed afterwards. The
-// app keeps running, its audio and its MIDI destination come back on the new server, and it
-// closes cleanly.
+// app keeps running, its audio (at the new server's rate, though 48 kHz was chosen) and its
+// MIDI destination come back on the new server, and it closes cleanly.
 TEST_F(JackApp, AServerThatGoesAwayAndComesBackGetsTheAppBack) {
     uint64_t now = 0;
     const auto poll = [&] {
         now += 2'000'000'000;  // every poll a rescan
         host->poll(now);
     };
+    ASSERT_EQ(host->selectSampleRate(48000), 48000u);
     server.stop();
     EXPECT_TRUE(within(std::chrono::seconds(3), [&] {
         poll();
@@ -115,11 +116,13 @@ TEST_F(JackApp, AServerThatGoesAwayAndComesBackGetsTheAppBack) {
     }));
     for (int i = 0; i < 3; ++i) poll();  // retries while no server runs
 
-    ASSERT_TRUE(server.start()) << server.problem();
+    ASSERT_TRUE(server.start(44100)) << server.problem();
     EXPECT_TRUE(within(std::chrono::seconds(5), [&] {
         poll();
         return host->audioEngine().running();
     }));
+    EXPECT_EQ(host->audioEngine().deviceSampleRate(), 44100u);
+    EXPECT_TRUE(within(std::chrono::seconds(2), [&] { return host->getEngine().sampleRate() == 44100.0f; }));
     Probe probe;
     ASSERT_TRUE(probe.ok());
     EXPECT_TRUE(within(std::chrono::seconds(5), [&] {

@@ -26,9 +26,11 @@ public:
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         start();
     }
-    // Starts the server (again, after stop()) under the same name; true once it takes clients.
-    bool start() {
+    // Starts the server (again, after stop()) under the same name, at `rate` (0: the rate it had);
+    // true once it takes clients.
+    bool start(unsigned rate = 0) {
         if (m_pid != 0) return running();
+        if (rate != 0) m_rate = rate;
         m_problem.clear();
         const std::string jackd = findJackd();
         if (jackd.empty()) {
