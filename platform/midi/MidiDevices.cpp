@@ -123,7 +123,11 @@ std::vector<MidiEndpoint> MidiDevices::listInputs() const {
 bool MidiDevices::start(Receiver receiver) {
     stop();
     m_receiver = std::move(receiver);
-    return open();
+    const bool opened = open();
+    // Without a MIDI system now, a JACK server that starts later carries the MIDI (unless ALSA's
+    // sequencer was asked for by name).
+    if (!opened && m_api != Api::Alsa) m_awaitingJack = true;
+    return opened;
 }
 
 bool MidiDevices::open() {
@@ -200,9 +204,13 @@ void MidiDevices::keepUnclosed() {
 
 bool MidiDevices::rescan() {
     if (jackServerWentAway()) keepUnclosed();
-    // MIDI that was on a JACK server comes back with the next server (asked quietly first:
-    // RtMidi writes a warning for every client it cannot open).
-    if (!m_lister) return m_awaitingJack && jack::watchServer() && open();
+    // MIDI waiting for a JACK server opens on the next one (asked quietly first: RtMidi writes a
+    // warning for every client it cannot open).
+    if (!m_lister) {
+        if (!m_awaitingJack || !jack::watchServer()) return false;
+        m_api = Api::Jack;
+        return open();
+    }
     const std::vector<MidiEndpoint> now = listInputs();
     bool changed = false;
     // Let go of sources that are gone.

@@ -43,9 +43,9 @@ public:
     // ALSA's sequencer, and JACK's MIDI where the sequencer cannot be opened.
     bool start(Receiver receiver);
     void stop();
-    // Connects new sources and drops vanished ones; true when the list changed. When the JACK
-    // server that carried the MIDI went away, a new one is looked for here, and MIDI opens again
-    // on it.
+    // Connects new sources and drops vanished ones; true when the list changed. When start()
+    // found no MIDI system, or the JACK server that carried the MIDI went away, a JACK server is
+    // looked for here, and MIDI opens on it.
     bool rescan();
 
     std::vector<MidiEndpoint> sources() const;
@@ -76,7 +76,7 @@ private:
     std::unique_ptr<Connection> m_virtual;
     std::vector<std::unique_ptr<Connection>> m_connections;
     std::string m_lastError;
-    bool m_awaitingJack = false;  // the JACK server went away; MIDI opens again with the next one
+    bool m_awaitingJack = false;  // MIDI opens with the next JACK server (see rescan)
     uint32_t m_jackShutdowns = 0;  // the JACK server shutdowns counted when the inputs opened
 };
 

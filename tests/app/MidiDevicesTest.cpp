@@ -36,27 +36,56 @@ TEST(MidiDevices, AlsaSequencerOffersTheVirtualDestination) {
     for (const morv::MidiEndpoint& source : midi.sources()) EXPECT_EQ(source.name.rfind("Morvaline", 0), std::string::npos);
 }
 
+// Counts the note-ons of key 64 that reach the devices.
+struct NoteCounter {
+    morv::MidiDevices::Receiver receiver() {
+        return [this](std::span<const morv::MidiPacket> packets) {
+            for (const morv::MidiPacket& p : packets)
+                if (p.length == 3 && p.data[0] == 0x90 && p.data[1] == 64) ++notes;
+        };
+    }
+    // A note sent over JACK to the virtual destination "Morvaline" arrives, once.
+    bool arrivesFromJack() {
+        Probe probe;
+        if (!probe.ok() || !probe.connectMidiTo("Morvaline")) return false;
+        probe.sendNoteOn(64, 100);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (notes.load() == 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return notes.load() == 1;
+    }
+    std::atomic<int> notes{0};
+};
+
 // Without ALSA's sequencer, the default MIDI system is JACK's where a server runs: a note sent to
 // the virtual destination there arrives.
 TEST(MidiDevices, WithoutTheAlsaSequencerTheDefaultIsJackMidi) {
     if (access("/dev/snd/seq", R_OK | W_OK) == 0) GTEST_SKIP() << "this machine has ALSA's sequencer";
     JackServer server;
     if (!server.running()) GTEST_SKIP() << "no JACK server for this test: " << server.problem();
-    std::atomic<int> notes{0};
+    NoteCounter counter;
     morv::MidiDevices midi;
-    ASSERT_TRUE(midi.start([&](std::span<const morv::MidiPacket> packets) {
-        for (const morv::MidiPacket& p : packets)
-            if (p.length == 3 && p.data[0] == 0x90 && p.data[1] == 64) ++notes;
-    })) << midi.lastError();
+    ASSERT_TRUE(midi.start(counter.receiver())) << midi.lastError();
     EXPECT_TRUE(midi.virtualDestinationOpen());
-    Probe probe;
-    ASSERT_TRUE(probe.ok());
-    ASSERT_TRUE(probe.connectMidiTo("Morvaline"));
-    probe.sendNoteOn(64, 100);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (notes.load() == 0 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(notes.load(), 1);
+    EXPECT_TRUE(counter.arrivesFromJack());
+}
+
+// JACK MIDI without a server fails to start (RtMidi reports the port it could not make to an
+// error callback rather than throwing), and opens on the server once one runs.
+TEST(MidiDevices, JackMidiOpensOnAServerThatStartsLater) {
+    JackServer server;
+    if (!server.running()) GTEST_SKIP() << "no JACK server for this test: " << server.problem();
+    server.stop();
+    NoteCounter counter;
+    morv::MidiDevices midi(morv::MidiDevices::Api::Jack);
+    EXPECT_FALSE(midi.start(counter.receiver()));
+    EXPECT_FALSE(midi.virtualDestinationOpen());
+    EXPECT_FALSE(midi.rescan());
+
+    ASSERT_TRUE(server.start()) << server.problem();
+    EXPECT_TRUE(midi.rescan());
+    EXPECT_TRUE(midi.virtualDestinationOpen());
+    EXPECT_TRUE(counter.arrivesFromJack());
 }
 
 }  // namespace
