@@ -123,10 +123,11 @@ void MainAppDelegate::applicationDidFinishLaunching(const Options& options) {
                                               [host] { return host->audioEngine().isLinkEnabled(); });
 
     if (options.show) m_canvas->show();
-    if (!m_audio) {
+    // A window launched silent on purpose (tests, the factory tour) has nothing to say.
+    if (!m_audio && options.host.openAudio) {
         morv::ui::Alert alert;
         alert.title = QStringLiteral("No Audio Output");
-        alert.message = QStringLiteral("Morvaline found no audio device to play on (%1). It runs silent until one "
+        alert.message = QStringLiteral("Morvaline found no audio device to play on: %1. It runs silent until one "
                                        "is there.")
                             .arg(QString::fromStdString(m_host.audioEngine().output().lastError()));
         alert.actions.push_back({QStringLiteral("OK"), morv::ui::AlertActionStyle::Default, {}});

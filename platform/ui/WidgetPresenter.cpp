@@ -327,7 +327,10 @@ void WidgetPresenter::presentAlert(Alert alert) {
     }
     layout->addWidget(buttons);
     box->setFixedWidth(kAlertWidth);
-    box->adjustSize();
+    // As tall as its wrapped text at the alert's width: adjustSize would take the labels' height
+    // hints for text on one long line, and a message of several lines was cut at both ends.
+    box->resize(kAlertWidth, layout->hasHeightForWidth() ? layout->totalHeightForWidth(kAlertWidth)
+                                                         : box->sizeHint().height());
     box->move((dim->width() - box->width()) / 2, (dim->height() - box->height()) / 2);
 
     Layer layer;

@@ -4,6 +4,9 @@
 // mail recorded.
 #include <QImage>
 #include <QPainter>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -35,10 +38,17 @@ class PasteboardRecorder : public RecordingPasteboard {
 };
 
 struct AppWindow {
-    explicit AppWindow(int width = 1024, int height = 768) {
+    // `askForAudio`: the window asks for audio on JACK, where no server runs under the name it
+    // is given, instead of launching silent on purpose.
+    explicit AppWindow(int width = 1024, int height = 768, bool askForAudio = false) {
         morv::MainQueue::shared().clear();
         MainAppDelegate::Options options;
-        options.host.openAudio = false;
+        options.host.openAudio = askForAudio;
+        if (askForAudio) {
+            setenv("JACK_DEFAULT_SERVER", ("morv-no-server-" + std::to_string(getpid())).c_str(), 1);
+            options.host.audio.api = morv::AudioOutput::Api::Jack;
+            options.host.audio.connectToSystemOutput = false;
+        }
         options.host.startMidi = false;
         options.host.settings = &settings;
         options.width = width;

@@ -2,6 +2,7 @@
 // files handed to the program.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <fstream>
 
 #include "appui/AppWindowFixture.h"
@@ -9,6 +10,7 @@
 #include "platform/core/Folders.h"
 #include "platform/ui/WidgetPresenter.h"
 #include "support/ZipWriter.h"
+#include "ui/ScreenshotCompare.h"
 
 namespace fs = std::filesystem;
 using morvtest::AppWindow;
@@ -77,6 +79,7 @@ TEST(OpenedFiles, ZipBundleUnpacksByTheSafeRulesAndSaysSo) {
         ASSERT_TRUE(zip.add("../escape.morv", "out"));
         ASSERT_TRUE(zip.add("settings.json", "{}"));
     }
+    ASSERT_FALSE(app.delegate->presenter().isPresenting());
     app.delegate->openFile(archive);
     EXPECT_TRUE(fs::exists(morv::sharedContainer() / "instruments/Mine/Pad.morv"));
     EXPECT_FALSE(fs::exists(morv::sharedContainer().parent_path() / "escape.morv"));
@@ -91,6 +94,17 @@ TEST(OpenedFiles, UnknownFilesChangeNothing) {
     app.delegate->openFile(file);
     app.delegate->openFile(app.dir.path() / "missing.morv");
     EXPECT_EQ(app.engine()->presetPrintName, before);
+}
+
+// A window that asked for audio and found no device says so, once; one launched silent on
+// purpose says nothing (the other tests' windows).
+TEST(NoAudioOutput, TheWindowThatAskedForAudioSaysSo) {
+    AppWindow app(1024, 768, /*askForAudio*/ true);
+    ASSERT_TRUE(app.delegate->presenter().isPresenting());
+    QWidget* box = app.delegate->presenter().topPanel();
+    ASSERT_NE(box, nullptr);
+    QApplication::processEvents();
+    morv::ui::test::expectMatchesReference(box->grab().toImage(), "app-no-audio-alert.png");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QLabel>
 #include <QPushButton>
 
 #include "platform/ui/Canvas.h"
@@ -131,6 +132,27 @@ TEST(WidgetPresenter, PlacementTakesTheSideWithRoomAndStaysInTheWindow) {
     EXPECT_EQ(above.content.bottom(), 500 - WidgetPresenter::kArrowSize - 1);
     auto squeezed = WidgetPresenter::placePopover({2000, 2000}, QRect(10, 10, 20, 20), kArrowUp, window);
     EXPECT_TRUE(QRect(QPoint(0, 0), window).contains(squeezed.content));
+}
+
+// An alert is as tall as its wrapped text: a message of several lines shows whole (the box had
+// the height of one line's hint, and cut such a message at both ends).
+TEST(WidgetPresenter, AnAlertGrowsWithItsMessage) {
+    Window w;
+    for (const int words : {3, 60}) {
+        QStringList text;
+        for (int i = 0; i < words; ++i) text << QStringLiteral("word%1").arg(i);
+        Alert alert{"Title", text.join(' '), {}};
+        alert.actions.push_back({"OK", AlertActionStyle::Default, {}});
+        w.presenter->presentAlert(alert);
+        QWidget* box = w.presenter->topPanel();
+        ASSERT_NE(box, nullptr);
+        QApplication::processEvents();
+        for (const QLabel* label : box->findChildren<QLabel*>()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << words << " words";
+            EXPECT_TRUE(box->rect().contains(label->geometry())) << words << " words";
+        }
+        w.presenter->dismiss();
+    }
 }
 
 TEST(WidgetPresenter, AnAlertClosesBeforeItsHandlerRunsAndFormSheetsStack) {
