@@ -81,9 +81,11 @@ bool AudioOutput::open(const Config& config) {
         g_openOutput = this;
         m_audio->openStream(&parameters, nullptr, RTAUDIO_FLOAT32, rate, &frames, &renderCallback, this, &options,
                             [](RtAudioError::Type type, const std::string& text) { errorCallback(type, text); });
-        if (m_audio->getCurrentApi() == RtAudio::UNIX_JACK) {
+        m_onJack = m_audio->getCurrentApi() == RtAudio::UNIX_JACK;
+        if (m_onJack) {
             jack::watchServer();
             m_jackShutdowns = jack::serverShutdowns();
+            m_jackPeriodChanges = jack::periodChanges();
         }
         // The device may have given another rate than asked for: that rate is the truth.
         m_sampleRate = m_audio->getStreamSampleRate();
@@ -113,7 +115,10 @@ void AudioOutput::stop() {
     m_shouldRun = false;
     if (!isOpen()) return;
     try {
-        if (m_audio->isStreamRunning()) m_audio->stopStream();
+        // Aborted rather than stopped: a stop waits for the stream's callback to drain its
+        // last period, and waits for good where the device no longer calls it (a JACK stream
+        // after a period change).
+        if (m_audio->isStreamRunning()) m_audio->abortStream();
     } catch (const RtAudioError& error) {
         noteFailure(error.getMessage());
     }
@@ -122,8 +127,7 @@ void AudioOutput::stop() {
 void AudioOutput::close() {
     // RtAudio closes a running stream itself when its JACK server goes away; one it has not
     // closed is kept unclosed (see JackServerWatch.h).
-    if (m_audio && m_audio->getCurrentApi() == RtAudio::UNIX_JACK && jack::serverShutdowns() != m_jackShutdowns &&
-        m_audio->isStreamOpen()) {
+    if (m_audio && m_onJack && jack::serverShutdowns() != m_jackShutdowns && m_audio->isStreamOpen()) {
         jack::keepUnclosed(m_audio.release());
     }
     stop();
@@ -150,13 +154,18 @@ bool AudioOutput::isOpen() const { return m_audio && m_audio->isStreamOpen(); }
 
 bool AudioOutput::isRunning() const { return isOpen() && m_audio->isStreamRunning(); }
 
+bool AudioOutput::jackPeriodChanged() const {
+    return m_audio && m_onJack && jack::periodChanges() != m_jackPeriodChanges;
+}
+
 bool AudioOutput::failed() const {
     // A stream that was started and is no longer running has stopped by itself.
-    return m_failed || (m_shouldRun && !isRunning());
+    return m_failed || (m_shouldRun && !isRunning()) || jackPeriodChanged();
 }
 
 std::string AudioOutput::lastError() const {
     std::lock_guard<std::mutex> lock(m_errorMutex);
+    if (m_lastError.empty() && jackPeriodChanged()) return "the JACK server changed its period";
     if (m_lastError.empty() && m_shouldRun && !isRunning()) return "the audio stream stopped";
     return m_lastError;
 }

@@ -3,9 +3,9 @@
 // stream named "Morvaline" on the default output device.
 //
 // The stream's real rate and latency are reported after opening; the caller runs its engine at
-// that rate and nothing else. A device that fails or disappears (a JACK server that quits, a
-// USB interface pulled out) is reported through `failed()` and the error text, never hidden;
-// `reopen()` tries again with the same settings.
+// that rate and nothing else. A device that fails or disappears (a JACK server that quits or
+// changes its period, a USB interface pulled out) is reported through `failed()` and the error
+// text, never hidden; `reopen()` tries again with the same settings.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -68,6 +68,7 @@ public:
 
 private:
     void noteFailure(const std::string& text);
+    bool jackPeriodChanged() const;
     static void errorCallback(int type, const std::string& text);
 
     Callback& m_callback;
@@ -75,7 +76,9 @@ private:
     std::unique_ptr<RtAudio> m_audio;
     unsigned m_sampleRate = 0;
     unsigned m_periodFrames = 0;
-    uint32_t m_jackShutdowns = 0;  // the JACK server shutdowns counted when a JACK stream opened
+    bool m_onJack = false;          // the open stream is a JACK client
+    uint32_t m_jackShutdowns = 0;   // the JACK server shutdowns counted when it opened
+    uint32_t m_jackPeriodChanges = 0;  // the JACK period changes counted when it opened
     std::atomic<bool> m_failed{false};
     std::atomic<bool> m_shouldRun{false};
     std::atomic<uint64_t> m_underflows{0};

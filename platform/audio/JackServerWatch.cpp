@@ -12,6 +12,8 @@ namespace {
 jack_client_t* g_watch = nullptr;
 std::atomic<bool> g_watchedServerGone{false};
 std::atomic<uint32_t> g_shutdowns{0};
+std::atomic<uint32_t> g_periodChanges{0};
+std::atomic<jack_nframes_t> g_period{0};  // the watched server's period
 // Never destroyed, so that what it keeps stays reachable to the end (a leak checker looks after
 // the static destructors have run).
 std::vector<const void*>* const g_unclosed = new std::vector<const void*>;
@@ -19,6 +21,13 @@ std::vector<const void*>* const g_unclosed = new std::vector<const void*>;
 void watchedServerGone(void*) {
     g_watchedServerGone = true;
     g_shutdowns.fetch_add(1);
+}
+
+// JACK calls this before the server's period changes (and may call it with the period it
+// already runs at).
+int periodSet(jack_nframes_t frames, void*) {
+    if (g_period.exchange(frames) != frames) g_periodChanges.fetch_add(1);
+    return 0;
 }
 
 }  // namespace
@@ -33,7 +42,9 @@ bool watchServer() {
     jack_client_t* client = jack_client_open("Morvaline watch", JackNoStartServer, &status);
     if (!client) return false;
     g_watchedServerGone = false;
+    g_period = jack_get_buffer_size(client);
     jack_on_shutdown(client, &watchedServerGone, nullptr);
+    jack_set_buffer_size_callback(client, &periodSet, nullptr);
     if (jack_activate(client) != 0) {
         jack_client_close(client);
         return false;
@@ -43,6 +54,8 @@ bool watchServer() {
 }
 
 uint32_t serverShutdowns() { return g_shutdowns.load(); }
+
+uint32_t periodChanges() { return g_periodChanges.load(); }
 
 void keepUnclosed(const void* object) {
     if (object) g_unclosed->push_back(object);

@@ -20,6 +20,11 @@ bool watchServer();
 // How many watched servers have gone away in this process.
 uint32_t serverShutdowns();
 
+// How many times a watched server changed its period (its buffer size, as jack_bufsize or a
+// patchbay's latency setting does while it runs). RtAudio's stream stops processing at such a
+// change without a word, so its owner opens it again at the new period.
+uint32_t periodChanges();
+
 // Keeps an object of a server that went away, unclosed, for the rest of the process (a few
 // kilobytes a shutdown). It stays reachable, so that leak checkers do not count it.
 void keepUnclosed(const void* object);

@@ -134,4 +134,28 @@ TEST_F(JackApp, AServerThatGoesAwayAndComesBackGetsTheAppBack) {
     EXPECT_TRUE(within(std::chrono::seconds(3), [&] { return probe.takePeak() > 0.02f; }));
 }
 
+// The server changes its period while the app plays (a patchbay's latency setting, jack_bufsize):
+// RtAudio's stream stops processing at such a change without a word, and a stop of it then
+// waited for good. The app opens its stream again at the new period, plays on and closes.
+TEST_F(JackApp, APeriodChangeOfTheServerLeavesTheAppPlaying) {
+    uint64_t now = 0;
+    const auto poll = [&] {
+        now += 2'000'000'000;
+        host->poll(now);
+    };
+    jack_client_t* patchbay = jack_client_open("morv-patchbay", JackNoStartServer, nullptr);
+    ASSERT_NE(patchbay, nullptr);
+    EXPECT_EQ(jack_set_buffer_size(patchbay, 1024), 0);
+    jack_client_close(patchbay);
+    EXPECT_TRUE(within(std::chrono::seconds(3), [&] {
+        poll();
+        return host->audioEngine().running() && host->audioEngine().output().periodFrames() == 1024;
+    }));
+    Probe probe;
+    ASSERT_TRUE(probe.ok());
+    EXPECT_TRUE(within(std::chrono::seconds(3), [&] { return probe.connectTo("Morvaline"); }));
+    probe.sendNoteOn(60, 110);
+    EXPECT_TRUE(within(std::chrono::seconds(3), [&] { return probe.takePeak() > 0.02f; }));
+}
+
 }  // namespace
