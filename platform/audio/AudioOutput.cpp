@@ -115,10 +115,16 @@ void AudioOutput::stop() {
     m_shouldRun = false;
     if (!isOpen()) return;
     try {
-        // Aborted rather than stopped: a stop waits for the stream's callback to drain its
-        // last period, and waits for good where the device no longer calls it (a JACK stream
-        // after a period change).
-        if (m_audio->isStreamRunning()) m_audio->abortStream();
+        // A stop lets the stream's callback finish its period before the device lets go of the
+        // stream. A JACK stream gets no more callbacks once its server changed its period, and
+        // the stop would wait for one for good: that one is aborted.
+        if (m_audio->isStreamRunning()) {
+            if (jackPeriodChanged()) {
+                m_audio->abortStream();
+            } else {
+                m_audio->stopStream();
+            }
+        }
     } catch (const RtAudioError& error) {
         noteFailure(error.getMessage());
     }

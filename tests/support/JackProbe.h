@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+#include <unistd.h>
+
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
@@ -43,7 +45,7 @@ public:
         }
         jack_free(audio);
         jack_free(midi);
-        return ok;
+        return ok && inTheGraph();
     }
     // Connects the MIDI output alone, to the MIDI input of the clients named `prefix`.
     bool connectMidiTo(const std::string& prefix) {
@@ -51,7 +53,7 @@ public:
                                            JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
         const bool ok = midi && midi[0] && jack_connect(m_client, jack_port_name(m_midiOut), midi[0]) == 0;
         jack_free(midi);
-        return ok;
+        return ok && inTheGraph();
     }
     void sendNoteOn(uint8_t note, uint8_t velocity) {
         m_note = note;
@@ -61,6 +63,16 @@ public:
     float takePeak() { return m_peak.exchange(0.0f); }
 
 private:
+    // The server takes a new connection into the graph it runs at a cycle after jack_connect
+    // returns: a note sent before then goes nowhere (a loaded machine shows it).
+    bool inTheGraph() {
+        for (int i = 0; i < 400; ++i) {
+            if (jack_port_connected(m_midiOut) > 0) return true;
+            usleep(5000);
+        }
+        return false;
+    }
+
     static int process(jack_nframes_t frames, void* self) {
         auto* probe = static_cast<Probe*>(self);
         float peak = probe->m_peak.load();
