@@ -4,7 +4,7 @@
 // Clients of this process find it through JACK_DEFAULT_SERVER.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,14 +42,8 @@ public:
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawn(&m_pid, jackd.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            m_pid = 0;
+        m_pid = spawnTiedToThisProcess(jackd.c_str(), argv.data());
+        if (m_pid == 0) {
             m_problem = "jackd could not be started";
             return false;
         }
@@ -80,6 +74,29 @@ public:
     }
 
 private:
+    // Starts the server so that it ends with this process: a test that aborts (a sanitizer
+    // report, a timeout's kill) never runs the destructor, and a server left running counts
+    // against JACK's limit of servers on the machine, which makes later JACK tests skip. Only
+    // calls that are safe after fork() in a process with threads run in the child. The parent
+    // death signal goes with the thread that forks; the tests keep their server on the thread
+    // that made it.
+    static pid_t spawnTiedToThisProcess(const char* path, char* const* argv) {
+        const pid_t parent = getpid();
+        const pid_t pid = fork();
+        if (pid < 0) return 0;
+        if (pid == 0) {
+            if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(127);
+            const int quiet = open("/dev/null", O_WRONLY);
+            if (quiet >= 0) {
+                dup2(quiet, STDOUT_FILENO);
+                dup2(quiet, STDERR_FILENO);
+            }
+            execve(path, argv, environ);
+            _exit(127);
+        }
+        return pid;
+    }
+
     static std::string findJackd() {
         for (const char* path : {"/usr/bin/jackd", "/usr/local/bin/jackd"}) {
             if (access(path, X_OK) == 0) return path;
