@@ -3,6 +3,8 @@
 #include <jack/jack.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace morv::jack {
@@ -30,9 +32,19 @@ int periodSet(jack_nframes_t frames, void*) {
     return 0;
 }
 
+// libjack cancels the threads of the clients whose server went away (at the next client open
+// that fails), and such a thread may be writing its last error message at that moment. The
+// first message in the process's language makes glibc load its message catalogue under a lock,
+// in calls where a thread can be cancelled; a thread cancelled there never releases the lock,
+// and every error message after it waits for good (the app hung in its next device retry). Once
+// loaded, the catalogue is read without that lock: so it is loaded here, before any of our
+// clients can lose its server, and again should the language have changed since.
+void loadErrorMessages() { (void)std::strerror(ENOENT); }
+
 }  // namespace
 
 bool watchServer() {
+    loadErrorMessages();
     if (g_watch && !g_watchedServerGone) return true;
     if (g_watch) keepUnclosed(g_watch);
     g_watch = nullptr;
