@@ -150,6 +150,13 @@ bool AppHost::backgroundAudio() { return m_engine && m_engine->m_BackgroundAudio
 void AppHost::audioDeviceProblem(const std::string& message, bool recovered) {
     m_lastMessage = recovered ? "The audio output was restarted after a problem: " + message
                               : "The audio output stopped: " + message;
+    if (recovered) {
+        m_audioStopped = false;
+    } else if (!m_audioStopped) {
+        m_audioStopped = true;
+        m_audioStopNotice = "Morvaline lost its audio output: " + message +
+                            ". It plays again by itself as soon as the device is back.";
+    }
 }
 
 unsigned AppHost::sampleRateForMenuRow(int row) {
@@ -175,6 +182,7 @@ void AppHost::poll(uint64_t nowNanos) {
     const bool rescanDue = nowNanos - m_lastRescanNanos >= kRescanNanos;
     // A device that could not be opened again is tried on the rescan's cadence, not every poll.
     if (!m_audioEngine.awaitingDevice() || rescanDue) m_audioEngine.checkDevice();
+    if (m_audioStopped && !m_audioEngine.awaitingDevice()) m_audioStopped = false;
     m_player.collect(m_audioEngine.running());
     if (!rescanDue) return;
     m_lastRescanNanos = nowNanos;

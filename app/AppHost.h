@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/AppMidiInput.h"
 #include "app/AudioEngine.h"
@@ -100,6 +101,10 @@ public:
     // --- files handed to the program (main thread) ---
     OpenedFileOutcome openFile(const std::filesystem::path& file);
     const std::string& lastMessage() const { return m_lastMessage; }
+    // What the player is told when the audio output stopped and could not be started again at
+    // once: one notice a stop (the retries that follow add none), empty when there is nothing
+    // new. Taken by the window that shows it.
+    std::string takeAudioStopNotice() { return std::exchange(m_audioStopNotice, {}); }
 
     // Mirrors of the settings.
     int max_polyphony = 128;
@@ -119,6 +124,8 @@ private:
     std::unique_ptr<morv::MidiDevices> m_midi;
     Options m_options;
     std::string m_lastMessage;
+    std::string m_audioStopNotice;
+    bool m_audioStopped = false;  // since the last stop the player was told of
     morv::SettingsSuite* m_settings = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     morv::MainQueue::Token m_startToken = 0;

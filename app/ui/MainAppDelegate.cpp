@@ -142,6 +142,14 @@ void MainAppDelegate::applicationDidFinishLaunching(const Options& options) {
 void MainAppDelegate::poll() {
     morv::ui::UiContext::Scope scope(m_context);
     m_host.poll(morv::hostClockNow());
+    const std::string stopped = m_host.takeAudioStopNotice();
+    if (!stopped.empty() && m_presenter) {
+        morv::ui::Alert alert;
+        alert.title = QStringLiteral("Audio Output Stopped");
+        alert.message = QString::fromStdString(stopped);
+        alert.actions.push_back({QStringLiteral("OK"), morv::ui::AlertActionStyle::Default, {}});
+        m_presenter->presentAlert(std::move(alert));
+    }
     m_viewController->poll();
 }
 

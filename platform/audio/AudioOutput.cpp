@@ -170,6 +170,8 @@ bool AudioOutput::failed() const {
 }
 
 std::string AudioOutput::lastError() const {
+    // RtAudio's own words for a server that went away are meant for its developers.
+    if (m_audio && m_onJack && jack::serverShutdowns() != m_jackShutdowns) return "the JACK server stopped";
     std::lock_guard<std::mutex> lock(m_errorMutex);
     if (m_lastError.empty() && jackPeriodChanged()) return "the JACK server changed its period";
     if (m_lastError.empty() && m_shouldRun && !isRunning()) return "the audio stream stopped";

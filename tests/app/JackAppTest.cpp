@@ -114,7 +114,11 @@ TEST_F(JackApp, AServerThatGoesAwayAndComesBackGetsTheAppBack) {
         poll();
         return !host->audioEngine().running();
     }));
+    // The player is told once, in words of the server, not of the audio library.
+    const std::string notice = host->takeAudioStopNotice();
+    EXPECT_NE(notice.find("the JACK server stopped"), std::string::npos) << notice;
     for (int i = 0; i < 3; ++i) poll();  // retries while no server runs
+    EXPECT_EQ(host->takeAudioStopNotice(), "");
 
     ASSERT_TRUE(server.start(44100)) << server.problem();
     EXPECT_TRUE(within(std::chrono::seconds(5), [&] {
@@ -122,6 +126,7 @@ TEST_F(JackApp, AServerThatGoesAwayAndComesBackGetsTheAppBack) {
         return host->audioEngine().running();
     }));
     EXPECT_EQ(host->audioEngine().deviceSampleRate(), 44100u);
+    EXPECT_EQ(host->takeAudioStopNotice(), "");
     EXPECT_TRUE(within(std::chrono::seconds(2), [&] { return host->getEngine().sampleRate() == 44100.0f; }));
     Probe probe;
     ASSERT_TRUE(probe.ok());

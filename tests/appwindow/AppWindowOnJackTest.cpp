@@ -126,4 +126,37 @@ TEST(AppWindowOnJack, PlaysLoadsFromTheBrowserAndSavesOnQuit) {
     EXPECT_EQ(fresh->presetName, loaded);
 }
 
+// The JACK server stops under the playing app (its user restarts it at another rate, say): the
+// window says so once, in words a player reads, and the sound comes back with the server.
+TEST(AppWindowOnJack, SaysWhenItsServerStopsAndPlaysAgainWhenItIsBack) {
+    if (!g_jackServer->running()) GTEST_SKIP() << "no JACK server for this test: " << g_jackServer->problem();
+    TempDir dir;
+    morv::SettingsSuite settings(dir.path() / "settings.json");
+    morv::MainQueue::shared().clear();
+    auto app = std::make_unique<MainAppDelegate>();
+    MainAppDelegate::Options options;
+    options.host.audio.api = morv::AudioOutput::Api::Jack;
+    options.host.audio.connectToSystemOutput = false;
+    options.host.midiApi = morv::MidiDevices::Api::Jack;
+    options.host.settings = &settings;
+    app->applicationDidFinishLaunching(options);
+    ASSERT_TRUE(within(std::chrono::seconds(3), [&] { return app->host().audioEngine().running(); }));
+    ASSERT_FALSE(app->presenter().isPresenting());
+
+    g_jackServer->stop();
+    ASSERT_TRUE(within(std::chrono::seconds(3), [&] { return app->presenter().isPresenting(); }));
+    QWidget* box = app->presenter().topPanel();
+    ASSERT_NE(box, nullptr);
+    within(std::chrono::milliseconds(100), [] { return false; });
+    morv::ui::test::expectMatchesReference(box->grab().toImage(), "app-audio-stopped-alert.png");
+    app->presenter().dismiss();
+    // The retries while no server runs (one every two seconds) tell the player nothing more.
+    within(std::chrono::milliseconds(2500), [] { return false; });
+    EXPECT_FALSE(app->presenter().isPresenting());
+
+    ASSERT_TRUE(g_jackServer->start()) << g_jackServer->problem();
+    EXPECT_TRUE(within(std::chrono::seconds(6), [&] { return app->host().audioEngine().running(); }));
+    EXPECT_FALSE(app->presenter().isPresenting());
+}
+
 }  // namespace
