@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,7 +51,10 @@ public:
         if (!waitUntilUp()) m_problem = "the JACK server on the dummy driver did not come up";
         return running();
     }
-    ~JackServer() { stop(); }
+    ~JackServer() {
+        stop();
+        removeLeftovers();
+    }
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
 
@@ -95,6 +99,19 @@ private:
             _exit(127);
         }
         return pid;
+    }
+
+    // A server stopped while clients were still open on it (the app keeps clients of a server
+    // that went away, and the process's own clients are open when the test ends) leaves their
+    // semaphores and its socket in /dev/shm. The name is this process's own, so they are ours.
+    void removeLeftovers() const {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+            const std::string file = entry.path().filename().string();
+            const bool ours = file.rfind("jack_" + m_name + "_", 0) == 0 ||
+                              file.find("_" + m_name + "_") != std::string::npos;
+            if (ours && file.rfind("jack", 0) == 0) std::filesystem::remove(entry.path(), error);
+        }
     }
 
     static std::string findJackd() {
