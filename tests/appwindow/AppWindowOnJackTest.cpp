@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "app/ui/MainAppDelegate.h"
@@ -51,21 +52,29 @@ QImage shot(MainAppDelegate& app) {
     return app.canvas().grab().toImage();
 }
 
-TEST(AppWindowOnJack, PlaysLoadsFromTheBrowserAndSavesOnQuit) {
-    if (!g_jackServer->running()) GTEST_SKIP() << "no JACK server for this test: " << g_jackServer->problem();
-    TempDir dir;
-    morv::SettingsSuite settings(dir.path() / "settings.json");
-    morv::MainQueue::shared().clear();
+// The app as a player starts it, its audio and MIDI on the test's JACK server, and playing.
+class AppWindowOnJack : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!g_jackServer->running()) GTEST_SKIP() << "no JACK server for this test: " << g_jackServer->problem();
+        morv::MainQueue::shared().clear();
+        app = std::make_unique<MainAppDelegate>();
+        MainAppDelegate::Options options;
+        options.host.audio.api = morv::AudioOutput::Api::Jack;
+        options.host.audio.connectToSystemOutput = false;
+        options.host.midiApi = morv::MidiDevices::Api::Jack;
+        options.host.settings = &settings;
+        app->applicationDidFinishLaunching(options);
+        ASSERT_TRUE(app->audioAvailable()) << app->host().audioEngine().output().lastError();
+        ASSERT_TRUE(within(std::chrono::seconds(3), [&] { return app->host().audioEngine().running(); }));
+    }
 
-    auto app = std::make_unique<MainAppDelegate>();
-    MainAppDelegate::Options options;
-    options.host.audio.api = morv::AudioOutput::Api::Jack;
-    options.host.audio.connectToSystemOutput = false;
-    options.host.midiApi = morv::MidiDevices::Api::Jack;
-    options.host.settings = &settings;
-    app->applicationDidFinishLaunching(options);
-    ASSERT_TRUE(app->audioAvailable()) << app->host().audioEngine().output().lastError();
-    ASSERT_TRUE(within(std::chrono::seconds(3), [&] { return app->host().audioEngine().running(); }));
+    TempDir dir;
+    morv::SettingsSuite settings{dir.path() / "settings.json"};
+    std::unique_ptr<MainAppDelegate> app;
+};
+
+TEST_F(AppWindowOnJack, PlaysLoadsFromTheBrowserAndSavesOnQuit) {
     CEngine& engine = app->host().getEngine();
     engine.m_MORV.universeIdx = 7;
     app->viewController().newPresetView();
@@ -128,19 +137,7 @@ TEST(AppWindowOnJack, PlaysLoadsFromTheBrowserAndSavesOnQuit) {
 
 // The JACK server stops under the playing app (its user restarts it at another rate, say): the
 // window says so once, in words a player reads, and the sound comes back with the server.
-TEST(AppWindowOnJack, SaysWhenItsServerStopsAndPlaysAgainWhenItIsBack) {
-    if (!g_jackServer->running()) GTEST_SKIP() << "no JACK server for this test: " << g_jackServer->problem();
-    TempDir dir;
-    morv::SettingsSuite settings(dir.path() / "settings.json");
-    morv::MainQueue::shared().clear();
-    auto app = std::make_unique<MainAppDelegate>();
-    MainAppDelegate::Options options;
-    options.host.audio.api = morv::AudioOutput::Api::Jack;
-    options.host.audio.connectToSystemOutput = false;
-    options.host.midiApi = morv::MidiDevices::Api::Jack;
-    options.host.settings = &settings;
-    app->applicationDidFinishLaunching(options);
-    ASSERT_TRUE(within(std::chrono::seconds(3), [&] { return app->host().audioEngine().running(); }));
+TEST_F(AppWindowOnJack, SaysWhenItsServerStopsAndPlaysAgainWhenItIsBack) {
     ASSERT_FALSE(app->presenter().isPresenting());
 
     g_jackServer->stop();
