@@ -156,6 +156,7 @@ TEST_F(JackApp, APeriodChangeOfTheServerLeavesTheAppPlaying) {
         poll();
         return host->audioEngine().running() && host->audioEngine().output().periodFrames() == 1024;
     }));
+    EXPECT_EQ(host->takeAudioStopNotice(), "") << "the app came back at once: nothing to tell the player";
     Probe probe;
     ASSERT_TRUE(probe.ok());
     EXPECT_TRUE(within(std::chrono::seconds(3), [&] { return probe.connectTo("Morvaline"); }));
