@@ -59,6 +59,12 @@ bool AudioOutput::open(const Config& config) {
     close();
     m_config = config;
     m_failed = false;
+    // A device on JACK (or the choice of one) waits until the clients of a server that went away
+    // are closed (see JackServerWatch.h).
+    if (config.api != Api::Pulse && config.api != Api::Alsa && !jack::mayOpenClients()) {
+        noteFailure("the JACK server stopped");
+        return false;
+    }
     try {
         m_audio = std::make_unique<RtAudio>(rtApi(config.api));
         m_audio->showWarnings(false);
@@ -86,6 +92,10 @@ bool AudioOutput::open(const Config& config) {
             jack::watchServer();
             m_jackShutdowns = jack::serverShutdowns();
             m_jackPeriodChanges = jack::periodChanges();
+            // RtAudio closes a running stream whose server went away on a thread of its own.
+            m_closeCheck = jack::addCloseCheck([this] {
+                return m_audio && jack::serverShutdowns() != m_jackShutdowns && m_audio->isStreamRunning();
+            });
         }
         // The device may have given another rate than asked for: that rate is the truth.
         m_sampleRate = m_audio->getStreamSampleRate();
@@ -134,8 +144,13 @@ void AudioOutput::close() {
     // RtAudio closes a running stream itself when its JACK server goes away; one it has not
     // closed is kept unclosed (see JackServerWatch.h).
     if (m_audio && m_onJack && jack::serverShutdowns() != m_jackShutdowns && m_audio->isStreamOpen()) {
-        jack::keepUnclosed(m_audio.release());
+        const RtAudio* kept = m_audio.release();
+        jack::keepUnclosed(kept);
+        // Only a running stream is closed by RtAudio, and it runs until that close ends.
+        jack::addCloseCheck([kept] { return kept->isStreamRunning(); });
     }
+    jack::removeCloseCheck(m_closeCheck);
+    m_closeCheck = 0;
     stop();
     if (m_audio) {
         try {

@@ -77,6 +77,7 @@ private:
     unsigned m_sampleRate = 0;
     unsigned m_periodFrames = 0;
     bool m_onJack = false;          // the open stream is a JACK client
+    int m_closeCheck = 0;  // while open on JACK (see JackServerWatch.h)
     uint32_t m_jackShutdowns = 0;   // the JACK server shutdowns counted when it opened
     uint32_t m_jackPeriodChanges = 0;  // the JACK period changes counted when it opened
     std::atomic<bool> m_failed{false};

@@ -10,6 +10,7 @@
 //
 // Main thread, but for the count, which libjack's thread raises.
 #include <cstdint>
+#include <functional>
 
 namespace morv::jack {
 
@@ -28,5 +29,16 @@ uint32_t periodChanges();
 // Keeps an object of a server that went away, unclosed, for the rest of the process (a few
 // kilobytes a shutdown). It stays reachable, so that leak checkers do not count it.
 void keepUnclosed(const void* object);
+
+// Whether the process may open a JACK client now: not while a library closes a client of a
+// server that went away on a thread of its own (RtAudio closes a running stream so), as
+// libjack's client open and close then wait on each other for good (the app hung in its device
+// retry). Callers try again later. Main thread.
+bool mayOpenClients();
+// Registers a check that answers whether such a close runs, until removeCloseCheck(id); the
+// check may read only what outlives its registration (an object kept unclosed is never freed;
+// the check of one may stay registered, answering false once its close is done).
+int addCloseCheck(std::function<bool()> closing);
+void removeCloseCheck(int id);
 
 }  // namespace morv::jack
