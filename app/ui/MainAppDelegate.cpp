@@ -142,15 +142,25 @@ void MainAppDelegate::applicationDidFinishLaunching(const Options& options) {
 void MainAppDelegate::poll() {
     morv::ui::UiContext::Scope scope(m_context);
     m_host.poll(morv::hostClockNow());
+    tellOfAudioStops();
+    m_viewController->poll();
+}
+
+void MainAppDelegate::tellOfAudioStops() {
+    if (!m_presenter) return;
     const std::string stopped = m_host.takeAudioStopNotice();
-    if (!stopped.empty() && m_presenter) {
+    if (!stopped.empty()) {
         morv::ui::Alert alert;
         alert.title = QStringLiteral("Audio Output Stopped");
         alert.message = QString::fromStdString(stopped);
         alert.actions.push_back({QStringLiteral("OK"), morv::ui::AlertActionStyle::Default, {}});
         m_presenter->presentAlert(std::move(alert));
+        m_stopAlert = m_presenter->topPanel();
+    } else if (m_stopAlert && m_host.audioEngine().running()) {
+        // Only while it is on top: whatever the player opened over it stays.
+        if (m_presenter->topPanel() == m_stopAlert) m_presenter->dismiss();
+        m_stopAlert = nullptr;
     }
-    m_viewController->poll();
 }
 
 std::string MainAppDelegate::openFile(const std::filesystem::path& file) {

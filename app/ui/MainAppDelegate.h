@@ -3,7 +3,9 @@
 // (audio, MIDI, engine, settings) and builds the main view controller into a window of the
 // screen's size, opens the files handed to the program, follows the application's life
 // cycle, and saves the engine's state when the program quits.
+#include <QPointer>
 #include <QStringList>
+#include <QWidget>
 #include <filesystem>
 #include <memory>
 
@@ -58,6 +60,7 @@ class MainAppDelegate {
   private:
     class Window;
     void poll();
+    void tellOfAudioStops();
 
     EditorContext m_context;
     AppHost m_host;
@@ -65,6 +68,8 @@ class MainAppDelegate {
     std::unique_ptr<Window> m_canvas;
     std::unique_ptr<morv::ui::WidgetPresenter> m_presenter;
     std::unique_ptr<QTimer> m_timer;
+    // The alert of an audio stop while it shows; it closes by itself when the sound is back.
+    QPointer<QWidget> m_stopAlert;
     bool m_audio = false;
     bool m_terminated = false;
 };

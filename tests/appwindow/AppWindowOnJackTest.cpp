@@ -136,7 +136,8 @@ TEST_F(AppWindowOnJack, PlaysLoadsFromTheBrowserAndSavesOnQuit) {
 }
 
 // The JACK server stops under the playing app (its user restarts it at another rate, say): the
-// window says so once, in words a player reads, and the sound comes back with the server.
+// window says so once, in words a player reads, and the sound comes back with the server, which
+// closes the alert.
 TEST_F(AppWindowOnJack, SaysWhenItsServerStopsAndPlaysAgainWhenItIsBack) {
     ASSERT_FALSE(app->presenter().isPresenting());
 
@@ -146,14 +147,14 @@ TEST_F(AppWindowOnJack, SaysWhenItsServerStopsAndPlaysAgainWhenItIsBack) {
     ASSERT_NE(box, nullptr);
     within(std::chrono::milliseconds(100), [] { return false; });
     morv::ui::test::expectMatchesReference(box->grab().toImage(), "app-audio-stopped-alert.png");
-    app->presenter().dismiss();
     // The retries while no server runs (one every two seconds) tell the player nothing more.
     within(std::chrono::milliseconds(2500), [] { return false; });
-    EXPECT_FALSE(app->presenter().isPresenting());
+    EXPECT_EQ(app->presenter().topPanel(), box);
 
+    // With the sound back, the alert has nothing left to say and closes.
     ASSERT_TRUE(g_jackServer->start()) << g_jackServer->problem();
     EXPECT_TRUE(within(std::chrono::seconds(6), [&] { return app->host().audioEngine().running(); }));
-    EXPECT_FALSE(app->presenter().isPresenting());
+    EXPECT_TRUE(within(std::chrono::seconds(1), [&] { return !app->presenter().isPresenting(); }));
 }
 
 }  // namespace
