@@ -1,6 +1,7 @@
 #include "platform/audio/AudioOutput.h"
 
 #include <RtAudio.h>
+#include <pthread.h>
 
 #include "platform/audio/JackServerWatch.h"
 #include "platform/core/Log.h"
@@ -23,9 +24,20 @@ RtAudio::Api rtApi(AudioOutput::Api api) {
     return RtAudio::UNSPECIFIED;
 }
 
+// When a JACK server goes away, libjack ends the audio thread of each client with an
+// asynchronous cancel as the client is closed (RtAudio closes its stream on its own at once), so
+// the thread could be stopped at any instruction of a render, leaving the engine's state half
+// written for the next stream. The cancel waits until the block is rendered.
 int renderCallback(void* output, void*, unsigned int frames, double, RtAudioStreamStatus status, void* user) {
-    return static_cast<AudioOutput*>(user)->serve(static_cast<float*>(output), frames,
-                                                  (status & RTAUDIO_OUTPUT_UNDERFLOW) != 0);
+    int cancelState = 0;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancelState);
+    auto* token = static_cast<AudioOutput::StreamToken*>(user);
+    token->serving.store(true);
+    const int result =
+        token->output->serve(static_cast<float*>(output), frames, (status & RTAUDIO_OUTPUT_UNDERFLOW) != 0);
+    token->serving.store(false);
+    pthread_setcancelstate(cancelState, nullptr);
+    return result;
 }
 
 }  // namespace
@@ -85,16 +97,22 @@ bool AudioOutput::open(const Config& config) {
         options.streamName = config.streamName;
         unsigned frames = config.periodFrames;
         g_openOutput = this;
-        m_audio->openStream(&parameters, nullptr, RTAUDIO_FLOAT32, rate, &frames, &renderCallback, this, &options,
+        m_token = std::make_unique<StreamToken>();
+        m_token->output = this;
+        m_audio->openStream(&parameters, nullptr, RTAUDIO_FLOAT32, rate, &frames, &renderCallback, m_token.get(),
+                            &options,
                             [](RtAudioError::Type type, const std::string& text) { errorCallback(type, text); });
         m_onJack = m_audio->getCurrentApi() == RtAudio::UNIX_JACK;
         if (m_onJack) {
             jack::watchServer();
             m_jackShutdowns = jack::serverShutdowns();
             m_jackPeriodChanges = jack::periodChanges();
-            // RtAudio closes a running stream whose server went away on a thread of its own.
+            // RtAudio closes a running stream whose server went away on a thread of its own, and
+            // libjack cancels the stream's audio thread at the next failed open, even in the
+            // middle of a render: neither may overlap an open of ours.
             m_closeCheck = jack::addCloseCheck([this] {
-                return m_audio && jack::serverShutdowns() != m_jackShutdowns && m_audio->isStreamRunning();
+                return m_audio && jack::serverShutdowns() != m_jackShutdowns &&
+                       (m_audio->isStreamRunning() || m_token->serving.load());
             });
         }
         // The device may have given another rate than asked for: that rate is the truth.
@@ -104,6 +122,7 @@ bool AudioOutput::open(const Config& config) {
     } catch (const RtAudioError& error) {
         noteFailure(error.getMessage());
         m_audio.reset();
+        m_token.reset();
         g_openOutput = nullptr;
         return false;
     }
@@ -145,9 +164,11 @@ void AudioOutput::close() {
     // closed is kept unclosed (see JackServerWatch.h).
     if (m_audio && m_onJack && jack::serverShutdowns() != m_jackShutdowns && m_audio->isStreamOpen()) {
         const RtAudio* kept = m_audio.release();
+        const StreamToken* token = m_token.release();
         jack::keepUnclosed(kept);
+        jack::keepUnclosed(token);
         // Only a running stream is closed by RtAudio, and it runs until that close ends.
-        jack::addCloseCheck([kept] { return kept->isStreamRunning(); });
+        jack::addCloseCheck([kept, token] { return kept->isStreamRunning() || token->serving.load(); });
     }
     jack::removeCloseCheck(m_closeCheck);
     m_closeCheck = 0;
@@ -160,6 +181,7 @@ void AudioOutput::close() {
         }
         m_audio.reset();
     }
+    m_token.reset();  // its stream's audio thread is gone
     AudioOutput* self = this;
     g_openOutput.compare_exchange_strong(self, nullptr);
 }

@@ -66,6 +66,13 @@ public:
     // RtAudio's audio thread enters here.
     int serve(float* output, unsigned frames, bool underflow);
 
+    // What the audio thread of one stream is handed: the output it serves, and whether it is in
+    // the callback now (a stream whose JACK server went away is kept with its token, see close()).
+    struct StreamToken {
+        AudioOutput* output = nullptr;
+        std::atomic<bool> serving{false};
+    };
+
 private:
     void noteFailure(const std::string& text);
     bool jackPeriodChanged() const;
@@ -74,6 +81,7 @@ private:
     Callback& m_callback;
     Config m_config;
     std::unique_ptr<RtAudio> m_audio;
+    std::unique_ptr<StreamToken> m_token;  // of m_audio's stream
     unsigned m_sampleRate = 0;
     unsigned m_periodFrames = 0;
     bool m_onJack = false;          // the open stream is a JACK client
