@@ -37,6 +37,9 @@ int renderCallback(void* output, void*, unsigned int frames, double, RtAudioStre
         token->output->serve(static_cast<float*>(output), frames, (status & RTAUDIO_OUTPUT_UNDERFLOW) != 0);
     token->serving.store(false);
     pthread_setcancelstate(cancelState, nullptr);
+    // A cancel that came during the block ends the thread here, where it holds no lock, rather
+    // than at libjack's next cancellation point, which may hold one.
+    pthread_testcancel();
     return result;
 }
 
