@@ -111,8 +111,7 @@ bool AudioOutput::open(const Config& config) {
             m_jackShutdowns = jack::serverShutdowns();
             m_jackPeriodChanges = jack::periodChanges();
             // RtAudio closes a running stream whose server went away on a thread of its own, and
-            // libjack cancels the stream's audio thread at the next failed open, even in the
-            // middle of a render: neither may overlap an open of ours.
+            // libjack's open and close wait on each other for good: no open of ours overlaps it.
             m_closeCheck = jack::addCloseCheck([this] {
                 return m_audio && jack::serverShutdowns() != m_jackShutdowns &&
                        (m_audio->isStreamRunning() || m_token->serving.load());
