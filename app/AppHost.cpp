@@ -70,6 +70,9 @@ bool AppHost::launch(const Options& options) {
     m_engine = std::make_unique<CEngine>();
     m_midiInput = std::make_unique<AppMidiInput>(*m_engine);
     const bool audio = options.openAudio && m_audioEngine.setup(options.audio);
+    // A device missing at launch is the window's to tell of; the stop notice is for an output
+    // that played and was lost, and comes again only once one has played.
+    m_audioStopped = options.openAudio && !audio;
 
     // 2. The engine's state (content folders, last state or the first sound), this host as
     //    its view controller.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <fstream>
 
 #include "appui/AppWindowFixture.h"
@@ -105,6 +106,14 @@ TEST(NoAudioOutput, TheWindowThatAskedForAudioSaysSo) {
     ASSERT_NE(box, nullptr);
     QApplication::processEvents();
     morv::ui::test::expectMatchesReference(box->grab().toImage(), "app-no-audio-alert.png");
+
+    // The window's polls look for the device again and still find none: the player has been
+    // told, and an output that never played was not lost.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    app.delegate->presenter().dismiss();
+    EXPECT_FALSE(app.delegate->presenter().isPresenting()) << "a second alert over the first";
 }
 
 }  // namespace
