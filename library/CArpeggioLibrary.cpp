@@ -1,6 +1,7 @@
 #include "library/CArpeggioLibrary.h"
 
 #include <algorithm>
+#include <string>
 #include <system_error>
 
 #include "library/ArpeggioFile.h"
@@ -11,6 +12,11 @@
 #include "platform/core/Log.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+// Copies of one arpeggio a duplicate numbers before it gives up.
+constexpr int kMostCopies = 999;
+}  // namespace
 
 CArpeggioLibrary::CArpeggioLibrary(ArpeggioLibraryHost& host) : m_host(host) {}
 
@@ -73,7 +79,15 @@ bool CArpeggioLibrary::removeArpeggio(const std::string& name) {
 bool CArpeggioLibrary::duplicateArpeggio(const std::string& name) {
     // Without the original read, the copy would hold whatever pattern plays now.
     if (name.empty() || !loadArpeggio(1, name)) return false;
-    return saveArpeggio(name + " copy");
+    // The first free name of "name copy", "name copy 2", ...: a copy made earlier, perhaps
+    // edited since, is never written over.
+    std::error_code ec;
+    std::string copy = name + " copy";
+    for (int n = 2; fs::exists(fs::symlink_status(fileOf(copy), ec)); ++n) {
+        if (n > kMostCopies) return false;
+        copy = name + " copy " + std::to_string(n);
+    }
+    return saveArpeggio(copy);
 }
 
 const std::vector<std::string>& CArpeggioLibrary::getArpList() {

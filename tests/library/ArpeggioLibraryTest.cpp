@@ -254,6 +254,17 @@ TEST_F(ArpeggioLibrary, NumberNeverPointsPastTheList) {
 
 // ---------------------------------------------------------------- files
 
+// A second duplicate takes the next free name: the first copy, edited since, stays.
+TEST_F(ArpeggioLibrary, DuplicateNeverWritesOverAnEarlierCopy) {
+    store("Bass Walk", 5);
+    store("Bass Walk copy", 7);
+    const auto edited = readBytes(fileOf("Bass Walk copy"));
+    ASSERT_TRUE(lib.duplicateArpeggio("Bass Walk"));
+    EXPECT_EQ(readBytes(fileOf("Bass Walk copy")), edited);
+    EXPECT_EQ(readBytes(fileOf("Bass Walk copy 2")), readBytes(fileOf("Bass Walk")));
+    EXPECT_EQ(lib.m_sArpeggioName, "Bass Walk copy 2");
+}
+
 TEST_F(ArpeggioLibrary, DuplicateSaveObjectAndRemove) {
     store("Bass Walk", 5);
     ASSERT_TRUE(lib.duplicateArpeggio("Bass Walk"));
