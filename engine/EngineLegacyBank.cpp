@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/iEngine.h"
 #include "library/CInstrumentLibrary.h"
@@ -28,6 +29,19 @@ bool skipBytes(CUFile& file, unsigned n) {
     return true;
 }
 
+// The names of the sound as the library keeps them.
+struct Names {
+    std::string name, printName, folder, nameB, printNameB, folderB;
+    void restore(CInstrumentLibrary& lib) const {
+        lib.presetName = name;
+        lib.presetPrintName = printName;
+        lib.presetFolder = folder;
+        lib.presetNameB = nameB;
+        lib.presetPrintNameB = printNameB;
+        lib.presetFolderB = folderB;
+    }
+};
+
 }  // namespace
 
 int CEngine::importLegacyBank(const std::filesystem::path& path) {
@@ -49,10 +63,20 @@ int CEngine::importLegacyBank(const std::filesystem::path& path) {
     const std::string folder = kBanksFolder + bank + "/";
 
     CInstrumentLibrary& lib = library();
+    // Each program plays while it is saved. The import ends on the last program saved, under
+    // its names, or on the sound from before when it saved none: a program left out after it
+    // must not go on playing under a saved program's name, where a save would write over it.
+    const std::vector<unsigned char> before = savePresetToNSData();
+    const Names namesBefore{lib.presetName,   lib.presetPrintName,  lib.presetFolder,
+                            lib.presetNameB,  lib.presetPrintNameB, lib.presetFolderB};
+    std::vector<unsigned char> lastSaved;
+    std::string lastName;
+    bool playsLastSaved = true;
     int number = 1, saved = 0;
     for (int record = 0; record < morv::kLegacyBankPrograms; ++record) {
         // A record cut short ends the bank: every one after it is short as well.
         if (!m_MORV._loadLegacyPreset(&file, number, [this] { allRRNotesOff(m_MORV.rrprog); })) break;
+        playsLastSaved = false;
         m_MORV.initState(-1);
         if (std::strcmp(m_MORV.m_Name, kUnusedProgram) == 0) continue;
 
@@ -67,8 +91,20 @@ int CEngine::importLegacyBank(const std::filesystem::path& path) {
         }
         ++saved;
         ++number;
+        lastSaved = savePresetToNSData();
+        lastName = name;
+        playsLastSaved = true;
     }
     file.close();
+    if (!playsLastSaved) {
+        if (saved > 0) {
+            loadPresetFromNSData(lastSaved.data(), lastSaved.size(), lastName);
+            lib.presetFolder = lib.presetFolderB = folder;
+        } else {
+            loadPresetFromNSData(before.data(), before.size(), namesBefore.name);
+            namesBefore.restore(lib);
+        }
+    }
     morv::logLine("%d programs of legacy bank %s saved\n", saved, bank.c_str());
     return saved;
 }

@@ -438,6 +438,51 @@ TEST_F(LegacyImport, BankSavesItsProgramsNumberedInItsOwnFolder) {
     EXPECT_FLOAT_EQ(synth().getValue(16), 80.0f / 128.0f);
 }
 
+// After an import the sound that plays is the one its names show: the last program saved, or
+// the sound from before when the bank saved none. A save under the names shown must never
+// write another sound over a saved program.
+TEST_F(LegacyImport, BankEndsOnTheLastProgramSavedOrTheSoundBefore) {
+    const auto program = [](const std::string& name, float cutoff) {
+        Program p = legacytest::playingProgram(name);
+        p.at[16] = cutoff;
+        return p;
+    };
+    const Program alpha = program("Alpha", 40.0f), beta = program("Beta", 64.0f),
+                  unused = program("new program", 100.0f);
+    const std::string cutBeta = legacytest::bankFile("Cut", {alpha, beta});
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int saved;
+        const char* name;  // null: the sound from before
+        float cutoff;
+    };
+    const Case cases[] = {
+        {"unused programs after the last", legacytest::bankFile("Trailing", {alpha, beta, unused, unused}), 2,
+         "002 Beta", 64.0f},
+        {"a program cut short after the last", cutBeta.substr(0, cutBeta.size() - 100), 1, "001 Alpha", 40.0f},
+        {"nothing but unused programs", legacytest::bankFile("Unused", {unused, unused}), 0, nullptr, 0.0f},
+    };
+    for (const Case& c : cases) {
+        engine->m_MORV.newInstrument();
+        CInstrumentLibrary& lib = engine->library();
+        lib.presetName = lib.presetPrintName = "Before";
+        lib.presetFolder = "Mine/";
+        const float cutoffBefore = synth().getValue(16);
+        const fs::path file = dir.path() / "bank.vsb";
+        libtest::writeBytes(file, c.bytes);
+        EXPECT_EQ(engine->importLegacyBank(file), c.saved) << c.what;
+        if (c.name) {
+            EXPECT_EQ(engine->presetName, c.name) << c.what;
+            EXPECT_FLOAT_EQ(synth().getValue(16), c.cutoff / 128.0f) << c.what;
+        } else {
+            EXPECT_EQ(engine->presetName, "Before") << c.what;
+            EXPECT_EQ(engine->presetFolder, "Mine/") << c.what;
+            EXPECT_FLOAT_EQ(synth().getValue(16), cutoffBefore) << c.what;
+        }
+    }
+}
+
 TEST_F(LegacyImport, BankNamesNeverLeadOutOfTheBanksFolder) {
     struct Case {
         const char* what;
