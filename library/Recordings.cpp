@@ -26,7 +26,8 @@ fs::path recordingsFolder() {
 bool isValidRecordingName(std::string_view name) {
     if (name.empty() || name.size() > kMaxRecordingNameBytes) return false;
     if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) return false;
-    return name.find("..") == std::string_view::npos;
+    // Without a separator a name stays inside the folder; only "." and ".." name folders.
+    return name != "." && name != "..";
 }
 
 std::optional<fs::path> recordingPath(const fs::path& folder, std::string_view name) {
@@ -39,7 +40,9 @@ std::vector<std::string> loadRecordings(const fs::path& folder) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& entry = it->path();
-        if (lowerCase(entry.extension().string()) == ".wav") names.push_back(entry.stem().string());
+        // Only the files a name leads back to (name + ".wav"): a "Take.WAV" listed as "Take"
+        // could be neither played nor deleted from the list.
+        if (entry.extension() == ".wav") names.push_back(entry.stem().string());
     }
     // Case-blind order; names that differ only in case keep a fixed order among themselves.
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {

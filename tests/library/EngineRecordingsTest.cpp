@@ -190,16 +190,17 @@ TEST_F(EngineRecordings, RecordingsAreListedTestedAndRemovedByName) {
     libtest::writeBytes(folder / "notes.txt", "x");
     libtest::writeBytes(dir.container() / "outside.wav", "x");
 
-    EXPECT_EQ(engine->getRecordings(), (std::vector<std::string>{"Take", "take2"}));
+    // Every row listed exists by its name: Take.WAV, which no name leads back to, is not listed.
+    EXPECT_EQ(engine->getRecordings(), (std::vector<std::string>{"take2"}));
     EXPECT_TRUE(engine->recordingExists("take2"));
-    EXPECT_FALSE(engine->recordingExists("Take"));  // the file is Take.WAV
+    EXPECT_FALSE(engine->recordingExists("Take"));
     EXPECT_FALSE(engine->recordingExists("../outside"));
 
     EXPECT_TRUE(engine->removeRecording("take2"));
     EXPECT_FALSE(engine->removeRecording("../outside"));
     EXPECT_TRUE(fs::exists(dir.container() / "outside.wav"));
     engine->loadRecordings();
-    EXPECT_EQ(engine->recordingsContent, (std::vector<std::string>{"Take"}));
+    EXPECT_TRUE(engine->recordingsContent.empty());
 }
 
 }  // namespace

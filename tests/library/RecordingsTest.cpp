@@ -31,7 +31,9 @@ TEST(RecordingNames, OnlyPlainFileNamesAreTaken) {
         {"/etc/passwd", false},
         {"..", false},
         {"../up", false},
-        {"a..b", false},
+        {"a..b", true},
+        {"Jam...", true},
+        {".", false},
         {"back\\slash", false},
         {std::string("nul\0byte", 8), false},
         {std::string(morv::kMaxRecordingNameBytes + 1, 'a'), false},
@@ -46,7 +48,8 @@ TEST_F(Recordings, FolderIsInTheSharedContainer) {
 TEST_F(Recordings, ListsWavFilesWithoutExtensionSortedWithoutCase) {
     for (const char* name : {"take2.wav", "Take.WAV", "notes.txt", "b.Wav", "A.wav", "wav"})
         touch(folder() / name);
-    EXPECT_EQ(morv::loadRecordings(folder()), (std::vector<std::string>{"A", "b", "Take", "take2"}));
+    // Only names that lead back to their file: "Take.WAV" and "b.Wav" could not be played.
+    EXPECT_EQ(morv::loadRecordings(folder()), (std::vector<std::string>{"A", "take2"}));
     EXPECT_TRUE(morv::loadRecordings(dir.path() / "missing").empty());
 }
 
