@@ -26,6 +26,8 @@ NameCheck checkNewItemName(std::string_view typed) {
         check.refusal = "A name may not contain control characters.";
     else if (typed.front() == '.')
         check.refusal = "A name may not start with \".\".";
+    else if (typed.size() > kMostNameBytes)
+        check.refusal = "That name is too long.";
     return check;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The check every name a player types for a new folder or sound passes: the name becomes a
 // file or folder name, so it must be one entry of the library and nothing else.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,13 @@ struct NameCheck {
     bool accepted() const { return refusal.empty(); }
 };
 
+// The longest name in bytes of UTF-8: the state record keeps the playing sound's name in as
+// many, and a longer one would come back cut after a restart, naming no file.
+inline constexpr size_t kMostNameBytes = 128;
+
 // Trims the typed text and refuses an empty name, a "/", NUL or another control character,
-// and a leading "." (which would hide the entry or name "." and "..").
+// a leading "." (which would hide the entry or name "." and "..") and a name longer than
+// kMostNameBytes.
 NameCheck checkNewItemName(std::string_view typed);
 
 }  // namespace morv

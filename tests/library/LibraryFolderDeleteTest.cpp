@@ -88,6 +88,8 @@ TEST(NewItemName, TrimsAndRefusesNamesThatAreNotOneEntry) {
         {"a\x01z", "a\x01z", false},
         {"a\x7fz", "a\x7fz", false},
         {"two\nlines", "two\nlines", false},
+        {std::string(128, 'a'), std::string(128, 'a'), true},
+        {std::string(129, 'a'), std::string(129, 'a'), false},
     };
     for (const Case& c : cases) {
         const morv::NameCheck check = morv::checkNewItemName(c.typed);
@@ -97,6 +99,11 @@ TEST(NewItemName, TrimsAndRefusesNamesThatAreNotOneEntry) {
     }
     EXPECT_EQ(morv::checkNewItemName("").refusal, "Please enter a name.");
     EXPECT_EQ(morv::checkNewItemName("a/b").refusal, "A name may not contain \"/\".");
+    // Counted in bytes: 43 notes of three bytes each are one byte too many.
+    std::string notes;
+    for (int i = 0; i < 43; ++i) notes += "\u266a";
+    EXPECT_EQ(morv::checkNewItemName(notes).refusal, "That name is too long.");
+    EXPECT_TRUE(morv::checkNewItemName(notes.substr(3)).accepted());
 }
 
 }  // namespace
