@@ -225,6 +225,11 @@ bool CInstrumentLibrary::loadInstrumentFromURL(const fs::path& url, bool importe
         restore(before);
         return false;
     }
+    if (imported) {
+        forgetSoundFile();
+    } else {
+        rememberSoundFile(url);
+    }
     setEmbeddedArpeggioName(0);
     setEmbeddedArpeggioName(1);
     m_host.postNewPresetView();
@@ -256,6 +261,8 @@ bool CInstrumentLibrary::loadInstrumentFromURL4TimbreA(const fs::path& url) {
         return false;
     }
     presetName = presetPrintName = morv::nameWithoutExtension(url);
+    // Timbre A from one file and B from another: no file holds this sound.
+    forgetSoundFile();
     setEmbeddedArpeggioName(0);
     m_host.postNewPresetView();
     m_host.postUpdateView();
@@ -298,6 +305,7 @@ bool CInstrumentLibrary::saveInstrument(const std::string& name) {
     }
     presetFolder = *folder;
     presetName = presetPrintName = name;
+    rememberSoundFile(target);
     return true;
 }
 
@@ -314,9 +322,7 @@ CInstrumentLibrary::SaveResult CInstrumentLibrary::moveInstrument(const std::str
     const auto currentFolder = morv::normalizeLibraryFolder(presetFolder);
     const bool moving =
         !existed && ((currentFolder && *currentFolder == *targetFolder) || presetName == name);
-    fs::path old;
-    if (moving && currentFolder && morv::isSafeEntryName(presetName))
-        old = withExtension(root / *currentFolder / presetName, kInstrumentExtension);
+    const fs::path old = moving ? fileToMoveFrom() : fs::path();
 
     const std::string previousFolder = presetFolder;
     presetFolder = *targetFolder;
@@ -424,9 +430,27 @@ bool CInstrumentLibrary::newInstrument(const std::string& name, const std::optio
     if (!morv::isSafeEntryName(name)) return false;
     if (newFolder) presetFolder = presetFolderB = *newFolder;
     presetName = presetPrintName = presetNameB = presetPrintNameB = name;
+    forgetSoundFile();
     m_host.resetToInitialSound();
     m_host.postUpdateView();
     return true;
+}
+
+fs::path CInstrumentLibrary::fileToMoveFrom() const {
+    if (m_soundFile.file.empty() || m_soundFile.folder != presetFolder || m_soundFile.name != presetName)
+        return {};
+    // A preset of the old format stays where it is: the move writes the sound anew.
+    if (m_soundFile.file.extension() != kInstrumentExtension) return {};
+    return m_soundFile.file;
+}
+
+void CInstrumentLibrary::adoptFileOfNames() {
+    forgetSoundFile();
+    const auto folder = morv::normalizeLibraryFolder(presetFolder);
+    if (!folder || !morv::isSafeEntryName(presetName)) return;
+    const fs::path file = withExtension(instrumentsFolder() / *folder / presetName, kInstrumentExtension);
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(file, ec))) rememberSoundFile(file);
 }
 
 // ---------------------------------------------------------------- stepping

@@ -91,6 +91,9 @@ class CInstrumentLibrary {
     bool createFolder(const std::string& name, const std::string& parent);
     // Starts a new sound from the synth's initial sound.
     bool newInstrument(const std::string& name, const std::optional<std::string>& folder);
+    // The sound's names, as a state record brought them back, name its file when that file is
+    // there: a move then leaves no copy of it behind, as before the restart.
+    void adoptFileOfNames();
 
     // --- stepping ---
     bool loadNextInstrument() { return step(+1); }
@@ -123,6 +126,18 @@ class CInstrumentLibrary {
     int lastMIDIProgramChange = -1;
 
   private:
+    // The file the playing sound was loaded from or last saved to, with the names it had then.
+    // A move deletes that file only while the names still match: a new sound, an import or a
+    // sound whose names were set another way may share a name with a file it did not come from.
+    struct SoundFile {
+        std::filesystem::path file;
+        std::string folder, name;
+    };
+    void rememberSoundFile(const std::filesystem::path& file) { m_soundFile = {file, presetFolder, presetName}; }
+    void forgetSoundFile() { m_soundFile = {}; }
+    std::filesystem::path fileToMoveFrom() const;
+    SoundFile m_soundFile;
+
     struct Names;
     Names names() const;
     void restore(const Names& names);

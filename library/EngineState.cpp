@@ -115,6 +115,7 @@ bool CEngine::loadState(const std::filesystem::path& file, CInstrumentLibrary* l
         library->presetNameB = presetNameB;
         library->presetPrintNameB = presetPrintNameB;
         library->presetFolderB = presetFolderB;
+        library->adoptFileOfNames();
     }
     masterEnvelope = 1.0f;
     masterDecay = 1.0f;

@@ -446,6 +446,51 @@ TEST_F(InstrumentLibrary, MoveRenameAndCopyKeepExactlyOneCopyEach) {
     }
 }
 
+// A move deletes only the file the sound came from. A new sound, an import or timbre A taken
+// from another folder can carry the name of a file they did not come from; that file stays.
+TEST_F(InstrumentLibrary, MoveDeletesOnlyTheFileTheSoundCameFrom) {
+    using R = CInstrumentLibrary::SaveResult;
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;  // leaves the sound named "Mine/Bass"
+        bool oldStays;
+    };
+    const Case cases[] = {
+        {"a new sound under a taken name", [&] { ASSERT_TRUE(lib.newInstrument("Bass", "Mine/")); }, true},
+        {"an import of a file of that name",
+         [&] {
+             lib.presetFolder = "Mine/";
+             ASSERT_TRUE(lib.loadInstrumentFromURL(put("../Downloads/Bass.morv", "downloaded"), true));
+         },
+         true},
+        {"timbre A from another folder",
+         [&] {
+             lib.presetFolder = "Mine/";
+             ASSERT_TRUE(lib.loadInstrumentFromURL4TimbreA(put("Other/Bass.morv", "other")));
+         },
+         true},
+        {"the file itself", [&] { ASSERT_TRUE(lib.loadInstrumentFromURL(root() / "Mine/Bass.morv", false)); },
+         false},
+        {"the names a state record brought back",
+         [&] {
+             lib.presetFolder = "Mine/";
+             lib.presetName = "Bass";
+             lib.adoptFileOfNames();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(root());
+        const fs::path saved = put("Mine/Bass.morv", "saved bass");
+        c.setUp();
+        ASSERT_EQ(lib.presetFolder, "Mine/") << c.what;
+        ASSERT_EQ(lib.presetName, "Bass") << c.what;
+        EXPECT_EQ(lib.moveInstrument("Moved/", "Bass"), R::Created) << c.what;
+        EXPECT_EQ(fs::exists(saved), c.oldStays) << c.what;
+        if (c.oldStays) EXPECT_EQ(readBytes(saved), instrumentBytes("saved bass")) << c.what;
+    }
+}
+
 TEST_F(InstrumentLibrary, MoveNeverDeletesOutsideTheLibrary) {
     // A folder from a state file that points out of the library.
     const fs::path victim = dir.container() / "victim.morv";

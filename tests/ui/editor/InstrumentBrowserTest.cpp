@@ -370,7 +370,8 @@ TEST_F(SaveDialog, AMovePickedWithThePickerRemovesTheOldFileACopyKeepsIt) {
     EXPECT_TRUE(fs::exists(lib.root() / "setlist/Deep.morv"));
     EXPECT_TRUE(fs::exists(oldFile()));
 
-    lib.engine->presetFolder = "Factory/Bass/";
+    // The copy plays on as the copy: the original is opened again to be moved.
+    ASSERT_TRUE(lib.engine->library().loadInstrumentFromURL(oldFile(), false));
     auto& again = open(std::nullopt);
     again.setInstrumentFolder("User/", false);
     EXPECT_EQ(again.folderLine(), "Preset folder:    User/");
