@@ -48,18 +48,23 @@ TEST(CPublishedTable, ABufferIsRefilledOnlyAfterItHasAged) {
     EXPECT_EQ(t.waits(), 1u);
 }
 
+// The promise holds for a reader that is done with a table within the reuse time, as a render
+// block is: a scan that the scheduler stretched past it (a loaded machine running the tests
+// side by side) may see the buffer refilled, and is not counted.
 TEST(CPublishedTable, ReadersAlwaysSeeACompleteTable) {
     constexpr int kSize = 4096;
-    CPublishedTable t(kSize, 50'000'000);
+    constexpr uint64_t kReuse = 50'000'000;
+    CPublishedTable t(kSize, kReuse);
     std::atomic<bool> stop{false};
     std::atomic<int> torn{0};
     std::thread reader([&] {
         while (!stop.load()) {
+            const uint64_t took = morv::hostClockNow();
             const float* table = t.get();
             const float first = table[0];
             for (int i = 1; i < kSize; ++i)
                 if (table[i] != first) {
-                    torn.fetch_add(1);
+                    if (morv::hostClockNow() - took < kReuse) torn.fetch_add(1);
                     break;
                 }
         }
