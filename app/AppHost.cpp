@@ -265,8 +265,9 @@ void AppHost::menuItemSelected(int value, int menu) {
             selectSampleRate(sampleRateForMenuRow(value));
             return;
         case kMenuMidiChannel:
-            m_midiInput->midi_input_channel = value;
+            // Keys held on the old channel would never hear their release on the new one.
             settings.setInteger("midi_input_channel", value);
+            m_midiInput->midiChannelConfigChanged(settings);
             return;
         case kMenuVoices:
             max_polyphony = value;

@@ -189,9 +189,11 @@ void AppMidiInput::pitchBendWithChannel(int channel, int value) {
 
 void AppMidiInput::midiChannelConfigChanged(morv::SettingsSuite& settings) {
     runningStatus = 0;
-    m_engine.panic();
+    // The new channels first: a note that arrives on the old channel before the engine is
+    // silenced is silenced with the rest instead of outliving it.
     midi_input_channel = settings.integer("midi_input_channel");
     midi_output_channel = settings.integer("midi_output_channel");
+    m_engine.panic();
 }
 
 void AppMidiInput::postProgramChange(int program) {

@@ -39,8 +39,8 @@ public:
 
     bool activeMPE() const;
     void pitchBendWithChannel(int channel, int value);
-    // The MIDI settings changed: forget the running status, silence the engine and read the
-    // channels again from the shared settings.
+    // The MIDI settings changed: forget the running status, read the channels again from the
+    // shared settings and silence the engine.
     void midiChannelConfigChanged(morv::SettingsSuite& settings);
 
     // Settings, written on the main thread.

@@ -9,6 +9,7 @@
 // rely on the engine's switch to the other buffer pair. Work that must not run on the render
 // thread (program changes load files) goes to the handler the host layer installs.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -61,8 +62,13 @@ class Morv_AUAudioUnit : public AUAudioUnit {
     void setProgramChangeHandler(std::function<void(int program)> handler) { m_programChange = std::move(handler); }
 
     // --- MIDI settings ---
-    void setMIDIChannel(int64_t channel) { midi_channel = channel; }
-    bool activeMPE() const { return midi_channel == 20 || midi_channel == 21; }
+    // From the plugin window's thread. Keys held on the old channel would never hear their
+    // release on the new one, so the next render call lets them all go.
+    void setMIDIChannel(int64_t channel);
+    bool activeMPE() const {
+        const int64_t channel = midi_channel.load(std::memory_order_relaxed);
+        return channel == 20 || channel == 21;
+    }
 
     // --- presets and state (host threads) ---
     const std::vector<AUAudioUnitPreset>& factoryPresets() const override { return _presets; }
@@ -73,7 +79,7 @@ class Morv_AUAudioUnit : public AUAudioUnit {
 
     // Settings as read at creation.
     int64_t maxPolyphony() const { return max_polyphony; }
-    int64_t midiChannel() const { return midi_channel; }
+    int64_t midiChannel() const { return midi_channel.load(std::memory_order_relaxed); }
     int64_t pitchStandard() const { return pitchstandard; }
     uint64_t samplePosition() const { return m_iSamplePos; }
 
@@ -95,7 +101,11 @@ class Morv_AUAudioUnit : public AUAudioUnit {
     int64_t _currentFactoryPresetIndex = 0;
     std::vector<AUAudioUnitPreset> _presets;
     int64_t max_polyphony = 0;
-    int64_t midi_channel = 0;
+    // Written by the plugin window, read by the render thread.
+    std::atomic<int64_t> midi_channel{0};
+    // Set with a channel change; the render thread releases every held key before its next
+    // block (it owns the engine's notes, so no other thread touches them).
+    std::atomic<bool> m_releaseHeldNotes{false};
     int64_t midi_pitchbendrange = 0;
     int64_t pitchstandard = 440;
     std::unique_ptr<CEngine> m_engine;

@@ -32,6 +32,7 @@ int Morv_AUAudioUnit::render(const AudioTimeStamp& timestamp, uint32_t frames, f
     if (!right) right = left;
     applyMusicalContext();
     CEngine& engine = *m_engine;
+    if (m_releaseHeldNotes.exchange(false, std::memory_order_acquire)) engine.allNotesOff(-1);
     engine.hostTime = timestamp.hostTime;
     engine.setDSPTimer();
 
@@ -110,12 +111,19 @@ void Morv_AUAudioUnit::applyHeldEvents() {
     }
 }
 
+void Morv_AUAudioUnit::setMIDIChannel(int64_t channel) {
+    // The channel first: a key pressed on the old channel before the release is released too.
+    if (midi_channel.exchange(channel, std::memory_order_relaxed) == channel) return;
+    m_releaseHeldNotes.store(true, std::memory_order_release);
+}
+
 void Morv_AUAudioUnit::handleMIDIEvent(const AUMIDIEvent& event) {
     const uint8_t status = event.data[0];
     const int channel = status & 0x0F;
     const uint8_t d1 = event.data[1] & 0x7F;
     const uint8_t d2 = event.data[2] & 0x7F;
-    const bool taken = midi_channel < 1 || activeMPE() || midi_channel - 1 == channel;
+    const int64_t inputChannel = midi_channel.load(std::memory_order_relaxed);
+    const bool taken = inputChannel < 1 || activeMPE() || inputChannel - 1 == channel;
     if (!taken) return;
     CEngine& engine = *m_engine;
     switch (status & 0xF0) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "app/AppHost.h"
@@ -99,6 +100,33 @@ TEST_F(AppHostStart, SettingsMenus) {
     EXPECT_EQ(settings.integer("max_polyphony"), 64);
     const std::pair<int, unsigned> rates[] = {{0, 96000}, {1, 88200}, {2, 48000}, {3, 44100}, {4, 44100}, {-1, 44100}};
     for (const auto& [row, rate] : rates) EXPECT_EQ(AppHost::sampleRateForMenuRow(row), rate) << row;
+}
+
+// A key held when the MIDI channel menu changes is released: its note-off may no longer pass
+// the new channel.
+TEST_F(AppHostStart, ChangingTheMidiChannelReleasesHeldKeys) {
+    launch();
+    CEngine& engine = host->getEngine();
+    auto send = [&](std::vector<uint8_t> bytes) {
+        const morv::MidiPacket packet{0, bytes.data(), bytes.size()};
+        host->midiInput().midiReceived(std::span<const morv::MidiPacket>(&packet, 1));
+    };
+    struct Case {
+        int from, to;
+        uint8_t channel;  // the keyboard's channel index, taken by `from`
+    };
+    const Case cases[] = {{0, 2, 0}, {2, 0, 1}, {1, 20, 0}};
+    for (const Case& c : cases) {
+        host->menuItemSelected(c.from, 9010);
+        send({static_cast<uint8_t>(0x90 | c.channel), 60, 100});
+        ASSERT_TRUE(engine.isNoteOn(-1, 60)) << c.from;
+        host->menuItemSelected(c.to, 9010);
+        send({static_cast<uint8_t>(0x80 | c.channel), 60, 0});
+        EXPECT_FALSE(engine.isNoteOn(-1, 60)) << c.from << " to " << c.to;
+        int gated = 0;
+        for (bool on : engine.m_bNoteIsOn) gated += on ? 1 : 0;
+        EXPECT_EQ(gated, 0) << c.from << " to " << c.to;
+    }
 }
 
 // The arpeggiator menus of the app's own strip: a row sets the entry of its value, as the

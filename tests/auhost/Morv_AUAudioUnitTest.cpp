@@ -227,6 +227,38 @@ TEST(AudioUnitMIDI, PitchBendOnChannelsTwoToSixteenUsesTheSoundsRange) {
     EXPECT_NEAR(synth.m_pPITCHBEND[5].m_fSetting, bend * 48.0f / 192.0f, 1e-5f);
 }
 
+// A key held when the plugin window changes the MIDI channel is released by the next render
+// call: its note-off may no longer pass the new channel.
+TEST(AudioUnitMIDI, ChangingTheMidiChannelReleasesHeldKeys) {
+    UnitFixture f;
+    auto unit = f.make();
+    CEngine& engine = *unit->getEngine();
+    auto midi = [&](uint8_t status, uint8_t note, uint8_t velocity) {
+        AURenderEvent e;
+        e.eventSampleTime = static_cast<int64_t>(unit->samplePosition());
+        e.eventType = AURenderEventType::MIDI;
+        e.MIDI = {3, 0, {status, note, velocity}};
+        renderCall(*unit, 64, {e});
+    };
+    struct Case {
+        int64_t from, to;
+        uint8_t channel;  // the keyboard's channel index, taken by `from`
+    };
+    const Case cases[] = {{0, 2, 0}, {2, 0, 1}, {1, 20, 0}};
+    for (const Case& c : cases) {
+        unit->setMIDIChannel(c.from);
+        midi(static_cast<uint8_t>(0x90 | c.channel), 60, 100);
+        ASSERT_TRUE(engine.isNoteOn(-1, 60)) << c.from;
+        unit->setMIDIChannel(c.to);
+        midi(static_cast<uint8_t>(0x80 | c.channel), 60, 0);
+        EXPECT_FALSE(engine.isNoteOn(-1, 60)) << c.from << " to " << c.to;
+        int gated = 0;
+        for (bool on : engine.m_bNoteIsOn) gated += on ? 1 : 0;
+        EXPECT_EQ(gated, 0) << c.from << " to " << c.to;
+        EXPECT_EQ(unit->midiChannel(), c.to);
+    }
+}
+
 TEST(AudioUnitMIDI, ChannelFilterAndControllers) {
     UnitFixture f;
     auto unit = f.make();
