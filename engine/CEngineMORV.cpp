@@ -7,6 +7,7 @@
 
 #include "engine/CTLParameter.h"
 #include "engine/EngineGlobals.h"
+#include "engine/iEngine.h"
 
 const CEngineMORV::SmootherPair CEngineMORV::kSmoothedControls[50] = {
     &CEngineMORV::m_pOSC1_FRQ_C,    &CEngineMORV::m_pOSC1_PM,       &CEngineMORV::m_pOSC1_FMA,
@@ -231,6 +232,9 @@ void CEngineMORV::setAllImmediate() {
 }
 
 void CEngineMORV::seamlessSwitch() {
+    // Every whole sound (library, host preset, state, random) arrives through this switch: the
+    // sound of the last program change is gone, so the same program must load again.
+    if (m_pEngine) m_pEngine->lastMIDIProgramChange = -1;
     _outsideRender([this] {
         rrprog = (rrprog + 2) % 4;
         _initStateNow(rrprog);

@@ -481,8 +481,9 @@ bool CInstrumentLibrary::step(int direction) {
 }
 
 bool CInstrumentLibrary::selectMIDIProgram(int program) {
+    // The program already playing is not loaded again (a sound loaded any other way forgets
+    // it); a program that failed to load may be asked for again.
     if (program < 0 || program > 127 || program == lastMIDIProgramChange) return false;
-    lastMIDIProgramChange = program;
     // Files answer the program whose number plus one follows a "#" in their path.
     char key[8];
     std::snprintf(key, sizeof key, "#%03d", program + 1);
@@ -491,6 +492,7 @@ bool CInstrumentLibrary::selectMIDIProgram(int program) {
         if (url.lexically_relative(root).generic_string().find(key) == std::string::npos) continue;
         m_host.setCurrentTimbre(0);
         if (loadInstrumentFromURL(url, false)) {
+            lastMIDIProgramChange = program;
             m_host.midiControllerReceived();
             return true;
         }

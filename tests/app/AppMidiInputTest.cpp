@@ -2,12 +2,14 @@
 // engine, and the MIDI clock's tempo.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <tuple>
 #include <vector>
 
 #include "app/AppMidiInput.h"
 #include "engine/iEngine.h"
+#include "library/CInstrumentLibrary.h"
 #include "platform/core/MainQueue.h"
 #include "support/TempDir.h"
 
@@ -121,12 +123,18 @@ TEST_F(AppMidi, BendOutsideMPEUsesTheSoundsRangeOnEveryChannel) {
 }
 
 TEST_F(AppMidi, ProgramChangeIsLoadedOnTheMainQueue) {
+    CInstrumentLibrary& library = engine->library();
+    std::filesystem::create_directories(CInstrumentLibrary::instrumentsFolder() / "User");
+    engine->presetFolder = "User/";
+    for (const char* name : {"Six #006", "Eight #008"}) ASSERT_TRUE(library.saveInstrument(name));
+    library.loadAllPresets();
     AppMidiInput input(*engine);
     const int before = engine->lastMIDIProgramChange;
     send(input, {0xC0, 0x05, 0xC0, 0x07});
     EXPECT_EQ(engine->lastMIDIProgramChange, before);  // nothing loaded on the MIDI thread
     morv::MainQueue::shared().pump();
     EXPECT_EQ(engine->lastMIDIProgramChange, 7);  // the newest program wins
+    EXPECT_EQ(library.presetName, "Eight #008");
 }
 
 TEST_F(AppMidi, ControllersDriveTheSynthAndThePedal) {

@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -75,6 +76,40 @@ TEST_F(EngineLibraries, SoundsSavedAndLoadedThroughTheEngineLibrarySetTheEngineN
     ASSERT_TRUE(other->loadState(state));
     EXPECT_EQ(other->library().presetName, "Deep");
     EXPECT_EQ(other->library().presetNameB, "Other");
+}
+
+// After the sound was changed any other way, the program received last loads its sound again.
+TEST_F(EngineLibraries, TheLastProgramLoadsAgainAfterASoundLoadedAnotherWay) {
+    CInstrumentLibrary& library = engine->library();
+    fs::create_directories(CInstrumentLibrary::instrumentsFolder() / "User");
+    engine->presetFolder = "User/";
+    engine->m_MORV.setTimbreValue(1, kCutoff, 0.625f);
+    ASSERT_TRUE(library.saveInstrument("Program #002"));
+    engine->m_MORV.setTimbreValue(1, kCutoff, 0.125f);
+    ASSERT_TRUE(library.saveInstrument("Other"));
+    const std::vector<unsigned char> otherBlob = engine->savePresetToNSData();
+    const fs::path otherState = dir.path() / "other.state";
+    ASSERT_TRUE(engine->saveState(otherState));
+    library.loadAllPresets();
+
+    struct Case {
+        const char* what;
+        std::function<bool()> load;
+    };
+    const Case cases[] = {
+        {"library", [&] { return library.loadInstrument("User/Other"); }},
+        {"host state", [&] { return engine->loadPresetFromNSData(otherBlob.data(), otherBlob.size(), "Other"); }},
+        {"state file", [&] { return engine->loadState(otherState); }},
+        {"step", [&] { return library.loadNextInstrument(); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(library.selectMIDIProgram(1) || library.lastMIDIProgramChange == 1) << c.what;
+        ASSERT_EQ(engine->m_MORV.getTimbreValue(1, kCutoff), 0.625f) << c.what;
+        ASSERT_TRUE(c.load()) << c.what;
+        ASSERT_EQ(engine->m_MORV.getTimbreValue(1, kCutoff), 0.125f) << c.what;
+        EXPECT_TRUE(library.selectMIDIProgram(1)) << c.what;
+        EXPECT_EQ(engine->m_MORV.getTimbreValue(1, kCutoff), 0.625f) << c.what;
+    }
 }
 
 TEST_F(EngineLibraries, RandomWavetablesOfTheLibraryReachTheEditedTimbre) {

@@ -603,11 +603,11 @@ TEST_F(InstrumentLibrary, MidiProgramFindsItsNumber) {
     EXPECT_TRUE(lib.selectMIDIProgram(9));  // the legacy match is passed over
     EXPECT_EQ(engine.soundA, "new");
 
-    EXPECT_FALSE(lib.selectMIDIProgram(20));  // no file: only the number is kept
-    EXPECT_EQ(lib.lastMIDIProgramChange, 20);
+    EXPECT_FALSE(lib.selectMIDIProgram(20));  // no file: the program playing stays the last
+    EXPECT_EQ(lib.lastMIDIProgramChange, 9);
     for (int outOfRange : {-1, 128, 100000}) {
         EXPECT_FALSE(lib.selectMIDIProgram(outOfRange));
-        EXPECT_EQ(lib.lastMIDIProgramChange, 20);
+        EXPECT_EQ(lib.lastMIDIProgramChange, 9);
     }
     EXPECT_EQ(engine.midiChanges, 3);
 }
