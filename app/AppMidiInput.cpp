@@ -17,11 +17,6 @@ constexpr int kClockTempoBPMId = 0x800008;
 constexpr float kMinClockBPM = 30.0f;
 constexpr float kMaxClockBPM = 300.0f;
 
-bool isThreeByteChannelType(uint8_t status) {
-    const uint8_t type = status & 0xF0;
-    return type == 0x80 || type == 0x90 || type == 0xA0 || type == 0xB0 || type == 0xE0;
-}
-
 }  // namespace
 
 AppMidiInput::AppMidiInput(CEngine& engine) : m_engine(engine) {}
@@ -39,40 +34,59 @@ int AppMidiInput::getLengthForMidiType(uint8_t status) {
 void AppMidiInput::midiReceived(std::span<const morv::MidiPacket> packets) {
     for (const morv::MidiPacket& packet : packets) {
         if (!packet.data) continue;
+        const uint8_t* bytes = packet.data;
+        const size_t length = packet.length;
+        // Realtime bytes may stand anywhere, even inside another message, and stand alone.
+        auto realtime = [&](uint8_t status) {
+            if (status == kClock) timeClockPulse(packet.timeStamp);
+            midiDecodeStatus(status, 0, 0);
+        };
         size_t pos = 0;
-        while (pos < packet.length) {
-            const uint8_t* bytes = packet.data + pos;
-            const size_t rest = packet.length - pos;
-            auto byteAt = [&](size_t i) -> uint8_t { return i < rest ? bytes[i] : 0; };
-            const uint8_t first = bytes[0];
+        while (pos < length) {
+            const uint8_t first = bytes[pos];
             if (first == kSysEx) {
                 runningStatus = 0;
                 break;  // not decoded: the rest of the packet goes with it
             }
-
-            uint8_t status = 0, data1 = 0, data2 = 0;
-            size_t length = 1;
-            if (first >= 0x80) {
-                status = first;
-                length = static_cast<size_t>(getLengthForMidiType(status));
-                data1 = length > 1 ? byteAt(1) : 0;
-                data2 = length > 2 ? byteAt(2) : 0;
-                if (status < 0xF0) runningStatus = status;
-                else if (status < kClock) runningStatus = 0;
-            } else if (runningStatus != 0) {
-                status = runningStatus;
-                data1 = first;
-                if (isThreeByteChannelType(runningStatus)) {
-                    data2 = byteAt(1);
-                    length = 2;
-                }
-            } else {
-                pos += 1;  // a data byte with nothing to run on
+            if (first >= kClock) {
+                realtime(first);
+                ++pos;
                 continue;
             }
-            if (status == kClock) timeClockPulse(packet.timeStamp);
-            midiDecodeStatus(status, data1, data2);
-            pos += length;
+
+            uint8_t status;
+            if (first >= 0x80) {
+                status = first;
+                ++pos;
+                if (status < 0xF0) runningStatus = status;
+                else runningStatus = 0;
+            } else if (runningStatus != 0) {
+                status = runningStatus;
+            } else {
+                ++pos;  // a data byte with nothing to run on
+                continue;
+            }
+
+            // Its data bytes. A status byte where data belongs means the sender cut this
+            // message short: it is dropped and the walk goes on from that status byte. So is
+            // a message whose data the packet does not hold: made-up zeros would play.
+            const int needed = getLengthForMidiType(status) - 1;
+            uint8_t data[2] = {0, 0};
+            int taken = 0;
+            while (taken < needed && pos < length) {
+                const uint8_t byte = bytes[pos];
+                if (byte >= kClock) {
+                    realtime(byte);
+                    ++pos;
+                } else if (byte >= 0x80) {
+                    break;
+                } else {
+                    data[taken++] = byte;
+                    ++pos;
+                }
+            }
+            if (taken < needed) continue;
+            midiDecodeStatus(status, data[0], data[1]);
         }
     }
 }

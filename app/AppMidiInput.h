@@ -32,7 +32,7 @@ public:
 
     // The packet walker: every message of every packet, in order.
     void midiReceived(std::span<const morv::MidiPacket> packets);
-    // One message; data bytes missing from a message are 0.
+    // One whole message; a data byte its type does not have is 0.
     virtual void midiDecodeStatus(uint8_t status, uint8_t data1, uint8_t data2);
     // Bytes of a message that starts with `status` (system exclusive: 0, its packet decides).
     static int getLengthForMidiType(uint8_t status);

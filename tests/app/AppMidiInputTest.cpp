@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -58,8 +59,10 @@ TEST_F(AppMidi, WalkerCutsMessagesWithRunningStatus) {
         {{0xF2, 0x00, 0x00, 0x05}, {{0xF2, 0x00, 0x00}}},
         // Realtime bytes leave the running status alone.
         {{0x90, 0x3C, 0x64, 0xF8, 0x40, 0x00}, {{0x90, 0x3C, 0x64}, {0xF8, 0, 0}, {0x90, 0x40, 0x00}}},
-        // A message cut short reads its missing data byte as 0.
-        {{0xB0, 0x07}, {{0xB0, 0x07, 0}}},
+        // A message the packet cuts short is dropped, not filled with zeros.
+        {{0xB0, 0x07}, {}},
+        // A realtime byte inside a message comes on its own; the message goes on.
+        {{0x90, 0x3C, 0xF8, 0x64}, {{0xF8, 0, 0}, {0x90, 0x3C, 0x64}}},
         // System exclusive takes the rest of its packet with it.
         {{0xF0, 0x7E, 0x90, 0x3C, 0x64, 0xF7}, {}},
     };
@@ -67,6 +70,41 @@ TEST_F(AppMidi, WalkerCutsMessagesWithRunningStatus) {
         RecordingInput input(*engine);
         send(input, c.bytes);
         EXPECT_EQ(input.messages, c.messages) << ::testing::PrintToString(c.bytes);
+    }
+}
+
+// A status byte where a data byte belongs ends the message it cuts short: that message is
+// dropped and the walk goes on from the status byte. Nothing of the broken message plays.
+TEST_F(AppMidi, AMessageCutShortIsDroppedNotPlayed) {
+    struct Case {
+        std::vector<uint8_t> bytes;
+        float modWheel, expression, bend;
+        int category;
+        bool key62;  // the key held before the packet
+    };
+    const Case cases[] = {
+        {{0xB0, 0x01, 0xFF}, 0.0f, 0.0f, 0.5f, 5, true},
+        {{0xB0, 0x0B, 0x90}, 0.0f, 0.0f, 0.5f, 5, true},
+        {{0xB0, 0x01, 0xE0, 0x00, 0x40}, 0.0f, 0.0f, 0.0f, 5, true},  // the centred bend arrives
+        {{0x90, 0x3C, 0x64, 0x3E}, 0.0f, 0.0f, 0.5f, 5, true},
+        {{0xB0, 0x01, 0x40, 0x0B}, 0x40 / 127.0f, 0.0f, 0.5f, 5, true},  // a whole message plays
+    };
+    CEngineMORV& synth = engine->m_MORV;
+    for (const Case& c : cases) {
+        AppMidiInput input(*engine);
+        send(input, {0x90, 0x3E, 0x64});
+        synth.m_pMODWHEEL[0].set(0, 0, true);
+        synth.m_pEXPRESSION.set(0, 0, true);
+        synth.m_pPITCHBEND[0].set(0.5f, 0.5f, true);
+        engine->presetCategory = 5;
+        send(input, c.bytes);
+        const std::string what = ::testing::PrintToString(c.bytes);
+        EXPECT_FLOAT_EQ(synth.m_pMODWHEEL[0].m_fValue, c.modWheel) << what;
+        EXPECT_FLOAT_EQ(synth.m_pEXPRESSION.m_fValue, c.expression) << what;
+        EXPECT_FLOAT_EQ(synth.m_pPITCHBEND[0].m_fSetting, c.bend) << what;
+        EXPECT_EQ(engine->presetCategory, c.category) << what;
+        EXPECT_EQ(engine->isNoteOn(0, 62), c.key62) << what;
+        send(input, {0x80, 0x3E, 0x00, 0x80, 0x3C, 0x00});
     }
 }
 
