@@ -122,10 +122,16 @@ UnzipReport unzipArchive(const fs::path& archive, const fs::path& destination, c
             report.failed.emplace_back("(unreadable entry)");
             break;
         }
-        const std::string name(rawName);
+        // minizip fills the whole buffer and leaves out the terminating zero when the stored name
+        // is longer than the buffer, so the name is taken by length, never read up to a zero.
         const bool tooLong = info.size_filename > kMaxNameBytes;
+        const std::string name(rawName, tooLong ? kMaxNameBytes : static_cast<size_t>(info.size_filename));
+        if (tooLong) {
+            report.refused.push_back(name);
+            continue;
+        }
         const bool outsidePrefix = name.compare(0, requiredPrefix.size(), requiredPrefix) != 0;
-        if (tooLong || outsidePrefix || !isSafeEntryName(name) || isSpecialFile(info)) {
+        if (outsidePrefix || !isSafeEntryName(name) || isSpecialFile(info)) {
             report.refused.push_back(name);
             continue;
         }

@@ -3,6 +3,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/zip/ZipArchive.h"
 #include "support/TempDir.h"
@@ -157,6 +159,43 @@ TEST(ZipArchive, ReplacesFilesWholeAndKeepsThemWhenAnEntryIsBroken) {
     EXPECT_EQ(broken.failed.size(), 1u);
     EXPECT_EQ(readFile(out / "a.morv"), std::string(5000, 'n'));
     for (const auto& entry : fs::directory_iterator(out)) EXPECT_EQ(entry.path().filename(), "a.morv");
+}
+
+TEST(ZipArchive, BrokenArchivesAreNotReportedComplete) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        bool damageSecondIndexEntry;
+        std::vector<std::string> refused;
+        std::vector<std::string> failed;
+        int written;
+    };
+    const std::vector<Case> cases = {
+        // One byte past the longest name taken: refused under its first 4096 bytes, the rest unpacks.
+        {"long name", {std::string(4097, 'a'), "after.morv"}, false, {std::string(4096, 'a')}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const fs::path archive = dir.path() / "a.zip";
+        {
+            ZipWriter zip(archive.string());
+            for (const std::string& name : c.names) ASSERT_TRUE(zip.add(name, "x")) << c.what;
+        }
+        if (c.damageSecondIndexEntry) {
+            std::string bytes = readFile(archive);
+            const std::string signature("PK\1\2", 4);
+            const size_t second = bytes.find(signature, bytes.find(signature) + 1);
+            ASSERT_NE(second, std::string::npos) << c.what;
+            bytes.replace(second, 2, "XX");
+            std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+        }
+        const morv::UnzipReport report = morv::unzipArchive(archive, dir.path() / "out");
+        EXPECT_TRUE(report.opened) << c.what;
+        EXPECT_FALSE(report.complete()) << c.what;
+        EXPECT_EQ(report.refused, c.refused) << c.what;
+        EXPECT_EQ(report.failed, c.failed) << c.what;
+        EXPECT_EQ(report.filesWritten, c.written) << c.what;
+    }
 }
 
 TEST(ZipArchive, NotAnArchiveIsReportedAsSuch) {
