@@ -115,7 +115,8 @@ UnzipReport unzipArchive(const fs::path& archive, const fs::path& destination, c
         return report;
     }
     report.opened = true;
-    for (int status = unzGoToFirstFile(zip); status == UNZ_OK; status = unzGoToNextFile(zip)) {
+    int status = unzGoToFirstFile(zip);
+    for (; status == UNZ_OK; status = unzGoToNextFile(zip)) {
         unz_file_info64 info{};
         char rawName[kMaxNameBytes + 1] = {};
         if (unzGetCurrentFileInfo64(zip, &info, rawName, sizeof rawName, nullptr, 0, nullptr, 0) != UNZ_OK) {
@@ -157,6 +158,12 @@ UnzipReport unzipArchive(const fs::path& archive, const fs::path& destination, c
             continue;
         }
         ++report.filesWritten;
+    }
+    // The walk stopping on anything but the end of the list means a damaged index: the entries
+    // after it were never seen, so the archive did not unpack whole. (UNZ_OK here is the unreadable
+    // entry above, already reported.)
+    if (status != UNZ_OK && status != UNZ_END_OF_LIST_OF_FILE) {
+        report.failed.emplace_back("(damaged archive index)");
     }
     unzClose(zip);
     return report;

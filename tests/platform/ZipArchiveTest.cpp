@@ -173,6 +173,8 @@ TEST(ZipArchive, BrokenArchivesAreNotReportedComplete) {
     const std::vector<Case> cases = {
         // One byte past the longest name taken: refused under its first 4096 bytes, the rest unpacks.
         {"long name", {std::string(4097, 'a'), "after.morv"}, false, {std::string(4096, 'a')}, {}, 1},
+        // The walk stops at the second index entry; the entries after it were never seen.
+        {"damaged index", {"one.morv", "two.morv", "three.morv"}, true, {}, {"(damaged archive index)"}, 1},
     };
     for (const Case& c : cases) {
         TempDir dir;
