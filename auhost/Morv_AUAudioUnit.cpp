@@ -215,11 +215,11 @@ AUFullState Morv_AUAudioUnit::fullState() {
     return state;
 }
 
-void Morv_AUAudioUnit::setFullState(const AUFullState& state) {
+bool Morv_AUAudioUnit::setFullState(const AUFullState& state) {
     const auto binary = state.find("Binary");
-    if (binary == state.end()) return;
+    if (binary == state.end()) return false;
     std::string name;
     const auto nameEntry = state.find("Name");
     if (nameEntry != state.end() && isUtf8(nameEntry->second)) name = textOf(nameEntry->second);
-    m_engine->loadPresetFromNSData(binary->second.data(), binary->second.size(), name);
+    return m_engine->loadPresetFromNSData(binary->second.data(), binary->second.size(), name);
 }

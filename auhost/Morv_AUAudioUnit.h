@@ -75,7 +75,7 @@ class Morv_AUAudioUnit : public AUAudioUnit {
     std::optional<AUAudioUnitPreset> currentPreset() override;
     void setCurrentPreset(const std::optional<AUAudioUnitPreset>& preset) override;
     AUFullState fullState() override;
-    void setFullState(const AUFullState& state) override;
+    bool setFullState(const AUFullState& state) override;
 
     // Settings as read at creation.
     int64_t maxPolyphony() const { return max_polyphony; }

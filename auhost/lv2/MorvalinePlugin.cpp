@@ -317,8 +317,9 @@ LV2_State_Status MorvalinePlugin::restore(LV2_State_Retrieve_Function retrieve, 
         while (nameSize > 0 && text[nameSize - 1] == 0) --nameSize;  // the string's terminating zero
         state["Name"] = std::vector<uint8_t>(text, text + nameSize);
     }
-    m_unit->setFullState(state);
-    return LV2_STATE_SUCCESS;
+    // A blob the engine refuses (cut short, or no sound at all) leaves the sound as it
+    // was, and the host hears so instead of taking the session as restored.
+    return m_unit->setFullState(state) ? LV2_STATE_SUCCESS : LV2_STATE_ERR_UNKNOWN;
 }
 
 }  // namespace morv::lv2

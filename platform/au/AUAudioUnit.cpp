@@ -27,4 +27,4 @@ void AUAudioUnit::setCurrentPreset(const std::optional<AUAudioUnitPreset>& prese
 
 AUFullState AUAudioUnit::fullState() { return {}; }
 
-void AUAudioUnit::setFullState(const AUFullState&) {}
+bool AUAudioUnit::setFullState(const AUFullState&) { return true; }

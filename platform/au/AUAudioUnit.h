@@ -58,7 +58,8 @@ class AUAudioUnit {
     virtual void setCurrentPreset(const std::optional<AUAudioUnitPreset>& preset);
     // The base class's own part of the full state: nothing of its own to keep.
     virtual AUFullState fullState();
-    virtual void setFullState(const AUFullState& state);
+    // False when the state was refused: the unit then plays on as it was.
+    virtual bool setFullState(const AUFullState& state);
 
   private:
     AVAudioFormat m_outputFormat;

@@ -123,11 +123,11 @@ TEST(AudioUnitState, NameKeepsEveryUtf8ByteAndAStateWithoutBinaryChangesNothing)
     state["Name"].assign(name.begin(), name.end());
 
     auto other = f.make();
-    other->setFullState(state);
+    EXPECT_TRUE(other->setFullState(state));
     EXPECT_EQ(other->fullState()["Name"], state["Name"]);
     EXPECT_EQ(other->fullState()["Binary"], state["Binary"]);
 
-    other->setFullState({{"Name", {'x'}}});
+    EXPECT_FALSE(other->setFullState({{"Name", {'x'}}}));
     EXPECT_EQ(other->getEngine()->presetName, name);
 
     AUFullState nameless = state;

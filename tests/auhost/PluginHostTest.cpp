@@ -2,9 +2,12 @@
 // with MIDI, automated through its control ports, saved and restored, and its presets loaded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "auhost/AUExposedParams.h"
 #include "auhost/BundleContent.h"
@@ -286,6 +289,31 @@ TEST(PluginState, AStateWithoutItsSoundChangesNothing) {
     const std::vector<uint8_t> before = p.stateBinary();
     EXPECT_EQ(p.restoreState({}), LV2_STATE_ERR_NO_PROPERTY);
     EXPECT_EQ(p.stateBinary(), before);
+}
+
+TEST(PluginState, ARefusedSoundIsReportedAndTheSoundStays) {
+    PluginInstance source;
+    const auto good = source.saveState();
+    const LV2_URID binaryKey = morvtest::UridMap::shared().map(morv::lv2::kStateBinary);
+    const LV2_URID nameKey = morvtest::UridMap::shared().map(morv::lv2::kStateName);
+    const std::vector<uint8_t>& blob = good.at(binaryKey).value;
+    ASSERT_GT(blob.size(), 8u);
+    const std::pair<const char*, std::vector<uint8_t>> refused[] = {
+        {"three bytes", {1, 2, 3}},
+        {"garbage", std::vector<uint8_t>(64, 0xAB)},
+        {"cut in half", std::vector<uint8_t>(blob.begin(), blob.begin() + static_cast<std::ptrdiff_t>(blob.size() / 2))},
+    };
+    for (const auto& [what, bytes] : refused) {
+        PluginInstance p;
+        const std::vector<uint8_t> before = p.stateBinary();
+        const std::string nameBefore = p.stateName();
+        auto state = good;
+        state[binaryKey].value = bytes;
+        state[nameKey].value = {'N', 'e', 'w', 0};
+        EXPECT_EQ(p.restoreState(state), LV2_STATE_ERR_UNKNOWN) << what;
+        EXPECT_EQ(p.stateBinary(), before) << what;
+        EXPECT_EQ(p.stateName(), nameBefore) << what;
+    }
 }
 
 TEST(PluginPresets, EveryExportedPresetLoadsAndSounds) {
