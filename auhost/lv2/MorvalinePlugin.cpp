@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "auhost/BundleContent.h"
@@ -124,13 +125,18 @@ void MorvalinePlugin::activate() { m_haveBaseline = false; }
 
 namespace {
 
-// A number of any of the atom number types, as a double.
+// A number of any of the atom number types, as a double. The atom's own size must hold the
+// number: a shorter one would have the next property's bytes read as its value.
 bool atomNumber(const LV2_Atom* atom, LV2_URID f, LV2_URID d, LV2_URID i, LV2_URID l, double& out) {
     if (!atom) return false;
-    if (atom->type == f) out = reinterpret_cast<const LV2_Atom_Float*>(atom)->body;
-    else if (atom->type == d) out = reinterpret_cast<const LV2_Atom_Double*>(atom)->body;
-    else if (atom->type == i) out = reinterpret_cast<const LV2_Atom_Int*>(atom)->body;
-    else if (atom->type == l) out = static_cast<double>(reinterpret_cast<const LV2_Atom_Long*>(atom)->body);
+    if (atom->type == f && atom->size >= sizeof(float))
+        out = reinterpret_cast<const LV2_Atom_Float*>(atom)->body;
+    else if (atom->type == d && atom->size >= sizeof(double))
+        out = reinterpret_cast<const LV2_Atom_Double*>(atom)->body;
+    else if (atom->type == i && atom->size >= sizeof(int32_t))
+        out = reinterpret_cast<const LV2_Atom_Int*>(atom)->body;
+    else if (atom->type == l && atom->size >= sizeof(int64_t))
+        out = static_cast<double>(reinterpret_cast<const LV2_Atom_Long*>(atom)->body);
     else return false;
     return std::isfinite(out);
 }
@@ -140,14 +146,36 @@ bool atomNumber(const LV2_Atom* atom, LV2_URID f, LV2_URID d, LV2_URID i, LV2_UR
 void MorvalinePlugin::readPosition(const LV2_Atom_Object* object, uint32_t offset) {
     const LV2_Atom *bar = nullptr, *barBeat = nullptr, *beat = nullptr, *beatUnit = nullptr, *beatsPerBar = nullptr,
                    *bpm = nullptr, *speed = nullptr;
-    lv2_atom_object_get(object, m_uris.timeBar, &bar, m_uris.timeBarBeat, &barBeat, m_uris.timeBeat, &beat,
-                        m_uris.timeBeatUnit, &beatUnit, m_uris.timeBeatsPerBar, &beatsPerBar,
-                        m_uris.timeBeatsPerMinute, &bpm, m_uris.timeSpeed, &speed, 0);
+    const std::pair<LV2_URID, const LV2_Atom**> wanted[] = {{m_uris.timeBar, &bar},
+                                                            {m_uris.timeBarBeat, &barBeat},
+                                                            {m_uris.timeBeat, &beat},
+                                                            {m_uris.timeBeatUnit, &beatUnit},
+                                                            {m_uris.timeBeatsPerBar, &beatsPerBar},
+                                                            {m_uris.timeBeatsPerMinute, &bpm},
+                                                            {m_uris.timeSpeed, &speed}};
+    // The properties are walked here rather than with lv2_atom_object_get, which trusts every
+    // header: a property must lie whole inside the object's body (its header, then its value),
+    // or the walk ends there. The caller has the whole body in `object`.
+    const auto* body = reinterpret_cast<const uint8_t*>(&object->body);
+    const size_t size = object->atom.size;
+    size_t at = sizeof(LV2_Atom_Object_Body);
+    while (at <= size && size - at >= sizeof(LV2_Atom_Property_Body)) {
+        const auto* property = reinterpret_cast<const LV2_Atom_Property_Body*>(body + at);
+        const size_t valueAt = at + sizeof(LV2_Atom_Property_Body);
+        if (property->value.size > size - valueAt) break;
+        for (const auto& [key, found] : wanted) {
+            // The first of a key counts, as with lv2_atom_object_get.
+            if (property->key == key && !*found) *found = &property->value;
+        }
+        at = valueAt + lv2_atom_pad_size(property->value.size);
+    }
     const auto number = [this](const LV2_Atom* a, double& out) {
         return atomNumber(a, m_uris.atomFloat, m_uris.atomDouble, m_uris.atomInt, m_uris.atomLong, out);
     };
     double value = 0.0;
-    if (number(bpm, value) && value > 0.0) m_tempo = value;
+    // A tempo that is no readable number is no tempo from the host.
+    const bool haveTempo = number(bpm, value);
+    if (haveTempo && value > 0.0) m_tempo = value;
     if (number(speed, value)) m_speed = value;
     double unit = 4.0;
     number(beatUnit, unit);
@@ -163,7 +191,7 @@ void MorvalinePlugin::readPosition(const LV2_Atom_Object* object, uint32_t offse
         const double quartersPerFrame = m_speed * m_tempo / 60.0 / m_sampleRate;
         m_beatAtRunStart = quarters(position, unit) - quartersPerFrame * offset;
     }
-    m_havePosition = m_havePosition || havePosition || bpm != nullptr;
+    m_havePosition = m_havePosition || havePosition || haveTempo;
 }
 
 bool MorvalinePlugin::musicalContext(double* tempo, double* beat) const {

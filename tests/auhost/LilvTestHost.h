@@ -172,6 +172,12 @@ class PluginInstance {
 
     // Queues a MIDI message for the absolute frame (from this instance's first frame).
     void midi(int64_t frame, std::vector<uint8_t> bytes) { m_queue.push_back({frame, std::move(bytes), {}}); }
+    // Queues an atom of `type` with `body` as is, for atoms no well-behaved host would forge.
+    void atom(int64_t frame, LV2_URID type, std::vector<uint8_t> body) {
+        Queued q{frame, std::move(body), {}};
+        q.type = type;
+        m_queue.push_back(std::move(q));
+    }
     void noteOn(int64_t frame, int note, int velocity = 100, int channel = 0) {
         midi(frame, {static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(note), static_cast<uint8_t>(velocity)});
     }
@@ -260,7 +266,8 @@ class PluginInstance {
                 lv2_atom_forge_float(&m_forge, q.position.speed);
                 lv2_atom_forge_pop(&m_forge, &obj);
             } else {
-                lv2_atom_forge_atom(&m_forge, static_cast<uint32_t>(q.bytes.size()), urids.map(LV2_MIDI__MidiEvent));
+                lv2_atom_forge_atom(&m_forge, static_cast<uint32_t>(q.bytes.size()),
+                                    q.type ? q.type : urids.map(LV2_MIDI__MidiEvent));
                 lv2_atom_forge_write(&m_forge, q.bytes.data(), static_cast<uint32_t>(q.bytes.size()));
             }
         }
@@ -342,6 +349,7 @@ class PluginInstance {
         std::vector<uint8_t> bytes;
         Position position;
         bool isPosition = false;
+        LV2_URID type = 0;  // 0: a MIDI message
     };
     struct Work {
         uint32_t size;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -360,6 +361,71 @@ TEST(PluginHostContext, TimePositionReachesTheMasterClock) {
     CEngine& engine = engineOf(p);
     EXPECT_FLOAT_EQ(engine.m_Clock.m_fTempo, 96.5f);
     EXPECT_NEAR(engine.m_Clock.getPPQPos(), 9.0, 0.05);
+}
+
+// Position objects whose properties do not fit them: none of their numbers may reach the
+// clock, and nothing past the object may be read (the last case fills the plugin's copy of
+// the object to its end, so a header read past it is caught by the sanitizer build).
+TEST(PluginHostContext, PropertiesThatDoNotFitTheirObjectAreIgnored) {
+    auto& urids = morvtest::UridMap::shared();
+    const LV2_URID floatType = urids.map(LV2_ATOM__Float), intType = urids.map(LV2_ATOM__Int);
+    const LV2_URID bpm = urids.map(LV2_TIME__beatsPerMinute), other = urids.map("urn:morvaline:test:other");
+    uint32_t bits9650 = 0;  // 96.5f, a tempo none of the cases may set
+    const float tempo = 96.5f;
+    std::memcpy(&bits9650, &tempo, sizeof bits9650);
+    const auto word = [](std::vector<uint8_t>& out, uint32_t w) {
+        const auto* b = reinterpret_cast<const uint8_t*>(&w);
+        out.insert(out.end(), b, b + 4);
+    };
+    const auto property = [&](std::vector<uint8_t>& out, uint32_t key, uint32_t declared, uint32_t type,
+                              std::vector<uint32_t> values) {
+        word(out, key);
+        word(out, 0);
+        word(out, declared);
+        word(out, type);
+        for (uint32_t v : values) word(out, v);
+    };
+    const auto objectHead = [&] {
+        std::vector<uint8_t> out;
+        word(out, 0);
+        word(out, urids.map(LV2_TIME__Position));
+        return out;
+    };
+    std::vector<std::pair<const char*, std::vector<uint8_t>>> cases;
+    {
+        std::vector<uint8_t> o = objectHead();
+        property(o, bpm, 1000, floatType, {bits9650, 0});
+        cases.emplace_back("value longer than the object", o);
+    }
+    {
+        std::vector<uint8_t> o = objectHead();
+        property(o, bpm, 0, floatType, {});
+        property(o, bits9650, 4, intType, {1, 0});  // the bytes right after the empty number
+        cases.emplace_back("number shorter than its type", o);
+    }
+    {
+        std::vector<uint8_t> o = objectHead();
+        while (o.size() + 24 + 8 <= morv::lv2::MorvalinePlugin::kLargestObject - sizeof(LV2_Atom))
+            property(o, other, 4, intType, {1, 0});
+        property(o, other, 0, intType, {});
+        word(o, bpm);  // half a property header, ending where the plugin's copy ends
+        word(o, 0);
+        ASSERT_EQ(o.size() + sizeof(LV2_Atom), morv::lv2::MorvalinePlugin::kLargestObject);
+        cases.emplace_back("header cut short at the end", o);
+    }
+    double quietTempo = 0.0;
+    {
+        PluginInstance p;
+        p.render(32, 32);
+        quietTempo = engineOf(p).m_Clock.m_fTempo;
+    }
+    ASSERT_NE(quietTempo, 96.5);
+    for (const auto& [what, object] : cases) {
+        PluginInstance p;
+        p.atom(0, urids.map(LV2_ATOM__Object), object);
+        p.render(32, 32);
+        EXPECT_EQ(engineOf(p).m_Clock.m_fTempo, quietTempo) << what;
+    }
 }
 
 TEST(PluginWorker, ProgramChangeLoadsTheNumberedSoundThroughTheWorker) {
