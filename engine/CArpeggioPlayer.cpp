@@ -41,7 +41,12 @@ void CArpeggioPlayer::run(const CIPolyArpeggiator& arp, const CKeyboard& keys, i
     // that plays the same key again starts it anew.
     endNotesDue(frames, notes);
     const bool on = arp.iARP_TYP != 0;
-    if (on && !m_bArpOn && m_iSounding == 0) notes.releaseKeyNotes();
+    // Switched off, the arpeggio ends its notes at once: keys played from now on start their
+    // own voices, and a note left listed here would still end (or be counted as sounding) later.
+    // So nothing of the arpeggio sounds when it is switched on again, and every voice of the
+    // timbre then is a key's, which the arpeggio takes over.
+    if (!on && m_bArpOn) stop(notes);
+    if (on && !m_bArpOn) notes.releaseKeyNotes();
     m_bArpOn = on;
 
     int velocities[2 * CKeyboard::kKeys];

@@ -35,7 +35,8 @@ class CArpeggioPlayer {
 
     // Advances by `frames` samples from the start of a block: ends the notes whose time is up,
     // then plays every step that falls into the block. With the arpeggiator off, or with no
-    // key to play, no step plays and the player starts from the first step next time.
+    // key to play, no step plays and the player starts from the first step next time; at the
+    // block it is switched off, the notes it played end.
     void run(const CIPolyArpeggiator& arp, const CKeyboard& keys, int frames, Notes& notes);
     // Ends every note the player started and rests.
     void stop(Notes& notes);

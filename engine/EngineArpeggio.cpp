@@ -16,14 +16,15 @@ class ArpeggioNotes : public CArpeggioPlayer::Notes {
 
     void start(int note, int velocity) override {
         if (m_morph) {
-            m_engine._noteOnMorph(0, note, velocity);
+            m_engine._noteOnMorph(0, note, velocity, true);
         } else {
-            m_engine._noteOn(m_timbre, 0, note, velocity);
+            m_engine._noteOn(m_timbre, 0, note, velocity, true);
         }
     }
 
     // Releases the note's voices of this timbre only: in a layer the other timbre may play the
-    // same key from its own arpeggio.
+    // same key from its own arpeggio. Only the voices the arpeggio started: a key played
+    // directly on the same note after the arpeggiator was switched off keeps sounding.
     void stop(int note) override { release(note); }
     void releaseKeyNotes() override { release(kAnyNote); }
 
@@ -35,7 +36,8 @@ class ArpeggioNotes : public CArpeggioPlayer::Notes {
         const int count = synth.voiceCount();
         for (int slot = 0; slot < CEngine::kMaxVoices; ++slot) {
             if (!m_engine.m_bNoteIsOn[slot]) continue;
-            if (note != kAnyNote && m_engine.m_LastNoteOn[slot] != note) continue;
+            if (note != kAnyNote && (m_engine.m_LastNoteOn[slot] != note || !m_engine.m_bArpeggioSlot[slot]))
+                continue;
             if (!m_morph && (synth.vi[slot % count].cTIMBRE & 1) != m_timbre) continue;
             m_engine.m_bNoteIsOn[slot] = false;
             m_engine.m_LastNoteOn[slot] = 0;

@@ -200,15 +200,16 @@ bool CEngine::_takeFreeSlot(int slot, bool reduced) {
     return true;
 }
 
-void CEngine::_startSlot(int t, int channel, int slot, int n, int velocity, bool legato) {
+void CEngine::_startSlot(int t, int channel, int slot, int n, int velocity, bool legato, bool arpeggio) {
     m_LastNoteOn[slot] = n;
     m_bNoteIsOn[slot] = true;
+    m_bArpeggioSlot[slot] = arpeggio;
     // A start of either voice of a morph pair ends the pair; the morph entry links it anew.
     m_MORV.unlinkMorphVoice(slot % m_MORV.voiceCount());
     m_MORV.noteChannelOn(t, channel, slot, n, velocity, legato);
 }
 
-unsigned short CEngine::_noteOn(int timbre, int channel, int note, int velocity) {
+unsigned short CEngine::_noteOn(int timbre, int channel, int note, int velocity, bool arpeggio) {
     if ((timbre != 0 && timbre != 1) || !isChannel(channel) || note < 0 || note > kHighestKey) return 0;
     const sPart& part = m_MORV.p[m_MORV.rrprog + timbre];
     const int perNote = voicesPerNote(part);
@@ -221,7 +222,7 @@ unsigned short CEngine::_noteOn(int timbre, int channel, int note, int velocity)
         for (int i = 0; i < perNote; ++i) {
             const int slot = timbre * kFixedSlotsPerTimbre + i;
             const bool legato = m_bNoteIsOn[slot];
-            _startSlot(timbre, channel, slot, note, velocity, legato);
+            _startSlot(timbre, channel, slot, note, velocity, legato, arpeggio);
         }
         return static_cast<unsigned short>(note);
     }
@@ -231,7 +232,7 @@ unsigned short CEngine::_noteOn(int timbre, int channel, int note, int velocity)
     for (int attempt = 0; attempt < count; ++attempt) {
         const int slot = _advanceNoteIndex();
         if (!_takeFreeSlot(slot, reduced)) continue;
-        _startSlot(timbre, channel, slot, note, velocity, reduced);
+        _startSlot(timbre, channel, slot, note, velocity, reduced, arpeggio);
         if (++started >= wanted) return static_cast<unsigned short>(note);
     }
     if (reduced) return 0;
@@ -241,7 +242,7 @@ unsigned short CEngine::_noteOn(int timbre, int channel, int note, int velocity)
     for (int step = 0; step < count && started < wanted; ++step) {
         const int slot = m_iNoteIndex < 0 || m_iNoteIndex >= count ? 0 : m_iNoteIndex;
         if (m_MORV.iVSVoiceMuteCounter[slot] <= kSoundingCounter) {
-            _startSlot(timbre, channel, slot, note, velocity, true);
+            _startSlot(timbre, channel, slot, note, velocity, true, arpeggio);
             ++started;
         }
         m_iNoteIndex = (slot + 1) % count;
@@ -249,7 +250,7 @@ unsigned short CEngine::_noteOn(int timbre, int channel, int note, int velocity)
     return static_cast<unsigned short>(note);
 }
 
-unsigned short CEngine::_noteOnMorph(int channel, int note, int velocity) {
+unsigned short CEngine::_noteOnMorph(int channel, int note, int velocity, bool arpeggio) {
     if (!isChannel(channel) || note < 0 || note > kHighestKey) return 0;
     const sPart& a = m_MORV.p[m_MORV.rrprog];
     const sPart& b = m_MORV.p[m_MORV.rrprog + 1];
@@ -265,7 +266,7 @@ unsigned short CEngine::_noteOnMorph(int channel, int note, int velocity) {
         // Mono: timbre A on the even, timbre B on the odd of the first slots.
         if (pairSlots == 0) return 0;
         for (int i = 0; i < wanted && i < pairSlots; ++i)
-            _startMorphPair(channel, 2 * i, note, velocity, false);
+            _startMorphPair(channel, 2 * i, note, velocity, false, false, arpeggio);
         return static_cast<unsigned short>(note);
     }
 
@@ -278,7 +279,7 @@ unsigned short CEngine::_noteOnMorph(int channel, int note, int velocity) {
         if (!_canTakeSlot(first, reduced) || !_canTakeSlot(first + 1, reduced)) continue;
         _takeFreeSlot(first, reduced);
         _takeFreeSlot(first + 1, reduced);
-        _startMorphPair(channel, first, note, velocity, true, reduced);
+        _startMorphPair(channel, first, note, velocity, true, reduced, arpeggio);
         if (++started >= wanted) return static_cast<unsigned short>(note);
     }
     // Morphed pairs never steal.
@@ -294,12 +295,13 @@ bool CEngine::_canTakeSlot(int slot, bool reduced) const {
     return !reduced || m_MORV.iVSVoiceMuteCounter[slot] <= kSoundingCounter;
 }
 
-void CEngine::_startMorphPair(int channel, int first, int note, int velocity, bool roundRobin, bool legato) {
+void CEngine::_startMorphPair(int channel, int first, int note, int velocity, bool roundRobin, bool legato,
+                              bool arpeggio) {
     // Mono pairs glide when their slots still hold a key; round-robin pairs when reduced.
     const bool legatoA = roundRobin ? legato : m_bNoteIsOn[first];
     const bool legatoB = roundRobin ? legato : m_bNoteIsOn[first + 1];
-    _startSlot(0, channel, first, note, velocity, legatoA);
-    _startSlot(1, channel, first + 1, note, velocity, legatoB);
+    _startSlot(0, channel, first, note, velocity, legatoA, arpeggio);
+    _startSlot(1, channel, first + 1, note, velocity, legatoB, arpeggio);
     m_MORV.linkMorphPair(first);
 }
 

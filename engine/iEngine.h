@@ -171,8 +171,9 @@ public:
     void noteOff(int channel, int note, int velocity);
     // Start the voices of one timbre, or of both in pairs (morph); the note, or 0 when an
     // overloaded engine found too few voices.
-    unsigned short _noteOn(int timbre, int channel, int note, int velocity);
-    unsigned short _noteOnMorph(int channel, int note, int velocity);
+    // An arpeggio marks the slots it starts (`arpeggio`), so that it ends only its own.
+    unsigned short _noteOn(int timbre, int channel, int note, int velocity, bool arpeggio = false);
+    unsigned short _noteOnMorph(int channel, int note, int velocity, bool arpeggio = false);
     // Releases every slot that holds the note (-1: every slot). The first two are unused.
     void _noteOff(int channel, int timbre, int note, int velocity);
     // Releases every held note of a timbre (-1 for both) and clears its note stack.
@@ -289,6 +290,8 @@ public:
     uint32_t m_numOutputs = 2;
     bool m_bNoteIsOn[kMaxVoices] = {};
     int m_LastNoteOn[kMaxVoices] = {};
+    // Whether an arpeggio started the slot's key (read only while the slot holds it).
+    bool m_bArpeggioSlot[kMaxVoices] = {};
     int m_iNoteIndex = 2;
     int m_iArpChannel = 2;
     float fMASTER_FRQ_C = 0.0f;
@@ -335,12 +338,12 @@ private:
     // Moves the round robin on by one slot (within the voices in use) and names it.
     int _advanceNoteIndex();
     bool _takeFreeSlot(int slot, bool reduced);
-    void _startSlot(int timbre, int channel, int slot, int note, int velocity, bool legato);
+    void _startSlot(int timbre, int channel, int slot, int note, int velocity, bool legato, bool arpeggio);
     // Whether _takeFreeSlot would take the slot (without taking it).
     bool _canTakeSlot(int slot, bool reduced) const;
     // Starts timbre A on slot first and B on first + 1 and links them as a morph pair.
     void _startMorphPair(int channel, int first, int note, int velocity, bool roundRobin,
-                         bool legato = false);
+                         bool legato = false, bool arpeggio = false);
     bool _playsPolyphonically(int timbre) const;
     // --- arpeggios (EngineArpeggio.cpp) ---
     // Whether the arpeggiator of a timbre of the current pair plays its keys: then a key

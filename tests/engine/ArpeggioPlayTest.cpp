@@ -227,6 +227,53 @@ TEST_F(ArpeggioPlay, SwitchingOnAndOffLeavesNoNoteHanging) {
     EXPECT_EQ(starts[0].note, 72);
 }
 
+// Switched off while its note still rings, the arpeggio ends that note itself and only that
+// note: a key played directly on the same note keeps its voice, a chord held when it is switched
+// on again is taken over (also its key that the arpeggio has not played yet), and nothing hangs
+// after the keys are up.
+TEST_F(ArpeggioPlay, SwitchingOffWhileANoteRingsLeavesTheKeysTheirOwnVoices) {
+    constexpr int kArpGate = 0xD004;
+    constexpr int kArpNote = 60;
+    constexpr float kOnWithoutHold = 0.5f;
+    struct Case {
+        bool ringing;    // the arpeggio's note still within its gate when switched off
+        int key;         // then played directly, with its major third
+        double holdFor;  // before the arpeggiator is switched on again
+    };
+    const Case cases[] = {
+        {true, kArpNote, 0.1}, {true, kArpNote, 1.0}, {true, 72, 0.1},  {true, 72, 1.0},
+        {false, kArpNote, 0.1}, {false, kArpNote, 1.0}, {false, 72, 0.1}, {false, 72, 1.0},
+    };
+    for (const Case& c : cases) {
+        engine = std::make_unique<CEngine>();
+        const auto label = ::testing::Message() << c.ringing << " " << c.key << " " << c.holdFor;
+        set(kArpClock, 0.75f);  // quarter steps: 0.5 s at the fallback tempo
+        set(kArpGate, 1.0f);
+        set(kArpOn, kOnWithoutHold);
+        engine->noteOn(0, kArpNote, 100);
+        play(0.05);
+        engine->noteOff(0, kArpNote, 0);
+        set(kArpOn, kOff);
+        if (!c.ringing) play(1.0);
+
+        engine->noteOn(0, c.key, 100);
+        engine->noteOn(0, c.key + 4, 100);
+        play(c.holdFor);
+        bool keySounds = false;
+        for (int v = 0; v < engine->m_MORV.voiceCount(); ++v)
+            keySounds = keySounds || (engine->m_MORV.vi[v].cKB_NOTE_I == c.key && engine->m_MORV.vi[v].cKB_GATE_I == 1);
+        EXPECT_TRUE(keySounds) << label;
+
+        set(kArpOn, kOnWithoutHold);
+        play(0.1);
+        engine->noteOff(0, c.key, 0);  // before the arpeggio's second step
+        engine->noteOff(0, c.key + 4, 0);
+        play(3.0);
+        for (bool on : engine->m_bNoteIsOn) EXPECT_FALSE(on) << label;
+        for (int v = 0; v < engine->m_MORV.voiceCount(); ++v) EXPECT_NE(engine->m_MORV.vi[v].cKB_GATE_I, 1) << label;
+    }
+}
+
 // The arpeggio sounds: the voice path renders the notes it starts.
 TEST_F(ArpeggioPlay, TheNotesAreHeard) {
     set(kArpOn, kOn);
