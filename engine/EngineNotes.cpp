@@ -406,6 +406,9 @@ void CEngine::setController(int channel, int controller, float value, bool immed
 void CEngine::setChannelAftertouch(int channel, float value) {
     m_MORV.setChannelAftertouch(channel, value);
 }
+// The voices play the key as the scale maps it, so its pressure goes to that note.
 void CEngine::setPolyAftertouch(int note, float value) {
-    m_MORV.setPolyAftertouch(note, value);
+    const int n = m_Scale.playableNote(note);
+    if (n == CIScale::kNoNote) return;
+    m_MORV.setPolyAftertouch(n, value);
 }

@@ -323,6 +323,24 @@ TEST_F(VoiceAllocation, AnOverloadedMorphNoteLogsOnTheMainQueue) {
     morv::setLogQuiet(false);
 }
 
+// The pressure of a key reaches the voice that plays it, on the note the scale made of it.
+TEST_F(VoiceAllocation, PolyPressureOfAKeyReachesItsVoiceUnderAScale) {
+    struct Case {
+        float scale;
+        int key;
+    };
+    const Case cases[] = {{0.0f, 61}, {1.0f, 61}, {1.0f, 60}, {3.0f, 66}};
+    for (const Case& c : cases) {
+        engine = std::make_unique<CEngine>();
+        parts(16, 1);
+        engine->setValue(kScaleId, c.scale, false);
+        const int voiced = engine->noteOn(0, c.key, 100);
+        engine->setPolyAftertouch(c.key, 0.75f);
+        EXPECT_EQ(synth().vi[3].cKB_NOTE_I, voiced) << c.scale << " " << c.key;
+        EXPECT_EQ(synth().m_pAFTERTOUCH[3].m_fValue, 0.75f) << c.scale << " " << c.key;
+    }
+}
+
 // ---------------------------------------------------------------- key hold
 
 TEST_F(VoiceAllocation, KeyHoldTogglesAKeyEvenUnderAScale) {
