@@ -46,6 +46,12 @@ unsigned short CEngine::noteOn(int channel, int note, int velocity) {
     velocity = std::clamp(velocity, 0, kHighestKey);
     const bool held = m_Keyboard[0].KeyIsOn(0, n) || m_Keyboard[1].KeyIsOn(0, n);
 
+    if (!m_bKeyHold) {
+        // A key pressed again without its release plays what it plays already, whatever the
+        // scale is now.
+        const int pressed = _pressedKeyNote(channel, note);
+        if (pressed != CIScale::kNoNote) return static_cast<unsigned short>(pressed);
+    }
     if (m_bKeyHold && held) {
         // A second press of a held key releases it. The voices play the key as the scale
         // mapped it, so they are released by that key too.
@@ -55,6 +61,7 @@ unsigned short CEngine::noteOn(int channel, int note, int velocity) {
         _noteOff(0, 0, n, velocity);
         return static_cast<unsigned short>(n);
     }
+    m_iKeyNote[channel][note] = static_cast<uint8_t>(n + 1);
     if (held) return static_cast<unsigned short>(n);  // a repeated press starts nothing
 
     // A timbre whose arpeggiator is on only keeps the key: its arpeggio plays it.
@@ -86,9 +93,18 @@ unsigned short CEngine::noteOn(int channel, int note, int velocity) {
 
 void CEngine::noteOff(int channel, int note, int velocity) {
     if (!isChannel(channel)) return;
+    // The key releases the note it started, though the scale may have changed since; a key
+    // not known as pressed (its press came before an all-notes-off) falls back to the scale.
+    int n = _pressedKeyNote(channel, note);
+    if (n != CIScale::kNoNote) {
+        m_iKeyNote[channel][note] = 0;
+    } else {
+        n = m_Scale.playableNote(note);
+    }
     if (m_bKeyHold) return;  // held keys stay until they are pressed again
-    const int n = m_Scale.playableNote(note);
     if (n == CIScale::kNoNote) return;
+    // Two keys the scale puts on one note play it once: it ends with the last of them.
+    if (_noteHasPressedKey(n)) return;
     velocity = std::clamp(velocity, 0, kHighestKey);
 
     m_MORV.polyNoteNumber = (m_MORV.polyNoteNumber + 1) % 16;
@@ -142,6 +158,19 @@ void CEngine::_releaseOrRetrigger(int t, int channel, int n, int velocity, bool 
     } else {
         _noteOff(0, 0, n, velocity);
     }
+}
+
+int CEngine::_pressedKeyNote(int channel, int key) const {
+    if (!isChannel(channel) || key < 0 || key > kHighestKey || m_iKeyNote[channel][key] == 0)
+        return CIScale::kNoNote;
+    return m_iKeyNote[channel][key] - 1;
+}
+
+bool CEngine::_noteHasPressedKey(int note) const {
+    for (const auto& channel : m_iKeyNote)
+        for (uint8_t keyNote : channel)
+            if (keyNote == note + 1) return true;
+    return false;
 }
 
 bool CEngine::_playsPolyphonically(int t) const {
@@ -336,6 +365,10 @@ void CEngine::allNotesOff(int timbre) {
     }
     if (timbre == -1 || timbre == 0) m_Keyboard[0].Init();
     if (timbre == -1 || timbre == 1) m_Keyboard[1].Init();
+    // Ending every note forgets the keys too: one still down may not send its release (key
+    // hold switched off, a panic), and it must not keep another key's note from ending.
+    if (timbre == -1)
+        for (auto& channel : m_iKeyNote) std::fill(std::begin(channel), std::end(channel), uint8_t{0});
     m_bKeyboardChanged = true;
 }
 
@@ -406,9 +439,12 @@ void CEngine::setController(int channel, int controller, float value, bool immed
 void CEngine::setChannelAftertouch(int channel, float value) {
     m_MORV.setChannelAftertouch(channel, value);
 }
-// The voices play the key as the scale maps it, so its pressure goes to that note.
+// The voices play the key as the scale mapped it at its press, so its pressure goes to that
+// note; the message names no channel, so a key down on any channel counts.
 void CEngine::setPolyAftertouch(int note, float value) {
-    const int n = m_Scale.playableNote(note);
+    int n = CIScale::kNoNote;
+    for (int c = 0; c < kMidiChannels && n == CIScale::kNoNote; ++c) n = _pressedKeyNote(c, note);
+    if (n == CIScale::kNoNote) n = m_Scale.playableNote(note);
     if (n == CIScale::kNoNote) return;
     m_MORV.setPolyAftertouch(n, value);
 }

@@ -292,6 +292,10 @@ public:
     int m_LastNoteOn[kMaxVoices] = {};
     // Whether an arpeggio started the slot's key (read only while the slot holds it).
     bool m_bArpeggioSlot[kMaxVoices] = {};
+    // The note each pressed key (by MIDI channel and key) plays, as the scale mapped it at the
+    // press, plus one; 0 while the key is up. The release and the key's pressure go to that note
+    // even after the scale changed, and a note stays while another key held on it is down.
+    uint8_t m_iKeyNote[16][128] = {};
     int m_iNoteIndex = 2;
     int m_iArpChannel = 2;
     float fMASTER_FRQ_C = 0.0f;
@@ -345,6 +349,10 @@ private:
     void _startMorphPair(int channel, int first, int note, int velocity, bool roundRobin,
                          bool legato = false, bool arpeggio = false);
     bool _playsPolyphonically(int timbre) const;
+    // The note a pressed key plays, or CIScale::kNoNote when the key is not down.
+    int _pressedKeyNote(int channel, int key) const;
+    // Whether any pressed key plays the note.
+    bool _noteHasPressedKey(int note) const;
     // --- arpeggios (EngineArpeggio.cpp) ---
     // Whether the arpeggiator of a timbre of the current pair plays its keys: then a key
     // starts no voice itself.

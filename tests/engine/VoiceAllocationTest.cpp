@@ -341,6 +341,55 @@ TEST_F(VoiceAllocation, PolyPressureOfAKeyReachesItsVoiceUnderAScale) {
     }
 }
 
+// A key keeps the note the scale gave it at its press: switching the scale while it is down
+// changes neither where its pressure goes nor what its release ends.
+TEST_F(VoiceAllocation, AKeyHeldAcrossAScaleChangeReleasesItsNote) {
+    struct Case {
+        float scaleBefore, baseBefore, scaleAfter, baseAfter;
+        int key;
+    };
+    const Case cases[] = {
+        {1.0f, 0.0f, 0.0f, 0.0f, 61},  // C major to chromatic: 60 becomes 61
+        {0.0f, 0.0f, 1.0f, 0.0f, 61},
+        {1.0f, 0.0f, 1.0f, 1.0f, 62},  // the base key moves: 62 would play 61
+        {3.0f, 0.0f, 0.0f, 0.0f, 66},
+        {1.0f, 0.0f, 1.0f, 0.0f, 61},  // the scale stays
+    };
+    for (const Case& c : cases) {
+        engine = std::make_unique<CEngine>();
+        parts(16, 1);
+        const auto label = ::testing::Message() << c.scaleBefore << " " << c.scaleAfter << " " << c.key;
+        engine->setValue(kScaleId, c.scaleBefore, false);
+        engine->setValue(kBaseKeyId, c.baseBefore, false);
+        const int voiced = engine->noteOn(0, c.key, 100);
+        engine->setValue(kScaleId, c.scaleAfter, false);
+        engine->setValue(kBaseKeyId, c.baseAfter, false);
+
+        engine->setPolyAftertouch(c.key, 0.5f);
+        EXPECT_EQ(synth().vi[3].cKB_NOTE_I, voiced) << label;
+        EXPECT_EQ(synth().m_pAFTERTOUCH[3].m_fValue, 0.5f) << label;
+        engine->noteOff(0, c.key, 0);
+        EXPECT_TRUE(heldSlots().empty()) << label;
+        EXPECT_FALSE(gateOpen(3)) << label;
+        EXPECT_FALSE(engine->isNoteOn(-1, voiced)) << label;
+    }
+}
+
+// Two keys the scale puts on one note play it once, until the last of them is let go.
+TEST_F(VoiceAllocation, TwoKeysOnOneScaleNoteEndItWithTheLastRelease) {
+    parts(16, 1);
+    engine->setValue(kScaleId, 1.0f, false);  // C major: 61 plays 60
+    engine->noteOn(0, 60, 100);
+    engine->noteOn(0, 61, 100);
+    EXPECT_EQ(heldSlots(), std::vector<int>{3});
+    engine->noteOff(0, 61, 0);
+    EXPECT_EQ(heldSlots(), std::vector<int>{3});
+    EXPECT_TRUE(gateOpen(3));
+    engine->noteOff(0, 60, 0);
+    EXPECT_TRUE(heldSlots().empty());
+    EXPECT_FALSE(gateOpen(3));
+}
+
 // ---------------------------------------------------------------- key hold
 
 TEST_F(VoiceAllocation, KeyHoldTogglesAKeyEvenUnderAScale) {
