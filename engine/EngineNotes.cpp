@@ -10,7 +10,8 @@
 
 namespace {
 
-// Mono parts play on fixed voice slots: timbre t owns slots t * 8 .. t * 8 + 7.
+// Mono parts play on fixed voice slots: timbre t owns slots t * 8 .. t * 8 + 7, or half the
+// voices in use each when there are fewer than sixteen (see _fixedSlot).
 constexpr int kFixedSlotsPerTimbre = 8;
 // The most voices one note starts (the unison count of a part).
 constexpr int kMaxVoicesPerNote = 8;
@@ -119,10 +120,14 @@ void CEngine::noteOff(int channel, int note, int velocity) {
             if (!_arpeggiates(t)) _releaseOrRetrigger(t, channel, n, velocity, false);
             break;
         }
-        case 1:
-            if (!_arpeggiates(0)) _releaseOrRetrigger(0, channel, n, velocity, false);
-            if (!_arpeggiates(1)) _releaseOrRetrigger(1, channel, n, velocity, false);
+        case 1: {
+            // A mono timbre falls back to a key still held before a polyphonic one releases the
+            // key's voices: that release would take the mono voice with it.
+            const int first = _playsPolyphonically(0) && !_playsPolyphonically(1) ? 1 : 0;
+            for (const int t : {first, 1 - first})
+                if (!_arpeggiates(t)) _releaseOrRetrigger(t, channel, n, velocity, false);
             break;
+        }
         case 2:
         case 3:
             if (!_arpeggiates(0)) _releaseOrRetrigger(0, channel, n, velocity, true);
@@ -140,7 +145,7 @@ void CEngine::_releaseOrRetrigger(int t, int channel, int n, int velocity, bool 
         _noteOff(0, 0, n, velocity);
         return;
     }
-    if (m_LastNoteOn[t * kFixedSlotsPerTimbre] != n) {
+    if (m_LastNoteOn[_fixedSlot(t, 0)] != n) {
         // Not the mono voice's key. Slots that still hold it were started before the edited
         // timbre or its voice count changed; their key is gone from the stacks now, so this
         // is their last chance to be released.
@@ -175,6 +180,26 @@ bool CEngine::_noteHasPressedKey(int note) const {
 
 bool CEngine::_playsPolyphonically(int t) const {
     return m_MORV.p[m_MORV.rrprog + t].cPROG_VOICES >= 2 && m_MORV.m_iMaxNumVoices != 1;
+}
+
+// With fewer than sixteen voices in use, timbre B's fixed slots from 8 on would fold onto A's
+// voices (a slot plays voice slot % count): two mono timbres in a stack would share one voice.
+// Each timbre then starts at its half of the voices.
+int CEngine::_fixedSlot(int t, int i) const {
+    const int half = std::clamp(m_MORV.voiceCount() / 2, 1, kFixedSlotsPerTimbre);
+    return t * half + i;
+}
+
+// In a stack the fixed voices of a mono timbre are its own: the other timbre's round robin
+// taking one would have the mono timbre's next note take it back as its legato voice.
+bool CEngine::_reservedByOtherTimbre(int timbre, int slot) const {
+    const int other = 1 - timbre;
+    if (m_MORV.timbralMode != 1 || _playsPolyphonically(other)) return false;
+    const int count = m_MORV.voiceCount();
+    const int perNote = voicesPerNote(m_MORV.p[m_MORV.rrprog + other]);
+    for (int i = 0; i < perNote; ++i)
+        if (_fixedSlot(other, i) % count == slot) return true;
+    return false;
 }
 
 // ---------------------------------------------------------------- allocation
@@ -249,7 +274,7 @@ unsigned short CEngine::_noteOn(int timbre, int channel, int note, int velocity,
         // Mono: the timbre's fixed slots, as many as stored (never reduced); a slot that
         // still holds a key glides on legato.
         for (int i = 0; i < perNote; ++i) {
-            const int slot = timbre * kFixedSlotsPerTimbre + i;
+            const int slot = _fixedSlot(timbre, i);
             const bool legato = m_bNoteIsOn[slot];
             _startSlot(timbre, channel, slot, note, velocity, legato, arpeggio);
         }
@@ -260,7 +285,7 @@ unsigned short CEngine::_noteOn(int timbre, int channel, int note, int velocity,
     int started = 0;
     for (int attempt = 0; attempt < count; ++attempt) {
         const int slot = _advanceNoteIndex();
-        if (!_takeFreeSlot(slot, reduced)) continue;
+        if (_reservedByOtherTimbre(timbre, slot) || !_takeFreeSlot(slot, reduced)) continue;
         _startSlot(timbre, channel, slot, note, velocity, reduced, arpeggio);
         if (++started >= wanted) return static_cast<unsigned short>(note);
     }
@@ -270,7 +295,7 @@ unsigned short CEngine::_noteOn(int timbre, int channel, int note, int velocity,
     // robin started last.
     for (int step = 0; step < count && started < wanted; ++step) {
         const int slot = m_iNoteIndex < 0 || m_iNoteIndex >= count ? 0 : m_iNoteIndex;
-        if (m_MORV.iVSVoiceMuteCounter[slot] <= kSoundingCounter) {
+        if (m_MORV.iVSVoiceMuteCounter[slot] <= kSoundingCounter && !_reservedByOtherTimbre(timbre, slot)) {
             _startSlot(timbre, channel, slot, note, velocity, true, arpeggio);
             ++started;
         }

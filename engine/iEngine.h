@@ -349,6 +349,9 @@ private:
     void _startMorphPair(int channel, int first, int note, int velocity, bool roundRobin,
                          bool legato = false, bool arpeggio = false);
     bool _playsPolyphonically(int timbre) const;
+    // Fixed slot i of a mono timbre, and whether the other timbre's fixed voices hold `slot`.
+    int _fixedSlot(int timbre, int i) const;
+    bool _reservedByOtherTimbre(int timbre, int slot) const;
     // The note a pressed key plays, or CIScale::kNoNote when the key is not down.
     int _pressedKeyNote(int channel, int key) const;
     // Whether any pressed key plays the note.

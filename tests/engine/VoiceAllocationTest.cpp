@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/iEngine.h"
@@ -291,6 +292,57 @@ TEST_F(VoiceAllocation, StackModeStartsBothTimbres) {
     EXPECT_EQ(synth().vi[4].cTIMBRE, 1);
     engine->noteOff(0, 60, 0);
     EXPECT_TRUE(heldSlots().empty());
+}
+
+// The voices of a stack that play a note with their gate open, per timbre.
+struct StackVoices {
+    std::vector<int> notes[2];
+};
+
+// Two mono timbres stacked keep a voice each at every voice count the settings offer, and a
+// mono timbre beside a polyphonic one keeps its voice through a run of short notes and falls
+// back to a key still held.
+TEST_F(VoiceAllocation, StackedTimbresKeepTheirOwnVoices) {
+    const auto gated = [this] {
+        StackVoices v;
+        for (int voice = 0; voice < synth().voiceCount(); ++voice)
+            if (gateOpen(voice) && sounding(voice))
+                v.notes[synth().vi[voice].cTIMBRE & 1].push_back(synth().vi[voice].cKB_NOTE_I);
+        return v;
+    };
+    struct Case {
+        int voicesA, voicesB, maxVoices;
+    };
+    const Case cases[] = {{1, 1, 128}, {1, 1, 16}, {1, 1, 12}, {1, 1, 8}, {1, 1, 4}, {1, 1, 2},
+                          {16, 1, 128}, {1, 16, 128}, {16, 1, 8}};
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.voicesA) + "/" + std::to_string(c.voicesB) + " of " +
+                                 std::to_string(c.maxVoices);
+        engine = std::make_unique<CEngine>();
+        parts(1, 1);
+        synth().p[synth().rrprog].cPROG_VOICES = c.voicesA;
+        synth().p[synth().rrprog + 1].cPROG_VOICES = c.voicesB;
+        synth().timbralMode = 1;
+        engine->setMaxVoices(c.maxVoices);
+        for (int k = 0; k < 32; ++k) {
+            const int note = 48 + k % 12;
+            engine->noteOn(0, note, 100);
+            const StackVoices v = gated();
+            if (v.notes[0] != std::vector<int>{note} || v.notes[1] != std::vector<int>{note}) {
+                ADD_FAILURE() << what << ": note " << k << " plays on " << v.notes[0].size() << " voice(s) of A and "
+                              << v.notes[1].size() << " of B";
+                break;
+            }
+            engine->noteOff(0, note, 0);
+        }
+        // A held key, another over it and its release: both timbres play the held key again.
+        engine->noteOn(0, 60, 100);
+        engine->noteOn(0, 64, 100);
+        engine->noteOff(0, 64, 0);
+        const StackVoices v = gated();
+        EXPECT_EQ(v.notes[0], std::vector<int>{60}) << what;
+        EXPECT_EQ(v.notes[1], std::vector<int>{60}) << what;
+    }
 }
 
 TEST_F(VoiceAllocation, MorphPairsNeverSteal) {
