@@ -62,7 +62,7 @@ unsigned short CEngine::noteOn(int channel, int note, int velocity) {
         _noteOff(0, 0, n, velocity);
         return static_cast<unsigned short>(n);
     }
-    m_iKeyNote[channel][note] = static_cast<uint8_t>(n + 1);
+    _setKeyNote(channel, note, n);
     if (held) return static_cast<unsigned short>(n);  // a repeated press starts nothing
 
     // A timbre whose arpeggiator is on only keeps the key: its arpeggio plays it.
@@ -98,7 +98,7 @@ void CEngine::noteOff(int channel, int note, int velocity) {
     // not known as pressed (its press came before an all-notes-off) falls back to the scale.
     int n = _pressedKeyNote(channel, note);
     if (n != CIScale::kNoNote) {
-        m_iKeyNote[channel][note] = 0;
+        _setKeyNote(channel, note, CIScale::kNoNote);
     } else {
         n = m_Scale.playableNote(note);
     }
@@ -172,10 +172,16 @@ int CEngine::_pressedKeyNote(int channel, int key) const {
 }
 
 bool CEngine::_noteHasPressedKey(int note) const {
-    for (const auto& channel : m_iKeyNote)
-        for (uint8_t keyNote : channel)
-            if (keyNote == note + 1) return true;
-    return false;
+    return note >= 0 && note <= kHighestKey && m_iKeysOnNote[note] != 0;
+}
+
+// Keeps the count of pressed keys per note with the table, so that a release (on the render
+// thread in the plugin) asks one count instead of searching every channel's keys.
+void CEngine::_setKeyNote(int channel, int key, int note) {
+    uint8_t& entry = m_iKeyNote[channel][key];
+    if (entry != 0) --m_iKeysOnNote[entry - 1];
+    entry = note == CIScale::kNoNote ? 0 : static_cast<uint8_t>(note + 1);
+    if (entry != 0) ++m_iKeysOnNote[note];
 }
 
 bool CEngine::_playsPolyphonically(int t) const {
@@ -392,8 +398,10 @@ void CEngine::allNotesOff(int timbre) {
     if (timbre == -1 || timbre == 1) m_Keyboard[1].Init();
     // Ending every note forgets the keys too: one still down may not send its release (key
     // hold switched off, a panic), and it must not keep another key's note from ending.
-    if (timbre == -1)
+    if (timbre == -1) {
         for (auto& channel : m_iKeyNote) std::fill(std::begin(channel), std::end(channel), uint8_t{0});
+        std::fill(std::begin(m_iKeysOnNote), std::end(m_iKeysOnNote), uint16_t{0});
+    }
     m_bKeyboardChanged = true;
 }
 

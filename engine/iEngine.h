@@ -296,6 +296,8 @@ public:
     // press, plus one; 0 while the key is up. The release and the key's pressure go to that note
     // even after the scale changed, and a note stays while another key held on it is down.
     uint8_t m_iKeyNote[16][128] = {};
+    // How many pressed keys play each note (the entries of m_iKeyNote, counted by note).
+    uint16_t m_iKeysOnNote[128] = {};
     int m_iNoteIndex = 2;
     int m_iArpChannel = 2;
     float fMASTER_FRQ_C = 0.0f;
@@ -356,6 +358,8 @@ private:
     int _pressedKeyNote(int channel, int key) const;
     // Whether any pressed key plays the note.
     bool _noteHasPressedKey(int note) const;
+    // Sets the note a pressed key plays (CIScale::kNoNote: the key is up), keeping the counts.
+    void _setKeyNote(int channel, int key, int note);
     // --- arpeggios (EngineArpeggio.cpp) ---
     // Whether the arpeggiator of a timbre of the current pair plays its keys: then a key
     // starts no voice itself.
