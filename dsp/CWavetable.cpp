@@ -47,7 +47,12 @@ unsigned readWaves(SNDFILE* file, unsigned n, unsigned waves, int channels, floa
     for (; read < waves; ++read) {
         if (sf_readf_float(file, frames.get(), n) != static_cast<sf_count_t>(n)) break;
         float* wave = out + static_cast<size_t>(read) * n;
-        for (unsigned i = 0; i < n; ++i) wave[i] = frames[static_cast<size_t>(i) * channels];
+        // A sample that is no number (a damaged float file) would spread through the wave's
+        // filtered copies and leave the whole table silent NaN: it reads as silence.
+        for (unsigned i = 0; i < n; ++i) {
+            const float x = frames[static_cast<size_t>(i) * channels];
+            wave[i] = std::isfinite(x) ? x : 0.0f;
+        }
     }
     return read;
 }

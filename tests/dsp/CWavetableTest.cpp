@@ -137,6 +137,22 @@ TEST_F(Wavetable, RefusedFilesKeepThePreviousTable) {
     EXPECT_FALSE(wt.load("", 0));
 }
 
+// A damaged float file's samples that are no number read as silence: one would spread
+// through the wave's filtered copies and leave the whole table NaN.
+TEST_F(Wavetable, SamplesThatAreNoNumberReadAsSilence) {
+    std::vector<float> wave(2 * 2048);
+    for (size_t i = 0; i < wave.size(); ++i) wave[i] = static_cast<float>(std::sin(0.01 * static_cast<double>(i)));
+    wave[100] = std::nanf("");
+    wave[3000] = INFINITY;
+    writeWav(file("damaged.wav"), wave);
+    ASSERT_TRUE(wt.load(file("damaged.wav").string(), 0));
+    for (uint32_t increment : {0u, 1'000'000u, 40'000'000u})
+        for (uint32_t phase = 0; phase < (1u << 25); phase += 4099)
+            for (float position : {0.0f, 0.5f, 1.0f})
+                ASSERT_TRUE(std::isfinite(wt.getInterpolatedSample(increment, phase, position, false)))
+                    << increment << " " << phase << " " << position;
+}
+
 TEST_F(Wavetable, MultichannelFilePlaysItsFirstChannel) {
     std::vector<float> stereo;
     for (unsigned i = 0; i < 2 * 64; ++i) {
