@@ -1,8 +1,10 @@
 // Deleting entries of the wavetable library and copying the player's own audio files into it.
 #include <sndfile.h>
 
+#include <bit>
 #include <system_error>
 
+#include "dsp/CWavetable.h"
 #include "library/LibraryPaths.h"
 #include "library/WavetableLibrary.h"
 #include "platform/core/Log.h"
@@ -11,13 +13,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Whether the loader's audio library reads the file and finds samples in it.
-bool isReadableAudio(const fs::path& file) {
+// Whether the wavetable loader takes the file in the folder it goes to: its audio library
+// reads it, its channels are within reason, and it holds at least one whole wave of the
+// folder's cycle length. A file shorter than one wave would be copied in and then never load.
+bool isReadableAudio(const fs::path& file, const fs::path& relativeTarget) {
     SF_INFO info{};
     SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
     if (!sound) return false;
     sf_close(sound);
-    return info.frames > 0 && info.channels > 0;
+    const unsigned asked = CWavetable::cycleLengthFromPath(relativeTarget);
+    const sf_count_t cycle =
+        asked != 0 ? sf_count_t{1} << (std::bit_width(asked) - 1) : sf_count_t{1} << CWavetable::kDefaultLdCycleSize;
+    return info.channels > 0 && info.channels <= CWavetable::kMaxChannels && info.frames >= cycle;
 }
 
 }  // namespace
@@ -47,7 +54,7 @@ CWavetableLibrary::ImportResult CWavetableLibrary::importAudioFile(const fs::pat
         result.error = "\"" + name + "\" is not a file name";
         return result;
     }
-    if (!isReadableAudio(source)) {
+    if (!isReadableAudio(source, fs::path(*relative) / name)) {
         result.error = "\"" + name + "\" is not an audio file that can be read";
         return result;
     }

@@ -190,6 +190,35 @@ TEST_F(WavetableLibraryTest, RandomChoicesWithOnlyTheCollectionStillLoadBothSlot
     }
 }
 
+// An import takes only a file the loader takes in the folder it goes to: one shorter than a
+// wave of that folder's cycle length would be copied in and then never load.
+TEST_F(WavetableLibraryTest, ImportTakesOnlyFilesThatLoadInTheirFolder) {
+    struct Case {
+        const char* name;
+        int frames;
+        const char* folder;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"one frame", 1, "", false},
+        {"short of a 2048-sample wave", 2047, "", false},
+        {"one 2048-sample wave", 2048, "", true},
+        {"one 64-sample wave", 64, "table64/", true},
+        {"short of a 128-sample wave", 100, "table128/", false},
+    };
+    for (const Case& c : cases) {
+        const fs::path source = dir.path() / "picked" / (std::string(c.name) + ".wav");
+        writeWav(source, c.frames);
+        fs::create_directories(folder() / c.folder);
+        const CWavetableLibrary::ImportResult result = engine->wavetables().importAudioFile(source, c.folder);
+        EXPECT_EQ(result.ok(), c.taken) << c.name << ": " << result.error;
+        EXPECT_EQ(fs::exists(folder() / c.folder / source.filename()), c.taken) << c.name;
+        if (c.taken) {
+            EXPECT_TRUE(engine->wavetables().loadWavetable(0, c.folder + source.filename().string())) << c.name;
+        }
+    }
+}
+
 TEST_F(WavetableLibraryTest, WavetableFoldersAreCreatedOneLevelInside) {
     EXPECT_TRUE(engine->createWavetableFolder("Mine", ""));
     EXPECT_TRUE(fs::is_directory(folder() / "Mine"));
