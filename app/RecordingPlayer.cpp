@@ -5,8 +5,11 @@
 #include <cmath>
 
 namespace {
-// Recordings longer than this are not loaded whole (an hour of stereo at 96 kHz).
+// Recordings longer than this are not loaded whole (an hour of stereo at 96 kHz). The samples
+// of all channels count: a file of many channels is read whole before two are kept, and an
+// hour's frames of 64 channels would ask for tens of gigabytes at once.
 constexpr sf_count_t kMaxFrames = sf_count_t(96000) * 3600;
+constexpr sf_count_t kMaxSamples = 2 * kMaxFrames;
 }  // namespace
 
 RecordingPlayer::RecordingPlayer() = default;
@@ -21,7 +24,7 @@ bool RecordingPlayer::play(const std::filesystem::path& file, double outputRate)
     if (!sf) return false;
     auto clip = std::make_unique<Clip>();
     const bool sane = info.channels >= 1 && info.channels <= 64 && info.samplerate > 0 && info.frames > 0 &&
-                      info.frames <= kMaxFrames;
+                      info.frames <= kMaxFrames && info.frames * info.channels <= kMaxSamples;
     if (sane) {
         std::vector<float> interleaved(size_t(info.frames) * size_t(info.channels));
         const sf_count_t got = sf_readf_float(sf, interleaved.data(), info.frames);
