@@ -29,19 +29,6 @@ bool skipBytes(CUFile& file, unsigned n) {
     return true;
 }
 
-// The names of the sound as the library keeps them.
-struct Names {
-    std::string name, printName, folder, nameB, printNameB, folderB;
-    void restore(CInstrumentLibrary& lib) const {
-        lib.presetName = name;
-        lib.presetPrintName = printName;
-        lib.presetFolder = folder;
-        lib.presetNameB = nameB;
-        lib.presetPrintNameB = printNameB;
-        lib.presetFolderB = folderB;
-    }
-};
-
 }  // namespace
 
 int CEngine::importLegacyBank(const std::filesystem::path& path) {
@@ -67,8 +54,7 @@ int CEngine::importLegacyBank(const std::filesystem::path& path) {
     // its names, or on the sound from before when it saved none: a program left out after it
     // must not go on playing under a saved program's name, where a save would write over it.
     const std::vector<unsigned char> before = savePresetToNSData();
-    const Names namesBefore{lib.presetName,   lib.presetPrintName,  lib.presetFolder,
-                            lib.presetNameB,  lib.presetPrintNameB, lib.presetFolderB};
+    const CInstrumentLibrary::Names namesBefore = lib.names();
     std::vector<unsigned char> lastSaved;
     std::string lastName;
     bool playsLastSaved = true;
@@ -102,7 +88,7 @@ int CEngine::importLegacyBank(const std::filesystem::path& path) {
             lib.presetFolder = lib.presetFolderB = folder;
         } else {
             loadPresetFromNSData(before.data(), before.size(), namesBefore.name);
-            namesBefore.restore(lib);
+            lib.restore(namesBefore);
         }
     }
     morv::logLine("%d programs of legacy bank %s saved\n", saved, bank.c_str());

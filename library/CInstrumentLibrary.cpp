@@ -52,10 +52,6 @@ bool canOpen(const fs::path& file) {
 }  // namespace
 
 // Everything a failed load must leave as it was.
-struct CInstrumentLibrary::Names {
-    std::string name, printName, folder, nameB, printNameB, folderB, arpeggio, arpeggioB;
-};
-
 CInstrumentLibrary::CInstrumentLibrary(InstrumentLibraryHost& host, CArpeggioLibrary* arpeggios)
     : m_host(host), m_pArpeggios(arpeggios), m_random([] { return std::rand(); }) {}
 

@@ -125,6 +125,13 @@ class CInstrumentLibrary {
     std::string presetFolderB;
     int lastMIDIProgramChange = -1;
 
+    // The sound's names and arpeggio names, taken and put back around work that may change them.
+    struct Names {
+        std::string name, printName, folder, nameB, printNameB, folderB, arpeggio, arpeggioB;
+    };
+    Names names() const;
+    void restore(const Names& names);
+
   private:
     // The file the playing sound was loaded from or last saved to, with the names it had then.
     // A move deletes that file only while the names still match: a new sound, an import or a
@@ -138,9 +145,6 @@ class CInstrumentLibrary {
     std::filesystem::path fileToMoveFrom() const;
     SoundFile m_soundFile;
 
-    struct Names;
-    Names names() const;
-    void restore(const Names& names);
 
     bool readFile(const std::filesystem::path& url, InstrumentLibraryHost::Target target);
     void setEmbeddedArpeggioName(int timbre);
