@@ -239,7 +239,12 @@ bool copyFolderWithoutLinks(const fs::path& source, const fs::path& destination)
             fs::create_directory(target, ec);
             if (ec) ok = false;
         } else if (status.type() == fs::file_type::regular) {
-            if (!fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec)) ok = false;
+            if (!fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, ec)) {
+                // A copy that stopped part way is gone, not passed on as the whole file.
+                ok = false;
+                std::error_code removed;
+                fs::remove(target, removed);
+            }
         }
         ec.clear();
     }

@@ -4,8 +4,11 @@
 // the selected export handed to another program.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 #include <chrono>
+#include <csignal>
 #include <map>
 #include <thread>
 
@@ -223,6 +226,32 @@ TEST(SharingList, AFolderZipIsRebuiltEachTime) {
     const fs::path out = lib.dir.path() / "unpacked";
     EXPECT_TRUE(morv::unzipArchive(lib.exports() / "Factory-Bass-library.morv.zip", out, "instruments/").complete());
     EXPECT_EQ(libtest::readBytes(out / "instruments/Factory/Bass/New.morv"), "new");
+}
+
+TEST(SharingList, AFileCutShortWhileStagingIsLeftOutOfTheFolderZip) {
+    Library lib;
+    const std::string whole(64 * 1024, 'b');
+    libtest::writeBytes(lib.instruments() / "Factory/Bass/Big.morv", whole);
+    // The staging folder runs out of room part way through the big sound, as a full temporary
+    // folder does; the zip itself, being small, still fits.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit cut = old;
+    cut.rlim_cur = 32 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
+    const auto written = morv::exportLibraryFolder(lib.dir.container(), "Factory/Bass/", lib.exports());
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    ASSERT_TRUE(written.has_value()) << "the rest is still shared";
+
+    const fs::path out = lib.dir.path() / "unpacked";
+    ASSERT_TRUE(morv::unzipArchive(*written, out, "instruments/").complete());
+    const fs::path bass = out / "instruments/Factory/Bass";
+    EXPECT_FALSE(fs::exists(bass / "Big.morv")) << "shared cut off at "
+                                                << libtest::readBytes(bass / "Big.morv").size() << " bytes";
+    EXPECT_EQ(libtest::readBytes(bass / "Fat Saw.morv"), "fat saw");
+    EXPECT_EQ(libtest::readBytes(bass / "Layers/Sub.morv"), "sub");
 }
 
 TEST(SharingList, SizesReadInKilobytesUpToAMillionBytes) {
