@@ -90,8 +90,12 @@ void SharingsTableController::loadExports() {
 }
 
 void SharingsTableController::updateTable() {
+    // The selection is an export, not a row: new exports sort in above it and others go.
+    const fs::path selected = selectedExportFile();
     loadExports();
-    if (m_selectedExport >= int(m_content.size())) m_selectedExport = -1;
+    m_selectedExport = -1;
+    for (size_t i = 0; !selected.empty() && i < m_content.size(); ++i)
+        if (m_content[i] == selected.filename().string()) m_selectedExport = int(i);
     m_list->reload();
 }
 
@@ -154,10 +158,6 @@ void SharingsTableController::rowSelected(int section, int row) {
 void SharingsTableController::deleteRow(int section, int row) {
     if (section != 1 || row < 0 || size_t(row) >= m_content.size()) return;
     morv::removeExport(exportFolder(), m_content[size_t(row)]);
-    if (m_selectedExport == row)
-        m_selectedExport = -1;
-    else if (m_selectedExport > row)
-        --m_selectedExport;
     updateTable();
 }
 

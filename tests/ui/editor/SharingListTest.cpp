@@ -254,6 +254,35 @@ TEST(SharingList, AFileCutShortWhileStagingIsLeftOutOfTheFolderZip) {
     EXPECT_EQ(libtest::readBytes(bass / "Layers/Sub.morv"), "sub");
 }
 
+TEST(SharingList, TheSelectedExportStaysSelectedWhenNewOnesAreListed) {
+    Library lib;
+    libtest::writeBytes(lib.exports() / "z.morv", "z");
+    RecordingOpener opener;
+    ExternalOpener::Replacement useOpener(opener);
+    lib.engine->presetName = "Deep";
+    auto stack = SharingsTableController::listFor(lib.engine.get());
+    auto& list = lib.list(*stack);
+    list.rowSelected(1, 0);
+    ASSERT_EQ(list.selectedExport(), 0);
+
+    // New exports sort in above it: the one the player picked is still the one handed on.
+    list.rowSelected(0, 0);
+    list.rowSelected(0, 1);
+    Library::waitForZip(list);
+    ASSERT_EQ(list.content(), (std::vector<std::string>{"Deep.morv", "Factory-Bass-library.morv.zip", "z.morv"}));
+    EXPECT_EQ(list.selectedExport(), 2);
+    EXPECT_TRUE(list.cell(1, 2).highlighted);
+    list.openInOtherApp();
+    EXPECT_EQ(opener.opened, std::vector<QString>{QString::fromStdString((lib.exports() / "z.morv").string())});
+
+    // Gone from the folder behind the list's back: nothing is selected, not its neighbour.
+    fs::remove(lib.exports() / "z.morv");
+    list.rowSelected(0, 0);
+    EXPECT_EQ(list.selectedExport(), -1);
+    list.openInOtherApp();
+    EXPECT_EQ(opener.opened.size(), 1u);
+}
+
 TEST(SharingList, SizesReadInKilobytesUpToAMillionBytes) {
     struct Case {
         uintmax_t bytes;
