@@ -203,7 +203,7 @@ void GUIWavetable::touchesBegan(const morv::ui::Touches& touches) {
 void GUIWavetable::openWavetables() {
     morv::ui::Presenter* presenter = enginePresenter(engine());
     if (!presenter) return;
-    auto stack = WavetablesTableController::browserFor(engine(), this, browserFrame());
+    auto stack = WavetablesTableController::browserFor(engine(), this, browserFrame(), slot());
     stack->top()->setTitle(QStringLiteral("Wavetables"));
     stack->updateBar();
     morv::ui::PopoverAnchor anchor;

@@ -56,9 +56,11 @@ WavetablesTableController::WavetablesTableController(QRectF frame, CEngine* engi
 WavetablesTableController::~WavetablesTableController() = default;
 
 std::unique_ptr<NavigationStack> WavetablesTableController::browserFor(CEngine* engine,
-                                                                       WavetableAccessDelegate* delegate, QRectF frame) {
+                                                                       WavetableAccessDelegate* delegate, QRectF frame,
+                                                                       int slot) {
     auto root = std::make_unique<WavetablesTableController>(frame, engine, "", "");
     root->setDelegate(delegate);
+    root->m_slot = slot == 1 ? 1 : 0;
     auto stack = std::make_unique<NavigationStack>(std::move(root));
     stack->setToolbarHidden(false);
     return stack;
@@ -96,7 +98,7 @@ std::vector<fs::path> WavetablesTableController::loadDataFrom(const std::string&
 
 std::string WavetablesTableController::currentWavetable() const {
     if (!m_engine) return {};
-    return m_engine->wavetablePath[0][m_engine->m_MORV.currentTimbre & 1];
+    return m_engine->wavetablePath[m_slot][m_engine->m_MORV.currentTimbre & 1];
 }
 
 void WavetablesTableController::updateDataFrom(const std::string& folder) {
@@ -209,6 +211,7 @@ void WavetablesTableController::pushLevel(std::unique_ptr<WavetablesTableControl
     NavigationStack* stack = navigationStack();
     if (!stack || !level) return;
     level->setDelegate(delegate());
+    level->m_slot = m_slot;
     stack->push(std::move(level));
 }
 

@@ -35,9 +35,10 @@ class WavetablesTableController : public morv::ui::NavigationPage,
     WavetablesTableController(QRectF frame, CEngine* engine, std::string nextFolder);
     ~WavetablesTableController() override;
 
-    // The browser of a display, in its navigation stack with the strip shown.
+    // The browser of a display, in its navigation stack with the strip shown. `slot` is the
+    // display's wavetable slot (0 or 1), whose current table the first level walks to.
     static std::unique_ptr<morv::ui::NavigationStack> browserFor(CEngine* engine, WavetableAccessDelegate* delegate,
-                                                                 QRectF frame);
+                                                                 QRectF frame, int slot = 0);
 
     // The name a row shows for an entry: a folder's name, a file's name without extension,
     // and for the hidden placeholder of a file not yet downloaded (".a.wav.icloud") the
@@ -92,6 +93,7 @@ class WavetablesTableController : public morv::ui::NavigationPage,
     std::vector<std::filesystem::path> m_content;
     WavetableAccessDelegate* m_delegate = nullptr;
     const morv::ui::View* m_delegateView = nullptr;  // the delegate when it is a view
+    int m_slot = 0;  // the display's wavetable slot
     uint64_t m_delegateSerial = 0;
     morv::ui::GroupedList* m_list;
     int m_selected = -1;

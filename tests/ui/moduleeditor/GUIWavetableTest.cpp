@@ -87,6 +87,30 @@ TEST_F(GUIWavetableTest, TouchZonesStepOrOpenTheBrowser) {
     }
 }
 
+TEST_F(GUIWavetableTest, TheBrowserWalksToTheCurrentTableOfItsOwnSlot) {
+    for (const char* file : {"Top.wav", "Analog/Saws/a.wav", "Analog/Saws/b.wav"})
+        writeWavetable(wavetables() / file, 2);
+    engine->wavetablePath[0][engine->m_MORV.currentTimbre] = "Top.wav";
+    engine->wavetablePath[1][engine->m_MORV.currentTimbre] = "Analog/Saws/b.wav";
+    const struct {
+        int slot;
+        int depth;
+        const char* marked;
+    } cases[] = {{0, 1, "Top"}, {1, 3, "b"}};
+    for (const auto& c : cases) {
+        GUIWavetable* d = make(QRectF(0, 220 * c.slot, 200, 100), c.slot);
+        vc.popovers.clear();
+        touches.tap(d->frame().center());
+        ASSERT_EQ(vc.popovers.size(), 1u) << c.slot;
+        NavigationStack& stack = *vc.popovers[0].content;
+        for (int i = 0; i < stack.depth(); ++i) stack.page(i)->pageWillAppear();
+        ASSERT_EQ(stack.depth(), c.depth) << c.slot;
+        auto& level = *static_cast<WavetablesTableController*>(stack.top());
+        ASSERT_GE(level.selectedRow(), 0) << c.slot;
+        EXPECT_EQ(level.cell(0, level.selectedRow()).text.toStdString(), c.marked) << c.slot;
+    }
+}
+
 TEST_F(GUIWavetableTest, ImportCopiesEveryPickedFileAndLoadsTheFirstCopyFromTheLibrary) {
     const fs::path outside = dir.path() / "picked";
     for (const char* file : {"one.wav", "two.wav", "three.wav"}) writeWavetable(outside / file, 2);
