@@ -319,7 +319,10 @@ void EnvelopeView::openPresetMenu() {
         anchor.sourceRect = menuSwitch;
     }
     anchor.arrows = morv::ui::kArrowAny;
-    anchor.dismissed = [this] { setNeedsDisplay(); };
+    // The menu may outlive the view: closing its dialog through the parent takes the view along.
+    anchor.dismissed = [this, serial = morv::ui::viewSerial(this)] {
+        if (morv::ui::viewIsAlive(this, serial)) setNeedsDisplay();
+    };
     presenter->presentPopover(std::move(menu), std::move(anchor));
 }
 

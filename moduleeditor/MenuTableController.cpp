@@ -10,7 +10,12 @@ using morv::ui::NavigationPage;
 using morv::ui::NavigationStack;
 
 MenuTableController::MenuTableController(RootView* view, int menuID, int parameter, CEngine* engine, bool grouped)
-    : m_View(view), m_MenuID(menuID), m_Param(parameter), m_engine(engine), m_grouped(grouped) {
+    : m_View(view),
+      m_viewSerial(view ? morv::ui::viewSerial(view) : 0),
+      m_MenuID(menuID),
+      m_Param(parameter),
+      m_engine(engine),
+      m_grouped(grouped) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_list = new morv::ui::GroupedList(*this, this);
@@ -53,6 +58,10 @@ void MenuTableController::addDoneButton() {
 
 void MenuTableController::takeMenuSize() {
     setPreferredContentSize(QSize(kWidth, int(m_MenuObjects.getHeightForMenu(m_MenuID))));
+}
+
+RootView* MenuTableController::view() const {
+    return m_View && morv::ui::viewIsAlive(m_View, m_viewSerial) ? m_View : nullptr;
 }
 
 EngineViewDelegate* MenuTableController::viewController() const {
@@ -114,7 +123,8 @@ void MenuTableController::rowSelected(int section, int row) {
 
 void MenuTableController::itemPicked(const sMenuItem& row) {
     if (m_View) {
-        if (ViewProtocol* view = asViewProtocol(m_View)) view->menuItemSelected(row, m_MenuID);
+        // A menu whose view has gone picks nothing.
+        if (ViewProtocol* v = asViewProtocol(view())) v->menuItemSelected(row, m_MenuID);
         return;
     }
     if (EngineViewDelegate* vc = viewController()) {
@@ -124,10 +134,11 @@ void MenuTableController::itemPicked(const sMenuItem& row) {
 }
 
 void MenuTableController::submenuPicked(const sMenuItem& row) {
-    if (m_View)
-        pushSubmenu(initFromView(m_View, row.submenuID, m_engine), row);
-    else
+    if (m_View) {
+        if (RootView* v = view()) pushSubmenu(initFromView(v, row.submenuID, m_engine), row);
+    } else {
         pushSubmenu(initForParameter(m_Param, row.submenuID, m_engine), row);
+    }
 }
 
 void MenuTableController::pushSubmenu(std::unique_ptr<MenuTableController> next, const sMenuItem& row) {

@@ -15,6 +15,7 @@
 // The special pickers (modulation sources, oscillator waveforms) are controllers of this
 // kind with their own pick, title and size.
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 #include "moduleeditor/MenuObjects.h"
@@ -59,7 +60,9 @@ class MenuTableController : public morv::ui::NavigationPage, public morv::ui::Gr
 
     int menuID() const { return m_MenuID; }
     int parameter() const { return m_Param; }
-    RootView* view() const { return m_View; }
+    // The calling view, or nullptr once it has gone (a closed dialog takes its views along
+    // while the menu may still be open).
+    RootView* view() const;
     CEngine* engine() const { return m_engine; }
     bool isGrouped() const { return m_grouped; }
     morv::ui::GroupedList& list() { return *m_list; }
@@ -88,6 +91,7 @@ class MenuTableController : public morv::ui::NavigationPage, public morv::ui::Gr
     MenuObjects m_MenuObjects;
     double font_size = 15;  // kept with the menu; the cells use kCellFontSize
     RootView* m_View;
+    uint64_t m_viewSerial = 0;
     int m_MenuID;
     int m_Param;
     CEngine* m_engine;

@@ -419,6 +419,26 @@ TEST_F(EnvelopeViewTest, TheMenuSwitchOpensTheEnvelopeMenuAnchoredToIt) {
     EXPECT_EQ(host.dismissals, 0);
 }
 
+TEST_F(EnvelopeViewTest, TheMenuOutlivesItsViewAndThenPicksNothing) {
+    // Touches on the page pass by the open menu; one that closes the envelope's dialog takes
+    // the view along at the next layout, while the menu stays open.
+    setEnvelope(0, {{0, 0, 0}, {0.5f, 1, 0}, {1, 0, 0}}, 1, 1);
+    tap({view->menuSwitchX() + 10, 10});
+    ASSERT_EQ(host.popovers.size(), 1u);
+    auto& popover = host.popovers.front();
+    auto* menu = dynamic_cast<MenuTableController*>(popover.content->page(0));
+    ASSERT_NE(menu, nullptr);
+    view->removeFromSuperview();
+    view = nullptr;
+
+    EXPECT_EQ(menu->view(), nullptr);
+    menu->rowSelected(0, 1);  // "ADR"
+    EXPECT_EQ(env(0).segments(), 3);
+    EXPECT_EQ(env(0).time(1), 0.5f);
+    ASSERT_TRUE(popover.anchor.dismissed);
+    popover.anchor.dismissed();
+}
+
 TEST_F(EnvelopeViewTest, RedrawsEveryFiftiethOfASecondWhileShownFromAFifthOfASecondOn) {
     const int atStart = view->displayRequests();
     clock.advance(0.15);
