@@ -158,7 +158,10 @@ void CIDistortion::setDefault(int id) {
 
 void CIDistortion::CalculateOverdrive() {
     const double sr = SAMPLERATE;
-    const double f = fPOVD_CUTOFF;
+    // The cutoff reaches 10.24 kHz: at the lowest rates that lies past the rate itself, where
+    // the high-pass pole leaves the unit circle and the tone filter runs away to infinity.
+    // Above Nyquist a cutoff means nothing more, so the design stops there.
+    const double f = std::min<double>(fPOVD_CUTOFF, 0.5 * sr);
     const double c = std::cos(6.283185 * f / sr);
     const double b = std::sqrt((2.0 - c) * (2.0 - c) - 1.0) - (2.0 - c);
     fPOVD_LP_A_I = static_cast<float>(1.0 + b);

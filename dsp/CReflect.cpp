@@ -329,9 +329,12 @@ void CReflect::CalculateTailFilter() {
     // Compared by their bits: a settled cutoff (and a NaN) is the same input as last block.
     if (!m_bTailFilterKnown || std::bit_cast<uint32_t>(f) != std::bit_cast<uint32_t>(m_fTailFilterCutoff) ||
         std::bit_cast<uint32_t>(sr) != std::bit_cast<uint32_t>(m_fTailFilterRate)) {
-        const float c = std::cos(6.283185f * f / sr);
+        // As the distortion's tone filter: a cutoff past Nyquist (10.24 kHz at the lowest
+        // rates) would put the high-pass pole outside the unit circle, so the design stops there.
+        const float fc = std::min(f, 0.5f * sr);
+        const float c = std::cos(6.283185f * fc / sr);
         const float b = std::sqrt((2.0f - c) * (2.0f - c) - 1.0f) - (2.0f - c);
-        const float k = 1.0f + f / (-0.5f * sr);
+        const float k = 1.0f + fc / (-0.5f * sr);
         fTAIL_LP_A_I = 1.0f + b;
         fTAIL_LP_B_I = b;
         fTAIL_HP_A_I = 2.0f - k;

@@ -247,4 +247,34 @@ TEST(EffectSampleRateSwitches, DelayEchoLandsAtTheNewRate) {
     EXPECT_LT(before, 1e-6f);
 }
 
+// The tone cutoffs reach 10.24 kHz, past the whole band at the lowest rates the engine takes:
+// noise through them stays in range there, and silence after it brings the output back down.
+TEST(EffectSampleRateLow, ToneFiltersAtTheirTopCutoffStayBounded) {
+    const EffectSound sounds[] = {
+        {"distortion", CIEffect::kSubDistortion, CIEffect::kDistortion, {{0, 1}, {3, 1}, {4, 1}}, 0},
+        {"reverb", CIEffect::kSubReverb, CIEffect::kReverb, {{0, 1}, {7, 1}, {8, 1}, {9, 1}}, 0},
+    };
+    for (float rate : {1000.0f, 8000.0f, 11025.0f}) {
+        fxtest::RateScope scope(rate);
+        for (const EffectSound& sound : sounds) {
+            auto host = hostWith(sound);
+            host->updateSamplerate();
+            fxtest::Noise noise;
+            float peak = 0.0f, tail = 0.0f;
+            bool finite = true;
+            for (int b = 0; b < 400; ++b) {
+                Block block;
+                if (b < 200) noise.fill(block);
+                host->processBlock(block.ch, kBlockFrames);
+                finite = finite && block.finite();
+                peak = std::max(peak, block.peak());
+                if (b == 399) tail = block.peak();
+            }
+            EXPECT_TRUE(finite) << sound.name << " at " << rate << " Hz";
+            EXPECT_LT(peak, 10.0f) << sound.name << " at " << rate << " Hz";
+            EXPECT_LT(tail, peak) << sound.name << " at " << rate << " Hz";
+        }
+    }
+}
+
 }  // namespace
