@@ -331,6 +331,9 @@ int CEngineDELAY::save(CUFile* file) {
 
 void CEngineDELAY::applyItem(const float* values, int version) {
     if (version != 0) {
+        // The link still set from the sound before would copy each time onto the other tap as
+        // it arrives; the item's own link comes last.
+        setValue(8, 0.0f);
         for (int i = 0; i < kValueCount; ++i) setValue(i, values[i]);
         if (std::isfinite(values[9])) iparam[9] = values[9];
         return;

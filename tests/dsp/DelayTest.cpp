@@ -195,6 +195,31 @@ TEST(Delay, OlderItemRemapsAndClampsNoteSelections) {
     }
 }
 
+// A sound's own link decides: loading one whose taps are apart into a delay that was linked
+// keeps both of its times, in free and in synchronised mode, and the delay runs them.
+TEST(Delay, LoadingUnlinkedTimesIntoALinkedDelayKeepsBoth) {
+    for (float sync : {0.0f, 1.0f}) {
+        auto saved = std::make_unique<CEngineDELAY>();
+        saved->restoreDefault();
+        saved->setValue(8, 0.0f);
+        saved->setValue(7, sync);
+        saved->setValue(3, 0.2f);
+        saved->setValue(4, 0.6f);
+        auto bytes = fxtest::saveToBytes([&](CUFile* f) { saved->save(f); });
+
+        auto fx = std::make_unique<CEngineDELAY>();
+        fx->setValue(8, 1.0f);
+        CUFile file;
+        file.setMemory(bytes.data(), static_cast<unsigned>(bytes.size()));
+        ASSERT_EQ(fx->load(&file, 1), 1);
+        EXPECT_FLOAT_EQ(fx->getValue(3), 0.2f) << "sync " << sync;
+        EXPECT_FLOAT_EQ(fx->getValue(4), 0.6f) << "sync " << sync;
+        EXPECT_EQ(fx->getValue(8), 0.0f) << "sync " << sync;
+        EXPECT_FLOAT_EQ(targetOf(*fx, 0), targetOf(*saved, 0)) << "sync " << sync;
+        EXPECT_FLOAT_EQ(targetOf(*fx, 1), targetOf(*saved, 1)) << "sync " << sync;
+    }
+}
+
 TEST(Delay, SaveWritesNineValuesAndAZero) {
     auto fx = std::make_unique<CEngineDELAY>();
     fx->iparam[9] = 0.7f;
