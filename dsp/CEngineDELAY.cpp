@@ -117,10 +117,13 @@ int CEngineDELAY::setValue(int64_t id, float value) {
         default:  // 8, link
             iparam[8] = v;
             if (v > 0.0f) {
+                iparam[4] = iparam[3];
                 if (bPDLY_MIDI) {
+                    // The block's tempo update sets the tap from its note length: it must be the
+                    // left one's too, or the right tap glides back to its own.
+                    fPDLY_DELAY_B = fPDLY_DELAY_A;
                     m_TapDelay[1].setDistance(syncedDistance(fPDLY_DELAY_A));
                 } else {
-                    iparam[4] = iparam[3];
                     m_TapDelay[1].setDistance(kLongestFree * iparam[3] * iparam[3] * SAMPLERATE);
                 }
             }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "FxTestSupport.h"
 #include "dsp/CEngineDELAY.h"
@@ -89,6 +90,27 @@ TEST(Delay, LinkCopiesTheTimes) {
     fx->setValue(4, 0.3f);
     EXPECT_FLOAT_EQ(fx->getValue(3), 0.3f);
     EXPECT_FLOAT_EQ(targetOf(*fx, 0), targetOf(*fx, 1));
+}
+
+// Switching the link on with the taps apart gives the right tap the left one's time, free or
+// synchronised, and a running delay keeps it there.
+TEST(Delay, LinkSwitchedOnTakesTheLeftTime) {
+    for (float sync : {0.0f, 1.0f}) {
+        auto fx = std::make_unique<CEngineDELAY>();
+        fx->restoreDefault();
+        fx->setValue(7, sync);
+        fx->setValue(3, 0.2f);
+        fx->setValue(4, 0.6f);
+        fx->setValue(0, 1.0f);
+        Block block;
+        fx->processBlock(block.ch, kBlockFrames);
+        fx->setValue(8, 1.0f);
+        for (int b = 0; b < 10; ++b) fx->processBlock(block.ch, kBlockFrames);
+        EXPECT_FLOAT_EQ(fx->getValue(4), 0.2f) << "sync " << sync;
+        const std::string left = fx->getValueText(3);
+        EXPECT_EQ(fx->getValueText(4), left) << "sync " << sync;
+        EXPECT_FLOAT_EQ(targetOf(*fx, 1), targetOf(*fx, 0)) << "sync " << sync;
+    }
 }
 
 // Sends an impulse into the left input and returns the left output of `blocks` blocks.
