@@ -1,5 +1,6 @@
 #include "dsp/CIEqualizer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -12,6 +13,13 @@ namespace {
 constexpr float kDefaults[CIEqualizer::kValueCount] = {0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
 constexpr const char* kLabels[CIEqualizer::kValueCount] = {"",        "Lo Gain",  "Lo Freq",  "Hi Gain",
                                                            "Hi Freq", "Mid Gain", "Mid Freq", "Mid Q"};
+
+// The top corners (8 kHz) lie at or past Nyquist at the lowest rates. A section designed that
+// close to Nyquist has a pole all but on the unit circle and rings on there for seconds after
+// its input stops, so corners stop a little below it; at 22.05 kHz and above none reaches it.
+float designCorner(float hz) {
+    return std::min(hz, 0.45f * SAMPLERATE);
+}
 
 }  // namespace
 
@@ -27,17 +35,18 @@ float CIEqualizer::gainOf(float v) {
 }
 
 void CIEqualizer::designLow() {
-    m_Lopass[0].SetFilter(CBiQuad::kLowShelf, fLopassGain, fLopassFreq, SAMPLERATE, 0.0f);
+    m_Lopass[0].SetFilter(CBiQuad::kLowShelf, fLopassGain, designCorner(fLopassFreq), SAMPLERATE, 0.0f);
     m_Lopass[1].CopyParamFrom(&m_Lopass[0]);
 }
 
 void CIEqualizer::designHigh() {
-    m_Hipass[0].SetFilter(CBiQuad::kHighShelf, fHipassGain, fHipassFreq, SAMPLERATE, 0.0f);
+    m_Hipass[0].SetFilter(CBiQuad::kHighShelf, fHipassGain, designCorner(fHipassFreq), SAMPLERATE, 0.0f);
     m_Hipass[1].CopyParamFrom(&m_Hipass[0]);
 }
 
 void CIEqualizer::designMid() {
-    m_MidFilter[0].SetFilter(CBiQuad::kPeak, fMidFilterGain, fMidFilterFreq, SAMPLERATE, 1.0f / fMidFilterQ);
+    m_MidFilter[0].SetFilter(CBiQuad::kPeak, fMidFilterGain, designCorner(fMidFilterFreq), SAMPLERATE,
+                             1.0f / fMidFilterQ);
     m_MidFilter[1].CopyParamFrom(&m_MidFilter[0]);
 }
 

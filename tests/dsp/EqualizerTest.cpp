@@ -137,4 +137,27 @@ TEST(Equalizer, CornersAtNyquistStayFinite) {
     }
 }
 
+// Shelves and the band at the top of their ranges lie at or past Nyquist at the lowest rates:
+// what they do to noise dies away once the noise stops instead of ringing on at Nyquist.
+TEST(Equalizer, TopCornersAtLowRatesDoNotRingOn) {
+    for (float rate : {8000.0f, 11025.0f, 16000.0f}) {
+        for (float gain : {0.0f, 1.0f}) {
+            fxtest::RateScope scope(rate);
+            auto eq = std::make_unique<CIEqualizer>();
+            eq->setValue(0, 1.0f);
+            for (int index : {1, 3, 5}) eq->setValue(index, gain);
+            for (int index : {2, 4, 6, 7}) eq->setValue(index, 1.0f);
+            fxtest::Noise noise;
+            float tail = 0.0f;
+            for (int b = 0; b < 400; ++b) {
+                fxtest::Block block;
+                if (b < 200) noise.fill(block);
+                eq->processBlock(block.ch, kBlockFrames);
+                if (b == 399) tail = block.peak();
+            }
+            EXPECT_LT(tail, 1e-4f) << rate << " Hz, gains " << (gain > 0.0f ? "+20" : "-20") << " dB";
+        }
+    }
+}
+
 }  // namespace
