@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 #include <sndfile.h>
 
+#include <algorithm>
+
 #include "app/RecordingPlayer.h"
 #include "editor/ViewAbout.h"
 #include "engine/iEngine.h"
@@ -154,15 +156,20 @@ void RecordingsTableController::removeRecording() {
 }
 
 std::optional<std::string> RecordingsTableController::selectedName() {
-    if (m_selected < 0) return std::nullopt;
-    // The folder may have changed since the list was shown: the row is looked up again.
-    m_content = loadData();
-    if (m_selected >= int(m_content.size())) {
-        m_selected = -1;
+    if (m_selected < 0 || m_selected >= int(m_content.size())) return std::nullopt;
+    // The folder may have changed since the list was shown: the picked recording is looked
+    // up by its name, since other recordings coming or going move it to another row.
+    const std::string name = m_content[size_t(m_selected)];
+    std::vector<std::string> fresh = loadData();
+    const auto found = std::find(fresh.begin(), fresh.end(), name);
+    const int row = found == fresh.end() ? -1 : int(found - fresh.begin());
+    if (fresh != m_content || row != m_selected) {
+        m_content = std::move(fresh);
+        m_selected = row;
         m_list->reload();
-        return std::nullopt;
     }
-    return m_content[size_t(m_selected)];
+    if (row < 0) return std::nullopt;
+    return name;
 }
 
 void RecordingsTableController::togglePlay() {

@@ -70,8 +70,8 @@ class RecordingsTableController : public morv::ui::NavigationPage, public morv::
 
   private:
     std::vector<std::string> loadData();
-    // The selected recording's name, from a freshly reloaded list; nothing when the row is
-    // no longer in it.
+    // The selected recording's name, checked against a freshly reloaded list (which the
+    // selection follows to the recording's new row); nothing when it is no longer there.
     std::optional<std::string> selectedName();
     void setUpToolbar();
 

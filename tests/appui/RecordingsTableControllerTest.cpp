@@ -121,6 +121,35 @@ TEST(RecordingsTableController, RowsDeletePlayAndMail) {
     player.collect(false);
 }
 
+// Recordings come and go beside the list (a save, the plugin, a file manager): the actions
+// keep to the recording that was picked, not to whatever sits at its row now.
+TEST(RecordingsTableController, ActionsKeepToThePickedRecordingWhenTheFolderChanges) {
+    morv::ui::test::EditorWindow window;
+    struct Case {
+        const char* change;
+        const char* added;    // a recording that appears (nothing: none)
+        const char* removed;  // a recording that goes (nothing: none)
+        int rowAfter;         // the picked recording's row in the list as it is now
+    };
+    const Case cases[] = {
+        {"one sorting before it appears", "aardvark", nullptr, 2},
+        {"the one before it goes", nullptr, "alpha", 0},
+        {"one after it goes", nullptr, "gamma", 1},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        for (const char* name : {"alpha", "beta", "gamma"}) writeWav(name, 0.1, 48000, SF_FORMAT_PCM_24);
+        MailRecorder mail;
+        RecordingsTableController list(QRectF(), nullptr, nullptr, &mail);
+        list.rowSelected(0, 1);  // beta
+        if (c.added) writeWav(c.added, 0.1, 48000, SF_FORMAT_PCM_24);
+        if (c.removed) fs::remove(morv::recordingsFolder() / (std::string(c.removed) + ".wav"));
+        list.mailTo();
+        EXPECT_EQ(mail.attachment.filename(), "beta.wav") << c.change;
+        EXPECT_EQ(list.selectedRow(), c.rowAfter) << c.change;
+    }
+}
+
 TEST(RecordingsTableController, Screenshot) {
     morv::ui::test::EditorWindow window;
     TempDir dir;
