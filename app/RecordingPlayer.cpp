@@ -30,9 +30,12 @@ bool RecordingPlayer::play(const std::filesystem::path& file, double outputRate)
         const sf_count_t got = sf_readf_float(sf, interleaved.data(), info.frames);
         clip->left.resize(size_t(std::max<sf_count_t>(got, 0)));
         clip->right.resize(clip->left.size());
+        // A float file may hold values that are no numbers; the device (and every program
+        // after it on the server) would get them as they are, so they play as silence.
+        const auto sample = [](float v) { return std::isfinite(v) ? v : 0.0f; };
         for (size_t i = 0; i < clip->left.size(); ++i) {
-            clip->left[i] = interleaved[i * size_t(info.channels)];
-            clip->right[i] = interleaved[i * size_t(info.channels) + (info.channels > 1 ? 1 : 0)];
+            clip->left[i] = sample(interleaved[i * size_t(info.channels)]);
+            clip->right[i] = sample(interleaved[i * size_t(info.channels) + (info.channels > 1 ? 1 : 0)]);
         }
         clip->step = info.samplerate / outputRate;
     }

@@ -1,12 +1,15 @@
-// The recording player refuses files it cannot hold in memory, before it asks for the memory.
+// The recording player refuses files it cannot hold in memory, before it asks for the memory,
+// and sends the device only numbers.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,42 @@ TEST(RecordingPlayer, AFileTooLargeToHoldIsRefusedAndAShortOnePlays) {
     EXPECT_TRUE(player.play(claimedWav(dir.path() / "short.wav", 2, 4 * 4800), 48000.0));
     EXPECT_TRUE(player.isPlaying());
     player.stop();
+}
+
+// A float recording may hold values that are no numbers (a damaged or foreign file): they
+// play as silence, never as a NaN or an infinity sent on to the device and whatever follows it.
+TEST(RecordingPlayer, SamplesThatAreNoNumbersPlayAsSilence) {
+    TempDir dir;
+    const fs::path path = dir.path() / "broken.wav";
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    // Interleaved left, right.
+    const std::vector<float> samples = {0.5f, 0.25f, kNaN, 0.25f, kInf, -kInf, 0.5f, kNaN,
+                                        0.5f, 0.25f, 0.5f, 0.25f};
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    sf_writef_float(file, samples.data(), sf_count_t(samples.size() / 2));
+    sf_close(file);
+
+    RecordingPlayer player;
+    ASSERT_TRUE(player.play(path, 48000.0));
+    float left[8] = {}, right[8] = {};
+    player.mix(left, right, 8);
+    const float wantLeft[5] = {0.5f, 0.0f, 0.0f, 0.5f, 0.5f};
+    const float wantRight[5] = {0.25f, 0.25f, 0.0f, 0.0f, 0.25f};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << "frame " << i;
+        if (i < 5) {
+            EXPECT_EQ(left[i], wantLeft[i]) << "frame " << i;
+            EXPECT_EQ(right[i], wantRight[i]) << "frame " << i;
+        }
+    }
+    player.stop();
+    player.collect(false);
 }
 
 }  // namespace
