@@ -19,6 +19,9 @@ RecordingPlayer::~RecordingPlayer() = default;
 bool RecordingPlayer::play(const std::filesystem::path& file, double outputRate) {
     stop();
     if (!(outputRate > 0)) return false;
+    // Only files: opening a named pipe would wait for a writer that may never come.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return false;
     SF_INFO info{};
     SNDFILE* sf = sf_open(file.c_str(), SFM_READ, &info);
     if (!sf) return false;

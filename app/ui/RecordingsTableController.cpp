@@ -90,6 +90,9 @@ std::optional<fs::path> RecordingsTableController::fileOf(const std::string& nam
 }
 
 double RecordingsTableController::lengthSeconds(const fs::path& file) {
+    // Only files: opening a named pipe would wait for a writer, with the list on screen.
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return 0.0;
     SF_INFO info{};
     SNDFILE* sf = sf_open(file.c_str(), SFM_READ, &info);
     if (!sf) return 0.0;

@@ -8,6 +8,11 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/RecordingPlayer.h"
 #include "app/ui/RecordingsTableController.h"
@@ -148,6 +153,30 @@ TEST(RecordingsTableController, ActionsKeepToThePickedRecordingWhenTheFolderChan
         EXPECT_EQ(mail.attachment.filename(), "beta.wav") << c.change;
         EXPECT_EQ(list.selectedRow(), c.rowAfter) << c.change;
     }
+}
+
+// An entry named like a recording that is no file (a named pipe) is listed, but neither its
+// length nor Play waits on it: opening a pipe waits for a writer that may never come.
+TEST(RecordingsTableController, AnEntryThatIsNoFileIsNeverOpened) {
+    morv::ui::test::EditorWindow window;
+    TempDir dir;
+    fs::create_directories(morv::recordingsFolder());
+    const fs::path pipe = morv::recordingsFolder() / "pipe.wav";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    RecordingPlayer player;
+    auto waits = [&](const char* what, auto&& action) {
+        auto done = std::async(std::launch::async, action);
+        if (done.wait_for(std::chrono::seconds(2)) == std::future_status::ready) return;
+        ADD_FAILURE() << what << " waits on the pipe";
+        // A writer lets the waiting open go on.
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+        done.wait();
+    };
+    waits("the length", [&] { EXPECT_EQ(RecordingsTableController::lengthSeconds(pipe), 0.0); });
+    waits("playing", [&] { EXPECT_FALSE(player.play(pipe, 48000.0)); });
+    EXPECT_FALSE(player.isPlaying());
+    player.collect(false);
 }
 
 TEST(RecordingsTableController, Screenshot) {
