@@ -225,32 +225,34 @@ float CReflect::getValue(int id) {
 }
 
 const char* CReflect::getValueText(int id) {
+    // Texts show where each value is going, not how far its glide has got: the glides move
+    // only while the host runs the reverb, and a knob must read what it was set to.
     sValueText[0] = 0;
     auto percent = [this](float x) { std::snprintf(sValueText, kTextSize, "%5.0f %%", x * 100.0f); };
     switch (paramIndex(id)) {
         case 1:
-            std::snprintf(sValueText, kTextSize, "%3.0f ms", m_pTAIL_DELAY.m_fCurrentValue * 1000.0f);
+            std::snprintf(sValueText, kTextSize, "%3.0f ms", m_pTAIL_DELAY.m_fValue * 1000.0f);
             break;
         case 2:
-            std::snprintf(sValueText, kTextSize, "%5.2f s", m_pTAIL_REVERB_TIME.m_fCurrentValue * 0.3f);
+            std::snprintf(sValueText, kTextSize, "%5.2f s", m_pTAIL_REVERB_TIME.m_fValue * 0.3f);
             break;
         case 3:
             percent(m_pTAIL_SIZE.m_fSetting);
             break;
         case 4:
-            percent(m_pTAIL_DIFFUSION.m_fCurrentValue);
+            percent(m_pTAIL_DIFFUSION.m_fValue);
             break;
         case 5:
             percent(m_pTAIL_ABSORPTION.m_fSetting);
             break;
         case 6:
-            percent(m_pTAIL_STEREO.m_fCurrentValue);
+            percent(m_pTAIL_STEREO.m_fValue);
             break;
         case 7:
-            percent(m_pOUTPUT_DRY_WET.m_fCurrentValue);
+            percent(m_pOUTPUT_DRY_WET.m_fValue);
             break;
         case 8: {
-            const float f = m_pTAIL_CUTOFF.m_fCurrentValue;
+            const float f = m_pTAIL_CUTOFF.m_fValue;
             if (f < 1000.0f) {
                 std::snprintf(sValueText, kTextSize, "%3.0f Hz", f);
             } else {
@@ -259,10 +261,10 @@ const char* CReflect::getValueText(int id) {
             break;
         }
         case 9:
-            std::snprintf(sValueText, kTextSize, "%5.3f", m_pTAIL_TONE.m_fCurrentValue);
+            std::snprintf(sValueText, kTextSize, "%5.3f", m_pTAIL_TONE.m_fValue);
             break;
         case 10:
-            percent(m_pTAIL_MODULATION.m_fCurrentValue);
+            percent(m_pTAIL_MODULATION.m_fValue);
             break;
         default:
             break;

@@ -84,6 +84,28 @@ TEST(Reverb, ValueConversionsAndTexts) {
     EXPECT_FLOAT_EQ(fx->getValue(12), 0.0f);
 }
 
+// A knob's text reads what it was set to at once, as it will once the reverb has run long
+// enough for the glide to arrive: the reverb may not run at all (effects off, no audio).
+TEST(Reverb, TextsShowTheValueSetBeforeAnyBlockRuns) {
+    const struct {
+        int index;
+        float value;
+        const char* text;
+    } cases[] = {
+        {1, 0.5f, " 90 ms"},   {2, 0.3f, " 0.29 s"},  {4, 0.25f, "   50 %"}, {6, 0.8f, "   80 %"},
+        {7, 0.5f, "   25 %"},  {8, 0.5f, "640 Hz"},   {9, 0.75f, "0.750"},   {10, 0.4f, "   40 %"},
+    };
+    for (const auto& c : cases) {
+        auto fx = std::make_unique<CReflect>();
+        fx->setValue(c.index, c.value);
+        EXPECT_STREQ(fx->getValueText(c.index), c.text) << c.index << " before the reverb runs";
+        fx->setValue(0, 1.0f);
+        Block block;
+        for (int n = 0; n < 4000; ++n) fx->process(block.ch, block.ch);
+        EXPECT_STREQ(fx->getValueText(c.index), c.text) << c.index << " once its glide has arrived";
+    }
+}
+
 TEST(Reverb, PreDelayTopsOutAt8192) {
     fxtest::RateScope rate(48000.0f);
     auto fx = std::make_unique<CReflect>();
