@@ -47,7 +47,11 @@ std::string ViewEditWindow::makeText() {
     // one shared buffer that the next call overwrites.
     const std::string label = e->getLabelText(m_iParameter);
     char buffer[256];
-    if (e->m_MORV.timbralMode != 0 && m_iParameter != kMasterPitch) {
+    // Only the edited part's own ids (the synth's and its effect host's) differ by timbre; the
+    // clock, swing and the other shared values have one value, which the timbre texts lack.
+    const int module = CIModule::moduleOf(m_iParameter);
+    const bool perTimbre = module == CEngine::kModuleSynth || module == CEngine::kModuleEffectsEdited;
+    if (e->m_MORV.timbralMode != 0 && perTimbre && m_iParameter != kMasterPitch) {
         const int index = processIndex(m_iParameter);
         const std::string a = e->getTimbreValueText(0, index);
         const std::string b = e->getTimbreValueText(1, index);

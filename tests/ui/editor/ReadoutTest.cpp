@@ -44,6 +44,29 @@ TEST(ReadOut, ShowsOneValueInSingleModeAndBothTimbresOtherwise) {
         << "the master pitch always shows one value";
 }
 
+// With two timbres, values the timbres share (tempo, swing: the arpeggiator and delay pages'
+// knobs) show once; the effect hosts' values show per timbre like the synth's.
+TEST(ReadOut, SharedValuesShowOnceWithTwoTimbres) {
+    Fixture f;
+    ViewEditWindow readout(QRectF(0, 40, 1024, 20));
+    readout.setEngine(f.engine.get());
+    f.engine->m_MORV.timbralMode = 1;
+    for (int shared : {id(8, 0), id(10, 0)}) {
+        readout.updateParameter(shared, 0);
+        EXPECT_EQ(readout.makeText(),
+                  std::string(f.engine->getLabelText(shared)) + ":  " + f.engine->getValueText(shared))
+            << std::hex << shared;
+    }
+    const int reverbTime = id(6, 0x16002);
+    f.engine->setValue(id(4, 0x16002), 0.2f, false);
+    f.engine->setValue(id(5, 0x16002), 0.8f, false);
+    readout.updateParameter(reverbTime, 0);
+    const std::string a = f.engine->getTimbreValueText(0, reverbTime);
+    const std::string b = f.engine->getTimbreValueText(1, reverbTime);
+    ASSERT_NE(a, b);
+    EXPECT_EQ(readout.makeText(), std::string(f.engine->getLabelText(reverbTime)) + ":  A " + a + "     B " + b);
+}
+
 TEST(ReadOut, HidesTwoSecondsAfterTheLastStartOrChangeWhileEndsOnlyRedraw) {
     Fixture f;
     ViewEditWindow readout(QRectF(0, 40, 1024, 20));
