@@ -20,10 +20,16 @@ GUIValueButton::GUIValueButton(int parameter, const QRectF& frame, const QString
 int GUIValueButton::currentIndex() const {
     const float value = engineValue();
     // A value no int can hold is in no list.
-    if (!(std::abs(value) < 2.0e9f)) return m_entries;
-    const int v = int(value);
+    if (std::abs(value) < 2.0e9f) {
+        const int v = int(value);
+        for (int i = 0; i < m_entries; ++i)
+            if (buttonValues[size_t(i)] == v) return i;
+    }
+    // A value off the list that the engine names as one of the entries (a voice count of 8 is
+    // POLY) stands at that entry.
+    const QString text = engineValueText();
     for (int i = 0; i < m_entries; ++i)
-        if (buttonValues[size_t(i)] == v) return i;
+        if (buttonLabels[i] == text) return i;
     return m_entries;
 }
 

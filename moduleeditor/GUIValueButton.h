@@ -1,7 +1,8 @@
 #pragma once
 // GUIValueButton: steps a parameter through a list of values, showing the label of the
-// current one (the panels' MONO / POLY switch of 344 is one). A value not in the list shows
-// nothing; a tap then takes the list's second entry.
+// current one (the panels' MONO / POLY switch of 344 is one). A value not in the list stands
+// at the entry whose label is the engine's text for it; failing that it shows nothing, and a
+// tap then takes the list's second entry.
 //
 // Labels and values pair up by position; when the lists differ in length the shorter one
 // bounds every lookup.

@@ -64,6 +64,14 @@ TEST_F(Buttons, ValueButtonStepsThroughItsValues) {
     EXPECT_EQ(mode->currentIndex(), 0);
     tapAt({30, 15});
     EXPECT_EQ(engine->getValue(kVoiceMode), 2.0f);
+
+    // A sound from the desktop predecessor keeps its voice count (8 here): the engine plays
+    // and names it POLY, and so does the button; one tap makes it MONO.
+    engine->setValue(kVoiceMode, 8.0f, false);
+    ASSERT_STREQ(engine->getValueText(kVoiceMode), "POLY");
+    EXPECT_EQ(mode->currentIndex(), 1);
+    tapAt({30, 15});
+    EXPECT_EQ(engine->getValue(kVoiceMode), 1.0f);
 }
 
 TEST_F(Buttons, ValueButtonWithAnUnlistedValueOrUnequalLists) {
