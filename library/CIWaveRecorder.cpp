@@ -198,11 +198,20 @@ void CIWaveRecorder::autoRecord(const std::string& name, int bars) {
 }
 
 void CIWaveRecorder::writeRange(int from, int to) {
-    const sf_count_t frames = (to - from) / 2;
+    sf_count_t frames = (to - from) / 2;
     if (!m_sf || frames <= 0) return;
-    const sf_count_t written = sf_writef_float(m_sf, m_fBuffer + from, frames);
-    m_TotalBytesWritten += static_cast<uint32_t>(written * 2 * m_iBytesPerSample);
-    if (written != frames && !m_bWriteErrorLogged) {
+    const uint64_t frameBytes = 2 * m_iBytesPerSample;
+    const uint64_t written = std::min<uint64_t>(m_TotalBytesWritten, kMaxDataBytes);
+    const auto room = static_cast<sf_count_t>((kMaxDataBytes - written) / frameBytes);
+    if (frames > room) {
+        // The file is as long as a WAV can say: the take ends here, and the owner stops it.
+        frames = room;
+        autoFinished.store(true);
+        if (frames <= 0) return;
+    }
+    const sf_count_t taken = sf_writef_float(m_sf, m_fBuffer + from, frames);
+    m_TotalBytesWritten += static_cast<uint32_t>(taken * 2 * m_iBytesPerSample);
+    if (taken != frames && !m_bWriteErrorLogged) {
         m_bWriteErrorLogged = true;
         morv::logLine("Error: %s\n", sf_strerror(m_sf));
     }

@@ -33,6 +33,10 @@ class CIWaveRecorder {
     static constexpr double kImmediateEndPos = 64000.0;
     // The temporary file of a recording made without a name.
     static constexpr const char* kUnnamedFile = "_record";
+    // Sample bytes a take holds at most: a WAV counts its sizes in 32 bits, and beyond them
+    // the header wraps (a take of hours would read back as seconds). At this size the take
+    // ends as a recording of bars does (some four hours at 48 kHz, 24 bits).
+    static constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - 65536;
 
     CIWaveRecorder();
     virtual ~CIWaveRecorder();

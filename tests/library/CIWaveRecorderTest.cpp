@@ -213,6 +213,30 @@ TEST_F(WaveRecorder, WritesStereoWavAtTheBitDepth) {
     }
 }
 
+// A WAV counts its sizes in 32 bits: a take of more than 4 GB (some four hours) used to read
+// back as a few seconds. The take ends when it reaches that size, with every frame up to there
+// in the file, and the owner stops it as it stops a recording of bars. (The take starts near
+// the limit: a real 4 GB file is too much for a unit test.)
+TEST_F(WaveRecorder, TakeEndsAtTheLargestSizeAWavCanHold) {
+    for (const int bits : {24, 16}) {
+        SCOPED_TRACE(bits);
+        BITDEPTH = bits;
+        rec = std::make_unique<CIWaveRecorder>();
+        rec->autoRecord("", -1);
+        const uint64_t frameBytes = bits == 24 ? 6 : 4;
+        const uint64_t roomFor = 100;
+        rec->m_TotalBytesWritten =
+            static_cast<uint32_t>(CIWaveRecorder::kMaxDataBytes / frameBytes * frameBytes - roomFor * frameBytes);
+        record(0, 1000);
+        EXPECT_TRUE(rec->autoFinished);
+        EXPECT_LE(uint64_t{rec->m_TotalBytesWritten}, CIWaveRecorder::kMaxDataBytes);
+        feed(1000, 32);  // the render thread takes nothing more
+        EXPECT_EQ(rec->m_TotalSamples, 1000u);
+        ASSERT_TRUE(rec->stop());
+        expectFramesInFile(rec->temporaryFile(), static_cast<unsigned>(roomFor));
+    }
+}
+
 TEST_F(WaveRecorder, TemporaryFolderIsPrivateToEachRecorder) {
     CIWaveRecorder other;
     const fs::path mine = rec->temporaryFolder();
