@@ -198,11 +198,12 @@ float unitRange(float v) {
 void clampRows(sPart& rows) {
     constexpr float kLastBreakpoint = sPart::kEnvelopePoints - 1;
     for (const EnvelopeFields& e : kEnvelopes) {
-        // The last level is read at segments - 1, and a loop or a release continues at the
-        // breakpoint after loop or end, whose time difference reads the one before it.
+        // The last level is read at segments - 1. Loop and end may stand on the last
+        // breakpoint, as the editor puts them on a full envelope: a loop or a release
+        // continuing past it ends the envelope without reading beyond the list.
         rows.*e.segments = std::clamp(rows.*e.segments, 1, sPart::kEnvelopePoints);
-        rows.*e.loop = std::clamp(finiteOr(rows.*e.loop, 0.0f), 0.0f, kLastBreakpoint - 1.0f);
-        rows.*e.end = std::clamp(finiteOr(rows.*e.end, 0.0f), 0.0f, kLastBreakpoint - 1.0f);
+        rows.*e.loop = std::clamp(finiteOr(rows.*e.loop, 0.0f), 0.0f, kLastBreakpoint);
+        rows.*e.end = std::clamp(finiteOr(rows.*e.end, 0.0f), 0.0f, kLastBreakpoint);
         rows.*e.loopSlope = unitRange(rows.*e.loopSlope);
         for (float& t : rows.*e.time) t = finiteOr(t, 0.0f);
         for (float& v : rows.*e.level) v = unitRange(v);

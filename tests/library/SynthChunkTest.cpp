@@ -203,6 +203,24 @@ TEST_F(SynthChunkTest, EveryStoredValueSurvivesAndTheSecondSaveIsIdentical) {
     EXPECT_EQ(firstDifference(second, first), first.size());
 }
 
+// A full envelope of 64 points whose loop or end the editor put on its last breakpoint (it
+// moves them up with an inserted point) used to come back with them one point earlier: the
+// envelope then sustained at another level, or looped its last segment instead of holding.
+TEST_F(SynthChunkTest, LoopAndEndOnTheLastBreakpointSurvive) {
+    const struct {
+        float loop, end;
+    } cases[] = {{63.0f, 63.0f}, {40.0f, 63.0f}, {63.0f, 10.0f}, {0.0f, 62.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "loop " << c.loop << " end " << c.end);
+        edited().cENV3_SEGMENTS = 64;
+        edited().cENV3_LOOP = c.loop;
+        edited().cENV3_END = c.end;
+        ASSERT_EQ(load(save()), 1);
+        EXPECT_EQ(edited().cENV3_LOOP, c.loop);
+        EXPECT_EQ(edited().cENV3_END, c.end);
+    }
+}
+
 TEST_F(SynthChunkTest, IntEntriesComeBackTruncated) {
     synth().setValue(345, 0.7f);
     synth().setValue(152, 2.9f);
@@ -282,7 +300,7 @@ TEST_F(SynthChunkTest, LoadedChunkClampsWhatWouldLeaveItsTable) {
     EXPECT_EQ(part.cAFSPARAM_B[0], -0.5f);
     EXPECT_EQ(part.cAFSPARAM_A[1], 0.0f);
     EXPECT_EQ(part.cENV_SEGMENTS, 64);
-    EXPECT_EQ(part.cENV_LOOP, 62.0f);
+    EXPECT_EQ(part.cENV_LOOP, 63.0f);
     EXPECT_EQ(part.cENV_END, 0.0f);
     EXPECT_EQ(part.cENV2_SEGMENTS, 1);
     EXPECT_EQ(part.cENV1_LEVEL[0], 0.0f);
