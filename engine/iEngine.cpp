@@ -173,6 +173,14 @@ void CEngine::renderBuffer(const float* const* /*inputs*/, float* left, float* r
 
 bool CEngine::setSampleRate(float rate) {
     if (!isSupportedSampleRate(rate)) return false;
+    // A take's file keeps the rate it was opened at: frames of another rate would play at the
+    // wrong speed in it. The take ends first and is offered for saving as a stopped one is;
+    // an armed recording is disarmed.
+    if (rate != SAMPLERATE && (m_AudioRecorder.m_bActive.load() || m_AudioRecorder.m_bRecording.load())) {
+        const bool taking = m_AudioRecorder.m_bRecording.load();
+        m_AudioRecorder.stop();
+        if (taking) postSaveRecord();
+    }
     // The tables are rebuilt on this thread, never on the render thread.
     m_renderGate.runClosed([&] {
         setGlobalSampleRate(rate);

@@ -241,9 +241,10 @@ void CIWaveRecorder::writeSamples() {
 bool CIWaveRecorder::stop() {
     m_bActive.store(false);
     m_bPause.store(false);
-    if (!m_bRecording.load()) return false;
-    drain();
+    if (m_bRecording.load()) drain();
     m_bRecording.store(false);
+    // Also the file of a recording that was armed and never started: left open, the next
+    // arming would write into it whatever the rate has become since.
     if (!m_bOpenForWrite.load()) return false;
     m_bOpenForWrite.store(false);
     sf_close(m_sf);

@@ -56,8 +56,8 @@ class CIWaveRecorder {
     bool open(const std::string& name);
     // Arms a recording: bars < 0 records at once, otherwise `bars` bars from the start signal.
     void autoRecord(const std::string& name, int bars);
-    // Ends a recording, drains the ring completely and closes the file; true when a file was
-    // closed.
+    // Ends or disarms a recording, drains the ring completely and closes the file (also that of
+    // a recording armed and never started); true when a file was closed.
     bool stop();
     // Moves the last finished recording into "recordings" as name + ".wav". An existing
     // recording of that name is replaced only when `replace` is set; otherwise the recording

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/EngineGlobals.h"
 #include "engine/EngineViewDelegate.h"
 #include "engine/iEngine.h"
 #include "library/LibraryTestSupport.h"
@@ -181,6 +182,42 @@ TEST_F(EngineRecordings, ArmingTwiceDisarms) {
     render(200);
     EXPECT_FALSE(engine->inAutoRecord());
     EXPECT_EQ(controller.saveRecords, 0);
+}
+
+// A take's file has the rate it was opened at. A rate change during the take used to write
+// the frames of the new rate into it: two seconds recorded read back as 3.2, the second one
+// slowed down. The take ends at the change; an armed recording starts a file of the new rate.
+TEST_F(EngineRecordings, ARateChangeEndsTheTakeOfTheOldRate) {
+    const float rate = SAMPLERATE;
+    struct Restore {
+        float rate;
+        ~Restore() { setGlobalSampleRate(rate); }
+    } restore{rate};
+    engine->autoRecord();  // at once
+    render(100);
+    ASSERT_TRUE(engine->setSampleRate(2 * rate));
+    EXPECT_FALSE(engine->inAutoRecord());
+    render(100);
+    EXPECT_EQ(controller.saveRecords, 1);
+    ASSERT_TRUE(engine->saveRecord("Take").has_value());
+    const Wav take = readWav(dir.container() / "recordings" / "Take.wav");
+    EXPECT_EQ(take.info.samplerate, static_cast<int>(rate));
+    EXPECT_EQ(take.info.frames, 100 * kBlockFrames);
+
+    engine->m_RecordOptions = 1;  // armed for a bar, then the rate changes before it starts
+    engine->autoRecord();
+    ASSERT_TRUE(engine->m_AudioRecorder.m_bActive);
+    ASSERT_TRUE(engine->setSampleRate(rate));
+    EXPECT_FALSE(engine->m_AudioRecorder.m_bActive);
+    engine->autoRecord();
+    engine->m_Clock.setPPQ(3.5);
+    for (int blocks = 0; blocks < 20000 && controller.saveRecords < 2; ++blocks) {
+        renderBlock();
+        if (blocks % 64 == 0) pumpMainQueue();
+    }
+    ASSERT_EQ(controller.saveRecords, 2);
+    ASSERT_TRUE(engine->saveRecord("Bar").has_value());
+    EXPECT_EQ(readWav(dir.container() / "recordings" / "Bar.wav").info.samplerate, static_cast<int>(rate));
 }
 
 TEST_F(EngineRecordings, RecordingsAreListedTestedAndRemovedByName) {
