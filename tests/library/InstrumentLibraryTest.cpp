@@ -309,6 +309,32 @@ TEST_F(InstrumentLibrary, SaveWritesTheFileAndCreatesItsFolders) {
     EXPECT_EQ(readBytes(root() / "Factory/Bass/Deep.morv"), instrumentBytes("deeper"));
 }
 
+// A long name that the folder takes (up to 255 bytes with the extension) used to fail to save:
+// the temporary file beside it carries a suffix, and its name went past that limit. Eighty
+// CJK characters are 240 bytes.
+TEST_F(InstrumentLibrary, LongNamesThatTheFolderTakesAreSaved) {
+    std::string cjk;
+    for (int i = 0; i < 80; ++i) cjk += "\u97f3";
+    const std::string names[] = {std::string(250, 'a'), cjk, std::string(240, 'b') + "\u00e9"};
+    fs::create_directories(CArpeggioLibrary::arpeggiosFolder());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        engine.soundA = "long " + std::to_string(name.size());
+        lib.presetFolder = "User/";
+        ASSERT_TRUE(lib.saveInstrument(name));
+        EXPECT_EQ(readBytes(root() / "User" / (name + ".morv")), instrumentBytes(engine.soundA));
+        if (name.size() + 4 <= 255) {
+            engine.arpeggiators[0].iLength = 5;
+            ASSERT_TRUE(arpeggios.saveArpeggio(name));
+            engine.arpeggiators[0].iLength = 9;
+            ASSERT_TRUE(arpeggios.loadArpeggio(1, name));
+            EXPECT_EQ(engine.arpeggiators[0].iLength, 5);
+        }
+    }
+    EXPECT_EQ(libtest::temporariesIn(root() / "User"), 0);
+    EXPECT_EQ(libtest::temporariesIn(CArpeggioLibrary::arpeggiosFolder()), 0);
+}
+
 TEST_F(InstrumentLibrary, NamesAndFoldersThatLeaveTheLibraryAreRefused) {
     fs::create_directories(root());
     fs::create_directory_symlink(dir.path(), root() / "Link");
