@@ -2,6 +2,7 @@
 #include <sndfile.h>
 
 #include <bit>
+#include <climits>
 #include <system_error>
 
 #include "dsp/CWavetable.h"
@@ -68,7 +69,10 @@ CWavetableLibrary::ImportResult CWavetableLibrary::importAudioFile(const fs::pat
         result.error = "a wavetable named \"" + name + "\" is already in the folder";
         return result;
     }
-    const fs::path aside = target.parent_path() / ("." + name + ".importing");
+    // Named after the table, unless that passes the longest name a folder takes.
+    std::string asideName = "." + name + ".importing";
+    if (asideName.size() > NAME_MAX) asideName = ".wavetable.importing";
+    const fs::path aside = target.parent_path() / asideName;
     if (!fs::copy_file(source, aside, fs::copy_options::overwrite_existing, ec)) {
         result.error = "\"" + name + "\" could not be copied: " + ec.message();
         fs::remove(aside, ec);

@@ -194,7 +194,7 @@ TEST_F(WavetableLibraryTest, RandomChoicesWithOnlyTheCollectionStillLoadBothSlot
 // wave of that folder's cycle length would be copied in and then never load.
 TEST_F(WavetableLibraryTest, ImportTakesOnlyFilesThatLoadInTheirFolder) {
     struct Case {
-        const char* name;
+        std::string name;
         int frames;
         const char* folder;
         bool taken;
@@ -205,9 +205,11 @@ TEST_F(WavetableLibraryTest, ImportTakesOnlyFilesThatLoadInTheirFolder) {
         {"one 2048-sample wave", 2048, "", true},
         {"one 64-sample wave", 64, "table64/", true},
         {"short of a 128-sample wave", 100, "table128/", false},
+        // A name the folder takes, too long for the copy's temporary name beside it.
+        {std::string(248, 'w'), 2048, "", true},
     };
     for (const Case& c : cases) {
-        const fs::path source = dir.path() / "picked" / (std::string(c.name) + ".wav");
+        const fs::path source = dir.path() / "picked" / (c.name + ".wav");
         writeWav(source, c.frames);
         fs::create_directories(folder() / c.folder);
         const CWavetableLibrary::ImportResult result = engine->wavetables().importAudioFile(source, c.folder);
