@@ -74,10 +74,16 @@ constexpr double kQ1Section1 = 0.3826834323650899;
 constexpr double kQ2 = 0.9238795325112867;
 constexpr double kQ12 = 0.707106781;
 
+// The corner of a biquad section (and the notch's bandwidth): the table frequency, held below
+// Nyquist. At rates under about 41 kHz the top of the table (20480 Hz) lies above it, where
+// tan() turns negative and the section's poles leave the unit circle: an open filter would
+// howl at full scale.
+double sectionFrequency(float x) { return std::min(tableFrequency(x), 0.49 * sampleRate()); }
+
 // b of a section: tan(pi f / fs) for the low-pass, tan(pi/2 - pi f / fs) for the high-pass.
-double lowPassB(float x) { return std::tan(std::numbers::pi * tableFrequency(x) / sampleRate()); }
+double lowPassB(float x) { return std::tan(std::numbers::pi * sectionFrequency(x) / sampleRate()); }
 double highPassB(float x) {
-    return std::tan(std::numbers::pi / 2.0 - std::numbers::pi * tableFrequency(x) / sampleRate());
+    return std::tan(std::numbers::pi / 2.0 - std::numbers::pi * sectionFrequency(x) / sampleRate());
 }
 
 double den(double b, double q) { return b * b + 2.0 * q * b + 1.0; }
@@ -286,10 +292,10 @@ float CTLParameter::FFBandwidthToBX(float x, int) {
 }
 float CTLParameter::FFCutoffToAX(float x, int) { return static_cast<float>(660.0 / tableFrequency(x)); }
 float CTLParameter::FFBSBandwidthToA0(float x, int) {
-    return static_cast<float>(1.0 / (std::tan(std::numbers::pi * tableFrequency(x) / sampleRate()) + 1.0));
+    return static_cast<float>(1.0 / (std::tan(std::numbers::pi * sectionFrequency(x) / sampleRate()) + 1.0));
 }
 float CTLParameter::FFBSBandwidthToB2(float x, int) {
-    const double t = std::tan(std::numbers::pi * tableFrequency(x) / sampleRate());
+    const double t = std::tan(std::numbers::pi * sectionFrequency(x) / sampleRate());
     return static_cast<float>((1.0 - t) / (1.0 + t));
 }
 float CTLParameter::FFBSCutoffToD(float x, int) {
