@@ -213,8 +213,12 @@ float CTLParameter::FrqLogtoIncrAFX(float x, int) {
     return static_cast<float>(std::exp2(x / 256.0) * 128.0 * 44100.0 / sampleRate());
 }
 float CTLParameter::FrqLogtoDelay(float x, int) {
-    return static_cast<float>(
-        std::min(sampleRate() / 44100.0 * 131072.0 / std::exp2(x / 256.0) - 0.5, 2047.0));
+    // The longest string reaches as low at the higher rates as at 44.1 kHz (2047 samples, about
+    // 21.5 Hz), as far as the strings' delay lines of 8192 samples reach: a limit of 2047
+    // samples at any rate played every lower note at 47 Hz at 96 kHz and at 94 Hz at 192 kHz.
+    const double ratio = sampleRate() / 44100.0;
+    const double longest = std::min(2047.0 * std::max(ratio, 1.0), 8191.0);
+    return static_cast<float>(std::min(ratio * 131072.0 / std::exp2(x / 256.0) - 0.5, longest));
 }
 float CTLParameter::AmpLogtoLin(float x, int) {
     return static_cast<float>(std::pow(10.0, 6.0 * x / 1024.0 - 3.0));

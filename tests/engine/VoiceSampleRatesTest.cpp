@@ -1,5 +1,5 @@
-// The voice at the rates hosts run besides 44.1 kHz: an open filter stays a filter at the low
-// ones.
+// The voice at the rates hosts run besides 44.1 kHz: a plucked string keeps its pitch at the
+// high rates, and an open filter stays a filter at the low ones.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,8 +13,8 @@
 namespace {
 
 constexpr int kTimbreA = 2 << 20;
-constexpr int kAmpInput = 255, kFormantInput = 256;
-constexpr float kMixer = 7.0f, kFormant = 12.0f;
+constexpr int kAmpInput = 255, kWaveguideInput = 253, kFormantInput = 256;
+constexpr float kNoise = 4.0f, kMixer = 7.0f, kKarplus = 10.0f, kFormant = 12.0f;
 constexpr int kFilterCutoff = 16, kFilterType = 229, kFormantType = 327;
 constexpr int kFormantFrequencies[] = {22, 25, 28}, kFormantResonances[] = {23, 26, 29};
 
@@ -42,6 +42,48 @@ double rms(const std::vector<float>& x) {
     double sum = 0.0;
     for (float v : x) sum += static_cast<double>(v) * v;
     return std::sqrt(sum / static_cast<double>(x.size()));
+}
+
+// The period of a string in samples: the shortest lag from a quarter to 1.25 of `expected`
+// at which the signal repeats nearly as well as at its best lag.
+int periodOf(const std::vector<float>& x, int expected) {
+    const int from = expected / 4, to = expected * 5 / 4;
+    const size_t n = x.size() - static_cast<size_t>(to);
+    std::vector<double> r(static_cast<size_t>(to + 1), 0.0);
+    double best = 0.0;
+    for (int lag = from; lag <= to; ++lag) {
+        double s = 0.0, e = 0.0;
+        for (size_t i = 0; i < n; ++i) {
+            s += static_cast<double>(x[i]) * x[i + lag];
+            e += static_cast<double>(x[i + lag]) * x[i + lag];
+        }
+        r[lag] = s / std::sqrt(e + 1e-30);
+        best = std::max(best, r[lag]);
+    }
+    for (int lag = from; lag <= to; ++lag)
+        if (r[lag] >= 0.9 * best) return lag;
+    return 0;
+}
+
+TEST(VoiceSampleRates, APluckedStringKeepsItsPitchAtHighRates) {
+    SampleRateGuard restore(44100.0f);
+    struct Case {
+        float rate;
+        int note;
+    };
+    const Case cases[] = {{44100.0f, 24}, {96000.0f, 24}, {192000.0f, 24}, {192000.0f, 36}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, note " << c.note);
+        auto engine = engineAt(c.rate);
+        engine->setValue(kTimbreA | kWaveguideInput, kNoise, false);
+        engine->setValue(kTimbreA | kAmpInput, kKarplus, false);
+        engine->noteOn(0, c.note, 100);
+        play(*engine, 0.1);  // the excitation dies down
+        const std::vector<float> string = play(*engine, 0.12);
+        const double hz = 440.0 * std::pow(2.0, (c.note - 69) / 12.0);
+        const int expected = static_cast<int>(std::lround(c.rate / hz));
+        EXPECT_NEAR(periodOf(string, expected), expected, expected * 0.02);
+    }
 }
 
 // Wide open, each two-section type of filter 1 and the formant notch with its bands at the
