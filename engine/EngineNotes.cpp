@@ -135,6 +135,15 @@ void CEngine::noteOff(int channel, int note, int velocity) {
         default:
             break;
     }
+    // A mono timbre that falls back to a key still held moves its own voice only. Slots that
+    // the key started before the mode, the edited timbre or the voice count changed hold it
+    // still, and no later release would find them. The arpeggios end their own notes.
+    for (int slot = 0; slot < kMaxVoices; ++slot) {
+        if (!m_bNoteIsOn[slot] || m_LastNoteOn[slot] != n || m_bArpeggioSlot[slot]) continue;
+        m_bNoteIsOn[slot] = false;
+        m_LastNoteOn[slot] = 0;
+        m_MORV.noteChannelOff(slot, 0, velocity);
+    }
 }
 
 // A polyphonic timbre releases the key's voices. A mono timbre releases its fixed voice only

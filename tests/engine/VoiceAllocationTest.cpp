@@ -255,6 +255,29 @@ TEST_F(VoiceAllocation, AKeyHeldAcrossATimbreSwitchIsReleased) {
     }
 }
 
+// A chord held while the edited part turns mono (in a single timbre, or after a stack became
+// one): the mono voice falls back from key to key, and every voice of a key ends with the key.
+TEST_F(VoiceAllocation, AChordHeldWhileThePartTurnsMonoEndsWithItsKeys) {
+    struct Case {
+        unsigned rowPlayed, rowReleased;  // timbral-mode menu rows (0 single A, 1 single B, 2 stack)
+    };
+    const Case cases[] = {{0, 0}, {2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rows " << c.rowPlayed << " then " << c.rowReleased);
+        engine = std::make_unique<CEngine>();
+        parts(16, 1);
+        synth().setUITimbralMode(c.rowPlayed);
+        engine->noteOn(0, 60, 100);
+        engine->noteOn(0, 64, 100);
+        synth().setUITimbralMode(c.rowReleased);
+        engine->setValue(CEngine::kVoiceCountId, 1.0f, false);
+        engine->noteOn(0, 67, 100);
+        for (int key : {67, 60, 64}) engine->noteOff(0, key, 0);
+        EXPECT_EQ(heldSlots(), std::vector<int>{});
+        for (int voice = 0; voice < CEngine::kMaxVoices; ++voice) EXPECT_FALSE(gateOpen(voice)) << voice;
+    }
+}
+
 // A voices-per-note value from a file or a caller beyond the eight fixed slots of a timbre
 // must not reach past them.
 TEST_F(VoiceAllocation, FixedSlotsStayWithinTheTimbresEightWhateverTheStoredCount) {
