@@ -127,6 +127,11 @@ void CEngineMORV::_modtick() {
             if (iVSVoiceMuteCounter[v] > kFinishedTo) iVSVoiceMuteCounter[v] = 0;
         }
     };
+    // Nothing ticks or renders a voice beyond those in use: one still ringing when the count
+    // went down would wait there and ring on, its release frozen midway, when it goes up again.
+    for (int v = voiceCount(); v < kVoices; ++v) {
+        if (iVSVoiceMuteCounter[v] < kVoiceSilent) iVSVoiceMuteCounter[v] = kVoiceSilent;
+    }
     resetAbove(walk.begin, walk.end);
     resetAbove(voiceCount(), kVoices);
     probeModSources();

@@ -551,6 +551,30 @@ TEST_F(VoiceAllocation, ASmallerVoiceCountReleasesTheSlotsAboveIt) {
     EXPECT_TRUE(heldSlots().empty());
 }
 
+// Voices above a smaller count stop with it: the tails of released notes must not come back
+// when the count grows again.
+TEST_F(VoiceAllocation, ReleasedVoicesAboveASmallerCountStayQuietWhenItGrows) {
+    parts(16, 1);
+    float l[kBlockFrames], r[kBlockFrames];
+    const auto energy = [&](int blocks) {
+        double sum = 0.0;
+        for (int b = 0; b < blocks; ++b) {
+            engine->renderHostBuffer(l, r, kBlockFrames);
+            for (float x : l) sum += static_cast<double>(x) * x;
+        }
+        return sum;
+    };
+    for (int k = 0; k < 6; ++k) engine->noteOn(0, 48 + 4 * k, 100);  // slots 3..8
+    energy(400);
+    for (int k = 0; k < 6; ++k) engine->noteOff(0, 48 + 4 * k, 0);
+    ASSERT_GT(energy(4), 0.0) << "the notes are in their release";
+    engine->setMaxVoices(2);
+    energy(40);
+    for (int v = 2; v < CEngine::kMaxVoices; ++v) EXPECT_FALSE(sounding(v)) << v;
+    engine->setMaxVoices(16);
+    EXPECT_EQ(energy(400), 0.0);
+}
+
 TEST_F(VoiceAllocation, PanicSilencesEverything) {
     parts(16, 2);
     for (int note : {60, 64, 67}) engine->noteOn(0, note, 100);
