@@ -437,12 +437,14 @@ void CEngine::panic() {
     m_bMIDINoteReceived = true;
 }
 
-// A smaller voice count would fold the slots above it onto other voices (a slot plays voice
-// slot mod count), so their keys could never be released again: those slots are released
-// first, on their own voices.
+// A slot plays voice slot mod count. A smaller count would fold the slots above it onto other
+// voices, and a larger one unfold the slots above the old count (the fixed slots of a mono
+// unison timbre among few voices) off the voices they started: either way their keys could
+// never be released again. The slots above the smaller of the two counts are released first,
+// on the voices they play.
 void CEngine::setMaxVoices(int count) {
     if (count < 2 || count > kMaxVoices) return;
-    for (int slot = count; slot < kMaxVoices; ++slot) {
+    for (int slot = std::min(count, m_MORV.voiceCount()); slot < kMaxVoices; ++slot) {
         if (!m_bNoteIsOn[slot]) continue;
         m_bNoteIsOn[slot] = false;
         m_LastNoteOn[slot] = 0;

@@ -551,6 +551,26 @@ TEST_F(VoiceAllocation, ASmallerVoiceCountReleasesTheSlotsAboveIt) {
     EXPECT_TRUE(heldSlots().empty());
 }
 
+// A slot at or above the voice count plays voice slot mod count (the fixed slots of a mono
+// unison timbre in a stack of two voices reach past it). The key it holds still ends its voice
+// after the count has grown, and a slot above the new count its own voice.
+TEST_F(VoiceAllocation, AKeyHeldAcrossAVoiceCountChangeEndsItsVoices) {
+    for (int grown : {3, 29, 128}) {
+        SCOPED_TRACE(grown);
+        engine = std::make_unique<CEngine>();
+        parts(16, 1);
+        synth().p[synth().rrprog + 1].cPROG_VOICES = 1;  // timbre B mono, two voices a note
+        synth().p[synth().rrprog + 1].cMONOPHONIC = 2;
+        synth().timbralMode = 1;
+        engine->setMaxVoices(2);
+        engine->noteOn(0, 63, 100);
+        engine->setMaxVoices(grown);
+        engine->noteOff(0, 63, 0);
+        EXPECT_EQ(heldSlots(), std::vector<int>{});
+        for (int voice = 0; voice < CEngine::kMaxVoices; ++voice) EXPECT_FALSE(gateOpen(voice)) << voice;
+    }
+}
+
 // Voices above a smaller count stop with it: the tails of released notes must not come back
 // when the count grows again.
 TEST_F(VoiceAllocation, ReleasedVoicesAboveASmallerCountStayQuietWhenItGrows) {
