@@ -60,6 +60,9 @@ class Morv_AUAudioUnit : public AUAudioUnit {
     // Program changes are handed here (on the render thread) to be served elsewhere; the
     // default posts them to the main queue.
     void setProgramChangeHandler(std::function<void(int program)> handler) { m_programChange = std::move(handler); }
+    // The host starts the unit again (never during a render call): what it played before is
+    // over, so events still held are dropped and the next render call silences every note.
+    void reset();
 
     // --- MIDI settings ---
     // From the plugin window's thread. Keys held on the old channel would never hear their
@@ -106,6 +109,8 @@ class Morv_AUAudioUnit : public AUAudioUnit {
     // Set with a channel change; the render thread releases every held key before its next
     // block (it owns the engine's notes, so no other thread touches them).
     std::atomic<bool> m_releaseHeldNotes{false};
+    // Set by reset(); the render thread silences every note before its next block.
+    std::atomic<bool> m_silenceNotes{false};
     int64_t midi_pitchbendrange = 0;
     int64_t pitchstandard = 440;
     std::unique_ptr<CEngine> m_engine;

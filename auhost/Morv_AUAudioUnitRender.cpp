@@ -32,6 +32,7 @@ int Morv_AUAudioUnit::render(const AudioTimeStamp& timestamp, uint32_t frames, f
     if (!right) right = left;
     applyMusicalContext();
     CEngine& engine = *m_engine;
+    if (m_silenceNotes.exchange(false, std::memory_order_acquire)) engine.panic();
     if (m_releaseHeldNotes.exchange(false, std::memory_order_acquire)) engine.allNotesOff(-1);
     engine.hostTime = timestamp.hostTime;
     engine.setDSPTimer();
@@ -109,6 +110,12 @@ void Morv_AUAudioUnit::applyHeldEvents() {
         --m_heldCount;
         applyEvent(event);
     }
+}
+
+void Morv_AUAudioUnit::reset() {
+    m_heldStart = 0;
+    m_heldCount = 0;
+    m_silenceNotes.store(true, std::memory_order_release);
 }
 
 void Morv_AUAudioUnit::setMIDIChannel(int64_t channel) {

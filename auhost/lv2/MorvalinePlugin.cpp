@@ -119,7 +119,12 @@ void MorvalinePlugin::connectPort(uint32_t port, void* data) {
     }
 }
 
-void MorvalinePlugin::activate() { m_haveBaseline = false; }
+// LV2 asks an activated instance to forget its history: a host that deactivated it sends no
+// note-off for the keys it let go of meanwhile.
+void MorvalinePlugin::activate() {
+    m_haveBaseline = false;
+    m_unit->reset();
+}
 
 // ---------------------------------------------------------------- run
 

@@ -199,6 +199,33 @@ TEST(PluginRun, ASequenceOffItsAlignmentPlaysAsAnAlignedOne) {
     EXPECT_FLOAT_EQ(offsetTempo, 96.5f);
 }
 
+// A host that deactivates and activates the plugin (a bypass, a restart of its engine) sends
+// no note-off for keys it released meanwhile: the instance starts again from silence.
+TEST(PluginRun, ReactivationLeavesNoNoteSounding) {
+    const std::pair<const char*, void (*)(PluginInstance&)> cases[] = {
+        {"a key held down", [](PluginInstance& p) {
+             p.noteOn(p.frame(), 60);
+             p.noteOn(p.frame(), 67);
+             p.render(4800, 256);
+         }},
+        {"a key pressed in a call that rendered nothing", [](PluginInstance& p) {
+             p.render(16, 16);  // the next call is served from the carry buffer alone
+             p.noteOn(p.frame(), 60);
+             p.runOnce(16);
+         }},
+    };
+    for (const auto& [what, play] : cases) {
+        PluginInstance p;
+        ASSERT_TRUE(p.loadPreset("Warm Analog Pad #020"));
+        play(p);
+        lilv_instance_deactivate(p.instance());
+        lilv_instance_activate(p.instance());
+        const StereoBuffer after = p.render(48000, 256);
+        EXPECT_TRUE(finite(after)) << what;
+        EXPECT_LT(peak(after, after.left.size() - 12000), 1e-4f) << what;
+    }
+}
+
 // Ports start at 1.0 in every host; only a port that moves reaches the engine.
 TEST(PluginParameters, InitialPortValuesNeverReachTheEngine) {
     PluginInstance untouched;
