@@ -307,10 +307,12 @@ LV2_Worker_Status MorvalinePlugin::work(LV2_Worker_Respond_Function, LV2_Worker_
     WorkItem item;
     std::memcpy(&item, data, sizeof item);
     switch (item.kind) {
-        case WorkItem::ProgramChange:
+        case WorkItem::ProgramChange: {
             // Loads into the other buffer pair and switches: the render thread keeps going.
+            const std::lock_guard<std::mutex> lock(m_soundAccess);
             m_unit->getEngine()->library().selectMIDIProgram(item.value);
             return LV2_WORKER_SUCCESS;
+        }
         case WorkItem::PumpMainQueue:
             MainQueue::shared().pump();
             return LV2_WORKER_SUCCESS;
@@ -321,6 +323,7 @@ LV2_Worker_Status MorvalinePlugin::work(LV2_Worker_Respond_Function, LV2_Worker_
 // ---------------------------------------------------------------- state
 
 LV2_State_Status MorvalinePlugin::save(LV2_State_Store_Function store, LV2_State_Handle handle) {
+    const std::lock_guard<std::mutex> lock(m_soundAccess);
     const AUFullState state = m_unit->fullState();
     const auto name = state.find("Name");
     const auto binary = state.find("Binary");
@@ -340,6 +343,7 @@ LV2_State_Status MorvalinePlugin::restore(LV2_State_Retrieve_Function retrieve, 
     uint32_t flags = 0;
     const void* binary = retrieve(handle, m_uris.stateBinary, &size, &type, &flags);
     if (!binary || size == 0) return LV2_STATE_ERR_NO_PROPERTY;
+    const std::lock_guard<std::mutex> lock(m_soundAccess);
     AUFullState state;
     const auto* bytes = static_cast<const uint8_t*>(binary);
     state["Binary"] = std::vector<uint8_t>(bytes, bytes + size);

@@ -14,6 +14,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include "auhost/Morv_AUAudioUnit.h"
 #include "auhost/lv2/MorvalineLV2Uris.h"
@@ -71,6 +72,9 @@ class MorvalinePlugin {
     LV2_Log_Logger m_logger{};
     Uris m_uris{};
     std::unique_ptr<Morv_AUAudioUnit> m_unit;
+    // Hosts save the state on one thread while the worker loads a program on another: the
+    // two never run at once, or a save would catch half of each sound. Never taken by run().
+    std::mutex m_soundAccess;
 
     const float* m_controls[kAUExposedParamCount] = {};
     const LV2_Atom_Sequence* m_events = nullptr;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -464,4 +466,53 @@ TEST(PluginWorker, ProgramChangeLoadsTheNumberedSoundThroughTheWorker) {
     EXPECT_GE(p.scheduledWorkCount(), 1u);
     p.runScheduledWork();
     EXPECT_NE(p.stateName().find("#001"), std::string::npos) << p.stateName();
+}
+
+// A host saves the session on its own thread while the worker loads program changes: every
+// saved state is one whole sound under its own name, never a mix of the two.
+TEST(PluginWorker, AStateSavedDuringProgramChangesIsOneWholeSound) {
+    const auto soundOf = [](uint8_t program) {
+        PluginInstance p;
+        p.render(64, 64);
+        p.midi(p.frame(), {0xC0, program});
+        p.render(64, 64);
+        return std::make_pair(p.stateName(), p.stateBinary());
+    };
+    const std::pair<std::string, std::vector<uint8_t>> sounds[] = {soundOf(99), soundOf(100)};
+    ASSERT_NE(sounds[0].second, sounds[1].second);
+
+    PluginInstance p;
+    const auto* worker = static_cast<const LV2_Worker_Interface*>(
+        lilv_instance_get_extension_data(p.instance(), LV2_WORKER__interface));
+    const auto change = [&](int32_t program) {
+        const struct {
+            uint32_t kind;
+            int32_t value;
+        } item{1, program};  // a program change, as run() schedules it
+        worker->work(
+            lilv_instance_get_handle(p.instance()),
+            [](LV2_Worker_Respond_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; }, nullptr,
+            sizeof item, &item);
+    };
+    change(99);
+    std::atomic<bool> done{false};
+    std::thread programs([&] {
+        for (int i = 0; i < 200; ++i) change(i % 2 ? 99 : 100);
+        done = true;
+    });
+    int saves = 0, broken = 0;
+    while (!done) {
+        const auto state = p.saveState();
+        std::vector<uint8_t> name = state.at(morvtest::UridMap::shared().map(morv::lv2::kStateName)).value;
+        while (!name.empty() && name.back() == 0) name.pop_back();
+        const std::vector<uint8_t>& blob = state.at(morvtest::UridMap::shared().map(morv::lv2::kStateBinary)).value;
+        const bool whole = std::any_of(std::begin(sounds), std::end(sounds), [&](const auto& sound) {
+            return blob == sound.second && std::string(name.begin(), name.end()) == sound.first;
+        });
+        ++saves;
+        broken += whole ? 0 : 1;
+    }
+    programs.join();
+    EXPECT_GT(saves, 0);
+    EXPECT_EQ(broken, 0) << "of " << saves << " saves";
 }
