@@ -517,11 +517,14 @@ bool CInstrumentLibrary::randomizePreset() {
     fs::path soundB = presetsAllURLs[r[2]];
     const int mode = m_host.timbralMode();
     if (mode == 1 || mode == 3) {
-        m_host.switchForRandomSound();
+        // A sound with wavetables keeps playing with new ones. The switch comes after this
+        // question: it brings back the pair of the sound before last, which only the loads
+        // below overwrite.
         if (m_host.editedPartUsesWavetables()) {
             m_host.setRandomWavetable();
             return true;
         }
+        m_host.switchForRandomSound();
         // Mostly two factory sounds; without a "Factory" folder the two picks above stay.
         const double chance = static_cast<double>(draw() & 0x7FFFFFFFu) / 2147483648.0;
         if (chance > 0.1 && !presetsFactoryURLs.empty()) {

@@ -23,6 +23,21 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kCutoff = 16;  // filter 1 cutoff
 
+// A one-cycle wavetable below the library's wavetable folder.
+void writeWavetable(const std::string& relative) {
+    const fs::path file = CWavetableLibrary::wavetablesFolder() / relative;
+    fs::create_directories(file.parent_path());
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(out, nullptr);
+    const std::vector<float> samples(4096, 0.25f);
+    sf_writef_float(out, samples.data(), 4096);
+    sf_close(out);
+}
+
 class EngineLibraries : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -113,23 +128,46 @@ TEST_F(EngineLibraries, TheLastProgramLoadsAgainAfterASoundLoadedAnotherWay) {
 }
 
 TEST_F(EngineLibraries, RandomWavetablesOfTheLibraryReachTheEditedTimbre) {
-    const fs::path file = CWavetableLibrary::wavetablesFolder() / "Pads" / "one.wav";
-    fs::create_directories(file.parent_path());
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(out, nullptr);
-    const std::vector<float> samples(4096, 0.25f);
-    sf_writef_float(out, samples.data(), 4096);
-    sf_close(out);
+    writeWavetable("Pads/one.wav");
 
     engine->m_MORV.currentTimbre = 1;
     engine->libraryHost().setRandomWavetable();
     EXPECT_EQ(engine->wavetablePath[0][1], "Pads/one.wav");
     EXPECT_EQ(engine->wavetablePath[1][1], "Pads/one.wav");
     EXPECT_NE(engine->m_MORV.wavetable[1][engine->m_MORV.rrprog + 1].table(), nullptr);
+}
+
+// In stack and morph mode the dice gives a sound with wavetables new ones: the sound the bar
+// names keeps playing, not the one loaded before it.
+TEST_F(EngineLibraries, TheDiceKeepsAWavetableSoundOfTheStackAndMorphModes) {
+    CInstrumentLibrary& library = engine->library();
+    fs::create_directories(CInstrumentLibrary::instrumentsFolder() / "User");
+    writeWavetable("Pads/one.wav");
+    engine->presetFolder = "User/";
+    CEngineMORV& synth = engine->m_MORV;
+    // Enough sounds for the dice; "Earlier" and "Current" are told apart by their cutoff.
+    for (int i = 0; i < int(CInstrumentLibrary::kRandomMinimum); ++i)
+        ASSERT_TRUE(library.saveInstrument("Filler " + std::to_string(i)));
+    for (const auto& [name, cutoff] : {std::pair{"Earlier", 0.125f}, std::pair{"Current", 0.625f}}) {
+        for (int t = 0; t < 2; ++t) synth.setTimbreValue(t, kCutoff, cutoff);
+        ASSERT_TRUE(library.saveInstrument(name));
+    }
+    library.loadAllPresets();
+
+    for (const int mode : {1, 3}) {
+        ASSERT_TRUE(library.loadInstrument("User/Earlier"));
+        ASSERT_TRUE(library.loadInstrument("User/Current"));
+        // Both sounds play their wavetable oscillators (bits 16 and 17 of the mute mask clear).
+        for (sPart& part : synth.p) part.cMUTEMODUL &= ~((1 << 16) | (1 << 17));
+        synth.timbralMode = mode;
+        ASSERT_TRUE(engine->libraryHost().editedPartUsesWavetables());
+
+        ASSERT_TRUE(library.randomizePreset()) << mode;
+        EXPECT_EQ(library.presetName, "Current") << mode;
+        EXPECT_EQ(synth.getTimbreValue(0, kCutoff), 0.625f) << mode;
+        EXPECT_EQ(synth.getTimbreValue(1, kCutoff), 0.625f) << mode;
+        EXPECT_EQ(engine->wavetablePath[0][0], "Pads/one.wav") << mode;
+    }
 }
 
 }  // namespace

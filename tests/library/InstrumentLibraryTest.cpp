@@ -699,7 +699,7 @@ TEST_F(RandomSounds, MorphModesPreferWavetablesThenFactorySounds) {
     ASSERT_TRUE(lib.randomizePreset());
     EXPECT_EQ(engine.randomWavetables, 1);
     EXPECT_EQ(engine.reads, 0);
-    EXPECT_EQ(engine.switches, 1);
+    EXPECT_EQ(engine.switches, 0) << "the sound playing keeps its pair";
 
     // Above 0.1 both timbres come from "Factory".
     engine.mode = 3;
