@@ -278,7 +278,7 @@ public:
     void unlinkMorphVoice(int v);
     // The B voice of A voice a when the two form a pair within the voices in use, else -1.
     int morphPartner(int a) const;
-    // The A voice of B voice b when the two form a pair, else -1.
+    // The A voice of B voice b when the two form a pair and the A voice sounds, else -1.
     int morphOwner(int b) const;
     // The wheel's morph position (timbre A's wheel smoother), held to 0..1.
     float _morphPosition() const;

@@ -79,6 +79,11 @@ int CEngineMORV::morphPartner(int a) const {
 
 int CEngineMORV::morphOwner(int b) const {
     if (b < 1 || (b & 1) == 0) return -1;
+    // Within morph mode the two end together. An A voice that ended first (the two rang out
+    // apart in another mode) no longer carries its B voice, which then rings out alone:
+    // left to the silent A voice, it would never be rendered and never end.
+    constexpr int kSilentAbove = 100;
+    if (iVSVoiceMuteCounter[b - 1] > kSilentAbove) return -1;
     return morphPartner(b - 1) == b ? b - 1 : -1;
 }
 

@@ -133,6 +133,31 @@ TEST_F(Morph, APairStartsOnAnEvenVoiceAndTheNext) {
     EXPECT_EQ(synth().morphPartner(0), 1) << "the other pair is untouched";
 }
 
+// A pair released in stack mode rings out as two plain voices; when A's ends first and the
+// player goes back to morph mode, B's voice rings out alone and frees itself.
+TEST_F(Morph, AVoiceOfAPairLeftRingingInStackModeEndsInMorphMode) {
+    constexpr int kRelease1 = 189;  // ADSR 1 (the amp's) release
+    CEngineMORV& s = synth();
+    s.setTimbreValue(0, kRelease1, 0.1f);
+    s.setTimbreValue(1, kRelease1, 0.7f);
+    engine->noteOn(0, 60, 100);
+    render(20);
+    ASSERT_EQ(s.morphPartner(0), 1);
+
+    // Picked from the menu: a new mode ends every note.
+    ASSERT_TRUE(s.setUITimbralMode(2));
+    engine->allNotesOff(-1);
+    int blocks = 0;
+    while (s.iVSVoiceMuteCounter[0] <= 100 && blocks < 20000) render(1), ++blocks;
+    ASSERT_GT(s.iVSVoiceMuteCounter[0], 100) << "A's voice ended";
+    ASSERT_LE(s.iVSVoiceMuteCounter[1], 100) << "B's voice rings on";
+
+    ASSERT_TRUE(s.setUITimbralMode(6));
+    engine->allNotesOff(-1);
+    render(20000);  // 14 s
+    EXPECT_GT(s.iVSVoiceMuteCounter[1], 100) << "B's voice ended";
+}
+
 TEST_F(Morph, Mode2RendersBothVoicesThroughThePlainPath) {
     struct Case {
         int mode;
