@@ -15,6 +15,7 @@
 
 #include "app/RecordingPlayer.h"
 #include "support/TempDir.h"
+#include "support/WavFile.h"
 
 namespace fs = std::filesystem;
 
@@ -66,14 +67,7 @@ TEST(RecordingPlayer, SamplesThatAreNoNumbersPlayAsSilence) {
     // Interleaved left, right.
     const std::vector<float> samples = {0.5f, 0.25f, kNaN, 0.25f, kInf, -kInf, 0.5f, kNaN,
                                         0.5f, 0.25f, 0.5f, 0.25f};
-    SF_INFO info{};
-    info.samplerate = 48000;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr);
-    sf_writef_float(file, samples.data(), sf_count_t(samples.size() / 2));
-    sf_close(file);
+    ASSERT_TRUE(libtest::writeWavFile(path, samples, 2, 48000));
 
     RecordingPlayer player;
     ASSERT_TRUE(player.play(path, 48000.0));

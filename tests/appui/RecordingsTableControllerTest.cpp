@@ -19,6 +19,7 @@
 #include "library/Recordings.h"
 #include "platform/ui/NavigationStack.h"
 #include "support/TempDir.h"
+#include "support/WavFile.h"
 #include "ui/ScreenshotCompare.h"
 #include "ui/UiTestSupport.h"
 
@@ -31,15 +32,8 @@ fs::path writeWav(const std::string& name, double seconds, int rate, int format)
     const fs::path folder = morv::recordingsFolder();
     fs::create_directories(folder);
     const fs::path file = folder / (name + ".wav");
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | format;
-    SNDFILE* sf = sf_open(file.c_str(), SFM_WRITE, &info);
-    EXPECT_NE(sf, nullptr);
-    std::vector<float> frames(size_t(seconds * rate) * 2, 0.1f);
-    sf_writef_float(sf, frames.data(), sf_count_t(frames.size() / 2));
-    sf_close(sf);
+    const std::vector<float> frames(size_t(seconds * rate) * 2, 0.1f);
+    EXPECT_TRUE(libtest::writeWavFile(file, frames, 2, rate, format)) << file;
     return file;
 }
 

@@ -2,7 +2,6 @@
 // levels, the level index, lookups by phase and position, and a load swapped in under a
 // reading render thread.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <atomic>
 #include <cmath>
@@ -17,6 +16,7 @@
 #include "platform/core/HostClock.h"
 #include "platform/fft/RealFFT.h"
 #include "support/TempDir.h"
+#include "support/WavFile.h"
 
 namespace {
 
@@ -26,14 +26,7 @@ constexpr uint32_t kCycle = 1u << CWavetable::kPhaseBits;
 
 // Writes interleaved float frames as a WAV file.
 void writeWav(const fs::path& path, const std::vector<float>& samples, int channels = 1) {
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size() / channels));
-    sf_close(file);
+    ASSERT_TRUE(libtest::writeWavFile(path, samples, channels)) << path;
 }
 
 // `waves` mono waves of `n` samples, wave w constant at value(w).

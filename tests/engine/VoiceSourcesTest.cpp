@@ -1,8 +1,6 @@
 // The voice's sound sources on prepared records: the table oscillators (ramps, pulse offsets,
 // phase modulation, hard sync, the six-fold mode), the wavetable oscillators, the spectral
 // multi-oscillator, the sub-harmonic counters, noise, the ring modulator and the mixer.
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -18,6 +16,7 @@
 #include "engine/PinkNoiseLanes.h"
 #include "engine/VoiceStepMath.h"
 #include "support/TempDir.h"
+#include "support/WavFile.h"
 
 namespace {
 
@@ -480,14 +479,7 @@ TEST_F(VoiceSources, WavetableOscillatorPlaysItsTableUnnegated) {
     const std::filesystem::path file = dir.path() / "two.wav";
     std::vector<float> samples(2048, 0.25f);
     samples.insert(samples.end(), 2048, 0.75f);
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(out, nullptr);
-    sf_writef_float(out, samples.data(), static_cast<sf_count_t>(samples.size()));
-    sf_close(out);
+    ASSERT_TRUE(libtest::writeWavFile(file, samples));
     ASSERT_TRUE(synth->wavetable[0][0].load(file.string(), 2048));
 
     w.cWT1_POS_D = 0.0f;

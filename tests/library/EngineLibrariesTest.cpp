@@ -2,7 +2,6 @@
 // library's operations, the engine's state, the sound loader), and the library's random
 // wavetables reaching the engine's wavetable slots.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <filesystem>
 #include <functional>
@@ -17,6 +16,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/MainQueue.h"
 #include "support/TempDir.h"
+#include "support/WavFile.h"
 
 namespace {
 
@@ -27,15 +27,7 @@ constexpr int kCutoff = 16;  // filter 1 cutoff
 void writeWavetable(const std::string& relative) {
     const fs::path file = CWavetableLibrary::wavetablesFolder() / relative;
     fs::create_directories(file.parent_path());
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(out, nullptr);
-    const std::vector<float> samples(4096, 0.25f);
-    sf_writef_float(out, samples.data(), 4096);
-    sf_close(out);
+    ASSERT_TRUE(libtest::writeWavFile(file, std::vector<float>(4096, 0.25f))) << file;
 }
 
 class EngineLibraries : public ::testing::Test {

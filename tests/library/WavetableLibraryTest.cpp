@@ -2,7 +2,6 @@
 // cycle lengths from "tableN" folders, the recorded paths, paths that must not leave the
 // folder, and the wavetables that sounds bring with them.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <filesystem>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/MainQueue.h"
 #include "support/TempDir.h"
+#include "support/WavFile.h"
 
 namespace {
 
@@ -23,16 +23,9 @@ namespace fs = std::filesystem;
 // A mono WAV of `frames` frames: a ramp, so that every wave is audible.
 void writeWav(const fs::path& path, int frames) {
     fs::create_directories(path.parent_path());
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr) << path;
     std::vector<float> samples(static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i) samples[static_cast<size_t>(i)] = (i % 64) / 32.0f - 1.0f;
-    sf_writef_float(file, samples.data(), frames);
-    sf_close(file);
+    ASSERT_TRUE(libtest::writeWavFile(path, samples)) << path;
 }
 
 class WavetableLibraryTest : public ::testing::Test {

@@ -8,6 +8,7 @@
 #include "platform/ui/Images.h"
 #include "ui/moduleeditor/ControlFixture.h"
 #include "support/TempDir.h"
+#include "support/WavFile.h"
 
 #include <sndfile.h>
 
@@ -69,15 +70,9 @@ TEST(Utils, Conversions) {
 TEST(Utils, CanOpenOnlyWhatTheAudioLibraryReads) {
     TempDir dir;
     const auto wav = dir.path() / "tone.wav";
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* out = sf_open(wav.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(out, nullptr);
-    const float samples[64] = {0.5f};
-    sf_writef_float(out, samples, 64);
-    sf_close(out);
+    std::vector<float> samples(64, 0.0f);
+    samples[0] = 0.5f;
+    ASSERT_TRUE(libtest::writeWavFile(wav, samples, 1, 44100, SF_FORMAT_PCM_16));
     const auto junk = dir.path() / "notes.txt";
     std::ofstream(junk) << "not audio at all";
 

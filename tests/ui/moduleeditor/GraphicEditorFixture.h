@@ -4,7 +4,6 @@
 // hand-moved clock, and a recorder stands in for the program's view controller (it records
 // the popovers, sheets and alerts the views present).
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cmath>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "platform/core/MainQueue.h"
 #include "platform/ui/TouchDispatcher.h"
 #include "support/TempDir.h"
+#include "support/WavFile.h"
 #include "ui/FakePresenter.h"
 #include "ui/UiTestSupport.h"
 
@@ -26,12 +26,6 @@ namespace morv::ui::test {
 // harmonics' worth of brightness (each wave differs, so the stack shows).
 inline void writeWavetable(const std::filesystem::path& path, int waves, int cycle = 2048) {
     std::filesystem::create_directories(path.parent_path());
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr) << path;
     std::vector<float> samples(size_t(waves) * size_t(cycle));
     for (int w = 0; w < waves; ++w)
         for (int i = 0; i < cycle; ++i) {
@@ -40,8 +34,7 @@ inline void writeWavetable(const std::filesystem::path& path, int waves, int cyc
             for (int k = 1; k <= 1 + w % 8; ++k) v += std::sin(k * phase) / k;
             samples[size_t(w) * size_t(cycle) + size_t(i)] = float(0.6 * v);
         }
-    sf_writef_float(file, samples.data(), sf_count_t(samples.size()));
-    sf_close(file);
+    ASSERT_TRUE(libtest::writeWavFile(path, samples)) << path;
 }
 
 class GraphicEditorTest : public ::testing::Test {
