@@ -108,23 +108,37 @@ CWavetable::~CWavetable() {
 
 // ---------------------------------------------------------------- loading
 
+namespace {
+
+// log2 of the wave length a table of `cycleLength` plays (0: the default), rounded down to a
+// power of two; 0 when no table plays that length.
+unsigned ldCycleSizeOf(unsigned cycleLength) {
+    if (cycleLength == 0) return CWavetable::kDefaultLdCycleSize;
+    if (cycleLength < CWavetable::kMinCycleLength || cycleLength > CWavetable::kMaxCycleLength) return 0;
+    return static_cast<unsigned>(std::bit_width(cycleLength)) - 1;
+}
+
+}  // namespace
+
+bool CWavetable::takesFile(unsigned cycleLength, int channels, int64_t frames) {
+    // The header is outside input: a wave needs a whole cycle of frames and a sane channel count.
+    const unsigned ld = ldCycleSizeOf(cycleLength);
+    return ld != 0 && channels >= 1 && channels <= kMaxChannels && frames >= (int64_t{1} << ld);
+}
+
 bool CWavetable::load(const std::string& path, unsigned cycleLength) {
     if (path.empty()) return false;
-    unsigned ld = kDefaultLdCycleSize;
-    if (cycleLength != 0) {
-        if (cycleLength < kMinCycleLength || cycleLength > kMaxCycleLength) return false;
-        ld = static_cast<unsigned>(std::bit_width(cycleLength)) - 1;  // rounds down to a power of two
-    }
+    const unsigned ld = ldCycleSizeOf(cycleLength);
+    if (ld == 0) return false;
 
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) return false;
-    // The header is outside input: a wave needs a whole cycle of frames and a sane channel count.
-    const sf_count_t cycle = sf_count_t{1} << ld;
-    if (info.channels < 1 || info.channels > kMaxChannels || info.frames < cycle) {
+    if (!takesFile(cycleLength, info.channels, info.frames)) {
         sf_close(file);
         return false;
     }
+    const sf_count_t cycle = sf_count_t{1} << ld;
     const unsigned n = 1u << ld;
     const auto claimed = static_cast<unsigned>(std::min<sf_count_t>(info.frames / cycle, kMaxWaves));
     // Level 0 first, so the table is sized by the waves that really arrived, not by the header.

@@ -112,6 +112,10 @@ class CWavetable {
     // with "table" (any letter case) followed by a number from 64 to 4096 ("table1024 Saw");
     // 0 (the default) when there is none.
     static unsigned cycleLengthFromPath(const std::filesystem::path& path);
+    // Whether a file of `channels` and `frames` (its header) can become a table of
+    // `cycleLength` (0: the default; another length is rounded down to a power of two): the
+    // length is one a table plays, the channels are within reason, and a whole wave is there.
+    static bool takesFile(unsigned cycleLength, int channels, int64_t frames);
 
     // Level index table of a table whose cycle settings and numWT are set.
     static void setMipMapTable(sTable& table);

@@ -82,8 +82,7 @@ int CEngineMORV::morphOwner(int b) const {
     // Within morph mode the two end together. An A voice that ended first (the two rang out
     // apart in another mode) no longer carries its B voice, which then rings out alone:
     // left to the silent A voice, it would never be rendered and never end.
-    constexpr int kSilentAbove = 100;
-    if (iVSVoiceMuteCounter[b - 1] > kSilentAbove) return -1;
+    if (iVSVoiceMuteCounter[b - 1] >= kVoiceSilent) return -1;
     return morphPartner(b - 1) == b ? b - 1 : -1;
 }
 

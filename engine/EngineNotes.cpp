@@ -139,10 +139,7 @@ void CEngine::noteOff(int channel, int note, int velocity) {
     // the key started before the mode, the edited timbre or the voice count changed hold it
     // still, and no later release would find them. The arpeggios end their own notes.
     for (int slot = 0; slot < kMaxVoices; ++slot) {
-        if (!m_bNoteIsOn[slot] || m_LastNoteOn[slot] != n || m_bArpeggioSlot[slot]) continue;
-        m_bNoteIsOn[slot] = false;
-        m_LastNoteOn[slot] = 0;
-        m_MORV.noteChannelOff(slot, 0, velocity);
+        if (m_bNoteIsOn[slot] && m_LastNoteOn[slot] == n && !m_bArpeggioSlot[slot]) _releaseSlot(slot, velocity);
     }
 }
 
@@ -384,11 +381,14 @@ void CEngine::runNoVoicesLog(void* engine) {
 
 void CEngine::_noteOff(int /*channel*/, int /*timbre*/, int note, int velocity) {
     for (int slot = 0; slot < kMaxVoices; ++slot) {
-        if (note != -1 && !(m_bNoteIsOn[slot] && m_LastNoteOn[slot] == note)) continue;
-        m_LastNoteOn[slot] = 0;
-        m_bNoteIsOn[slot] = false;
-        m_MORV.noteChannelOff(slot, 0, velocity);
+        if (note == -1 || (m_bNoteIsOn[slot] && m_LastNoteOn[slot] == note)) _releaseSlot(slot, velocity);
     }
+}
+
+void CEngine::_releaseSlot(int slot, int velocity) {
+    m_LastNoteOn[slot] = 0;
+    m_bNoteIsOn[slot] = false;
+    m_MORV.noteChannelOff(slot, 0, velocity);
 }
 
 int CEngine::_partSlotOfSlot(int slot) const {
@@ -445,10 +445,7 @@ void CEngine::panic() {
 void CEngine::setMaxVoices(int count) {
     if (count < 2 || count > kMaxVoices) return;
     for (int slot = std::min(count, m_MORV.voiceCount()); slot < kMaxVoices; ++slot) {
-        if (!m_bNoteIsOn[slot]) continue;
-        m_bNoteIsOn[slot] = false;
-        m_LastNoteOn[slot] = 0;
-        m_MORV.noteChannelOff(slot, 0, 64);
+        if (m_bNoteIsOn[slot]) _releaseSlot(slot, 64);
     }
     m_MORV.m_iMaxNumVoices = count;
 }

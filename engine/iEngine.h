@@ -360,6 +360,8 @@ private:
     bool _noteHasPressedKey(int note) const;
     // Sets the note a pressed key plays (CIScale::kNoNote: the key is up), keeping the counts.
     void _setKeyNote(int channel, int key, int note);
+    // Ends the note a slot plays and frees the slot.
+    void _releaseSlot(int slot, int velocity);
     // --- arpeggios (EngineArpeggio.cpp) ---
     // Whether the arpeggiator of a timbre of the current pair plays its keys: then a key
     // starts no voice itself.

@@ -1,7 +1,6 @@
 // Deleting entries of the wavetable library and copying the player's own audio files into it.
 #include <sndfile.h>
 
-#include <bit>
 #include <climits>
 #include <system_error>
 
@@ -22,10 +21,7 @@ bool isReadableAudio(const fs::path& file, const fs::path& relativeTarget) {
     SNDFILE* sound = sf_open(file.c_str(), SFM_READ, &info);
     if (!sound) return false;
     sf_close(sound);
-    const unsigned asked = CWavetable::cycleLengthFromPath(relativeTarget);
-    const sf_count_t cycle =
-        asked != 0 ? sf_count_t{1} << (std::bit_width(asked) - 1) : sf_count_t{1} << CWavetable::kDefaultLdCycleSize;
-    return info.channels > 0 && info.channels <= CWavetable::kMaxChannels && info.frames >= cycle;
+    return CWavetable::takesFile(CWavetable::cycleLengthFromPath(relativeTarget), info.channels, info.frames);
 }
 
 }  // namespace
