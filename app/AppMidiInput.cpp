@@ -16,6 +16,9 @@ constexpr uint8_t kStop = 0xFC;
 constexpr int kClockTempoBPMId = 0x800008;
 constexpr float kMinClockBPM = 30.0f;
 constexpr float kMaxClockBPM = 300.0f;
+// Channel mode messages that silence the synth.
+constexpr uint8_t kAllSoundOff = 120;
+constexpr uint8_t kAllNotesOff = 123;
 
 }  // namespace
 
@@ -161,6 +164,11 @@ void AppMidiInput::controlChange(int channel, uint8_t controller, uint8_t value)
             break;
         case 64:
             m_engine.m_MORV.setPedal(value > 64);
+            break;
+        // A controller's or a sequencer's panic: every note stops at once, as in the plugin.
+        case kAllSoundOff:
+        case kAllNotesOff:
+            m_engine.panic();
             break;
         default:
             break;

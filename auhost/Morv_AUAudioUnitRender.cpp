@@ -163,7 +163,8 @@ void Morv_AUAudioUnit::handleMIDIEvent(const AUMIDIEvent& event) {
                 case 64:
                     engine.m_MORV.setPedal(d2 > 64);
                     break;
-                case 123:
+                case 120:  // all sound off
+                case 123:  // all notes off
                     engine.panic();
                     break;
                 default:

@@ -184,6 +184,20 @@ TEST_F(AppMidi, ControllersDriveTheSynthAndThePedal) {
     EXPECT_EQ(engine->presetCategory, 3);
 }
 
+// A keyboard's or sequencer's panic button sends All Sound Off or All Notes Off: held and
+// sustained notes both end.
+TEST_F(AppMidi, AllSoundOffAndAllNotesOffEndEveryNote) {
+    for (const uint8_t controller : {uint8_t{120}, uint8_t{123}}) {
+        AppMidiInput input(*engine);
+        send(input, {0x90, 0x3C, 0x64, 0xB0, 0x40, 0x7F, 0x91, 0x40, 0x64, 0x80, 0x3C, 0x00});
+        ASSERT_TRUE(engine->isNoteOn(-1, 64));
+        send(input, {0xB5, controller, 0x00});
+        EXPECT_FALSE(engine->isNoteOn(-1, 60)) << int(controller);
+        EXPECT_FALSE(engine->isNoteOn(-1, 64)) << int(controller);
+        EXPECT_FALSE(engine->m_MORV.sustainPedal) << int(controller);
+    }
+}
+
 class AppMidiClock : public AppMidi {
 protected:
     void pulses(AppMidiInput& input, int count, uint64_t intervalMicros) {

@@ -228,6 +228,21 @@ TEST(PluginRun, ReactivationLeavesNoNoteSounding) {
     }
 }
 
+// A host's or a controller's panic: All Sound Off and All Notes Off silence a pad whose keys
+// are still down, release tail included.
+TEST(PluginRun, AllSoundOffAndAllNotesOffSilenceHeldNotes) {
+    for (const uint8_t controller : {uint8_t{120}, uint8_t{123}}) {
+        PluginInstance p;
+        ASSERT_TRUE(p.loadPreset("Warm Analog Pad #020"));
+        p.noteOn(p.frame(), 60);
+        p.noteOn(p.frame(), 67);
+        ASSERT_GT(peak(p.render(4800, 256)), 1e-3f);
+        p.midi(p.frame(), {0xB0, controller, 0});
+        const StereoBuffer after = p.render(4800, 256);
+        EXPECT_LT(peak(after, after.left.size() - 2400), 1e-4f) << int(controller);
+    }
+}
+
 // Ports start at 1.0 in every host; only a port that moves reaches the engine.
 TEST(PluginParameters, InitialPortValuesNeverReachTheEngine) {
     PluginInstance untouched;
