@@ -331,10 +331,11 @@ LV2_State_Status MorvalinePlugin::save(LV2_State_Store_Function store, LV2_State
     std::string text = name != state.end() ? std::string(name->second.begin(), name->second.end()) : std::string();
     store(handle, m_uris.stateName, text.c_str(), text.size() + 1, m_uris.atomString,
           LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
-    // The engine's own byte format, in this machine's byte order: plain data, not portable.
-    store(handle, m_uris.stateBinary, binary->second.data(), binary->second.size(), m_uris.atomChunk,
-          LV2_STATE_IS_POD);
-    return LV2_STATE_SUCCESS;
+    // The engine's own byte format, in this machine's byte order: plain data, not portable. A
+    // host that refuses it (one that keeps only portable values) holds no sound: say so, or the
+    // host would keep a state that restores nothing.
+    return store(handle, m_uris.stateBinary, binary->second.data(), binary->second.size(), m_uris.atomChunk,
+                 LV2_STATE_IS_POD);
 }
 
 LV2_State_Status MorvalinePlugin::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {

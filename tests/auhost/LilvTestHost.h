@@ -322,6 +322,10 @@ class PluginInstance {
         m_state->save(lilv_instance_get_handle(m_instance), &PluginInstance::store, &props, 0, m_features);
         return props;
     }
+    // A save through the host's own store function.
+    LV2_State_Status saveStateWith(LV2_State_Store_Function store, LV2_State_Handle handle) {
+        return m_state->save(lilv_instance_get_handle(m_instance), store, handle, 0, m_features);
+    }
     LV2_State_Status restoreState(const std::map<LV2_URID, Property>& props) {
         return m_state->restore(lilv_instance_get_handle(m_instance), &PluginInstance::retrieve,
                                 const_cast<std::map<LV2_URID, Property>*>(&props), 0, m_features);

@@ -329,6 +329,20 @@ TEST(PluginState, ARoundTripThroughLilvKeepsTheSound) {
     lilv_state_free(state);
 }
 
+// A host that keeps only portable values refuses the sound's bytes: the save must not report a
+// state that would restore nothing as saved.
+TEST(PluginState, ASoundTheHostRefusesToStoreFailsTheSave) {
+    PluginInstance p;
+    const auto portableOnly = [](LV2_State_Handle, uint32_t, const void*, size_t, uint32_t,
+                                 uint32_t flags) -> LV2_State_Status {
+        return (flags & LV2_STATE_IS_PORTABLE) ? LV2_STATE_SUCCESS : LV2_STATE_ERR_BAD_FLAGS;
+    };
+    EXPECT_EQ(p.saveStateWith(portableOnly, nullptr), LV2_STATE_ERR_BAD_FLAGS);
+    const auto everything = [](LV2_State_Handle, uint32_t, const void*, size_t, uint32_t,
+                               uint32_t) -> LV2_State_Status { return LV2_STATE_SUCCESS; };
+    EXPECT_EQ(p.saveStateWith(everything, nullptr), LV2_STATE_SUCCESS);
+}
+
 TEST(PluginState, AStateWithoutItsSoundChangesNothing) {
     PluginInstance p;
     const std::vector<uint8_t> before = p.stateBinary();
