@@ -31,6 +31,14 @@ class ArpeggioNotes : public CArpeggioPlayer::Notes {
   private:
     static constexpr int kAnyNote = -1;
 
+    // The timbre whose notes a voice plays. Both voices of a morph pair are timbre A's: the
+    // pair outlives a change of mode (a sound from the host brings its own), and its B voice
+    // would otherwise be left to no player and ring on.
+    static int startedBy(const CEngineMORV& synth, int voice) {
+        if ((voice & 1) != 0 && synth.morphPartner(voice - 1) == voice) return 0;
+        return synth.vi[voice].cTIMBRE & 1;
+    }
+
     void release(int note) {
         CEngineMORV& synth = m_engine.m_MORV;
         const int count = synth.voiceCount();
@@ -38,7 +46,7 @@ class ArpeggioNotes : public CArpeggioPlayer::Notes {
             if (!m_engine.m_bNoteIsOn[slot]) continue;
             if (note != kAnyNote && (m_engine.m_LastNoteOn[slot] != note || !m_engine.m_bArpeggioSlot[slot]))
                 continue;
-            if (!m_morph && (synth.vi[slot % count].cTIMBRE & 1) != m_timbre) continue;
+            if (!m_morph && startedBy(synth, slot % count) != m_timbre) continue;
             m_engine.m_bNoteIsOn[slot] = false;
             m_engine.m_LastNoteOn[slot] = 0;
             synth.noteChannelOff(slot, 0, 0);

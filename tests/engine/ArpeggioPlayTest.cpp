@@ -274,6 +274,38 @@ TEST_F(ArpeggioPlay, SwitchingOffWhileANoteRingsLeavesTheKeysTheirOwnVoices) {
     }
 }
 
+// A sound that a host hands over while a morphing arpeggio rings comes without a release of
+// the sounding pair. Whatever timbral mode it brings, the arpeggio still ends both voices of
+// the pair it started: a chord it latched leaves nothing hanging.
+TEST_F(ArpeggioPlay, ASoundArrivingWhileAMorphArpeggioRingsLeavesNoVoiceHanging) {
+    constexpr int kArpGate = 0xD004;
+    constexpr unsigned kMorphRow = 4;  // morph mode, timbre A edited
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        auto source = std::make_unique<CEngine>();
+        source->m_MORV.timbralMode = mode;
+        const std::vector<unsigned char> sound = source->savePresetToNSData();
+        ASSERT_FALSE(sound.empty());
+
+        engine = std::make_unique<CEngine>();
+        ASSERT_TRUE(engine->m_MORV.setUITimbralMode(kMorphRow));
+        set(kArpGate, 1.0f);
+        set(kArpOn, kHold);
+        holdChord();
+        play(0.05);
+        for (int note : {60, 64, 67}) engine->noteOff(0, note, 0);
+        play(0.05);
+        int sounding = 0;
+        for (bool on : engine->m_bNoteIsOn) sounding += on ? 1 : 0;
+        ASSERT_EQ(sounding, 2);  // one morph pair
+
+        ASSERT_TRUE(engine->loadPresetFromNSData(sound.data(), sound.size(), "Next"));
+        play(1.0);
+        for (bool on : engine->m_bNoteIsOn) EXPECT_FALSE(on);
+        for (int v = 0; v < engine->m_MORV.voiceCount(); ++v) EXPECT_NE(engine->m_MORV.vi[v].cKB_GATE_I, 1) << v;
+    }
+}
+
 // The arpeggio sounds: the voice path renders the notes it starts.
 TEST_F(ArpeggioPlay, TheNotesAreHeard) {
     set(kArpOn, kOn);
