@@ -9,6 +9,7 @@
 
 #include "LibraryTestSupport.h"
 #include "engine/CIPolyArpeggiator.h"
+#include "engine/CKeyboard.h"
 #include "library/ArpeggioFile.h"
 #include "library/CArpeggioLibrary.h"
 #include "library/CUFile.h"
@@ -141,6 +142,30 @@ TEST_F(ArpeggioLibrary, LoadingKeepsTheArpeggiatorRunningAndItsTrigger) {
     EXPECT_EQ(arp().getSelectionValue(kTrigger), 2);
     EXPECT_FLOAT_EQ(arp().getValue(kArp), 0.5f);
     EXPECT_TRUE(arp().isOn());
+}
+
+// A chord the arpeggio latched ("Hold", or the hold trigger) goes on playing when another
+// pattern is picked, whatever on/off state the file was saved with.
+TEST_F(ArpeggioLibrary, LoadingKeepsTheLatchedKeys) {
+    struct Case {
+        float storedArp;  // "Arp" of the file
+        float arp, trigger;
+    };
+    const Case cases[] = {{0.0f, 1.0f, 0.0f}, {0.5f, 1.0f, 0.0f}, {0.0f, 0.5f, 0.5f}, {1.0f, 0.5f, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.storedArp << " " << c.arp << " " << c.trigger);
+        arp().setValue(kArp, c.storedArp);
+        store("Pattern", 3);
+        CKeyboard keys;
+        arp().attach(nullptr, &keys, 0, nullptr);
+        arp().setValue(kArp, c.arp);
+        arp().setValue(kTrigger, c.trigger);
+        for (int note : {60, 64, 67}) keys.InsertNote(0, note, 100);
+        for (int note : {60, 64, 67}) keys.DeleteNote(0, note);
+        ASSERT_TRUE(lib.loadArpeggio(1, "Pattern"));
+        for (int note : {60, 64, 67}) EXPECT_EQ(keys.iaKeyboard[0][note], CKeyboard::kKeyRemembered) << note;
+        arp().attach(nullptr, nullptr, 0, nullptr);
+    }
 }
 
 TEST_F(ArpeggioLibrary, BrokenFilesLoadNothing) {
