@@ -67,6 +67,15 @@ void CArpeggioPlayer::run(const CIPolyArpeggiator& arp, const CKeyboard& keys, i
             m_fUntilStep = 0.0;
         }
         const double length = stepSamples(arp);
+        // A new tempo or clock setting reaches the step under way: what is left of it, and of
+        // the notes it plays, keeps its share of the step, so the next note comes at the new
+        // rate and no note outlasts it.
+        if (m_fStepLength > 0.0 && length != m_fStepLength) {
+            const double scale = length / m_fStepLength;
+            m_fUntilStep *= scale;
+            for (int i = 0; i < m_iSounding; ++i) m_Sounding[i].samplesLeft *= scale;
+        }
+        m_fStepLength = length;
         while (m_fUntilStep < frames) {
             playStep(arp, velocities, count, held, length, notes);
             m_fUntilStep += length;

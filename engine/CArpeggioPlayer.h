@@ -69,6 +69,8 @@ class CArpeggioPlayer {
     int m_iStep = 0;
     int m_iLastStep = 0;
     double m_fUntilStep = 0.0;
+    // The step length m_fUntilStep was counted in.
+    double m_fStepLength = 0.0;
     Sounding m_Sounding[kMaxStepNotes] = {};
     int m_iSounding = 0;
     // Keys held in the last block the pattern ran, to tell a new key from one still held.

@@ -306,6 +306,43 @@ TEST_F(ArpeggioPlay, ASoundArrivingWhileAMorphArpeggioRingsLeavesNoVoiceHanging)
     }
 }
 
+// A change of tempo or of the clock setting takes effect from the step that is running: the
+// rest of that step shrinks or grows with it, so the next note comes at the new rate instead
+// of after the rest of a step as long as before.
+TEST_F(ArpeggioPlay, ATempoOrClockChangeMovesTheNextStep) {
+    struct Case {
+        float bpm, clock;        // before
+        float newBpm, newClock;  // after a quarter of the first step
+    };
+    const Case cases[] = {
+        {30.0f, 1.25f, 240.0f, 1.25f},   // "1/1": 8 s, then 1 s
+        {120.0f, 1.25f, 120.0f, 0.25f},  // "1/1", then "1/16"
+        {240.0f, 0.25f, 60.0f, 0.25f},   // slower: the step grows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bpm << " " << c.clock << " -> " << c.newBpm << " " << c.newClock);
+        engine = std::make_unique<CEngine>();
+        frame = 0;
+        std::fill(std::begin(wasOn), std::end(wasOn), false);
+        engine->m_Clock.setTempo(c.bpm);
+        set(kArpClock, c.clock);
+        set(kArpOn, kOn);
+        engine->noteOn(0, 60, 100);
+        const double before = stepFrames(c.bpm, CIPolyArpeggiator::clockTicks(arp().iARP_CLOCK));
+        ASSERT_EQ(play(0.25 * before / SAMPLERATE).size(), 1u);
+
+        engine->m_Clock.setTempo(c.newBpm);
+        set(kArpClock, c.newClock);
+        const double after = stepFrames(c.newBpm, CIPolyArpeggiator::clockTicks(arp().iARP_CLOCK));
+        const long changedAt = frame;
+        const double left = (before - static_cast<double>(changedAt)) / before;
+        const auto starts = play(after / SAMPLERATE);
+        EXPECT_EQ(starts.size(), 1u) << "one step within the new step length";
+        if (!starts.empty())
+            EXPECT_NEAR(static_cast<double>(starts[0].frame - changedAt), left * after, kBlockFrames);
+    }
+}
+
 // The arpeggio sounds: the voice path renders the notes it starts.
 TEST_F(ArpeggioPlay, TheNotesAreHeard) {
     set(kArpOn, kOn);
