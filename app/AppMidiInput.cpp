@@ -117,30 +117,32 @@ void AppMidiInput::midiDecodeStatus(uint8_t status, uint8_t data1, uint8_t data2
     // Our own arpeggio coming back through a loop of cables is not played twice.
     if (outputChannel != 0 && synth.m_Arpeggiator[synth.rrprog].isOn() && outputChannel == c + 1) return;
 
+    const int e = engineChannel(c);
     switch (status & 0xF0) {
         case 0x80:
-            m_engine.noteOff(c, data1, data2);
+            m_engine.noteOff(e, data1, data2);
             m_engine.m_bMIDINoteReceived = true;
             break;
         case 0x90:
-            if (data2 > 0) m_engine.noteOn(c, data1, data2);
-            else m_engine.noteOff(c, data1, 0);
+            if (data2 > 0) m_engine.noteOn(e, data1, data2);
+            else m_engine.noteOff(e, data1, 0);
             m_engine.m_bMIDINoteReceived = true;
             break;
         case 0xA0:
             m_engine.setPolyAftertouch(data1, data2 / 127.0f);
             break;
         case 0xB0:
+            // The MIDI channel: the learn map stores the channel a controller sends on.
             controlChange(c, data1, data2);
             break;
         case 0xC0:
             postProgramChange(data1);
             break;
         case 0xD0:
-            m_engine.setChannelAftertouch(c, data1 / 127.0f);
+            m_engine.setChannelAftertouch(e, data1 / 127.0f);
             break;
         case 0xE0:
-            pitchBendWithChannel(c, data1 + 128 * data2);
+            pitchBendWithChannel(e, data1 + 128 * data2);
             break;
         default:
             break;
@@ -149,18 +151,19 @@ void AppMidiInput::midiDecodeStatus(uint8_t status, uint8_t data1, uint8_t data2
 
 void AppMidiInput::controlChange(int channel, uint8_t controller, uint8_t value) {
     const float v = value / 127.0f;
+    const int e = engineChannel(channel);
     switch (controller) {
         case 0:
             m_engine.library().selectMIDIBank(value);
             return;  // bank select is not learnable
         case 1:
-            m_engine.setController(channel, 1, v, false);
-            if (!activeMPE()) m_engine.setController(channel, 74, v, false);
+            m_engine.setController(e, 1, v, false);
+            if (!activeMPE()) m_engine.setController(e, 74, v, false);
             break;
         case 2:
         case 11:
         case 74:
-            m_engine.setController(channel, controller, v, false);
+            m_engine.setController(e, controller, v, false);
             break;
         case 64:
             m_engine.m_MORV.setPedal(value > 64);
@@ -195,6 +198,12 @@ void AppMidiInput::stopArpeggiators() {
     // The arpeggiators of the current pair play timbres A and B: their note stacks forget the
     // keys they held.
     for (int t = 0; t < 2; ++t) m_engine.m_Keyboard[t].ResetHold(-1);
+}
+
+int AppMidiInput::engineChannel(int channel) const {
+    // The engine's channel 0 addresses every note, so it must be the MPE master: with the
+    // master on channel 16 the channels are mirrored, or member channel 1 would move them all.
+    return midi_input_channel.load(std::memory_order_relaxed) == kMPEMasterHigh ? 15 - channel : channel;
 }
 
 bool AppMidiInput::activeMPE() const {

@@ -38,6 +38,9 @@ public:
     static int getLengthForMidiType(uint8_t status);
 
     bool activeMPE() const;
+    // The engine's channel for a MIDI channel 0..15.
+    int engineChannel(int channel) const;
+    // `channel` is the engine's.
     void pitchBendWithChannel(int channel, int value);
     // The MIDI settings changed: forget the running status, read the channels again from the
     // shared settings and silence the engine.

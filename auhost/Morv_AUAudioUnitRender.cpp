@@ -132,17 +132,21 @@ void Morv_AUAudioUnit::handleMIDIEvent(const AUMIDIEvent& event) {
     const int64_t inputChannel = midi_channel.load(std::memory_order_relaxed);
     const bool taken = inputChannel < 1 || activeMPE() || inputChannel - 1 == channel;
     if (!taken) return;
+    // The engine's channel 0 addresses every note, so it must be the MPE master: with the
+    // master on channel 16 the channels are mirrored, or member channel 1 would move them all.
+    // The learn map keeps the channel the controller sends on.
+    const int e = inputChannel == 21 ? 15 - channel : channel;
     CEngine& engine = *m_engine;
     switch (status & 0xF0) {
         case 0x80:
-            engine.noteOff(channel, d1, d2);
+            engine.noteOff(e, d1, d2);
             engine.m_bMIDINoteReceived = true;
             break;
         case 0x90:
             if (d2 > 0) {
-                engine.noteOn(channel, d1, d2);
+                engine.noteOn(e, d1, d2);
             } else {
-                engine.noteOff(channel, d1, 0);
+                engine.noteOff(e, d1, 0);
             }
             engine.m_bMIDINoteReceived = true;
             break;
@@ -158,7 +162,7 @@ void Morv_AUAudioUnit::handleMIDIEvent(const AUMIDIEvent& event) {
                 case 2:
                 case 11:
                 case 74:
-                    engine.setController(channel, d1, static_cast<float>(d2) / k127, false);
+                    engine.setController(e, d1, static_cast<float>(d2) / k127, false);
                     break;
                 case 64:
                     engine.m_MORV.setPedal(d2 > 64);
@@ -181,16 +185,16 @@ void Morv_AUAudioUnit::handleMIDIEvent(const AUMIDIEvent& event) {
             }
             break;
         case 0xD0:
-            engine.setChannelAftertouch(channel, static_cast<float>(d1) / k127);
+            engine.setChannelAftertouch(e, static_cast<float>(d1) / k127);
             break;
         case 0xE0: {
             const float bend = static_cast<float>(d1 + 128 * d2) / 8192.0f - 1.0f;
             // MPE bends each note's channel by the MPE range; otherwise every channel bends
             // by the sound's own range.
             if (activeMPE()) {
-                engine.setPitchbendFromMIDI(channel, bend);
+                engine.setPitchbendFromMIDI(e, bend);
             } else {
-                engine.setPitchbendFromMIDIInSoundRange(channel, bend);
+                engine.setPitchbendFromMIDIInSoundRange(e, bend);
             }
             break;
         }

@@ -160,6 +160,54 @@ TEST_F(AppMidi, BendOutsideMPEUsesTheSoundsRangeOnEveryChannel) {
     EXPECT_NEAR(synth.m_pPITCHBEND[4].m_fSetting, bend * 12 * kSemitone, 1e-6f);
 }
 
+// In MPE a member channel bends and presses its own notes only, by the MPE range; the master
+// channel bends every note by the sound's range. Both zones: master on channel 1 or on 16.
+TEST_F(AppMidi, MPEMemberChannelsMoveTheirOwnNotesAndTheMasterMovesAll) {
+    constexpr float kSemitone = 0.00520833f;
+    struct Case {
+        int setting;
+        uint8_t master, memberA, memberB;
+    };
+    const Case cases[] = {
+        {AppMidiInput::kMPEMasterLow, 0, 1, 2},
+        {AppMidiInput::kMPEMasterHigh, 15, 0, 1},
+    };
+    const float up = 16383.0f / 8192.0f - 1.0f;
+    for (const Case& c : cases) {
+        engine = std::make_unique<CEngine>();
+        CEngineMORV& synth = engine->m_MORV;
+        for (int t = 0; t < 2; ++t) synth.p[synth.rrprog + t].cPBEND_AMOUNT = 2 * kSemitone;
+        AppMidiInput input(*engine);
+        input.midi_input_channel = c.setting;
+        send(input, {uint8_t(0x90 | c.memberA), 60, 100, uint8_t(0x90 | c.memberB), 62, 100});
+        auto voiceOf = [&](int note) {
+            for (int v = 0; v < CEngineMORV::kVoices; ++v)
+                if (synth.vi[v].cKB_GATE_I == 1 && synth.vi[v].cKB_NOTE_I == note) return v;
+            return -1;
+        };
+        const int a = voiceOf(60);
+        const int b = voiceOf(62);
+        ASSERT_GE(a, 0);
+        ASSERT_GE(b, 0);
+        // The bend in semitones that a voice's pitch follows.
+        auto bend = [&](int v) {
+            return synth.m_pPITCHBEND[static_cast<int>(synth.vi[v].cKB_CHANNEL_I)].m_fSetting / kSemitone;
+        };
+        send(input, {uint8_t(0xE0 | c.memberA), 0x7F, 0x7F});
+        EXPECT_NEAR(bend(a), up * 48, 1e-3f) << c.setting;
+        EXPECT_NEAR(bend(b), 0.0f, 1e-3f) << c.setting;
+        send(input, {uint8_t(0xE0 | c.memberA), 0x00, 0x40, uint8_t(0xE0 | c.master), 0x7F, 0x7F});
+        EXPECT_NEAR(bend(a), up * 2, 1e-3f) << c.setting;
+        EXPECT_NEAR(bend(b), up * 2, 1e-3f) << c.setting;
+        send(input, {uint8_t(0xD0 | c.memberA), 0x7F});
+        EXPECT_FLOAT_EQ(synth.m_pAFTERTOUCH[a].m_fSetting, 1.0f) << c.setting;
+        EXPECT_FLOAT_EQ(synth.m_pAFTERTOUCH[b].m_fSetting, 0.0f) << c.setting;
+        send(input, {uint8_t(0x80 | c.memberA), 60, 0, uint8_t(0x80 | c.memberB), 62, 0});
+        EXPECT_FALSE(engine->isNoteOn(-1, 60)) << c.setting;
+        EXPECT_FALSE(engine->isNoteOn(-1, 62)) << c.setting;
+    }
+}
+
 TEST_F(AppMidi, ProgramChangeIsLoadedOnTheMainQueue) {
     CInstrumentLibrary& library = engine->library();
     std::filesystem::create_directories(CInstrumentLibrary::instrumentsFolder() / "User");
@@ -259,3 +307,4 @@ TEST_F(AppMidiClock, ClockSyncOffKeepsTheTempo) {
 }
 
 }  // namespace
+

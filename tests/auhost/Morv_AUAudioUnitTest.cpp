@@ -227,6 +227,39 @@ TEST(AudioUnitMIDI, PitchBendOnChannelsTwoToSixteenUsesTheSoundsRange) {
     EXPECT_NEAR(synth.m_pPITCHBEND[5].m_fSetting, bend * 48.0f / 192.0f, 1e-5f);
 }
 
+// With the MPE master on channel 16, member channel 1 bends and presses its own note only and
+// the master bends every note by the sound's range.
+TEST(AudioUnitMIDI, MPEUpperZoneMemberChannelOneMovesItsOwnNote) {
+    UnitFixture f;
+    auto unit = f.make();
+    CEngineMORV& synth = unit->getEngine()->m_MORV;
+    const float range = synth.p[synth.rrprog].cPBEND_AMOUNT;
+    unit->setMIDIChannel(21);
+    unit->handleMIDIEvent({3, 0, {0x90, 60, 100}});
+    unit->handleMIDIEvent({3, 0, {0x91, 62, 100}});
+    auto voiceOf = [&](int note) {
+        for (int v = 0; v < CEngineMORV::kVoices; ++v)
+            if (synth.vi[v].cKB_GATE_I == 1 && synth.vi[v].cKB_NOTE_I == note) return v;
+        return -1;
+    };
+    const int a = voiceOf(60);
+    const int b = voiceOf(62);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    auto bend = [&](int v) { return synth.m_pPITCHBEND[static_cast<int>(synth.vi[v].cKB_CHANNEL_I)].m_fSetting; };
+    const float up = 16383.0f / 8192.0f - 1.0f;
+    unit->handleMIDIEvent({3, 0, {0xE0, 0x7F, 0x7F}});
+    EXPECT_NEAR(bend(a), up * 48.0f / 192.0f, 1e-5f);
+    EXPECT_EQ(bend(b), 0.0f);
+    unit->handleMIDIEvent({3, 0, {0xE0, 0x00, 0x40}});
+    unit->handleMIDIEvent({3, 0, {0xEF, 0x7F, 0x7F}});
+    EXPECT_NEAR(bend(a), up * range, 1e-5f);
+    EXPECT_NEAR(bend(b), up * range, 1e-5f);
+    unit->handleMIDIEvent({3, 0, {0xD0, 0x7F}});
+    EXPECT_FLOAT_EQ(synth.m_pAFTERTOUCH[a].m_fSetting, 1.0f);
+    EXPECT_FLOAT_EQ(synth.m_pAFTERTOUCH[b].m_fSetting, 0.0f);
+}
+
 // A key held when the plugin window changes the MIDI channel is released by the next render
 // call: its note-off may no longer pass the new channel.
 TEST(AudioUnitMIDI, ChangingTheMidiChannelReleasesHeldKeys) {
