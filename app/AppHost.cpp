@@ -223,6 +223,7 @@ void AppHost::readSettings(morv::SettingsSuite& settings) {
         midi_pitchbendrange = morv::correctedBendRange(midi_pitchbendrange);
         settings.setInteger("midi_pitchbendrange", midi_pitchbendrange);
     }
+    m_engine->setMPEBendRange(midi_pitchbendrange);
     pitchstandard = settings.integer("pitchstandard");
     if (morv::correctedPitchStandard(pitchstandard) != pitchstandard) {
         pitchstandard = morv::correctedPitchStandard(pitchstandard);
@@ -276,6 +277,7 @@ void AppHost::menuItemSelected(int value, int menu) {
             return;
         case kMenuBendRange:
             midi_pitchbendrange = value;
+            m_engine->setMPEBendRange(value);
             settings.setInteger("midi_pitchbendrange", value);
             return;
         case kMenuArpMode:

@@ -65,6 +65,7 @@ Morv_AUAudioUnit::Morv_AUAudioUnit(const Options& options) : m_engine(std::make_
     readSettings(options.settings ? *options.settings : morv::SettingsSuite::shared());
     m_engine->setMaxVoices(static_cast<int>(max_polyphony));
     m_engine->setConcertPitch(static_cast<int>(pitchstandard));
+    m_engine->setMPEBendRange(static_cast<int>(midi_pitchbendrange));
 
     buildParameterTree();
     _currentFactoryPresetIndex = 0;

@@ -119,8 +119,10 @@ public:
     void setController(int channel, int controller, float value, bool immediate);
     void setChannelAftertouch(int channel, float value);
     void setPolyAftertouch(int note, float value);
-    // bend -1..1: channel 0 by each timbre's bend range, channels 1..15 by 48 semitones.
+    // bend -1..1: channel 0 by each timbre's bend range, channels 1..15 by the MPE range.
     void setPitchbendFromMIDI(int channel, float bend);
+    // The MPE member channels' bend range in semitones (set on the main thread).
+    std::atomic<float> mpeBendRange{48.0f};
     // Outside MPE every channel bends by the sound's own range.
     void setPitchbendFromMIDIInSoundRange(int channel, float bend);
     void setPitchbend(int timbre, int channel, float semitones);

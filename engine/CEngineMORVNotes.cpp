@@ -438,7 +438,8 @@ void CEngineMORV::setPitchbendFromMIDI(int channel, float bend) {
     if (!std::isfinite(bend) || channel >= kMidiChannels) return;
     bend = std::clamp(bend, -1.0f, 1.0f);  // a MIDI bend cannot leave -1..1
     for (int t = 0; t < kTimbres; ++t) {
-        const float range = channel < 1 ? p[rrprog + t].cPBEND_AMOUNT / kSemitone : 48.0f;
+        const float range =
+            channel < 1 ? p[rrprog + t].cPBEND_AMOUNT / kSemitone : mpeBendRange.load(std::memory_order_relaxed);
         setPitchbend(t, channel, bend * range);
         setPitchbendMod(t, channel, bend);
     }

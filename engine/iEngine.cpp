@@ -198,6 +198,12 @@ int CEngine::setConcertPitch(int hz) {
     return hz;
 }
 
+int CEngine::setMPEBendRange(int semitones) {
+    if (semitones < 1 || semitones > 96) semitones = 48;
+    m_MORV.mpeBendRange.store(static_cast<float>(semitones), std::memory_order_relaxed);
+    return semitones;
+}
+
 // ---------------------------------------------------------------- DSP load
 
 void CEngine::setDSPTimer() { startDSPTime = morv::hostClockNow(); }

@@ -88,6 +88,9 @@ public:
     float sampleRate() const { return SAMPLERATE; }
     // The synth's concert pitch (415..450 Hz; anything else is taken as 440). The Hz used.
     int setConcertPitch(int hz);
+    // The bend range of MPE member channels (1..96 semitones; anything else is taken as 48).
+    // The semitones used.
+    int setMPEBendRange(int semitones);
 
     // --- DSP load ---
     void setDSPTimer();

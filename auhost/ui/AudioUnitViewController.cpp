@@ -146,6 +146,7 @@ void AudioUnitViewController::menuItemSelected(int value, int parameterId) {
             s.setInteger("max_polyphony", value);
             return;
         case kMenuBendRange:
+            if (e) e->setMPEBendRange(value);
             s.setInteger("midi_pitchbendrange", value);
             return;
         default:

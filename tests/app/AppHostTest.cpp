@@ -129,6 +129,24 @@ TEST_F(AppHostStart, ChangingTheMidiChannelReleasesHeldKeys) {
     }
 }
 
+// The MPE bend range (stored, then chosen in its menu) is the range of a member channel's bend.
+TEST_F(AppHostStart, MPEBendRangeSettingBendsTheMemberChannels) {
+    settings.setInteger("midi_pitchbendrange", 24);
+    settings.setInteger("midi_input_channel", 20);
+    launch();
+    CEngineMORV& synth = host->getEngine().m_MORV;
+    const float up = 16383.0f / 8192.0f - 1.0f;
+    auto bendUp = [&] {
+        std::vector<uint8_t> bytes{0xE3, 0x7F, 0x7F};  // member channel 4
+        const morv::MidiPacket packet{0, bytes.data(), bytes.size()};
+        host->midiInput().midiReceived(std::span<const morv::MidiPacket>(&packet, 1));
+        return synth.m_pPITCHBEND[3].m_fSetting * 192.0f;  // in semitones
+    };
+    EXPECT_NEAR(bendUp(), up * 24, 1e-3f);
+    host->menuItemSelected(12, 9013);
+    EXPECT_NEAR(bendUp(), up * 12, 1e-3f);
+}
+
 // The arpeggiator menus of the app's own strip: a row sets the entry of its value, as the
 // arpeggiator page's menus do.
 TEST_F(AppHostStart, ArpeggiatorMenusSetTheRowsEntry) {

@@ -65,6 +65,17 @@ TEST(AudioUnitSettings, ConcertPitchOutsideItsRangeBecomes440AndIsWrittenBack) {
     }
 }
 
+TEST(AudioUnitSettings, StoredMPEBendRangeIsTheMemberChannelsRange) {
+    UnitFixture f;
+    f.settings.setInteger("max_polyphony", 64);
+    f.settings.setInteger("midi_pitchbendrange", 24);
+    auto unit = f.make();
+    CEngineMORV& synth = unit->getEngine()->m_MORV;
+    unit->setMIDIChannel(20);
+    unit->handleMIDIEvent({3, 0, {0xE5, 0x7F, 0x7F}});
+    EXPECT_NEAR(synth.m_pPITCHBEND[5].m_fSetting, (16383.0f / 8192.0f - 1.0f) * 24.0f / 192.0f, 1e-5f);
+}
+
 TEST(AudioUnitSettings, AFirstStartWritesItsValuesAndPlaysWith128Voices) {
     UnitFixture f;
     auto unit = f.make();

@@ -129,7 +129,7 @@ TEST(AudioUnitViewController, SettingsMenusStoreAndNameTheirChoice) {
     EXPECT_EQ(p.controller->getSelectedItemStringFromMenu(4711), "");
 }
 
-TEST(AudioUnitViewController, MpeAndConcertPitchReachTheAudioUnit) {
+TEST(AudioUnitViewController, MpeBendRangeAndConcertPitchReachTheAudioUnit) {
     PluginPage p;
     p.controller->menuItemSelected(20, AudioUnitViewController::kMenuMidiChannel);
     EXPECT_TRUE(p.unit->activeMPE());
@@ -142,6 +142,9 @@ TEST(AudioUnitViewController, MpeAndConcertPitchReachTheAudioUnit) {
     // A pitch the engine cannot take is not kept either.
     p.controller->menuItemSelected(9000, AudioUnitViewController::kMenuConcertPitch);
     EXPECT_EQ(p.settings.integer("pitchstandard"), 440);
+
+    p.controller->menuItemSelected(24, AudioUnitViewController::kMenuBendRange);
+    EXPECT_EQ(p.engine()->m_MORV.mpeBendRange.load(), 24.0f);
 }
 
 TEST(AudioUnitViewController, OtherMenusSetTheirParameterButNotCommandRows) {
