@@ -30,6 +30,7 @@ class PluginWindow::Canvas : public morv::ui::Canvas {
     void closeEvent(QCloseEvent* event) override {
         m_owner.m_closed = true;
         event->ignore();
+        m_owner.liftFingers();
         hide();
     }
 
@@ -126,7 +127,14 @@ void PluginWindow::show() {
 }
 
 void PluginWindow::hide() {
+    liftFingers();
     if (!m_embedded) m_canvas->hide();
+}
+
+void PluginWindow::liftFingers() {
+    // The release of a button held while the window goes never reaches it: its keys would sound on.
+    morv::ui::UiContext::Scope scope(m_context);
+    m_canvas->touches().cancelAll();
 }
 
 void PluginWindow::portEvent(uint32_t port, float value) { m_controller->portEvent(port, value); }

@@ -55,6 +55,7 @@ class PluginWindow {
 
   private:
     class Canvas;
+    void liftFingers();
     EditorContext m_context;
     std::unique_ptr<AudioUnitViewController> m_controller;
     ViewAU* m_page = nullptr;
