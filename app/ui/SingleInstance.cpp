@@ -45,6 +45,13 @@ QStringList SingleInstance::parseMessage(const QByteArray& message) {
 
 bool SingleInstance::listen(std::function<void(const QStringList&)> opened) {
     m_opened = std::move(opened);
+    // A socket that answers is a running app's: listening (which puts a new socket in its
+    // place) would leave two apps on one library, and the first one out of reach.
+    {
+        QLocalSocket probe;
+        probe.connectToServer(serverName());
+        if (probe.waitForConnected(kProbeMillis)) return false;
+    }
     m_server = std::make_unique<QLocalServer>();
     // Only this user may hand files over.
     m_server->setSocketOptions(QLocalServer::UserAccessOption);

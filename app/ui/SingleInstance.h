@@ -15,6 +15,8 @@ class SingleInstance {
     // Longest message a second start may send, and the longest path taken from it.
     static constexpr qint64 kMaxMessageBytes = 64 * 1024;
     static constexpr int kMaxPathBytes = 4096;
+    // How long a socket already there is given to answer before it counts as left over.
+    static constexpr int kProbeMillis = 500;
 
     // The socket's name for the shared container in use.
     static QString serverName();
@@ -27,6 +29,7 @@ class SingleInstance {
     // Hands `files` (made absolute) to a running app; true when one took them.
     static bool handOver(const QStringList& files, int timeoutMillis = 1000);
     // Starts listening; `opened` gets the files of each later start (absolute paths only).
+    // False when another app already listens for this library.
     bool listen(std::function<void(const QStringList&)> opened);
     // The paths of one message: one per line, absolute, not too long; others are dropped.
     static QStringList parseMessage(const QByteArray& message);

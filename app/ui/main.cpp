@@ -36,19 +36,25 @@ int main(int argc, char** argv) {
     QStringList files = QApplication::arguments().mid(1);
     files.removeIf([](const QString& a) { return a.startsWith(QLatin1Char('-')); });
 
-    if (SingleInstance::handOver(files)) {
+    const auto handOver = [&files] {
+        if (!SingleInstance::handOver(files)) return false;
         std::printf("morvaline: handed %lld file(s) to the running Morvaline\n", static_cast<long long>(files.size()));
-        return 0;
-    }
+        return true;
+    };
+    if (handOver()) return 0;
 
+    // Listening before the launch, which takes a while: a start meanwhile hands its files
+    // here instead of launching a second app. They are opened in the event loop, so after it.
     MainAppDelegate delegate;
-    delegate.applicationDidFinishLaunching({});
     SingleInstance instance;
-    instance.listen([&delegate](const QStringList& handed) {
+    const bool listening = instance.listen([&delegate](const QStringList& handed) {
         delegate.openFiles(handed);
         delegate.canvas().raise();
         delegate.canvas().activateWindow();
     });
+    // Another start got there first since the hand-over above.
+    if (!listening && handOver()) return 0;
+    delegate.applicationDidFinishLaunching({});
     delegate.openFiles(files);
 
     // A terminating signal quits through the event loop, so the state is saved.

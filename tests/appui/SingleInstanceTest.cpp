@@ -3,9 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QThread>
 #include <thread>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "app/ui/SingleInstance.h"
 #include "support/TempDir.h"
@@ -43,6 +51,44 @@ TEST(SingleInstance, SecondStartHandsItsFilesToTheFirst) {
     second.join();
     EXPECT_TRUE(handed);
     EXPECT_EQ(received, (QStringList{"/music/Lead.morv", "/music/Set.morv.zip"}));
+}
+
+// A start that launched while another did (neither found the other to hand its files to)
+// leaves the socket to the app that listens already, and that app still gets hand-overs.
+TEST(SingleInstance, AStartNeverTakesTheSocketOfAnAppThatRuns) {
+    TempDir dir;
+    SingleInstance first;
+    QStringList received;
+    ASSERT_TRUE(first.listen([&](const QStringList& files) { received += files; }));
+    SingleInstance second;
+    EXPECT_FALSE(second.listen([](const QStringList&) { ADD_FAILURE() << "the later start took the files"; }));
+    bool handed = false;
+    std::thread third([&] { handed = SingleInstance::handOver({"/music/Lead.morv"}); });
+    QElapsedTimer timer;
+    timer.start();
+    while (received.isEmpty() && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    third.join();
+    EXPECT_TRUE(handed);
+    EXPECT_EQ(received, QStringList{"/music/Lead.morv"});
+}
+
+// A socket left behind by an app that ended without closing it is taken over.
+TEST(SingleInstance, ASocketLeftBehindIsTakenOver) {
+    TempDir dir;
+    const QByteArray path = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + SingleInstance::serverName());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(path.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);  // the file stays, nobody answers on it
+    SingleInstance app;
+    EXPECT_TRUE(app.listen([](const QStringList&) {}));
 }
 
 }  // namespace
