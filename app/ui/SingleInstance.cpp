@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <vector>
 
 #include "platform/core/Folders.h"
 
@@ -21,15 +22,24 @@ SingleInstance::~SingleInstance() {
 }
 
 bool SingleInstance::handOver(const QStringList& files, int timeoutMillis) {
-    QLocalSocket socket;
-    socket.connectToServer(serverName());
-    if (!socket.waitForConnected(timeoutMillis)) return false;
-    QByteArray message;
-    for (const QString& f : files) message += QFileInfo(f).absoluteFilePath().toUtf8() + '\n';
-    message += '\n';  // an empty line ends the message
-    socket.write(message.left(kMaxMessageBytes));
-    socket.waitForBytesWritten(timeoutMillis);
-    socket.disconnectFromServer();
+    // Whole paths only, in messages the running app takes whole: a long list goes in several,
+    // so no file is left out and no path is cut into the name of another.
+    std::vector<QByteArray> messages(1);
+    for (const QString& f : files) {
+        const QByteArray line = QFileInfo(f).absoluteFilePath().toUtf8() + '\n';
+        if (line.size() > kMaxPathBytes + 1) continue;  // the app would drop it
+        if (messages.back().size() + line.size() + 1 > kMaxMessageBytes) messages.emplace_back();
+        messages.back() += line;
+    }
+    for (size_t i = 0; i < messages.size(); ++i) {
+        QLocalSocket socket;
+        socket.connectToServer(serverName());
+        // An app that went away after the first messages has still taken those files.
+        if (!socket.waitForConnected(timeoutMillis)) return i > 0;
+        socket.write(messages[i] + '\n');  // an empty line ends the message
+        socket.waitForBytesWritten(timeoutMillis);
+        socket.disconnectFromServer();
+    }
     return true;
 }
 

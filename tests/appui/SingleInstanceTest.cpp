@@ -91,4 +91,28 @@ TEST(SingleInstance, ASocketLeftBehindIsTakenOver) {
     EXPECT_TRUE(app.listen([](const QStringList&) {}));
 }
 
+// A list longer than one message reaches the running app whole: every file, none cut short.
+TEST(SingleInstance, ALongListIsHandedOverWhole) {
+    TempDir dir;
+    SingleInstance first;
+    QStringList received;
+    ASSERT_TRUE(first.listen([&](const QStringList& files) { received += files; }));
+    QStringList files;
+    for (int i = 0; i < 1000; ++i)
+        files << QStringLiteral("/home/player/Music/Synth sounds/Banks from the old machine, sorted by year/Bank %1.vsb").arg(i, 4, 10, QLatin1Char('0'));
+    ASSERT_GT(files.join('\n').size(), SingleInstance::kMaxMessageBytes);
+    bool handed = false;
+    std::thread second([&] { handed = SingleInstance::handOver(files); });
+    QElapsedTimer timer;
+    timer.start();
+    while (received.size() < files.size() && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    second.join();
+    EXPECT_TRUE(handed);
+    received.sort();
+    EXPECT_EQ(received, files);
+}
+
 }  // namespace
