@@ -5,6 +5,7 @@
 #include "editor/RootView.h"
 #include "engine/iEngine.h"
 #include "platform/core/SettingsSuite.h"
+#include "platform/ui/View.h"
 
 using morv::ui::ListCell;
 using morv::ui::NavigationPage;
@@ -30,6 +31,7 @@ SettingsTableController::SettingsTableController(RootView* view, int menuID, CEn
                                                  SettingsProgram program, morv::SettingsSuite* settings)
     : m_MenuObjects(program),
       m_View(view),
+      m_viewSerial(morv::ui::viewSerial(view)),
       m_MenuID(menuID),
       m_engine(engine),
       m_program(program),
@@ -76,7 +78,7 @@ void SettingsTableController::pageWillAppear() {
 }
 
 ViewProtocol* SettingsTableController::answeringView() const {
-    return m_View ? asViewProtocol(m_View) : nullptr;
+    return m_View && morv::ui::viewIsAlive(m_View, m_viewSerial) ? asViewProtocol(m_View) : nullptr;
 }
 
 EngineViewDelegate* SettingsTableController::viewController() const {

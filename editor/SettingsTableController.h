@@ -8,6 +8,7 @@
 // controller) says which row is selected, what a submenu row shows and what a pick does. A
 // pick reported to a view closes the popover; one reported to the view controller leaves
 // the menu open, so a player can see the check mark move.
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -90,6 +91,8 @@ class SettingsTableController : public morv::ui::NavigationPage, public morv::ui
     SettingsObjects m_MenuObjects;
     double font_size = kFontSize;
     RootView* m_View;
+    // A page rebuilt under the open menu takes its views along: the menu then answers nothing.
+    uint64_t m_viewSerial;
     int m_MenuID;
     SettingsTableDelegate* m_delegate = nullptr;
     CEngine* m_engine;

@@ -5,9 +5,12 @@
 #include "PluginPageFixture.h"
 #include "auhost/ui/UniverseImages.h"
 #include "editor/MainView.h"
+#include "editor/SettingsTableController.h"
 #include "editor/ViewEditWindow.h"
 #include "editor/ViewKeys.h"
 #include "editor/ViewMenu.h"
+#include "platform/ui/NavigationStack.h"
+#include "ui/FakePresenter.h"
 #include "ui/ScreenshotCompare.h"
 
 using morvtest::Fingers;
@@ -51,6 +54,24 @@ TEST(ViewAU, ASizeChangeOfMoreThanThirtyPointsRebuilds) {
     EXPECT_EQ(countLabels(page), 2) << "the old octave labels went with the rest";
     EXPECT_NEAR(page.pianoRect().height(), 799 * 0.35, 0.01);
     EXPECT_EQ(RootView::uiheight(), 799);
+}
+
+// The host resizes the window while the mode menu of the menu bar is open: the bar it would
+// answer to goes with the rebuild, and a pick from the menu afterwards must not reach it.
+TEST(ViewAU, AMenuLeftOpenOverARebuildNeverReachesTheBarThatWent) {
+    PluginPage p;
+    morv::ui::test::FakeViewController presenter;
+    p.controller->setPresenter(&presenter);
+    p.page->menu()->openTimbralMenu();
+    ASSERT_EQ(presenter.popovers.size(), 1u);
+    auto* menu = dynamic_cast<SettingsTableController*>(presenter.popovers[0].content->page(0));
+    ASSERT_NE(menu, nullptr);
+    const unsigned mode = p.engine()->m_MORV.getUITimbralMode();
+    p.resize(1400, 900);
+    ASSERT_EQ(p.page->builds(), 2);
+    menu->rowSelected(0, 2);
+    EXPECT_EQ(p.engine()->m_MORV.getUITimbralMode(), mode);
+    p.controller->setPresenter(nullptr);
 }
 
 TEST(ViewAU, WithoutTheKeyboardThePageFillsTheHeight) {
