@@ -1,6 +1,7 @@
 #include "platform/audio/AudioOutput.h"
 
 #include <RtAudio.h>
+#include <jack/jack.h>
 #include <pthread.h>
 
 #include "platform/audio/JackServerWatch.h"
@@ -25,23 +26,42 @@ RtAudio::Api rtApi(AudioOutput::Api api) {
 }
 
 // When a JACK server goes away, libjack ends the audio thread of each client with an
-// asynchronous cancel as the client is closed (RtAudio closes its stream on its own at once), so
+// asynchronous cancel as the client is closed (libjack closes them at the next client open), so
 // the thread could be stopped at any instruction of a render, leaving the engine's state half
 // written for the next stream. The cancel waits until the block is rendered.
 int renderCallback(void* output, void*, unsigned int frames, double, RtAudioStreamStatus status, void* user) {
     int cancelState = 0;
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancelState);
     auto* token = static_cast<AudioOutput::StreamToken*>(user);
-    token->serving.store(true);
     const int result =
         token->output->serve(static_cast<float*>(output), frames, (status & RTAUDIO_OUTPUT_UNDERFLOW) != 0);
-    token->serving.store(false);
     pthread_setcancelstate(cancelState, nullptr);
     // A cancel that came during the block ends the thread here, where it holds no lock, rather
     // than at libjack's next cancellation point, which may hold one.
     pthread_testcancel();
     return result;
 }
+
+// RtAudio keeps the JACK client of its stream to itself: it is the first member of the stream's
+// handle (RtAudio's JackHandle), reached through the members RtAudio's own subclasses use.
+struct RtAudioAccess : RtAudio {
+    static RtApi* api(const RtAudio& audio) { return audio.*(&RtAudioAccess::rtapi_); }
+};
+struct RtApiAccess : RtApi {
+    static void* streamHandle(const RtApi& api) { return (api.*(&RtApiAccess::stream_)).apiHandle; }
+};
+
+jack_client_t* jackClientOf(const RtAudio& audio) {
+    void* handle = RtApiAccess::streamHandle(*RtAudioAccess::api(audio));
+    return handle ? *static_cast<jack_client_t**>(handle) : nullptr;
+}
+
+// In place of RtAudio's own handler, which closes the stream on a thread of its own at once, while
+// libjack's notification thread of the client may still be at work on the server's last
+// messages. The close cancels that thread wherever it is: cancelled while it held libjack's lock,
+// it left every other client and the next client open waiting for good. The stream is left to
+// its owner, who keeps it unclosed (see JackServerWatch.h).
+void streamServerGone(void*) { jack::noteServerGone(); }
 
 }  // namespace
 
@@ -74,12 +94,6 @@ bool AudioOutput::open(const Config& config) {
     close();
     m_config = config;
     m_failed = false;
-    // A device on JACK (or the choice of one) waits until the clients of a server that went away
-    // are closed (see JackServerWatch.h).
-    if (config.api != Api::Pulse && config.api != Api::Alsa && !jack::mayOpenClients()) {
-        noteFailure("the JACK server stopped");
-        return false;
-    }
     try {
         m_audio = std::make_unique<RtAudio>(rtApi(config.api));
         m_audio->showWarnings(false);
@@ -110,12 +124,8 @@ bool AudioOutput::open(const Config& config) {
             jack::watchServer();
             m_jackShutdowns = jack::serverShutdowns();
             m_jackPeriodChanges = jack::periodChanges();
-            // RtAudio closes a running stream whose server went away on a thread of its own, and
-            // libjack's open and close wait on each other for good: no open of ours overlaps it.
-            m_closeCheck = jack::addCloseCheck([this] {
-                return m_audio && jack::serverShutdowns() != m_jackShutdowns &&
-                       (m_audio->isStreamRunning() || m_token->serving.load());
-            });
+            // Set while the client is not active yet, as libjack asks.
+            if (jack_client_t* client = jackClientOf(*m_audio)) jack_on_shutdown(client, &streamServerGone, nullptr);
         }
         // The device may have given another rate than asked for: that rate is the truth.
         m_sampleRate = m_audio->getStreamSampleRate();
@@ -144,7 +154,7 @@ bool AudioOutput::start() {
 
 void AudioOutput::stop() {
     m_shouldRun = false;
-    if (!isOpen()) return;
+    if (!isOpen() || jackServerGone()) return;
     try {
         // A stop lets the stream's callback finish its period before the device lets go of the
         // stream. A JACK stream gets no more callbacks once its server changed its period, and
@@ -162,18 +172,11 @@ void AudioOutput::stop() {
 }
 
 void AudioOutput::close() {
-    // RtAudio closes a running stream itself when its JACK server goes away; one it has not
-    // closed is kept unclosed (see JackServerWatch.h).
-    if (m_audio && m_onJack && jack::serverShutdowns() != m_jackShutdowns && m_audio->isStreamOpen()) {
-        const RtAudio* kept = m_audio.release();
-        const StreamToken* token = m_token.release();
-        jack::keepUnclosed(kept);
-        jack::keepUnclosed(token);
-        // Only a running stream is closed by RtAudio, and it runs until that close ends.
-        jack::addCloseCheck([kept, token] { return kept->isStreamRunning() || token->serving.load(); });
+    // The stream of a JACK server that went away is kept unclosed (see JackServerWatch.h).
+    if (jackServerGone() && m_audio->isStreamOpen()) {
+        jack::keepUnclosed(m_audio.release());
+        jack::keepUnclosed(m_token.release());
     }
-    jack::removeCloseCheck(m_closeCheck);
-    m_closeCheck = 0;
     stop();
     if (m_audio) {
         try {
@@ -197,7 +200,12 @@ bool AudioOutput::reopen() {
 
 bool AudioOutput::isOpen() const { return m_audio && m_audio->isStreamOpen(); }
 
-bool AudioOutput::isRunning() const { return isOpen() && m_audio->isStreamRunning(); }
+// RtAudio still counts a stream of a server that went away as running: it is left unclosed.
+bool AudioOutput::isRunning() const { return isOpen() && m_audio->isStreamRunning() && !jackServerGone(); }
+
+bool AudioOutput::jackServerGone() const {
+    return m_audio && m_onJack && jack::serverShutdowns() != m_jackShutdowns;
+}
 
 bool AudioOutput::jackPeriodChanged() const {
     return m_audio && m_onJack && jack::periodChanges() != m_jackPeriodChanges;
@@ -210,7 +218,7 @@ bool AudioOutput::failed() const {
 
 std::string AudioOutput::lastError() const {
     // RtAudio's own words for a server that went away are meant for its developers.
-    if (m_audio && m_onJack && jack::serverShutdowns() != m_jackShutdowns) return "the JACK server stopped";
+    if (jackServerGone()) return "the JACK server stopped";
     std::lock_guard<std::mutex> lock(m_errorMutex);
     if (m_lastError.empty() && jackPeriodChanged()) return "the JACK server changed its period";
     if (m_lastError.empty() && m_shouldRun && !isRunning()) return "the audio stream stopped";

@@ -66,16 +66,16 @@ public:
     // RtAudio's audio thread enters here.
     int serve(float* output, unsigned frames, bool underflow);
 
-    // What the audio thread of one stream is handed: the output it serves, and whether it is in
-    // the callback now (a stream whose JACK server went away is kept with its token, see close()).
+    // What the audio thread of one stream is handed: the output it serves (a stream whose JACK
+    // server went away is kept with its token, see close()).
     struct StreamToken {
         AudioOutput* output = nullptr;
-        std::atomic<bool> serving{false};
     };
 
 private:
     void noteFailure(const std::string& text);
     bool jackPeriodChanged() const;
+    bool jackServerGone() const;
     static void errorCallback(int type, const std::string& text);
 
     Callback& m_callback;
@@ -85,7 +85,6 @@ private:
     unsigned m_sampleRate = 0;
     unsigned m_periodFrames = 0;
     bool m_onJack = false;          // the open stream is a JACK client
-    int m_closeCheck = 0;  // while open on JACK (see JackServerWatch.h)
     uint32_t m_jackShutdowns = 0;   // the JACK server shutdowns counted when it opened
     uint32_t m_jackPeriodChanges = 0;  // the JACK period changes counted when it opened
     std::atomic<bool> m_failed{false};

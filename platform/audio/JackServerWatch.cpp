@@ -2,7 +2,6 @@
 
 #include <jack/jack.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -17,12 +16,6 @@ std::atomic<bool> g_watchedServerGone{false};
 std::atomic<uint32_t> g_shutdowns{0};
 std::atomic<uint32_t> g_periodChanges{0};
 std::atomic<jack_nframes_t> g_period{0};  // the watched server's period
-struct CloseCheck {
-    int id;
-    std::function<bool()> closing;
-};
-std::vector<CloseCheck>* const g_closeChecks = new std::vector<CloseCheck>;
-int g_lastCloseCheck = 0;
 // Never destroyed, so that what it keeps stays reachable to the end (a leak checker looks after
 // the static destructors have run).
 std::vector<const void*>* const g_unclosed = new std::vector<const void*>;
@@ -53,7 +46,6 @@ void loadErrorMessages() { (void)std::strerror(ENOENT); }
 bool watchServer() {
     loadErrorMessages();
     if (g_watch && !g_watchedServerGone) return true;
-    if (!mayOpenClients()) return false;
     if (g_watch) keepUnclosed(g_watch);
     g_watch = nullptr;
     // Asking whether a server runs is routine here: libjack's "cannot connect" is not an error.
@@ -75,23 +67,12 @@ bool watchServer() {
 
 uint32_t serverShutdowns() { return g_shutdowns.load(); }
 
+void noteServerGone() { g_shutdowns.fetch_add(1); }
+
 uint32_t periodChanges() { return g_periodChanges.load(); }
 
 void keepUnclosed(const void* object) {
     if (object) g_unclosed->push_back(object);
-}
-
-bool mayOpenClients() {
-    return std::none_of(g_closeChecks->begin(), g_closeChecks->end(), [](const CloseCheck& c) { return c.closing(); });
-}
-
-int addCloseCheck(std::function<bool()> closing) {
-    g_closeChecks->push_back({++g_lastCloseCheck, std::move(closing)});
-    return g_lastCloseCheck;
-}
-
-void removeCloseCheck(int id) {
-    std::erase_if(*g_closeChecks, [id](const CloseCheck& c) { return c.id == id; });
 }
 
 }  // namespace morv::jack

@@ -12,7 +12,6 @@ JackTransport::~JackTransport() { disconnect(); }
 bool JackTransport::connect(const std::string& clientName) {
     if (available()) return true;
     disconnect();
-    if (!jack::mayOpenClients()) return false;
     // Asking whether a server runs is routine here: libjack's "cannot connect" is not an error.
     jack_set_error_function([](const char*) {});
     jack_status_t status{};

@@ -139,6 +139,25 @@ TEST_F(JackApp, AServerThatGoesAwayAndComesBackGetsTheAppBack) {
     EXPECT_TRUE(within(std::chrono::seconds(3), [&] { return probe.takePeak() > 0.02f; }));
 }
 
+// The audio library's own handler of a server that goes away closed the stream at once on a
+// thread of its own, which cancelled libjack's threads of the client wherever they were: one that
+// held libjack's lock then left the app's next device retry waiting for good. The stream is left
+// to the app; the library's handler, which says so on stderr, does not run.
+TEST_F(JackApp, AServerThatGoesAwayLeavesTheStreamToTheApp) {
+    uint64_t now = 0;
+    testing::internal::CaptureStderr();
+    server.stop();
+    const bool noticed = within(std::chrono::seconds(3), [&] {
+        now += 2'000'000'000;
+        host->poll(now);
+        return host->audioEngine().awaitingDevice();
+    });
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(noticed);
+    EXPECT_FALSE(host->audioEngine().running());
+    EXPECT_EQ(said.find("shutting down this client"), std::string::npos) << said;
+}
+
 // The server changes its period while the app plays (a patchbay's latency setting, jack_bufsize):
 // RtAudio's stream stops processing at such a change without a word, and a stop of it then
 // waited for good. The app opens its stream again at the new period, plays on and closes.
