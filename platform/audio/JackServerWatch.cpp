@@ -12,18 +12,15 @@ namespace morv::jack {
 namespace {
 
 jack_client_t* g_watch = nullptr;
-std::atomic<bool> g_watchedServerGone{false};
 std::atomic<uint32_t> g_shutdowns{0};
+uint32_t g_watchShutdowns = 0;  // the count when the watch opened
 std::atomic<uint32_t> g_periodChanges{0};
 std::atomic<jack_nframes_t> g_period{0};  // the watched server's period
 // Never destroyed, so that what it keeps stays reachable to the end (a leak checker looks after
 // the static destructors have run).
 std::vector<const void*>* const g_unclosed = new std::vector<const void*>;
 
-void watchedServerGone(void*) {
-    g_watchedServerGone = true;
-    g_shutdowns.fetch_add(1);
-}
+void watchedServerGone(void*) { g_shutdowns.fetch_add(1); }
 
 // JACK calls this before the server's period changes (and may call it with the period it
 // already runs at).
@@ -45,7 +42,9 @@ void loadErrorMessages() { (void)std::strerror(ENOENT); }
 
 bool watchServer() {
     loadErrorMessages();
-    if (g_watch && !g_watchedServerGone) return true;
+    // Another client of ours may have been told first: libjack then frees the watch at the next
+    // client open, and its own notice never comes.
+    if (g_watch && g_shutdowns.load() == g_watchShutdowns) return true;
     if (g_watch) keepUnclosed(g_watch);
     g_watch = nullptr;
     // Asking whether a server runs is routine here: libjack's "cannot connect" is not an error.
@@ -53,7 +52,7 @@ bool watchServer() {
     jack_status_t status{};
     jack_client_t* client = jack_client_open("Morvaline watch", JackNoStartServer, &status);
     if (!client) return false;
-    g_watchedServerGone = false;
+    g_watchShutdowns = g_shutdowns.load();
     g_period = jack_get_buffer_size(client);
     jack_on_shutdown(client, &watchedServerGone, nullptr);
     jack_set_buffer_size_callback(client, &periodSet, nullptr);

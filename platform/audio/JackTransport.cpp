@@ -18,6 +18,7 @@ bool JackTransport::connect(const std::string& clientName) {
     m_client = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
     if (!m_client) return false;
     m_serverGone = false;
+    m_shutdowns = jack::serverShutdowns();
     jack_on_shutdown(m_client, &JackTransport::serverGone, this);
     if (jack_activate(m_client) != 0) {
         disconnect();
@@ -26,11 +27,18 @@ bool JackTransport::connect(const std::string& clientName) {
     return true;
 }
 
-void JackTransport::serverGone(void* self) { static_cast<JackTransport*>(self)->m_serverGone = true; }
+void JackTransport::serverGone(void* self) {
+    static_cast<JackTransport*>(self)->m_serverGone = true;
+    jack::noteServerGone();
+}
+
+// Told by its own client, or by another client of ours first: libjack frees every client of a
+// server that went away at the next client open, also one that was not told yet.
+bool JackTransport::lostServer() const { return m_serverGone || jack::serverShutdowns() != m_shutdowns; }
 
 void JackTransport::disconnect() {
     if (!m_client) return;
-    if (m_serverGone) {
+    if (lostServer()) {
         // Not closed: see JackServerWatch.h.
         jack::keepUnclosed(m_client);
         m_client = nullptr;
@@ -41,7 +49,7 @@ void JackTransport::disconnect() {
     m_client = nullptr;
 }
 
-bool JackTransport::available() const { return m_client && !m_serverGone; }
+bool JackTransport::available() const { return m_client && !lostServer(); }
 
 bool JackTransport::isPlaying() const {
     if (!available()) return false;
