@@ -110,10 +110,13 @@ TEST_F(JackApp, AServerThatGoesAwayAndComesBackGetsTheAppBack) {
     };
     ASSERT_EQ(host->selectSampleRate(48000), 48000u);
     server.stop();
+    // Until the app's poll has seen the failure and tried once more, the player cannot have been
+    // told yet: that is what is waited for.
     EXPECT_TRUE(within(std::chrono::seconds(3), [&] {
         poll();
-        return !host->audioEngine().running();
+        return host->audioEngine().awaitingDevice();
     }));
+    EXPECT_FALSE(host->audioEngine().running());
     // The player is told once, in words of the server, not of the audio library.
     const std::string notice = host->takeAudioStopNotice();
     EXPECT_NE(notice.find("the JACK server stopped"), std::string::npos) << notice;
