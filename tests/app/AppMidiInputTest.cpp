@@ -12,6 +12,7 @@
 #include "engine/iEngine.h"
 #include "library/CInstrumentLibrary.h"
 #include "platform/core/MainQueue.h"
+#include "support/HeldVoice.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -180,13 +181,8 @@ TEST_F(AppMidi, MPEMemberChannelsMoveTheirOwnNotesAndTheMasterMovesAll) {
         AppMidiInput input(*engine);
         input.midi_input_channel = c.setting;
         send(input, {uint8_t(0x90 | c.memberA), 60, 100, uint8_t(0x90 | c.memberB), 62, 100});
-        auto voiceOf = [&](int note) {
-            for (int v = 0; v < CEngineMORV::kVoices; ++v)
-                if (synth.vi[v].cKB_GATE_I == 1 && synth.vi[v].cKB_NOTE_I == note) return v;
-            return -1;
-        };
-        const int a = voiceOf(60);
-        const int b = voiceOf(62);
+        const int a = testsupport::heldVoiceOf(synth, 60);
+        const int b = testsupport::heldVoiceOf(synth, 62);
         ASSERT_GE(a, 0);
         ASSERT_GE(b, 0);
         // The bend in semitones that a voice's pitch follows.

@@ -12,6 +12,7 @@
 #include "library/CInstrumentLibrary.h"
 #include "platform/core/Log.h"
 #include "platform/core/SettingsSuite.h"
+#include "support/HeldVoice.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -248,13 +249,8 @@ TEST(AudioUnitMIDI, MPEUpperZoneMemberChannelOneMovesItsOwnNote) {
     unit->setMIDIChannel(21);
     unit->handleMIDIEvent({3, 0, {0x90, 60, 100}});
     unit->handleMIDIEvent({3, 0, {0x91, 62, 100}});
-    auto voiceOf = [&](int note) {
-        for (int v = 0; v < CEngineMORV::kVoices; ++v)
-            if (synth.vi[v].cKB_GATE_I == 1 && synth.vi[v].cKB_NOTE_I == note) return v;
-        return -1;
-    };
-    const int a = voiceOf(60);
-    const int b = voiceOf(62);
+    const int a = testsupport::heldVoiceOf(synth, 60);
+    const int b = testsupport::heldVoiceOf(synth, 62);
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
     auto bend = [&](int v) { return synth.m_pPITCHBEND[static_cast<int>(synth.vi[v].cKB_CHANNEL_I)].m_fSetting; };
