@@ -177,7 +177,13 @@ void CIDistortion::updateSamplerate() {
 }
 
 void CIDistortion::modtick() {
-    if (!(m_fSoftSwitch > 0.0f)) return;
+    if (!(m_fSoftSwitch > 0.0f)) {
+        // Off at the block's start: a fade-in that begins within the block must not step the
+        // glides on by the steps of some earlier block; they hold until the next block.
+        fPOVD_LP_A_D = fPOVD_LP_B_D = fPOVD_HP_A_D = fPOVD_HP_B_D = 0.0f;
+        fPOVD_DRIVE_D = fPOVD_BOOST_D = 0.0f;
+        return;
+    }
     // The output level rides on the input coefficients of both tone filters.
     const float level = fPOVD_LEVEL;
     fPOVD_LP_A_D = (level * fPOVD_LP_A_I - fPOVD_LP_A_II) / 32.0f;

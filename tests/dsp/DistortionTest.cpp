@@ -121,4 +121,41 @@ TEST(Distortion, DrivenCurvesSaturate) {
     }
 }
 
+// Switched on while silent, the first block has no control tick of its own (it starts at a
+// crossfade of 0). Its tone glides must not run on with the steps of the last block that had
+// one: here a fade-out that ended while the tone swept down, whose steps would carry the
+// low-pass past its pole at -1 and blow the block up.
+TEST(Distortion, SwitchingOnAfterAToneSweepKeepsTheFiltersStable) {
+    fxtest::RateScope rate(44100.0f);
+    auto fx = std::make_unique<CIDistortion>();
+    int n = 0;
+    float peak = 0.0f;
+    auto run = [&](int blocks) {
+        for (int b = 0; b < blocks; ++b) {
+            fxtest::Block block;
+            for (unsigned i = 0; i < kBlockFrames; ++i, ++n) block.l[i] = block.r[i] = 0.5f * std::sin(0.05f * n);
+            fx->processBlock(block.ch, kBlockFrames);
+            peak = std::max(peak, block.finite() ? block.peak() : INFINITY);
+        }
+    };
+    fx->setValue(3, 1.0f);
+    fx->setValue(0, 1.0f);
+    run(400);
+    fx->setValue(0, 0.0f);
+    run(200);
+    // Eight blocks on and eight off: the fade-out ends with the last of them, in which the
+    // tone sweeps down.
+    fx->setValue(0, 1.0f);
+    run(8);
+    fx->setValue(0, 0.0f);
+    run(7);
+    fx->setValue(3, 0.0f);
+    run(1);
+    ASSERT_EQ(fx->m_fSoftSwitch, 0.0f);
+    peak = 0.0f;
+    fx->setValue(0, 1.0f);
+    run(50);
+    EXPECT_LT(peak, 1.0f);
+}
+
 }  // namespace
