@@ -41,10 +41,7 @@ class BusyClients {
 public:
     BusyClients() {
         struct sigaction action {};
-        action.sa_handler = [](int) {
-            timespec pause{1, 500'000'000};
-            nanosleep(&pause, nullptr);
-        };
+        action.sa_handler = [](int) { nanosleep(&kBusyFor, nullptr); };
         sigaction(SIGUSR2, &action, &m_previous);
         jack_set_thread_creator(&BusyClients::create);
     }
@@ -55,6 +52,7 @@ public:
     // The notification thread of the client `open` opens; 0 when none started.
     static pid_t notificationThreadOf(const std::function<void()>& open) {
         s_first = 0;
+        s_started = 0;
         s_learning = true;
         open();
         s_learning = false;
@@ -71,17 +69,23 @@ private:
         if (!s_learning) return pthread_create(thread, attributes, function, argument);
         return pthread_create(thread, attributes, &BusyClients::run, new Start{function, argument});
     }
+    // libjack cancels these threads wherever they are, so no frame of ours below them (this one,
+    // the signal handler's) may keep a local in memory: the address sanitizer would find the
+    // guard bytes around it still set when the thread ends.
     static void* run(void* start) {
-        const Start s = *static_cast<Start*>(start);
-        delete static_cast<Start*>(start);
-        pid_t none = 0;
-        s_first.compare_exchange_strong(none, static_cast<pid_t>(syscall(SYS_gettid)));
-        return s.function(s.argument);
+        auto* s = static_cast<Start*>(start);
+        void* (*const function)(void*) = s->function;
+        void* const argument = s->argument;
+        delete s;
+        if (s_started.fetch_add(1) == 0) s_first = static_cast<pid_t>(syscall(SYS_gettid));
+        return function(argument);
     }
 
     struct sigaction m_previous {};
     static inline std::atomic<bool> s_learning{false};
     static inline std::atomic<pid_t> s_first{0};
+    static inline std::atomic<int> s_started{0};
+    static constexpr timespec kBusyFor{1, 500'000'000};
 };
 
 class Silence : public morv::AudioOutput::Callback {
