@@ -56,13 +56,6 @@ jack_client_t* jackClientOf(const RtAudio& audio) {
     return handle ? *static_cast<jack_client_t**>(handle) : nullptr;
 }
 
-// In place of RtAudio's own handler, which closes the stream on a thread of its own at once, while
-// libjack's notification thread of the client may still be at work on the server's last
-// messages. The close cancels that thread wherever it is: cancelled while it held libjack's lock,
-// it left every other client and the next client open waiting for good. The stream is left to
-// its owner, who keeps it unclosed (see JackServerWatch.h).
-void streamServerGone(void*) { jack::noteServerGone(); }
-
 }  // namespace
 
 AudioOutput::AudioOutput(Callback& callback) : m_callback(callback) {}
@@ -124,8 +117,14 @@ bool AudioOutput::open(const Config& config) {
             jack::watchServer();
             m_jackShutdowns = jack::serverShutdowns();
             m_jackPeriodChanges = jack::periodChanges();
-            // Set while the client is not active yet, as libjack asks.
-            if (jack_client_t* client = jackClientOf(*m_audio)) jack_on_shutdown(client, &streamServerGone, nullptr);
+            // Our shutdown callback in place of RtAudio's, which closes the stream on a thread of
+            // its own at once, while libjack's notification thread of the client may still be at
+            // work on the server's last messages. The close cancels that thread wherever it is:
+            // cancelled while it held libjack's lock, it left every other client and the next
+            // client open waiting for good. The stream is left to its owner, who keeps it
+            // unclosed (see JackServerWatch.h). Set while the client is not active yet, as
+            // libjack asks.
+            if (jack_client_t* client = jackClientOf(*m_audio)) jack_on_shutdown(client, &jack::noteServerGone, nullptr);
         }
         // The device may have given another rate than asked for: that rate is the truth.
         m_sampleRate = m_audio->getStreamSampleRate();

@@ -20,8 +20,6 @@ std::atomic<jack_nframes_t> g_period{0};  // the watched server's period
 // the static destructors have run).
 std::vector<const void*>* const g_unclosed = new std::vector<const void*>;
 
-void watchedServerGone(void*) { g_shutdowns.fetch_add(1); }
-
 // JACK calls this before the server's period changes (and may call it with the period it
 // already runs at).
 int periodSet(jack_nframes_t frames, void*) {
@@ -54,7 +52,7 @@ bool watchServer() {
     if (!client) return false;
     g_watchShutdowns = g_shutdowns.load();
     g_period = jack_get_buffer_size(client);
-    jack_on_shutdown(client, &watchedServerGone, nullptr);
+    jack_on_shutdown(client, &noteServerGone, nullptr);
     jack_set_buffer_size_callback(client, &periodSet, nullptr);
     if (jack_activate(client) != 0) {
         jack_client_close(client);
@@ -66,7 +64,7 @@ bool watchServer() {
 
 uint32_t serverShutdowns() { return g_shutdowns.load(); }
 
-void noteServerGone() { g_shutdowns.fetch_add(1); }
+void noteServerGone(void*) { g_shutdowns.fetch_add(1); }
 
 uint32_t periodChanges() { return g_periodChanges.load(); }
 

@@ -20,8 +20,9 @@ bool watchServer();
 // How many times a server has gone away in this process, as the watch or another client of ours
 // was told (one server may count more than once; owners only compare it).
 uint32_t serverShutdowns();
-// Counts a server going away that a client of ours other than the watch was told of.
-void noteServerGone();
+// The shutdown callback of every JACK client of ours (jack_on_shutdown): counts the server going
+// away and does nothing else, since libjack may cancel the thread that calls it at any moment.
+void noteServerGone(void*);
 
 // How many times a watched server changed its period (its buffer size, as jack_bufsize or a
 // patchbay's latency setting does while it runs). RtAudio's stream stops processing at such a

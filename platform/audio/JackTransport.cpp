@@ -17,9 +17,8 @@ bool JackTransport::connect(const std::string& clientName) {
     jack_status_t status{};
     m_client = jack_client_open(clientName.c_str(), JackNoStartServer, &status);
     if (!m_client) return false;
-    m_serverGone = false;
     m_shutdowns = jack::serverShutdowns();
-    jack_on_shutdown(m_client, &JackTransport::serverGone, this);
+    jack_on_shutdown(m_client, &jack::noteServerGone, nullptr);
     if (jack_activate(m_client) != 0) {
         disconnect();
         return false;
@@ -27,14 +26,9 @@ bool JackTransport::connect(const std::string& clientName) {
     return true;
 }
 
-void JackTransport::serverGone(void* self) {
-    static_cast<JackTransport*>(self)->m_serverGone = true;
-    jack::noteServerGone();
-}
-
 // Told by its own client, or by another client of ours first: libjack frees every client of a
 // server that went away at the next client open, also one that was not told yet.
-bool JackTransport::lostServer() const { return m_serverGone || jack::serverShutdowns() != m_shutdowns; }
+bool JackTransport::lostServer() const { return jack::serverShutdowns() != m_shutdowns; }
 
 void JackTransport::disconnect() {
     if (!m_client) return;

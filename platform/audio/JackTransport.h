@@ -31,12 +31,9 @@ public:
     unsigned frameRate() const;
 
 private:
-    static void serverGone(void* self);
-
     bool lostServer() const;
 
     jack_client_t* m_client = nullptr;
-    volatile bool m_serverGone = false;
     uint32_t m_shutdowns = 0;  // the JACK server shutdowns counted when it connected
 };
 
