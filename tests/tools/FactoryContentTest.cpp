@@ -150,6 +150,20 @@ TEST(FactorySounds, EachPlaysAndSoundsUnlikeTheInitialSoundAndEveryOther) {
     }
 }
 
+// A player holds a chord until slow pads and strings have swelled to their full level, and
+// strikes it hard: the short chord above ends before their attack does.
+TEST(FactorySounds, AHeldChordStruckHardStaysBelowClipping) {
+    NotePlan held;
+    held.holdSeconds = 2.5f;
+    held.releaseSeconds = 0.5f;
+    held.velocity = 127;
+    for (const std::string& name : factorySounds()) {
+        const auto check = renderInstrument(content(), name, held);
+        ASSERT_TRUE(check.has_value()) << name << " does not load";
+        EXPECT_LT(check->peak, 1.0f) << name << " clips";
+    }
+}
+
 TEST(FactorySounds, TimbralModesAndBothTimbresAreUsed) {
     std::map<int, int> modes;
     EngineWithLibrary e;
