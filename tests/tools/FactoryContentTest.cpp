@@ -38,6 +38,7 @@ namespace {
 // by 2 % or a few cents of detune measure about 1 to 2 dB.
 constexpr float kAudiblyDifferent = 3.0f;
 constexpr float kSilentDb = -60.0f;
+constexpr unsigned kSeed = 1214;
 
 const fs::path kRecipes = MORV_CONTENT_RECIPES;
 
@@ -150,17 +151,44 @@ TEST(FactorySounds, EachPlaysAndSoundsUnlikeTheInitialSoundAndEveryOther) {
     }
 }
 
-// A player holds a chord until slow pads and strings have swelled to their full level, and
-// strikes it hard: the short chord above ends before their attack does.
-TEST(FactorySounds, AHeldChordStruckHardStaysBelowClipping) {
-    NotePlan held;
-    held.holdSeconds = 2.5f;
-    held.releaseSeconds = 0.5f;
-    held.velocity = 127;
+// A player holds a chord, struck hard, until slow pads and strings have swelled to their full
+// level (the short chord above ends before their attack does), then lets go: the sound stays
+// below full scale, and its echoes and reverb end (below -60 dBFS ten seconds later). Effects
+// left at settings nobody chose for the sound (a free delay of three seconds, a reverb time of
+// forty) rang on for half a minute.
+TEST(FactorySounds, AChordHeldAndReleasedStaysBelowClippingAndFallsSilent) {
+    constexpr unsigned kBlock = 480;
+    constexpr int kBlocksPerSecond = 100;
+    constexpr float kSilent = 0.001f;  // -60 dBFS
+    const int chord[] = {60, 64, 67};
+    std::vector<float> left(kBlock), right(kBlock);
     for (const std::string& name : factorySounds()) {
-        const auto check = renderInstrument(content(), name, held);
-        ASSERT_TRUE(check.has_value()) << name << " does not load";
-        EXPECT_LT(check->peak, 1.0f) << name << " clips";
+        EngineWithLibrary e;
+        ASSERT_TRUE(e.library.loadInstrumentFromURL(content() / "instruments" / (name + ".morv"), false))
+            << name;
+        morv::MainQueue::shared().clear();
+        CEngine& engine = *e.engine;
+        engine.masterEnvelope = 1.0f;
+        engine.masterDecay = 1.0f;
+        // Detune, noise and effects draw random values: seeded, a sound renders the same every run.
+        std::srand(kSeed);
+        engine.m_MORV.seedRandomDraws(kSeed);
+        // The peak of a stretch of blocks.
+        const auto play = [&](int blocks) {
+            float peak = 0.0f;
+            for (int b = 0; b < blocks; ++b) {
+                engine.renderHostBuffer(left.data(), right.data(), kBlock);
+                for (unsigned i = 0; i < kBlock; ++i)
+                    peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+            }
+            return peak;
+        };
+        for (int note : chord) engine.noteOn(0, note, 127);
+        float loudest = play(kBlocksPerSecond * 5 / 2);
+        for (int note : chord) engine.noteOff(0, note, 0);
+        loudest = std::max(loudest, play(9 * kBlocksPerSecond));
+        EXPECT_LT(loudest, 1.0f) << name << " clips";
+        EXPECT_LT(play(kBlocksPerSecond), kSilent) << name << " still sounds ten seconds after its release";
     }
 }
 
@@ -261,7 +289,8 @@ TEST(FactoryLibrary, FirstStartCopiesItAllAndLoadsTheFirstSoundSecondCopiesNothi
         return recipeFiles(folder, ".morv").size() + recipeFiles(folder, ".arp").size() +
                recipeFiles(folder, ".wav").size();
     };
-    for (const char* folder : morv::kLibraryFolders) EXPECT_TRUE(fs::is_directory(container / folder)) << folder;
+    for (const char* folder : morv::kLibraryFolders)
+        EXPECT_TRUE(fs::is_directory(container / folder)) << folder;
     for (const char* folder : {"instruments", "arpeggios", "wavetables"}) {
         EXPECT_GT(count(content() / folder), 0u) << folder;
         EXPECT_EQ(count(container / folder), count(content() / folder)) << folder;
