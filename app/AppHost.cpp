@@ -24,6 +24,7 @@ constexpr int kMenuBendRange = 9013;
 constexpr int kMenuArpMode = 111, kMenuArpTrigger = 112, kMenuArpClock = 113;
 constexpr int kScaleId = 0x700000;
 constexpr int kBaseKeyId = 0x700001;
+constexpr int kKeyQuantizeId = 0xC00004;
 // Row values above this are commands, not values.
 constexpr int kLastValueRow = 999;
 
@@ -236,6 +237,9 @@ void AppHost::readSettings(morv::SettingsSuite& settings) {
     m_engine->m_BackgroundAudio = settings.integer("backgroundaudio") != 0;
     m_engine->m_MIDIClockSync = settings.integer("MIDIClockSync") != 0;
     m_engine->m_ClockSync2Host = settings.integer("ClockSync2Host") != 0;
+    // The settings menu's switch stores it; never switched, the engine's own default stays.
+    if (settings.has("keyquantize"))
+        m_engine->setValue(kKeyQuantizeId, settings.integer("keyquantize") != 0 ? 1.0f : 0.0f, false);
     m_audioEngine.link().setEnabled(settings.integer("ableton_link_enabled") != 0);
 }
 

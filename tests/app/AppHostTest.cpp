@@ -63,6 +63,27 @@ TEST_F(AppHostStart, StoredSettingsAreReadAndRepaired) {
     EXPECT_EQ(settings.integer("pitchstandard"), 440);
 }
 
+TEST_F(AppHostStart, KeyQuantizeComesBackAsTheSettingsSwitchLeftIt) {
+    struct Case {
+        int stored;  // -1: never switched
+        bool on;
+    };
+    for (const Case c : {Case{-1, true}, Case{0, false}, Case{1, true}}) {
+        SCOPED_TRACE(c.stored);
+        TempDir folder;
+        morv::SettingsSuite stored{folder.path() / "settings.json"};
+        if (c.stored >= 0) stored.setInteger("keyquantize", c.stored);
+        AppHost::Options options;
+        options.audio.api = morv::AudioOutput::Api::Jack;
+        options.startMidi = false;
+        options.settings = &stored;
+        AppHost app;
+        EXPECT_FALSE(app.launch(options));
+        EXPECT_EQ(app.getEngine().m_bKeyQuantize, c.on);
+        EXPECT_EQ(app.getEngine().getValue(0xC00004) > 0, c.on);
+    }
+}
+
 TEST_F(AppHostStart, RenderStepFollowsTempoSyncOnlyWhileItIsOnAndAddsTheQuietConstant) {
     launch();
     CEngine& engine = host->getEngine();
