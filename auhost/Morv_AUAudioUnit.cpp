@@ -16,6 +16,7 @@ constexpr int kDefaultBendRange = 48;
 constexpr int kConcertPitchLow = 415;
 constexpr int kConcertPitchHigh = 450;
 constexpr int kConcertPitchDefault = 440;
+constexpr int kKeyQuantizeId = 0xC00004;
 
 std::string textOf(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -100,6 +101,9 @@ void Morv_AUAudioUnit::readSettings(morv::SettingsSuite& settings) {
         settings.setNumber("star-background-alpha", 1.0);
         settings.setBoolean("keyboard-show", true);
     }
+    // The settings menu's switch stores it; never switched, the engine's own default stays.
+    if (settings.has("keyquantize"))
+        m_engine->setValue(kKeyQuantizeId, settings.integer("keyquantize") != 0 ? 1.0f : 0.0f, false);
 }
 
 void Morv_AUAudioUnit::buildParameterTree() {

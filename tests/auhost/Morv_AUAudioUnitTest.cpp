@@ -91,6 +91,21 @@ TEST(AudioUnitSettings, AFirstStartWritesItsValuesAndPlaysWith128Voices) {
     EXPECT_TRUE(f.settings.boolean("keyboard-show"));
 }
 
+TEST(AudioUnitSettings, KeyQuantizeComesBackAsTheSettingsSwitchLeftIt) {
+    struct Case {
+        int stored;  // -1: never switched
+        bool on;
+    };
+    for (const Case c : {Case{-1, true}, Case{0, false}, Case{1, true}}) {
+        SCOPED_TRACE(c.stored);
+        UnitFixture f;
+        if (c.stored >= 0) f.settings.setInteger("keyquantize", c.stored);
+        auto unit = f.make();
+        EXPECT_EQ(unit->getEngine()->m_bKeyQuantize, c.on);
+        EXPECT_EQ(unit->getEngine()->getValue(0xC00004) > 0, c.on);
+    }
+}
+
 TEST(AudioUnitParameters, TreeAnswersOnlyItsElevenAddresses) {
     UnitFixture f;
     auto unit = f.make();
