@@ -49,9 +49,18 @@ void ViewPresetNameB::drawRect(QPainter& painter, const QRectF&) {
     if (!engine()) return;
     const double w = frame().width(), h = frame().height();
     const QFont font = morv::ui::font(kFont, nameFontSize());
-    const QString name = QString::fromStdString(engine()->presetPrintNameB);
-    const QRectF bound =
-        QFontMetricsF(font).boundingRect(QRectF(0, 0, w, 1000), Qt::AlignLeft | Qt::TextWordWrap, name);
+    const QFontMetricsF metrics(font);
+    QString name = QString::fromStdString(engine()->presetPrintNameB);
+    const auto wrapped = [&] {
+        return metrics.boundingRect(QRectF(0, 0, w, 1000), Qt::AlignLeft | Qt::TextWordWrap, name);
+    };
+    QRectF bound = wrapped();
+    // A name that wraps to more lines than the bar holds, or has a word wider than its place,
+    // would be cut through its letters: it shows on one line with an ellipsis, as timbre A's.
+    if (bound.height() > h || bound.width() > w) {
+        name = metrics.elidedText(name, Qt::ElideRight, w);
+        bound = wrapped();
+    }
     painter.setFont(font);
     painter.setPen(QColor::fromRgbF(0.7f, 1, 0.7f, 1));
     painter.drawText(QRectF(0, (h - bound.height()) / 2, w, h),

@@ -7,6 +7,7 @@
 #include "editor/SettingsTableController.h"
 #include "editor/ViewButton.h"
 #include "editor/ViewMenu.h"
+#include "editor/ViewPresetName.h"
 #include "engine/iEngine.h"
 #include "library/CInstrumentLibrary.h"
 #include "platform/core/MainQueue.h"
@@ -224,4 +225,43 @@ TEST(MenuBar, TheModeLabelSitsInTheMiddleOfTheBarWhateverPartIsRedrawn) {
             }
     ASSERT_GE(bottom, 0) << "the label is drawn";
     EXPECT_NEAR((top + bottom) / 2.0, bar.height() / 2, 4);
+}
+
+TEST(MenuBar, TimbreBsNameStaysInsideItsPlaceWhateverItsLength) {
+    const std::string names[] = {
+        "Warm Strings",
+        "Warm Strings over a very long layer name that somebody typed into the dialog 1234567",
+        std::string(100, 'W'),
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        Fixture f;
+        f.setMode(3, 0);
+        f.engine->presetPrintNameB = name;
+        View& view = *f.bar->presetNameB();
+        const QSizeF size = view.frame().size();
+        // Room around the view, so that whatever is drawn beyond its place shows.
+        QImage image((size * 3).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.translate(size.width(), size.height());
+        view.drawRect(painter, QRectF(QPointF(0, 0), size));
+        painter.end();
+        const QRect inside(QPoint(int(size.width()), int(size.height())), size.toSize());
+        int drawn = 0, outside = 0, top = image.height(), bottom = -1, right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGreen(image.pixel(x, y)) > 60) {
+                    ++(inside.contains(x, y) ? drawn : outside);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    right = std::max(right, x);
+                }
+        EXPECT_GT(drawn, 0) << "the name shows";
+        EXPECT_EQ(outside, 0) << "nothing is drawn beyond the name's place";
+        // No line is cut by the view's edges: text ends short of them.
+        EXPECT_GT(top, inside.top());
+        EXPECT_LT(bottom, inside.bottom());
+        EXPECT_LT(right, inside.right());
+    }
 }
