@@ -870,6 +870,8 @@ private:
     void _applyStoredWavetable(Slots s, int slot, const morv::StoredWavetable& stored);
     // The part's three custom oscillator waves and its custom shaper curve from its fields.
     void _rebuildPartTables(Slots s);
+    // The knob of a value that is stored only in the part's fields, set from that field.
+    void _knobsFromRows(Slots s);
     // --- programs of the desktop predecessor (CEngineMORVLegacy.cpp), working on rawprogram ---
     void _takeLegacyName(const morv::LegacyProgram& program, int number);
     void _importLegacyProgram(Slots s, const morv::LegacyProgram& program);

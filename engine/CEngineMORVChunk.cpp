@@ -17,6 +17,7 @@ constexpr int kMatrixAmountId = 2500;
 constexpr int kMatrixSourceId = 2700;
 constexpr int kMatrixDestinationId = 2900;
 constexpr int kWavetablePathBytes = 256;
+constexpr int kSineRasterId = 329;
 
 // A harmonic level only counts from 2/128 up; below it the harmonic is left out of the curve.
 constexpr float kAudibleHarmonicLevel = 2.0f / 128.0f;
@@ -104,6 +105,7 @@ void CEngineMORV::applySynthChunk(Slots s, const morv::SynthChunk& chunk) {
         morv::copySynthChunkRows(chunk.rows, part);
     }
     _rebuildPartTables(s);
+    _knobsFromRows(s);
     if (chunk.firstLayout) {
         _unshiftLadderFilters(s);
         _initModDefaults(s);
@@ -123,6 +125,11 @@ void CEngineMORV::_applyStoredWavetable(Slots s, int slot, const morv::StoredWav
     table.antialias = stored.antialias;
     table.interpolate = stored.interpolate;
     table.quval = stored.quval;
+}
+
+void CEngineMORV::_knobsFromRows(Slots s) {
+    // The sine raster is stored as its step (0..32), not as the knob's value.
+    iparam[s.part][kSineRasterId] = static_cast<float>(p[s.part].cOSC808_PRASTER) / 32.0f;
 }
 
 void CEngineMORV::_rebuildPartTables(Slots s) {

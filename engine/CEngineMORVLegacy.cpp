@@ -280,6 +280,7 @@ void CEngineMORV::_importLegacyProgram(Slots s, const morv::LegacyProgram& progr
     _legacyRows(s);
     _legacyWavetables(s);
     _rebuildPartTables(s);
+    _knobsFromRows(s);
     _ProcessModules(s);
     setFXParameter(s);
     for (int id : {2311, 2301, 2300}) _setValue(s, id, 0.0f);

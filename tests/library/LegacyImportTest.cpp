@@ -153,6 +153,7 @@ TEST_F(LegacyImport, ValuesAreConvertedByTheirRules) {
         {271, 1.0f, 271, 0.0f},                                    // amplifier limiter off
         {152, 2.7f, 152, 2.0f},                                    // selections truncated
         {151, 0.4f, 151, 0.4f},
+        {329, 16.0f, 329, 0.5f},                                   // sine raster knob from its raster
     };
     for (const Case& c : cases) p.at[c.position] = c.stored;
     ASSERT_TRUE(import(legacytest::presetFile(p)));

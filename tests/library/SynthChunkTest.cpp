@@ -221,6 +221,22 @@ TEST_F(SynthChunkTest, LoopAndEndOnTheLastBreakpointSurvive) {
     }
 }
 
+// The sine raster lives in the part's rows, not in the value list: its knob must still come
+// back where the raster is, not at zero while its text shows the raster.
+TEST_F(SynthChunkTest, TheSineRasterKnobComesBackWithItsRaster) {
+    for (const float knob : {0.0f, 0.25f, 0.5f, 1.0f}) {
+        SCOPED_TRACE(knob);
+        synth().setValue(329, knob);
+        const std::string text = synth().getValueText(329);
+        const std::string bytes = save();
+        synth().setValue(329, 0.75f);  // where the knob stood before the load
+        ASSERT_EQ(load(bytes), 1);
+        EXPECT_EQ(synth().getValue(329), knob);
+        EXPECT_EQ(synth().getValueText(329), text);
+        EXPECT_EQ(save(), bytes);
+    }
+}
+
 TEST_F(SynthChunkTest, IntEntriesComeBackTruncated) {
     synth().setValue(345, 0.7f);
     synth().setValue(152, 2.9f);
