@@ -192,6 +192,29 @@ TEST(FactorySounds, AChordHeldAndReleasedStaysBelowClippingAndFallsSilent) {
     }
 }
 
+// Struck and plucked sounds follow the player's touch: a soft chord is clearly quieter than a
+// hard one. Organs, pads, leads and the arpeggiated sounds may keep one level.
+TEST(FactorySounds, StruckAndPluckedSoundsPlaySofterWhenStruckSofter) {
+    const auto struck = [](const std::string& name) {
+        for (const char* kind : {"Factory/Keys/", "Factory/Pluck/", "Factory/Bell/"})
+            if (name.rfind(kind, 0) == 0) return name.find("Organ") == std::string::npos;
+        return name.find("Pizzicato") != std::string::npos;
+    };
+    int checked = 0;
+    for (const std::string& name : factorySounds()) {
+        if (!struck(name)) continue;
+        NotePlan soft = shortChord(), hard = shortChord();
+        soft.velocity = 40;
+        hard.velocity = 120;
+        const auto quiet = renderInstrument(content(), name, soft);
+        const auto loud = renderInstrument(content(), name, hard);
+        ASSERT_TRUE(quiet.has_value() && loud.has_value()) << name;
+        EXPECT_GT(loud->rmsDb - quiet->rmsDb, 6.0f) << name << " ignores how hard it is struck";
+        ++checked;
+    }
+    EXPECT_GE(checked, 10);
+}
+
 TEST(FactorySounds, TimbralModesAndBothTimbresAreUsed) {
     std::map<int, int> modes;
     EngineWithLibrary e;
