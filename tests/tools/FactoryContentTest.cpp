@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dsp/CWavetable.h"
+#include "engine/EngineGlobals.h"
 #include "engine/iEngine.h"
 #include "library/CArpeggioLibrary.h"
 #include "library/CInstrumentLibrary.h"
@@ -158,7 +159,7 @@ TEST(FactorySounds, EachPlaysAndSoundsUnlikeTheInitialSoundAndEveryOther) {
 // forty) rang on for half a minute.
 TEST(FactorySounds, AChordHeldAndReleasedStaysBelowClippingAndFallsSilent) {
     constexpr unsigned kBlock = 480;
-    constexpr int kBlocksPerSecond = 100;
+    const int blocksPerSecond = static_cast<int>(SAMPLERATE / kBlock);
     constexpr float kSilent = 0.001f;  // -60 dBFS
     const int chord[] = {60, 64, 67};
     std::vector<float> left(kBlock), right(kBlock);
@@ -184,11 +185,11 @@ TEST(FactorySounds, AChordHeldAndReleasedStaysBelowClippingAndFallsSilent) {
             return peak;
         };
         for (int note : chord) engine.noteOn(0, note, 127);
-        float loudest = play(kBlocksPerSecond * 5 / 2);
+        float loudest = play(blocksPerSecond * 5 / 2);
         for (int note : chord) engine.noteOff(0, note, 0);
-        loudest = std::max(loudest, play(9 * kBlocksPerSecond));
+        loudest = std::max(loudest, play(9 * blocksPerSecond));
         EXPECT_LT(loudest, 1.0f) << name << " clips";
-        EXPECT_LT(play(kBlocksPerSecond), kSilent) << name << " still sounds ten seconds after its release";
+        EXPECT_LT(play(blocksPerSecond), kSilent) << name << " still sounds ten seconds after its release";
     }
 }
 
