@@ -143,7 +143,8 @@ void AppHost::processBuffer(float* left, float* right, uint32_t count, double te
 
 void AppHost::setSamplerate(double rate) {
     // The device is stopped whenever this is called: the engine has the stream's rate before
-    // the first period at it.
+    // the first period at it. A recording that plays through the output keeps its speed.
+    m_player.setOutputRate(rate);
     if (m_engine && !m_engine->setSampleRate(static_cast<float>(rate))) {
         morv::logLine("The audio device runs at %.0f Hz, which the engine cannot take\n", rate);
     }

@@ -40,13 +40,19 @@ bool RecordingPlayer::play(const std::filesystem::path& file, double outputRate)
             clip->left[i] = sample(interleaved[i * size_t(info.channels)]);
             clip->right[i] = sample(interleaved[i * size_t(info.channels) + (info.channels > 1 ? 1 : 0)]);
         }
-        clip->step = info.samplerate / outputRate;
+        clip->fileRate = info.samplerate;
+        clip->step.store(info.samplerate / outputRate, std::memory_order_relaxed);
     }
     sf_close(sf);
     if (clip->left.empty()) return false;
     m_owned = std::move(clip);
     m_clip.store(m_owned.get(), std::memory_order_release);
     return true;
+}
+
+void RecordingPlayer::setOutputRate(double outputRate) {
+    if (m_owned && outputRate > 0)
+        m_owned->step.store(m_owned->fileRate / outputRate, std::memory_order_relaxed);
 }
 
 bool RecordingPlayer::isPlaying() const {
@@ -74,6 +80,7 @@ void RecordingPlayer::mix(float* left, float* right, uint32_t frames) {
     Clip* clip = m_clip.load(std::memory_order_acquire);
     if (clip && !clip->ended.load(std::memory_order_relaxed)) {
         const size_t length = clip->left.size();
+        const double step = clip->step.load(std::memory_order_relaxed);
         for (uint32_t i = 0; i < frames; ++i) {
             const size_t at = size_t(clip->position);
             if (at + 1 >= length) {
@@ -83,7 +90,7 @@ void RecordingPlayer::mix(float* left, float* right, uint32_t frames) {
             const float t = float(clip->position - double(at));
             left[i] += clip->left[at] + t * (clip->left[at + 1] - clip->left[at]);
             right[i] += clip->right[at] + t * (clip->right[at + 1] - clip->right[at]);
-            clip->position += clip->step;
+            clip->position += step;
         }
     }
     m_passes.fetch_add(1, std::memory_order_release);

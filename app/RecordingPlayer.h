@@ -21,6 +21,9 @@ class RecordingPlayer {
     // Reads the file and starts it at the output's rate; false (and nothing plays) when it
     // cannot be read.
     bool play(const std::filesystem::path& file, double outputRate);
+    // The output now runs at `outputRate` (called while no period renders): a recording that
+    // plays keeps its speed.
+    void setOutputRate(double outputRate);
     void stop();
     bool isPlaying() const;
     // Frees stopped recordings the render thread is done with. `outputRunning`: whether
@@ -33,8 +36,9 @@ class RecordingPlayer {
   private:
     struct Clip {
         std::vector<float> left, right;
-        double step = 1.0;      // file frames per output frame
-        double position = 0.0;  // render thread only
+        double fileRate = 0.0;
+        std::atomic<double> step{1.0};  // file frames per output frame
+        double position = 0.0;          // render thread only
         std::atomic<bool> ended{false};
     };
     struct Retired {

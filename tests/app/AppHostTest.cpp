@@ -13,6 +13,7 @@
 #include "platform/core/MainQueue.h"
 #include "platform/core/SettingsSuite.h"
 #include "support/TempDir.h"
+#include "support/WavFile.h"
 
 namespace {
 
@@ -121,6 +122,33 @@ TEST_F(AppHostStart, SettingsMenus) {
     EXPECT_EQ(settings.integer("max_polyphony"), 64);
     const std::pair<int, unsigned> rates[] = {{0, 96000}, {1, 88200}, {2, 48000}, {3, 44100}, {4, 44100}, {-1, 44100}};
     for (const auto& [row, rate] : rates) EXPECT_EQ(AppHost::sampleRateForMenuRow(row), rate) << row;
+}
+
+// A recording plays on at its own speed when the output's rate changes under it: each output
+// frame moves on by the file's rate over the new output rate.
+TEST_F(AppHostStart, ARecordingPlaysOnAtItsSpeedAfterTheRateChanges) {
+    launch();
+    CEngine& engine = host->getEngine();
+    // A 48 kHz ramp: a sample's value tells the file position it came from.
+    std::vector<float> ramp(2 * 4096);
+    for (size_t i = 0; i < 4096; ++i) ramp[2 * i] = ramp[2 * i + 1] = static_cast<float>(i) / 4096.0f;
+    const auto file = dir.path() / "ramp.wav";
+    ASSERT_TRUE(libtest::writeWavFile(file, ramp, 2, 48000));
+
+    struct Case {
+        unsigned from, to;
+    };
+    for (const Case c : {Case{48000, 96000}, Case{96000, 44100}}) {
+        host->selectSampleRate(c.from);
+        ASSERT_TRUE(host->recordingPlayer().play(file, engine.sampleRate()));
+        std::vector<float> left(64), right(64);
+        host->processBuffer(left.data(), right.data(), 64, 0.0, 0.0, true);
+        host->selectSampleRate(c.to);
+        host->processBuffer(left.data(), right.data(), 64, 0.0, 0.0, true);
+        const double step = (left[63] - left[0]) * 4096.0 / 63.0;
+        EXPECT_NEAR(step, 48000.0 / c.to, 1e-3) << c.from << " to " << c.to;
+        host->recordingPlayer().stop();
+    }
 }
 
 // A key held when the MIDI channel menu changes is released: its note-off may no longer pass
