@@ -181,7 +181,7 @@ void CIDistortion::modtick() {
         // Off at the block's start: a fade-in that begins within the block must not step the
         // glides on by the steps of some earlier block; they hold until the next block.
         fPOVD_LP_A_D = fPOVD_LP_B_D = fPOVD_HP_A_D = fPOVD_HP_B_D = 0.0f;
-        fPOVD_DRIVE_D = fPOVD_BOOST_D = 0.0f;
+        fPOVD_DRIVE_D = 0.0f;
         return;
     }
     // The output level rides on the input coefficients of both tone filters.
@@ -191,8 +191,6 @@ void CIDistortion::modtick() {
     fPOVD_HP_A_D = (level * fPOVD_HP_A_I - fPOVD_HP_A_II) / 32.0f;
     fPOVD_HP_B_D = (fPOVD_HP_B_I - fPOVD_HP_B_II) / 32.0f;
     fPOVD_DRIVE_D = (fPOVD_DRIVE - fPOVD_DRIVE_II) / 32.0f;
-    const float boost = fPOVD_DRIVE < 1.0f ? 1.0f / (fPOVD_DRIVE + 0.01f) : 1.0f;
-    fPOVD_BOOST_D = (boost - fPOVD_BOOST_II) / 32.0f;
 }
 
 void CIDistortion::shapePasses(float (&l)[4], float (&r)[4]) const {
@@ -203,9 +201,12 @@ void CIDistortion::shapePasses(float (&l)[4], float (&r)[4]) const {
         l[pass] = shapeOn(curve, l[pass] * scale);
         r[pass] = shapeOn(curve, r[pass] * scale);
     }
-    // Soft, Tape and Tube lose level at low drive; the boost gives it back.
+    // Soft, Tape and Tube lose level at low drive; the boost gives it back. It is taken from
+    // the drive as it glides: a boost gliding on its own would still be a low drive's while
+    // the drive is already high, and burst.
     if (iPOVD_TYP != kHard) {
-        const float boost = fPOVD_BOOST_II;
+        const float drive = fPOVD_DRIVE_II;
+        const float boost = drive < 1.0f ? 1.0f / (drive + 0.01f) : 1.0f;
         for (int pass = 0; pass < 4; ++pass) {
             l[pass] *= boost;
             r[pass] *= boost;
@@ -225,7 +226,6 @@ void CIDistortion::tick(float& left, float& right) {
         fPOVD_HP_A_II += fPOVD_HP_A_D;
         fPOVD_HP_B_II += fPOVD_HP_B_D;
         fPOVD_DRIVE_II += fPOVD_DRIVE_D;
-        fPOVD_BOOST_II += fPOVD_BOOST_D;
         m_pOUTPUT.modtick();
         const float g = m_pOUTPUT.m_fCurrentValue;
         m_pLEVEL.modtick();
@@ -276,7 +276,7 @@ void CIDistortion::init() {
     m_pOUTPUT.setTime(0.5f);
     fPOVD_LP_A_II = fPOVD_LP_A_D = fPOVD_LP_B_II = fPOVD_LP_B_D = 0.0f;
     fPOVD_HP_A_II = fPOVD_HP_A_D = fPOVD_HP_B_II = fPOVD_HP_B_D = 0.0f;
-    fPOVD_DRIVE_II = fPOVD_DRIVE_D = fPOVD_BOOST_II = fPOVD_BOOST_D = 0.0f;
+    fPOVD_DRIVE_II = fPOVD_DRIVE_D = 0.0f;
     fPOVD_LP_LOUT = fPOVD_LP_ROUT = fPOVD_HP_LOUT = fPOVD_HP_ROUT = 0.0f;
     fPOVD_HP_LXOLD = fPOVD_HP_RXOLD = 0.0f;
     fDC_LZ1 = fDC_RZ1 = 0.0f;

@@ -62,7 +62,6 @@ class CIDistortion : public CIModule {
     float fPOVD_LP_A_II = 0.0f, fPOVD_LP_A_D = 0.0f, fPOVD_LP_B_II = 0.0f, fPOVD_LP_B_D = 0.0f;
     float fPOVD_HP_A_II = 0.0f, fPOVD_HP_A_D = 0.0f, fPOVD_HP_B_II = 0.0f, fPOVD_HP_B_D = 0.0f;
     float fPOVD_DRIVE_II = 0.0f, fPOVD_DRIVE_D = 0.0f;
-    float fPOVD_BOOST_II = 0.0f, fPOVD_BOOST_D = 0.0f;
     float fPOVD_LP_LOUT = 0.0f, fPOVD_LP_ROUT = 0.0f;
     float fPOVD_HP_LOUT = 0.0f, fPOVD_HP_ROUT = 0.0f;
     float fPOVD_HP_LXOLD = 0.0f, fPOVD_HP_RXOLD = 0.0f;

@@ -1,6 +1,9 @@
-// The distortion: value conversions and texts, the clamped type, loading and the NaN guard.
+// The distortion: value conversions and texts, the clamped type, loading, the NaN guard and
+// the drive's glide.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -156,6 +159,44 @@ TEST(Distortion, SwitchingOnAfterAToneSweepKeepsTheFiltersStable) {
     fx->setValue(0, 1.0f);
     run(50);
     EXPECT_LT(peak, 1.0f);
+}
+
+// The level the low drives lose is given back by a boost that falls as the drive rises. A jump
+// of the drive (a knob flicked, automation, a sound's value) glides both within a block: at no
+// point of the glide may the boost of the low drive meet the full curve of the high one,
+// which sent bursts of hundreds of times full scale on to the other effects and the output.
+TEST(Distortion, ADriveJumpGlidesWithoutABurst) {
+    fxtest::RateScope rate(44100.0f);
+    struct Case {
+        float type, from, to;
+    };
+    const Case cases[] = {{1, 0, 1}, {1, 1, 0}, {2, 0, 1}, {2, 1, 0}, {3, 0, 1}, {3, 1, 0}, {1, 0.1f, 0.9f}};
+    for (const Case& c : cases) {
+        auto fx = std::make_unique<CIDistortion>();
+        fx->setValue(0, 1.0f);
+        fx->setValue(1, c.type);
+        fx->setValue(2, c.from);
+        int n = 0;
+        auto peakOf = [&](int blocks) {
+            float peak = 0.0f;
+            for (int b = 0; b < blocks; ++b) {
+                fxtest::Block block;
+                for (unsigned i = 0; i < kBlockFrames; ++i, ++n) block.l[i] = block.r[i] = 0.5f * std::sin(0.05f * n);
+                fx->processBlock(block.ch, kBlockFrames);
+                peak = std::max(peak, block.finite() ? block.peak() : INFINITY);
+            }
+            return peak;
+        };
+        peakOf(400);
+        const float before = peakOf(100);
+        fx->setValue(2, c.to);
+        const float glide = peakOf(2);
+        peakOf(400);
+        const float after = peakOf(100);
+        EXPECT_LT(glide, 1.5f * std::max(before, after))
+            << "type " << c.type << ", drive " << c.from << " to " << c.to << ": " << before << ", " << glide
+            << ", " << after;
+    }
 }
 
 }  // namespace
