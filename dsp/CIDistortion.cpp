@@ -83,8 +83,10 @@ int CIDistortion::setValue(int id, float value) {
         case 1: {
             iparam[1] = v;
             iPOVD_TYP = static_cast<unsigned>(v);
+            // The curve changes at once, so its make-up gain does too: gliding from the Hard
+            // curve's eightfold gain on a softer curve would burst.
             const float g = makeUpGain(iPOVD_TYP);
-            m_pOUTPUT.set(g, g, false);
+            m_pOUTPUT.set(g, g, true);
             return 1;
         }
         case 2:

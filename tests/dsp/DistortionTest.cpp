@@ -161,27 +161,39 @@ TEST(Distortion, SwitchingOnAfterAToneSweepKeepsTheFiltersStable) {
     EXPECT_LT(peak, 1.0f);
 }
 
-// The level the low drives lose is given back by a boost that falls as the drive rises. A jump
-// of the drive (a knob flicked, automation, a sound's value) glides both within a block: at no
-// point of the glide may the boost of the low drive meet the full curve of the high one,
-// which sent bursts of hundreds of times full scale on to the other effects and the output.
-TEST(Distortion, ADriveJumpGlidesWithoutABurst) {
+// A value that jumps (a knob flicked, a type picked, automation, a sound's value) must not
+// burst while the effect follows it: the level lies between the levels before and after.
+// - The level the low drives lose is given back by a boost that falls as the drive rises; at
+//   no point of the drive's glide may the boost of the low drive meet the full curve of the
+//   high one (bursts of hundreds of times full scale).
+// - Each type's curve has its own make-up gain; the curve changes at once, and so must its
+//   gain (the Hard curve's eightfold gain on the Soft curve was a burst of ten times full
+//   scale).
+TEST(Distortion, AJumpOfDriveOrTypeBringsNoBurst) {
     fxtest::RateScope rate(44100.0f);
+    constexpr int kType = 1, kDrive = 2;
     struct Case {
-        float type, from, to;
+        float type, drive;
+        int index;  // the value that jumps, from the type or drive above
+        float to;
     };
-    const Case cases[] = {{1, 0, 1}, {1, 1, 0}, {2, 0, 1}, {2, 1, 0}, {3, 0, 1}, {3, 1, 0}, {1, 0.1f, 0.9f}};
+    const Case cases[] = {
+        {1, 0, kDrive, 1}, {1, 1, kDrive, 0},   {2, 0, kDrive, 1},       {2, 1, kDrive, 0},
+        {3, 0, kDrive, 1}, {3, 1, kDrive, 0},   {1, 0.1f, kDrive, 0.9f}, {0, 0.3f, kType, 1},
+        {0, 0, kType, 2},  {3, 0.3f, kType, 1},
+    };
     for (const Case& c : cases) {
         auto fx = std::make_unique<CIDistortion>();
         fx->setValue(0, 1.0f);
-        fx->setValue(1, c.type);
-        fx->setValue(2, c.from);
+        fx->setValue(kType, c.type);
+        fx->setValue(kDrive, c.drive);
         int n = 0;
         auto peakOf = [&](int blocks) {
             float peak = 0.0f;
             for (int b = 0; b < blocks; ++b) {
                 fxtest::Block block;
-                for (unsigned i = 0; i < kBlockFrames; ++i, ++n) block.l[i] = block.r[i] = 0.5f * std::sin(0.05f * n);
+                for (unsigned i = 0; i < kBlockFrames; ++i, ++n)
+                    block.l[i] = block.r[i] = 0.5f * std::sin(0.05f * n);
                 fx->processBlock(block.ch, kBlockFrames);
                 peak = std::max(peak, block.finite() ? block.peak() : INFINITY);
             }
@@ -189,13 +201,13 @@ TEST(Distortion, ADriveJumpGlidesWithoutABurst) {
         };
         peakOf(400);
         const float before = peakOf(100);
-        fx->setValue(2, c.to);
-        const float glide = peakOf(2);
+        fx->setValue(c.index, c.to);
+        const float change = peakOf(30);
         peakOf(400);
         const float after = peakOf(100);
-        EXPECT_LT(glide, 1.5f * std::max(before, after))
-            << "type " << c.type << ", drive " << c.from << " to " << c.to << ": " << before << ", " << glide
-            << ", " << after;
+        EXPECT_LT(change, 1.5f * std::max(before, after))
+            << "type " << c.type << ", drive " << c.drive << ", value " << c.index << " to " << c.to << ": "
+            << before << ", " << change << ", " << after;
     }
 }
 
