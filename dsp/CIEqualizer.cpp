@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "dsp/FxCommon.h"
+#include "dsp/RenderRequest.h"
+#include "engine/CParam.h"
 #include "engine/EngineGlobals.h"
 #include "library/CUFile.h"
 
@@ -24,6 +26,7 @@ float designCorner(float hz) {
 }  // namespace
 
 CIEqualizer::CIEqualizer() {
+    m_fGlideFactor = CParam::time2Factor(0.01f);
     for (int i = 0; i < kValueCount; ++i) setDefault(i);
     bBYPASS = true;
     m_fSoftSwitch = 0.0f;
@@ -160,6 +163,8 @@ void CIEqualizer::init() {
         m_Hipass[c].init();
         m_MidFilter[c].init();
     }
+    // Empty sections start with the designs as they are.
+    m_bTakeDesigns.store(true, std::memory_order_release);
 }
 
 void CIEqualizer::restoreDefault() {
@@ -167,6 +172,7 @@ void CIEqualizer::restoreDefault() {
 }
 
 void CIEqualizer::updateSamplerate() {
+    m_fGlideFactor = CParam::time2Factor(0.01f);
     designLow();
     designHigh();
     designMid();
@@ -178,15 +184,44 @@ void CIEqualizer::randomize(morv::RandomDraws& random) {
     for (int i = 1; i < kValueCount; ++i) setValue(i, morv::fx::randomUnit(random));
 }
 
+void CIEqualizer::glideCoefficients() {
+    const CBiQuad* const designs[3] = {&m_Hipass[0], &m_Lopass[0], &m_MidFilter[0]};
+    const bool take = morv::fx::takeRequest(m_bTakeDesigns);
+    for (int band = 0; band < 3; ++band) {
+        const CBiQuad& d = *designs[band];
+        const float target[5] = {d.m_a0, d.m_a1, d.m_a2, d.m_a3, d.m_a4};
+        for (int k = 0; k < 5; ++k) {
+            float& run = m_fRun[band][k];
+            const float next = run + m_fGlideFactor * (target[k] - run);
+            // A step too small to move the value lands it.
+            run = take || next == run ? target[k] : next;
+        }
+    }
+}
+
+float CIEqualizer::runSection(int band, CBiQuad& section, float x) const {
+    // CBiQuad::Compute with the running coefficients.
+    const float* a = m_fRun[band];
+    const float y = a[0] * x + a[1] * section.m_x1 + a[2] * section.m_x2 - a[3] * section.m_y1 -
+                    a[4] * section.m_y2 + 1e-11f;
+    section.m_x2 = section.m_x1;
+    section.m_x1 = x;
+    section.m_y2 = section.m_y1;
+    section.m_y1 = y;
+    return y;
+}
+
 void CIEqualizer::processBlock(float** channels, unsigned count) {
     modtick();
+    glideCoefficients();
     for (unsigned i = 0; i < count; ++i) {
         const float s = m_fSoftSwitch;
         for (int c = 0; c < 2; ++c) {
             const float x = morv::fx::finiteOr0(channels[c][i]);
             float out = x;
             if (s > 0.0f) {
-                const float y = m_MidFilter[c].Compute(m_Lopass[c].Compute(m_Hipass[c].Compute(x)));
+                const float y =
+                    runSection(2, m_MidFilter[c], runSection(1, m_Lopass[c], runSection(0, m_Hipass[c], x)));
                 out = (1.0f - s) * x + s * y;
             }
             channels[c][i] = out;

@@ -1,6 +1,8 @@
 #pragma once
 // CIEqualizer: effect 2 of the chain (sub 18). A three-band stereo equalizer (high shelf,
 // low shelf, one peaking band, run in that order) with the common on/off crossfade.
+#include <atomic>
+
 #include "engine/CBiQuad.h"
 #include "engine/CIModule.h"
 
@@ -61,4 +63,15 @@ class CIEqualizer : public CIModule {
     void designLow();
     void designHigh();
     void designMid();
+    // Render thread, at the start of a block: the coefficients run with glide toward the
+    // designs (of channel 0, which channel 1 shares), or take them at once after init().
+    void glideCoefficients();
+    float runSection(int band, CBiQuad& section, float x) const;
+
+    // The coefficients the sections run with, per band (high, low, mid): a design that jumped
+    // under a section still holding its output at the old gain made direct form I burst far
+    // above its input, so they follow the designs over about 10 ms.
+    float m_fRun[3][5] = {};
+    float m_fGlideFactor = 0.0f;
+    std::atomic<bool> m_bTakeDesigns{true};
 };

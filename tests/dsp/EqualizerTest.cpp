@@ -160,4 +160,48 @@ TEST(Equalizer, TopCornersAtLowRatesDoNotRingOn) {
     }
 }
 
+// A gain or corner that jumps while the equalizer runs (a knob flicked, automation, a sound's
+// value) must not burst: the level lies between the levels before and after. Sections whose
+// design jumps under their history at the old gain answered a high shelf turned from +20 to
+// -20 dB with more than ten times the louder of the two.
+TEST(Equalizer, AJumpOfAGainOrCornerBringsNoBurst) {
+    fxtest::RateScope rate(44100.0f);
+    struct Case {
+        int index;
+        float from, to;
+        int other;  // and a value set beside it
+        float otherValue;
+    };
+    const Case cases[] = {
+        {3, 1, 0, 4, 0}, {3, 0, 1, 4, 0}, {3, 1, 0, 4, 0.5f},
+        {4, 1, 0, 3, 1}, {1, 1, 0, 2, 1}, {5, 1, 0, 7, 0},
+    };
+    for (const Case& c : cases) {
+        auto eq = std::make_unique<CIEqualizer>();
+        eq->setValue(0, 1.0f);
+        eq->setValue(c.other, c.otherValue);
+        eq->setValue(c.index, c.from);
+        fxtest::Noise noise;
+        auto peakOf = [&](int blocks) {
+            float peak = 0.0f;
+            for (int b = 0; b < blocks; ++b) {
+                fxtest::Block block;
+                noise.fill(block);
+                eq->processBlock(block.ch, kBlockFrames);
+                peak = std::max(peak, block.finite() ? block.peak() : INFINITY);
+            }
+            return peak;
+        };
+        peakOf(3000);
+        const float before = peakOf(300);
+        eq->setValue(c.index, c.to);
+        const float change = peakOf(30);
+        peakOf(3000);
+        const float after = peakOf(300);
+        EXPECT_LT(change, 1.5f * std::max(before, after))
+            << "value " << c.index << " from " << c.from << " to " << c.to << ": " << before << ", " << change
+            << ", " << after;
+    }
+}
+
 }  // namespace
