@@ -204,7 +204,9 @@ void CEngineDELAY::setCutoff(float f) {
         fPDLY_LP_B = 0.0f;
         return;
     }
-    const float c = std::cos(6.283185f * f / sr);
+    // The top of the range lies past Nyquist at the lowest rates, where a design at the cutoff
+    // would mirror back down and darken the echoes as the cutoff rises: it stops at Nyquist.
+    const float c = std::cos(6.283185f * std::min(f, 0.5f * sr) / sr);
     const float b = std::sqrt((2.0f - c) * (2.0f - c) - 1.0f) - (2.0f - c);
     fPDLY_LP_A = 1.0f + b;
     fPDLY_LP_B = b;

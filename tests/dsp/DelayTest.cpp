@@ -1,6 +1,7 @@
 // The delay: note lengths, distances, routings, defaults, the older item and the fixes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -249,6 +250,39 @@ TEST(Delay, SaveWritesNineValuesAndAZero) {
     ASSERT_EQ(bytes.size(), 44u);
     EXPECT_FLOAT_EQ(fxtest::floatAt(bytes, 4 + 7 * 4), 1.0f);
     EXPECT_FLOAT_EQ(fxtest::floatAt(bytes, 40), 0.0f);
+}
+
+// Turning the feedback cutoff up never darkens the echoes. At the lowest rates the top of its
+// range (up to 22.7 kHz) lies past Nyquist, where a design at the cutoff mirrors back down:
+// at 22.05 kHz the echo of a tone near Nyquist fell to a quarter between 12 and 21 kHz.
+TEST(Delay, RaisingTheFeedbackCutoffNeverDarkensTheEchoes) {
+    for (float rate : {22050.0f, 32000.0f, 44100.0f}) {
+        fxtest::RateScope scope(rate);
+        float last = 0.0f;
+        for (float cutoff : {0.7f, 0.8f, 0.85f, 0.9f, 0.95f, 0.98f, 1.0f}) {
+            auto fx = std::make_unique<CEngineDELAY>();
+            fx->setValue(7, 0.0f);  // free times
+            fx->setValue(1, 0.0f);  // stereo: each echo passes the low-pass once
+            fx->setValue(2, 1.0f);  // wet only
+            fx->setValue(5, 0.0f);  // one echo
+            fx->setValue(3, 0.01f);
+            fx->setValue(4, 0.01f);
+            fx->setValue(6, cutoff);
+            fx->setValue(0, 1.0f);
+            float level = 0.0f;
+            int n = 0;
+            for (int b = 0; b < 2000; ++b) {
+                Block block;
+                for (unsigned i = 0; i < kBlockFrames; ++i, ++n)
+                    block.l[i] = block.r[i] =
+                        0.5f * std::sin(2.0f * 3.14159265f * 0.45f * static_cast<float>(n));
+                fx->processBlock(block.ch, kBlockFrames);
+                if (b > 1500) level = std::max(level, block.peak());
+            }
+            EXPECT_GE(level, 0.99f * last) << rate << " Hz, cutoff " << fx->getValueText(6);
+            last = level;
+        }
+    }
 }
 
 }  // namespace
