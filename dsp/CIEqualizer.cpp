@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "dsp/FxCommon.h"
 #include "dsp/RenderRequest.h"
@@ -199,9 +200,8 @@ void CIEqualizer::glideCoefficients() {
     }
 }
 
-float CIEqualizer::runSection(int band, CBiQuad& section, float x) const {
-    // CBiQuad::Compute with the running coefficients.
-    const float* a = m_fRun[band];
+// CBiQuad::Compute with the running coefficients `a`.
+[[gnu::always_inline]] inline float CIEqualizer::runSection(const float (&a)[5], CBiQuad& section, float x) {
     const float y = a[0] * x + a[1] * section.m_x1 + a[2] * section.m_x2 - a[3] * section.m_y1 -
                     a[4] * section.m_y2 + 1e-11f;
     section.m_x2 = section.m_x1;
@@ -214,6 +214,9 @@ float CIEqualizer::runSection(int band, CBiQuad& section, float x) const {
 void CIEqualizer::processBlock(float** channels, unsigned count) {
     modtick();
     glideCoefficients();
+    // Held in locals for the block: the sections' stores could otherwise alias the members.
+    float run[3][5];
+    std::memcpy(run, m_fRun, sizeof run);
     for (unsigned i = 0; i < count; ++i) {
         const float s = m_fSoftSwitch;
         for (int c = 0; c < 2; ++c) {
@@ -221,7 +224,8 @@ void CIEqualizer::processBlock(float** channels, unsigned count) {
             float out = x;
             if (s > 0.0f) {
                 const float y =
-                    runSection(2, m_MidFilter[c], runSection(1, m_Lopass[c], runSection(0, m_Hipass[c], x)));
+                    runSection(run[2], m_MidFilter[c],
+                               runSection(run[1], m_Lopass[c], runSection(run[0], m_Hipass[c], x)));
                 out = (1.0f - s) * x + s * y;
             }
             channels[c][i] = out;

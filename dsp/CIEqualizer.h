@@ -66,7 +66,7 @@ class CIEqualizer : public CIModule {
     // Render thread, at the start of a block: the coefficients run with glide toward the
     // designs (of channel 0, which channel 1 shares), or take them at once after init().
     void glideCoefficients();
-    float runSection(int band, CBiQuad& section, float x) const;
+    static float runSection(const float (&a)[5], CBiQuad& section, float x);
 
     // The coefficients the sections run with, per band (high, low, mid): a design that jumped
     // under a section still holding its output at the old gain made direct form I burst far
