@@ -29,6 +29,8 @@ constexpr int kStageDone = 4;
 constexpr float kReleaseTarget = 1e-12f;
 constexpr float kAttackTarget = 1.1f;
 constexpr float kPunchTicks = 10.0f;
+// ADSR trigger mode "end of cycle": started by the key, it restarts whenever it has decayed.
+constexpr int kTriggerLoop = 7;
 
 // LFO phase of sync mode 3: a quarter of the 2^26 cycle, so the wave starts at its peak.
 constexpr int32_t kLfoPeakPhase = 0x1000000;
@@ -355,14 +357,16 @@ void CEngineMORV::noteChannelOff(int voice, int /*note*/, int velocity) {
     _releaseEnvelopes(v);
 }
 
-// Gated envelopes (trigger modes 0..2) enter their release; the LFO-triggered ones run on.
+// Gated envelopes (trigger modes 0..2) enter their release, and so does the looping one (end
+// of cycle), which its key started: it loops while the key is held, and left looping it would
+// keep a released note sounding for good. The LFO-triggered ones run on.
 void CEngineMORV::_releaseEnvelopes(int v) {
     const int slot = vi[v].cTIMBRE;
     if (slot < 0 || slot >= kParts) return;
     const sPart& part = p[slot];
     for (const AdsrFields& f : kAdsr) {
         const int mode = part.*f.trigger;
-        if (mode < 0 || mode > 2) continue;
+        if ((mode < 0 || mode > 2) && mode != kTriggerLoop) continue;
         vi[v].*f.stage = kStageRelease;
         vi[v].*f.target = kReleaseTarget;
     }

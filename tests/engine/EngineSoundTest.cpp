@@ -83,18 +83,35 @@ TEST(EngineSound, DefaultSoundPlaysItsNotesInTune) {
     }
 }
 
+// With each trigger mode that starts ADSR 1 (the volume's envelope) at the key, the looping one
+// included, and whether the key or the sustain pedal lets the note go.
 TEST(EngineSound, ReleasedNoteRingsOutAndFreesItsVoice) {
-    auto engine = std::make_unique<CEngine>();
-    engine->noteOn(0, 60, 100);
-    const Render held = render(*engine, 0.5);
-    EXPECT_GT(rms(held.left, held.left.size() / 2), 1e-3);
-    EXPECT_EQ(soundingVoices(*engine), 1);
-    engine->noteOff(0, 60, 0);
-    const Render released = render(*engine, 3.0);
-    EXPECT_EQ(soundingVoices(*engine), 0);
-    EXPECT_LT(rms(released.left, released.left.size() - 4410), 1e-6);
-    // The release is a fade, not a cut: the first block after the key still sounds.
-    EXPECT_GT(std::fabs(released.left[10]) + std::fabs(released.left[20]), 0.0f);
+    constexpr int kAdsr1Trigger = 191;
+    const struct {
+        float trigger;  // KEY, KEY RESET, KEY ONCE, EOC
+        bool pedal;
+    } cases[] = {{0, false}, {1, false}, {2, false}, {7, false}, {0, true}, {7, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "trigger " << c.trigger << (c.pedal ? ", pedal" : ""));
+        auto engine = std::make_unique<CEngine>();
+        engine->setValue(kAdsr1Trigger, c.trigger, false);
+        engine->m_MORV.setPedal(c.pedal);
+        engine->noteOn(0, 60, 100);
+        const Render held = render(*engine, 0.5);
+        EXPECT_GT(rms(held.left, held.left.size() / 2), 1e-3);
+        EXPECT_EQ(soundingVoices(*engine), 1);
+        engine->noteOff(0, 60, 0);
+        if (c.pedal) {
+            render(*engine, 0.5);
+            EXPECT_EQ(soundingVoices(*engine), 1) << "the pedal holds the note";
+            engine->m_MORV.setPedal(false);
+        }
+        const Render released = render(*engine, 3.0);
+        EXPECT_EQ(soundingVoices(*engine), 0);
+        EXPECT_LT(rms(released.left, released.left.size() - 4410), 1e-6);
+        // The release is a fade, not a cut: the first block after the key still sounds.
+        EXPECT_GT(std::fabs(released.left[10]) + std::fabs(released.left[20]), 0.0f);
+    }
 }
 
 TEST(EngineSound, AllKeysHeldStayFiniteAndWithinTheOutputCurve) {
