@@ -31,22 +31,25 @@ class ArpeggioNotes : public CArpeggioPlayer::Notes {
   private:
     static constexpr int kAnyNote = -1;
 
-    // The timbre whose notes a voice plays. Both voices of a morph pair are timbre A's: the
-    // pair outlives a change of mode (a sound from the host brings its own), and its B voice
-    // would otherwise be left to no player and ring on.
-    static int startedBy(const CEngineMORV& synth, int voice) {
+    // The timbre whose arpeggio started a slot's note. Both voices of a morph pair are timbre
+    // A's: the pair outlives a change of mode (a sound from the host brings its own) and a start
+    // that takes its A voice (a mono timbre's fixed one), and its B voice would otherwise be left
+    // to no player and ring on.
+    int startedBy(int slot) const {
+        if (m_engine.m_bArpeggioSlot[slot]) return m_engine.m_iArpeggioTimbre[slot] & 1;
+        const CEngineMORV& synth = m_engine.m_MORV;
+        const int voice = slot % synth.voiceCount();
         if ((voice & 1) != 0 && synth.morphPartner(voice - 1) == voice) return 0;
         return synth.vi[voice].cTIMBRE & 1;
     }
 
     void release(int note) {
         CEngineMORV& synth = m_engine.m_MORV;
-        const int count = synth.voiceCount();
         for (int slot = 0; slot < CEngine::kMaxVoices; ++slot) {
             if (!m_engine.m_bNoteIsOn[slot]) continue;
             if (note != kAnyNote && (m_engine.m_LastNoteOn[slot] != note || !m_engine.m_bArpeggioSlot[slot]))
                 continue;
-            if (!m_morph && startedBy(synth, slot % count) != m_timbre) continue;
+            if (!m_morph && startedBy(slot) != m_timbre) continue;
             m_engine.m_bNoteIsOn[slot] = false;
             m_engine.m_LastNoteOn[slot] = 0;
             synth.noteChannelOff(slot, 0, 0);

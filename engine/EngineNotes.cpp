@@ -270,6 +270,7 @@ void CEngine::_startSlot(int t, int channel, int slot, int n, int velocity, bool
     m_LastNoteOn[slot] = n;
     m_bNoteIsOn[slot] = true;
     m_bArpeggioSlot[slot] = arpeggio;
+    m_iArpeggioTimbre[slot] = static_cast<uint8_t>(t);
     // A start of either voice of a morph pair ends the pair; the morph entry links it anew.
     m_MORV.unlinkMorphVoice(slot % m_MORV.voiceCount());
     m_MORV.noteChannelOn(t, channel, slot, n, velocity, legato);
@@ -368,6 +369,7 @@ void CEngine::_startMorphPair(int channel, int first, int note, int velocity, bo
     const bool legatoB = roundRobin ? legato : m_bNoteIsOn[first + 1];
     _startSlot(0, channel, first, note, velocity, legatoA, arpeggio);
     _startSlot(1, channel, first + 1, note, velocity, legatoB, arpeggio);
+    m_iArpeggioTimbre[first + 1] = 0;  // timbre A's arpeggio plays pairs
     m_MORV.linkMorphPair(first);
 }
 

@@ -295,6 +295,9 @@ public:
     int m_LastNoteOn[kMaxVoices] = {};
     // Whether an arpeggio started the slot's key (read only while the slot holds it).
     bool m_bArpeggioSlot[kMaxVoices] = {};
+    // The timbre whose arpeggio started it: both voices of a morph pair are timbre A's, also
+    // after a later start took the pair's other voice.
+    uint8_t m_iArpeggioTimbre[kMaxVoices] = {};
     // The note each pressed key (by MIDI channel and key) plays, as the scale mapped it at the
     // press, plus one; 0 while the key is up. The release and the key's pressure go to that note
     // even after the scale changed, and a note stays while another key held on it is down.

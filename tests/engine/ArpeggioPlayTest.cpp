@@ -306,6 +306,55 @@ TEST_F(ArpeggioPlay, ASoundArrivingWhileAMorphArpeggioRingsLeavesNoVoiceHanging)
     }
 }
 
+// The same when the arriving sound's timbre A is mono and the pair rings on its fixed voice:
+// the next note of the mono timbre takes that voice, through a new key or through the key
+// still held that the release of the pair's key falls back to. The pair's other voice is
+// still the arpeggio's to end.
+TEST_F(ArpeggioPlay, AMonoSoundTakingAMorphArpeggiosVoiceLeavesNoVoiceHanging) {
+    constexpr int kArpGate = 0xD004;
+    constexpr unsigned kMorphRow = 6;  // morph mode, timbre A edited
+    constexpr float kOnWithoutHold = 0.5f;
+    auto source = std::make_unique<CEngine>();
+    source->setValue(CEngine::kVoiceCountId, 1.0f, false);  // timbre A, the edited one
+    const std::vector<unsigned char> sound = source->savePresetToNSData();
+    ASSERT_FALSE(sound.empty());
+    const struct {
+        float arp;
+        bool newKey;  // a new key after the load; otherwise the held chord is let go
+    } cases[] = {{kOnWithoutHold, false}, {kOnWithoutHold, true}, {kHold, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "arp " << c.arp << (c.newKey ? ", new key" : ", keys let go"));
+        engine = std::make_unique<CEngine>();
+        engine->setMaxVoices(4);  // the arpeggio's pair lands on voices 0 and 1
+        ASSERT_TRUE(engine->m_MORV.setUITimbralMode(kMorphRow));
+        set(kArpGate, 1.0f);
+        set(kArpOn, c.arp);
+        engine->noteOn(0, 60, 100);
+        engine->noteOn(0, 50, 100);
+        play(0.05);
+        ASSERT_TRUE(engine->m_bNoteIsOn[0] && engine->m_bNoteIsOn[1]);
+        ASSERT_EQ(engine->m_LastNoteOn[0], 50);
+        if (c.arp == kHold) {
+            engine->noteOff(0, 60, 0);
+            engine->noteOff(0, 50, 0);
+        }
+
+        ASSERT_TRUE(engine->loadPresetFromNSData(sound.data(), sound.size(), "Mono"));
+        if (c.newKey) {
+            engine->noteOn(0, 72, 100);
+            play(0.1);
+            engine->noteOff(0, 72, 0);
+        }
+        if (c.arp != kHold) {
+            engine->noteOff(0, 50, 0);
+            engine->noteOff(0, 60, 0);
+        }
+        play(1.0);
+        for (bool on : engine->m_bNoteIsOn) EXPECT_FALSE(on);
+        for (int v = 0; v < engine->m_MORV.voiceCount(); ++v) EXPECT_NE(engine->m_MORV.vi[v].cKB_GATE_I, 1) << v;
+    }
+}
+
 // A change of tempo or of the clock setting takes effect from the step that is running: the
 // rest of that step shrinks or grows with it, so the next note comes at the new rate instead
 // of after the rest of a step as long as before.
