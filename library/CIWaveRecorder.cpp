@@ -156,7 +156,7 @@ bool CIWaveRecorder::open(const std::string& name) {
     m_sf = file;
     m_tempFile = path;
     m_iBytesPerSample = pcm24 ? 3 : 2;
-    m_bWriteErrorLogged = false;
+    m_bWriteFailed = false;
     m_TotalBytesWritten = 0;
     m_TotalSamples.store(0);
     m_Startframe = 0;
@@ -199,7 +199,7 @@ void CIWaveRecorder::autoRecord(const std::string& name, int bars) {
 
 void CIWaveRecorder::writeRange(int from, int to) {
     sf_count_t frames = (to - from) / 2;
-    if (!m_sf || frames <= 0) return;
+    if (!m_sf || frames <= 0 || m_bWriteFailed) return;
     const uint64_t frameBytes = 2 * m_iBytesPerSample;
     const uint64_t written = std::min<uint64_t>(m_TotalBytesWritten, kMaxDataBytes);
     const auto room = static_cast<sf_count_t>((kMaxDataBytes - written) / frameBytes);
@@ -211,8 +211,11 @@ void CIWaveRecorder::writeRange(int from, int to) {
     }
     const sf_count_t taken = sf_writef_float(m_sf, m_fBuffer + from, frames);
     m_TotalBytesWritten += static_cast<uint32_t>(taken * 2 * m_iBytesPerSample);
-    if (taken != frames && !m_bWriteErrorLogged) {
-        m_bWriteErrorLogged = true;
+    if (taken != frames) {
+        // A full disk or a failing folder: the frames not written are gone, and writing on once
+        // there is room again would splice the take. It ends here with what reached the file.
+        m_bWriteFailed = true;
+        autoFinished.store(true);
         morv::logLine("Error: %s\n", sf_strerror(m_sf));
     }
 }

@@ -88,7 +88,8 @@ class CIWaveRecorder {
     // The recording window in quarter notes of the master clock.
     std::atomic<double> autoStartPos{0.0};
     std::atomic<double> autoEndPos{0.0};
-    std::atomic<bool> autoFinished{false};  // the end was passed; the owner stops the recorder
+    // The end was passed, or the file took no more; the owner stops the recorder.
+    std::atomic<bool> autoFinished{false};
 
     std::atomic<float> m_fPeakValue{0.0f};  // largest magnitude taken since arming
 
@@ -115,5 +116,5 @@ class CIWaveRecorder {
     std::filesystem::path m_tempFolder;
     std::filesystem::path m_tempFile;
     unsigned m_iBytesPerSample = 3;
-    bool m_bWriteErrorLogged = false;
+    bool m_bWriteFailed = false;  // the take ended at a write that did not go through
 };

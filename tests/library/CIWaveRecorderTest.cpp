@@ -1,12 +1,15 @@
 // The wave recorder: the recording window on the clock, the ring and its wrap, clamping and
-// peak, the overview, the WAV it writes, a stop right after a wrap, saving under a name that
-// is taken, refused names, and a render thread feeding while the main thread drains.
+// peak, the overview, the WAV it writes, a disk that fills up, a stop right after a wrap,
+// saving under a name that is taken, refused names, and a render thread feeding while the
+// main thread drains.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -235,6 +238,35 @@ TEST_F(WaveRecorder, TakeEndsAtTheLargestSizeAWavCanHold) {
         ASSERT_TRUE(rec->stop());
         expectFramesInFile(rec->temporaryFile(), static_cast<unsigned>(roomFor));
     }
+}
+
+// A disk that fills up mid-take: the frames that did not fit are lost, and writing on once
+// there is room again used to splice the take silently. The take ends at the failed write,
+// whole up to there, and the owner stops it as it stops a recording of bars. (The full disk
+// is a file size limit, which fails writes as a full disk does.)
+TEST_F(WaveRecorder, TakeEndsWhereTheDiskRanFull) {
+    rec->autoRecord("", -1);
+    record(0, 4096);
+    ASSERT_FALSE(rec->autoFinished);
+    const auto signalBefore = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit full = before;
+    full.rlim_cur = fs::file_size(rec->temporaryFile()) + 1001;  // room for part of a frame too
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    record(4096, 4096);
+    const bool endedWhenFull = rec->autoFinished;
+    setrlimit(RLIMIT_FSIZE, &before);  // room again
+    std::signal(SIGXFSZ, signalBefore);
+    EXPECT_TRUE(endedWhenFull);
+    record(8192, 4096);
+    ASSERT_TRUE(rec->stop());
+
+    const WavContents wav = readWav(rec->temporaryFile());
+    EXPECT_GE(wav.info.frames, 4096);
+    EXPECT_LT(wav.info.frames, 8192);
+    for (sf_count_t f = 0; f < wav.info.frames; ++f)
+        ASSERT_NEAR(wav.samples[2 * f], leftOf(static_cast<unsigned>(f)), 1e-4f) << "frame " << f;
 }
 
 TEST_F(WaveRecorder, TemporaryFolderIsPrivateToEachRecorder) {
