@@ -1,6 +1,5 @@
 #include "library/TaggedFileSave.h"
 
-#include <climits>
 #include <system_error>
 
 #include "library/CUFile.h"
@@ -11,11 +10,7 @@ namespace morv {
 namespace fs = std::filesystem;
 
 bool saveTaggedFile(const fs::path& target, const std::function<bool(CUFile&)>& write) {
-    fs::path temporary = temporarySiblingOf(target);
-    // A name that a folder still takes can be too long once the temporary's suffix is added
-    // (80 CJK characters and ".morv" are 245 bytes): such a save takes a short name aside.
-    if (temporary.filename().native().size() > NAME_MAX)
-        temporary = temporarySiblingOf(target.parent_path() / ".save");
+    const fs::path temporary = temporarySiblingOf(target);
     CUFile file;
     if (!file.open4write(temporary.c_str())) return false;
     bool ok = write(file) && !file.writeFailed();

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <system_error>
@@ -14,8 +15,12 @@ namespace fs = std::filesystem;
 
 fs::path temporarySiblingOf(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
+    const std::string suffix = ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+    // A name the folder takes can pass its longest name once the suffix is added (80 CJK
+    // characters and ".morv" are 245 bytes): such a temporary takes a short hidden name.
+    if (target.filename().native().size() + suffix.size() > NAME_MAX) return target.parent_path() / suffix;
     fs::path tmp = target;
-    tmp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+    tmp += suffix;
     return tmp;
 }
 

@@ -6,7 +6,7 @@
 
 namespace morv {
 
-// A unique sibling of `target` to write into before committing.
+// A unique sibling of `target` to write into before committing; a name the folder takes.
 std::filesystem::path temporarySiblingOf(const std::filesystem::path& target);
 
 // Flushes `temporary` to disk and renames it over `target`; removes the temporary and

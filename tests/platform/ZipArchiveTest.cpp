@@ -43,6 +43,24 @@ TEST(ZipArchive, FolderRoundTripKeepsFilesAndLeavesLinksOut) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "out/instruments/passwd.morv")));
 }
 
+// Names up to the folder's longest (255 bytes) are saved by the library; unpacking one used to
+// fail, its temporary beside it being named after it with a suffix.
+TEST(ZipArchive, LongNamesTheFolderTakesRoundTrip) {
+    std::string cjk;
+    for (int i = 0; i < 80; ++i) cjk += "\u97f3";
+    const std::string names[] = {std::string(250, 'a') + ".morv", cjk + ".morv", std::string(255, 'b')};
+    TempDir dir;
+    for (const std::string& name : names) writeFile(dir.path() / "in/Long" / name, name);
+    ASSERT_TRUE(morv::zipFolder(dir.path() / "in", dir.path() / "long.zip"));
+    const morv::UnzipReport report = morv::unzipArchive(dir.path() / "long.zip", dir.path() / "out");
+    EXPECT_TRUE(report.complete());
+    EXPECT_EQ(report.filesWritten, 3);
+    for (const std::string& name : names)
+        EXPECT_EQ(readFile(dir.path() / "out/Long" / name), name) << name.size();
+    for (const auto& entry : fs::directory_iterator(dir.path() / "out/Long"))
+        EXPECT_EQ(entry.path().filename().native().find(".tmp."), std::string::npos) << "temporary left";
+}
+
 TEST(ZipArchive, ProgressCountsEveryFileAndCanStopTheZip) {
     TempDir dir;
     const fs::path source = dir.path() / "source";
