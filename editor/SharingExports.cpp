@@ -1,6 +1,7 @@
 #include "editor/SharingExports.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -20,6 +21,12 @@ namespace {
 bool isRealFolder(const fs::path& path) {
     std::error_code ec;
     return fs::symlink_status(path, ec).type() == fs::file_type::directory;
+}
+
+// Where an export is written before it is renamed into place: hidden, so the list never
+// shows it, and a name the folder takes however long the export's is.
+fs::path hiddenTemporaryOf(const fs::path& target) {
+    return temporarySiblingOf(target.parent_path() / ("." + target.filename().string()));
 }
 
 // A private folder for staging a zip; removed by its owner.
@@ -75,7 +82,15 @@ std::string exportSizeText(uintmax_t bytes) {
 std::string folderZipName(const std::string& presetFolder) {
     std::string name = presetFolder;
     std::replace(name.begin(), name.end(), '/', '-');
-    return name + "library.morv.zip";
+    name += "library.morv.zip";
+    // A deep folder's name may pass the longest file name: it keeps its end, the folder's own
+    // name, from the start of a character on.
+    if (name.size() > NAME_MAX) {
+        size_t from = name.size() - NAME_MAX;
+        while (from < name.size() && (static_cast<unsigned char>(name[from]) & 0xC0) == 0x80) ++from;
+        name.erase(0, from);
+    }
+    return name;
 }
 
 std::optional<fs::path> libraryFolderOf(const fs::path& container, const std::string& presetFolder) {
@@ -103,8 +118,7 @@ std::optional<fs::path> exportInstrument(const fs::path& container, const std::s
     }
     if (!ensureFolder(exportFolder)) return std::nullopt;
     const fs::path target = exportFolder / source.filename();
-    // Written beside the target under a hidden name, which the list does not show.
-    const fs::path temporary = exportFolder / ("." + temporarySiblingOf(target).filename().string());
+    const fs::path temporary = hiddenTemporaryOf(target);
     if (!fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec)) {
         logLine("%s\n", ec.message().c_str());
         fs::remove(temporary, ec);
@@ -129,8 +143,7 @@ std::optional<fs::path> exportLibraryFolder(const fs::path& container, const std
     if (!copyFolderWithoutLinks(*folder, staged))
         logLine("%s\n", ("not every file was copied from " + folder->string()).c_str());
     const fs::path target = exportFolder / folderZipName(*normalized);
-    // Zipped under a hidden name of its own, which the list does not show, then renamed.
-    const fs::path temporary = exportFolder / ("." + temporarySiblingOf(target).filename().string());
+    const fs::path temporary = hiddenTemporaryOf(target);
     if (!zipFolder(staging.path(), temporary, progress)) return std::nullopt;
     std::error_code ec;
     fs::rename(temporary, target, ec);

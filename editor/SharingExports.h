@@ -30,7 +30,7 @@ std::vector<std::string> loadExports(const std::filesystem::path& folder);
 std::string exportSizeText(uintmax_t bytes);
 
 // The bundle of a library folder: "Factory/Bass/" gives "Factory-Bass-library.morv.zip",
-// the library root "library.morv.zip".
+// the library root "library.morv.zip". A name longer than a file name can be keeps its end.
 std::string folderZipName(const std::string& presetFolder);
 
 // The library folder "instruments/<presetFolder>" of the container, when every part of it

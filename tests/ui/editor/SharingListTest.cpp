@@ -254,6 +254,36 @@ TEST(SharingList, AFileCutShortWhileStagingIsLeftOutOfTheFolderZip) {
     EXPECT_EQ(libtest::readBytes(bass / "Layers/Sub.morv"), "sub");
 }
 
+// Every sound name the library takes (up to 250 bytes) and every folder is exported: a deep
+// folder's names joined used to pass 255 bytes as the bundle's name, and a name just short of
+// that failed for the hidden temporary beside it. Thirty CJK characters are 90 bytes.
+TEST(SharingList, EveryNameTheLibraryTakesIsExported) {
+    TempDir dir;
+    const fs::path exports = dir.path() / "export";
+    for (size_t length = 200; length <= 250; ++length) {
+        const std::string name(length, 'a');
+        libtest::writeBytes(dir.container() / "instruments/User" / (name + ".morv"), name);
+        const auto sound = morv::exportInstrument(dir.container(), "User/", name, exports);
+        ASSERT_TRUE(sound.has_value()) << length;
+        EXPECT_EQ(libtest::readBytes(*sound), name);
+    }
+    std::string cjk;
+    for (int i = 0; i < 30; ++i) cjk += "\u97f3";
+    std::vector<std::string> folders = {cjk + "1/" + cjk + "2/" + cjk + "3/"};
+    for (size_t length = 200; length <= 250; ++length) folders.push_back(std::string(length, 'f') + "/");
+    for (const std::string& folder : folders) {
+        libtest::writeBytes(dir.container() / "instruments" / folder / "Sound.morv", folder);
+        const auto bundle = morv::exportLibraryFolder(dir.container(), folder, exports);
+        ASSERT_TRUE(bundle.has_value()) << folder.size();
+        const fs::path out = dir.path() / "unpacked";
+        EXPECT_TRUE(morv::unzipArchive(*bundle, out, "instruments/").complete());
+        EXPECT_EQ(libtest::readBytes(out / "instruments" / folder / "Sound.morv"), folder);
+        fs::remove_all(out);
+    }
+    for (const auto& entry : fs::directory_iterator(exports))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << "temporary left: " << entry.path();
+}
+
 TEST(SharingList, TheSelectedExportStaysSelectedWhenNewOnesAreListed) {
     Library lib;
     libtest::writeBytes(lib.exports() / "z.morv", "z");
