@@ -11,6 +11,8 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -312,6 +314,67 @@ TEST_F(WaveRecorder, ReplacesOnlyWhenAsked) {
     EXPECT_EQ(rec->autoRename("Take", true), "Take");
     expectFramesInFile(recordingsFolder() / "Take.wav", 300);
     EXPECT_EQ(morv::loadRecordings(recordingsFolder()).size(), 1u);
+}
+
+// "recordings" linked to another disk: the recording is copied there. A copy that ran out of
+// room used to stay under the name, cut short, and a replace always failed. Now the copy is
+// written aside: the name holds the whole take or what it held before, and the take is kept
+// for another try.
+TEST_F(WaveRecorder, SavingOntoAnotherDiskIsWholeOrNothing) {
+    struct stat shm = {}, here = {};
+    if (stat("/dev/shm", &shm) != 0 || stat(dir.path().c_str(), &here) != 0 || shm.st_dev == here.st_dev)
+        GTEST_SKIP() << "no second file system";
+    std::string pattern = "/dev/shm/morv-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::unique_ptr<const char, void (*)(const char*)> removal(pattern.c_str(), [](const char* path) {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    });
+    const fs::path elsewhere = pattern;
+    fs::create_directories(dir.container());
+    fs::create_directory_symlink(elsewhere, recordingsFolder());
+
+    struct Case {
+        const char* name;
+        bool replace;  // over an older recording of the name
+        bool room;
+    };
+    const Case cases[] = {
+        {"New", false, true}, {"Cut", false, false}, {"Old", true, true}, {"Kept", true, false}};
+    constexpr unsigned kFrames = 20000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = elsewhere / (std::string(c.name) + ".wav");
+        if (c.replace) std::ofstream(file) << "old";
+        rec = std::make_unique<CIWaveRecorder>();
+        rec->autoRecord("", -1);
+        record(0, kFrames);
+        ASSERT_TRUE(rec->stop());
+
+        const auto signalBefore = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit before{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit full = before;
+        if (!c.room) full.rlim_cur = fs::file_size(rec->temporaryFile()) / 2;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+        const auto saved = rec->autoRename(c.name, c.replace);
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, signalBefore);
+
+        EXPECT_EQ(saved.has_value(), c.room);
+        if (!c.room) {
+            if (c.replace) {
+                std::ifstream in(file);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+            } else {
+                EXPECT_FALSE(fs::exists(file)) << fs::file_size(file) << " bytes cut short";
+            }
+            EXPECT_EQ(rec->autoRename(c.name, c.replace), c.name) << "another try";
+        }
+        expectFramesInFile(file, kFrames);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 4)
+        << "no temporary left";
 }
 
 TEST_F(WaveRecorder, RefusedNamesLeaveTheRecordingWhereItIs) {
