@@ -119,6 +119,11 @@ void CIWaveRecorder::clearOverview() {
 }
 
 const fs::path& CIWaveRecorder::temporaryFolder() {
+    // A folder removed while the program runs ("tmp" looks like something to tidy away) is
+    // made anew: every later recording would fail in it.
+    std::error_code ec;
+    if (!m_tempFolder.empty() && !fs::is_directory(fs::symlink_status(m_tempFolder, ec)))
+        m_tempFolder.clear();
     if (m_tempFolder.empty()) {
         // Private to this recorder (mode 0700, a name of its own): two programs or two plugin
         // instances never write into each other's take. Inside the shared container so that

@@ -69,7 +69,8 @@ class CIWaveRecorder {
     bool recordingExists(const std::string& name) const;
 
     // This recorder's private temporary folder, below the shared container's "tmp"; created on
-    // first use, removed with the recorder. Empty when it cannot be created.
+    // first use (and again when it was removed), removed with the recorder. Empty when it cannot
+    // be created.
     const std::filesystem::path& temporaryFolder();
     // The file the last open created, until autoRename moves it.
     const std::filesystem::path& temporaryFile() const { return m_tempFile; }

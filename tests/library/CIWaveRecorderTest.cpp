@@ -284,6 +284,20 @@ TEST_F(WaveRecorder, TemporaryFolderIsPrivateToEachRecorder) {
     EXPECT_FALSE(fs::exists(mine));
 }
 
+// The container's "tmp" removed while the program runs used to leave the recorder without a
+// folder: every later recording failed until a restart.
+TEST_F(WaveRecorder, RecordsAgainAfterItsTemporaryFolderWasRemoved) {
+    rec->autoRecord("", -1);
+    record(0, 100);
+    ASSERT_TRUE(rec->stop());
+    fs::remove_all(dir.container() / "tmp");
+    rec->autoRecord("", -1);
+    record(0, 200);
+    ASSERT_TRUE(rec->stop());
+    expectFramesInFile(rec->temporaryFile(), 200);
+    EXPECT_EQ(rec->autoRename("Take"), "Take");
+}
+
 // ---------------------------------------------------------------- naming the recording
 
 TEST_F(WaveRecorder, TwoRecordingsWithTheSameNameBothSurvive) {
