@@ -1,12 +1,15 @@
 #include "library/SharedContainer.h"
 
+#include <fcntl.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <system_error>
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Log.h"
 
 namespace morv {
@@ -46,6 +49,22 @@ bool markSkipBackup(const fs::path& item) {
     return ::setxattr(item.c_str(), "user.xdg.robots.backup", kValue, sizeof kValue - 1, 0) == 0;
 }
 
+// Copies `from` to `target` unless a file of that name is there: written aside and renamed
+// into place, so that a copy cut short (a full disk) never stands under the name, where every
+// later start would take it for the whole file and leave it. Returns whether it copied; `ec`
+// holds the reason of a failure (not set when the name was taken).
+bool copyIntoPlace(const fs::path& from, const fs::path& target, std::error_code& ec) {
+    const fs::path aside = temporarySiblingOf(target);
+    bool copied = fs::copy_file(from, aside, fs::copy_options::overwrite_existing, ec) && !ec;
+    if (copied && ::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EEXIST) ec = std::error_code(errno, std::generic_category());
+        copied = false;
+    }
+    std::error_code ignored;
+    if (!copied) fs::remove(aside, ignored);
+    return copied;
+}
+
 void copyTree(const fs::path& source, const fs::path& destination, CopyReport& report) {
     std::error_code ec;
     fs::directory_iterator it(source, ec);
@@ -68,7 +87,7 @@ void copyTree(const fs::path& source, const fs::path& destination, CopyReport& r
         }
         if (!entry.is_regular_file(typeError) || fs::exists(fs::symlink_status(target, typeError))) continue;
         std::error_code copyError;
-        if (fs::copy_file(entry.path(), target, fs::copy_options::skip_existing, copyError) && !copyError) {
+        if (copyIntoPlace(entry.path(), target, copyError)) {
             if (!markSkipBackup(target) && report.unmarked++ == 0) report.unmarkedErrno = errno;
             ++report.copied;
         } else if (copyError) {
@@ -79,12 +98,13 @@ void copyTree(const fs::path& source, const fs::path& destination, CopyReport& r
 
 void logReport(const fs::path& destination, const CopyReport& report) {
     if (report.failed > 0)
-        logLine("cannot copy the factory content into %s: %s: %s (%d item%s not copied)\n", destination.c_str(),
-                report.firstFailure.c_str(), report.reason.c_str(), report.failed, report.failed == 1 ? "" : "s");
+        logLine("cannot copy the factory content into %s: %s: %s (%d item%s not copied)\n",
+                destination.c_str(), report.firstFailure.c_str(), report.reason.c_str(), report.failed,
+                report.failed == 1 ? "" : "s");
     // File systems without user attributes refuse the mark for every file: one line says so.
     if (report.unmarked > 0)
-        logLine("Error excluding %d file%s in %s from backup %s\n", report.unmarked, report.unmarked == 1 ? "" : "s",
-                destination.c_str(), std::strerror(report.unmarkedErrno));
+        logLine("Error excluding %d file%s in %s from backup %s\n", report.unmarked,
+                report.unmarked == 1 ? "" : "s", destination.c_str(), std::strerror(report.unmarkedErrno));
 }
 
 }  // namespace

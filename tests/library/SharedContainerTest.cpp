@@ -1,9 +1,10 @@
 // Library folders and the factory content copy: everything the first time, nothing the
 // second, user edits kept, deleted factory files back.
 #include <gtest/gtest.h>
-
+#include <sys/resource.h>
 #include <sys/xattr.h>
 
+#include <csignal>
 #include <fstream>
 #include <string>
 
@@ -26,7 +27,7 @@ std::string readText(const fs::path& path) {
 }
 
 class FactoryContent : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         content = dir.path() / "bundle" / "content";
         container = dir.path() / "container";
@@ -65,6 +66,35 @@ TEST_F(FactoryContent, UserEditsStayAndDeletedFilesComeBack) {
     EXPECT_EQ(readText(container / "arpeggios/Up.arp"), "up");
 }
 
+// A first start on a disk that runs full: the copy that did not fit leaves nothing under its
+// name (a file cut short there would count as copied at every later start), and the next start
+// with room copies it whole.
+TEST_F(FactoryContent, ACopyCutShortByAFullDiskComesWholeAtTheNextStart) {
+    const std::string big(200000, 'x');
+    writeText(content / "instruments/Factory/Big.morv", big);
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit full = old;
+    full.rlim_cur = 50000;  // writes fail beyond this size, even for root
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    copyAll();
+    setrlimit(RLIMIT_FSIZE, &old);
+    sigaction(SIGXFSZ, &previous, nullptr);
+
+    const fs::path copy = container / "instruments/Factory/Big.morv";
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_EQ(copyAll(), 1);
+    EXPECT_EQ(readText(copy), big);
+    for (const auto& entry : fs::directory_iterator(copy.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name.front() != '.' && name.find(".tmp") == std::string::npos) << "left behind: " << name;
+    }
+}
+
 TEST_F(FactoryContent, CopiedFilesAreMarkedFoldersAreNot) {
     copyAll();
     char value[16] = {};
@@ -73,7 +103,8 @@ TEST_F(FactoryContent, CopiedFilesAreMarkedFoldersAreNot) {
     if (n < 0 && errno == ENOTSUP) GTEST_SKIP() << "no user attributes on this file system";
     ASSERT_EQ(n, 5);
     EXPECT_EQ(std::string(value, 5), "false");
-    EXPECT_LT(::getxattr((container / "arpeggios").c_str(), "user.xdg.robots.backup", value, sizeof value), 0);
+    EXPECT_LT(::getxattr((container / "arpeggios").c_str(), "user.xdg.robots.backup", value, sizeof value),
+              0);
 }
 
 TEST_F(FactoryContent, MissingContainerOrContentCopiesNothing) {
