@@ -232,10 +232,13 @@ static_assert(slotsInSteps({VI::cLFO1_FRQ_I, VI::cLFO2_FRQ_I, VI::cLFO3_FRQ_I, V
     return cycled;
 }
 
-// Restarts an envelope that is releasing (after `delay` ticks), and releases any other.
-[[gnu::always_inline]] inline void toggleAdsr(sVoiceI& v, float delay, int m) {
+// Restarts an envelope that is releasing (after `delay` ticks), and releases any other. A voice
+// whose key is up (and not held by the pedal) is only released: restarted, a note on the
+// volume's envelope would go on cycling after its key, for good.
+[[gnu::always_inline]] inline void toggleAdsr(sVoiceI& v, float delay, int m, bool held) {
     const AdsrFields& f = kAdsr[m];
     if (v.*f.stage == kStageRelease) {
+        if (!held) return;
         v.*f.stage = kStageDelay;
         v.*f.punchLeft = kPunchTicks;
         v.*f.target = kAttackTarget;
@@ -304,7 +307,8 @@ static_assert(sizeof(CEngineMORV::sStageFactorMemo) == 3 * sizeof(float) &&
 // time step: the common state of a held note. Only when all four decay, none loops, all four
 // memos hold the decay factor and none overshoots 1; otherwise it changes nothing and returns
 // false for the one-at-a-time step.
-[[gnu::always_inline]] inline bool decayAsLanes(sVoiceI& v, bool loops, const CEngineMORV::sAdsrTimes& settings,
+[[gnu::always_inline]] inline bool decayAsLanes(sVoiceI& v, bool loops,
+                                                const CEngineMORV::sAdsrTimes& settings,
                                                 const CVCM::Model& model, float vintage, int voice,
                                                 CEngineMORV::sStageFactorMemo (&memos)[4][3]) {
     if (loops) return false;
@@ -387,16 +391,15 @@ void CEngineMORV::_GlobalLFO() {
 
         bool wrapped[4];
         forEachEntry<kLfo>([&](auto n) {
-            wrapped[n] =
-                stepLfo(g, n, part.*kLfo[n].wave, part.*kLfo[n].sync == kTempoSync, m_fLFOMultiplier, tables,
-                        m_partRandom[q]);
+            wrapped[n] = stepLfo(g, n, part.*kLfo[n].wave, part.*kLfo[n].sync == kTempoSync, m_fLFOMultiplier,
+                                 tables, m_partRandom[q]);
         });
         for (int m = 0; m < 4; ++m) {
             const int k = restartingLfo(part.*kAdsr[m].trigger);
             if (k < 0 || !wrapped[k] || part.*kLfo[k].sync >= kPerVoiceFrom) continue;
             for (int v = 0; v < voices; ++v) {
                 if (vi[v].cTIMBRE == q && iVSVoiceMuteCounter[v] == 0)
-                    toggleAdsr(vi[v], part.*kAdsr[m].delay, m);
+                    toggleAdsr(vi[v], part.*kAdsr[m].delay, m, vi[v].cKB_GATE_I != 0 || sustainPedal);
             }
         }
     }
@@ -468,7 +471,8 @@ PartEnvelopes partEnvelopes(const CEngineMORV& e, int t) {
         float* const out = slotOf(v, VI::cLFO1_I);
         const __m128 o = _mm_loadu_ps(out);
         const __m128 shaped = _mm_mul_ps(_mm_loadu_ps(slotOf(v, VI::cLFO1_LEVEL)), raw);
-        _mm_storeu_ps(out, _mm_add_ps(o, _mm_mul_ps(_mm_set1_ps(kLfoOutputSmoothing), _mm_sub_ps(shaped, o))));
+        _mm_storeu_ps(out,
+                      _mm_add_ps(o, _mm_mul_ps(_mm_set1_ps(kLfoOutputSmoothing), _mm_sub_ps(shaped, o))));
     }
 
     // Only the voice's own LFOs count here; the part-wide ones restart in _GlobalLFO. Most ticks
@@ -476,7 +480,8 @@ PartEnvelopes partEnvelopes(const CEngineMORV& e, int t) {
     if (wrapped != 0) {
         forEachEntry<kAdsr>([&](auto m) {
             const int k = restartingLfo(part.*kAdsr[m].trigger);
-            if (k >= 0 && ((wrapped >> k) & 1)) toggleAdsr(v, settings.delay[m], m);
+            if (k >= 0 && ((wrapped >> k) & 1))
+                toggleAdsr(v, settings.delay[m], m, v.cKB_GATE_I != 0 || e.sustainPedal);
         });
     }
 
@@ -486,7 +491,7 @@ PartEnvelopes partEnvelopes(const CEngineMORV& e, int t) {
         forEachEntry<kAdsr>([&](auto m) {
             constexpr AdsrFields f = kAdsr[m];
             const AdsrTimes times = adsrTimes(v, settings, drift, vintage, m, n);
-            CEngineMORV::sStageFactorMemo (&memo)[3] = e.m_stageFactorMemo[n][m];
+            CEngineMORV::sStageFactorMemo(&memo)[3] = e.m_stageFactorMemo[n][m];
             float out = v.*f.out;
             int stage = v.*f.stage;
             float factor = 0.0f;

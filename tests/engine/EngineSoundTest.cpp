@@ -88,9 +88,10 @@ TEST(EngineSound, DefaultSoundPlaysItsNotesInTune) {
 TEST(EngineSound, ReleasedNoteRingsOutAndFreesItsVoice) {
     constexpr int kAdsr1Trigger = 191;
     const struct {
-        float trigger;  // KEY, KEY RESET, KEY ONCE, EOC
+        float trigger;  // KEY, KEY RESET, KEY ONCE, LFO 1, LFO 4, EOC
         bool pedal;
-    } cases[] = {{0, false}, {1, false}, {2, false}, {7, false}, {0, true}, {7, true}};
+    } cases[] = {{0, false}, {1, false}, {2, false}, {3, false}, {6, false},
+                 {7, false}, {0, true},  {3, true},  {7, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "trigger " << c.trigger << (c.pedal ? ", pedal" : ""));
         auto engine = std::make_unique<CEngine>();
