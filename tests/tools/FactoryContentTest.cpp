@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -157,41 +158,53 @@ TEST(FactorySounds, EachPlaysAndSoundsUnlikeTheInitialSoundAndEveryOther) {
 // below full scale, and its echoes and reverb end (below -60 dBFS ten seconds later). Effects
 // left at settings nobody chose for the sound (a free delay of three seconds, a reverb time of
 // forty) rang on for half a minute.
-TEST(FactorySounds, AChordHeldAndReleasedStaysBelowClippingAndFallsSilent) {
+class HeldAndReleased : public testing::TestWithParam<std::string> {};
+
+// One case a sound, so that the sounds run side by side (the sanitizer build takes minutes for
+// all of them in a row).
+TEST_P(HeldAndReleased, StaysBelowClippingAndFallsSilent) {
     constexpr unsigned kBlock = 480;
     const int blocksPerSecond = static_cast<int>(SAMPLERATE / kBlock);
     constexpr float kSilent = 0.001f;  // -60 dBFS
     const int chord[] = {60, 64, 67};
     std::vector<float> left(kBlock), right(kBlock);
-    for (const std::string& name : factorySounds()) {
-        EngineWithLibrary e;
-        ASSERT_TRUE(e.library.loadInstrumentFromURL(content() / "instruments" / (name + ".morv"), false))
-            << name;
-        morv::MainQueue::shared().clear();
-        CEngine& engine = *e.engine;
-        engine.masterEnvelope = 1.0f;
-        engine.masterDecay = 1.0f;
-        // Detune, noise and effects draw random values: seeded, a sound renders the same every run.
-        std::srand(kSeed);
-        engine.m_MORV.seedRandomDraws(kSeed);
-        // The peak of a stretch of blocks.
-        const auto play = [&](int blocks) {
-            float peak = 0.0f;
-            for (int b = 0; b < blocks; ++b) {
-                engine.renderHostBuffer(left.data(), right.data(), kBlock);
-                for (unsigned i = 0; i < kBlock; ++i)
-                    peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
-            }
-            return peak;
-        };
-        for (int note : chord) engine.noteOn(0, note, 127);
-        float loudest = play(blocksPerSecond * 5 / 2);
-        for (int note : chord) engine.noteOff(0, note, 0);
-        loudest = std::max(loudest, play(9 * blocksPerSecond));
-        EXPECT_LT(loudest, 1.0f) << name << " clips";
-        EXPECT_LT(play(blocksPerSecond), kSilent) << name << " still sounds ten seconds after its release";
-    }
+    const std::string& name = GetParam();
+    EngineWithLibrary e;
+    ASSERT_TRUE(e.library.loadInstrumentFromURL(content() / "instruments" / (name + ".morv"), false));
+    morv::MainQueue::shared().clear();
+    CEngine& engine = *e.engine;
+    engine.masterEnvelope = 1.0f;
+    engine.masterDecay = 1.0f;
+    // Detune, noise and effects draw random values: seeded, a sound renders the same every run.
+    std::srand(kSeed);
+    engine.m_MORV.seedRandomDraws(kSeed);
+    // The peak of a stretch of blocks.
+    const auto play = [&](int blocks) {
+        float peak = 0.0f;
+        for (int b = 0; b < blocks; ++b) {
+            engine.renderHostBuffer(left.data(), right.data(), kBlock);
+            for (unsigned i = 0; i < kBlock; ++i)
+                peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+        }
+        return peak;
+    };
+    for (int note : chord) engine.noteOn(0, note, 127);
+    float loudest = play(blocksPerSecond * 5 / 2);
+    for (int note : chord) engine.noteOff(0, note, 0);
+    loudest = std::max(loudest, play(9 * blocksPerSecond));
+    EXPECT_LT(loudest, 1.0f) << "clips";
+    EXPECT_LT(play(blocksPerSecond), kSilent) << "still sounds ten seconds after its release";
 }
+
+// A test name for a sound: its letters and digits, the rest as underscores.
+std::string soundTestName(const testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(FactorySounds, HeldAndReleased, testing::ValuesIn(factorySounds()), soundTestName);
 
 // Struck and plucked sounds follow the player's touch: a soft chord is clearly quieter than a
 // hard one. Organs, pads, leads and the arpeggiated sounds may keep one level.
