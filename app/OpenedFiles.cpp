@@ -8,6 +8,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kUnreadableArchive = "The archive could not be read: nothing was imported.";
+
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -31,7 +33,7 @@ ZipImportOutcome importInstrumentZip(const fs::path& archive, const fs::path& co
                                             : morv::unzipArchive(archive, container / "instruments");
     ZipImportOutcome outcome;
     if (!report.opened) {
-        outcome.message = "The archive could not be read: nothing was imported.";
+        outcome.message = kUnreadableArchive;
         return outcome;
     }
     if (report.complete()) {
@@ -58,20 +60,24 @@ OpenedFileKind openedFileKind(const fs::path& file) {
 OpenedFileOutcome openFile(CEngine& engine, const fs::path& file, const fs::path& container) {
     OpenedFileOutcome outcome;
     outcome.kind = openedFileKind(file);
+    // Only files are read: opening a named pipe would wait for a writer with the window frozen.
+    std::error_code ec;
+    const bool readable = fs::is_regular_file(file, ec);
     switch (outcome.kind) {
         case OpenedFileKind::Instrument:
-            outcome.handled = engine.library().loadInstrumentFromURL(file, /*imported=*/true);
+            outcome.handled = readable && engine.library().loadInstrumentFromURL(file, /*imported=*/true);
             outcome.message = outcome.handled ? "Imported " + file.filename().string()
                                               : "Could not load " + file.filename().string();
             break;
         case OpenedFileKind::ZipBundle: {
-            const ZipImportOutcome zip = importInstrumentZip(file, container);
+            const ZipImportOutcome zip = readable ? importInstrumentZip(file, container)
+                                                  : ZipImportOutcome{.message = kUnreadableArchive};
             outcome.handled = zip.successful;
             outcome.message = zip.message;
             break;
         }
         case OpenedFileKind::LegacyBank: {
-            const int saved = engine.importLegacyBank(file);
+            const int saved = readable ? engine.importLegacyBank(file) : 0;
             outcome.handled = saved > 0;
             outcome.message = saved > 0 ? "Imported " + std::to_string(saved) + (saved == 1 ? " sound" : " sounds") +
                                               " of " + file.filename().string() + " into \"Legacy Banks\""

@@ -4,7 +4,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "appui/AppWindowFixture.h"
 #include "editor/ViewEditWindow.h"
@@ -94,6 +100,36 @@ TEST(OpenedFiles, UnknownFilesChangeNothing) {
     std::ofstream(file) << "text";
     app.delegate->openFile(file);
     app.delegate->openFile(app.dir.path() / "missing.morv");
+    EXPECT_EQ(app.engine()->presetPrintName, before);
+}
+
+// A named pipe waits for a writer when it is opened: handed over under a sound's, bank's or
+// bundle's name it must be refused at once, or the window freezes until someone writes.
+TEST(OpenedFiles, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
+    AppWindow app;
+    const std::string before = app.engine()->presetPrintName;
+    for (const char* name : {"pipe.morv", "pipe.fxp", "pipe.vsb", "pipe.zip", "pipe.morv.zip"}) {
+        const fs::path pipe = app.dir.path() / name;
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0) << name;
+        // Should an open wait after all, after a while writers come and go and let each on.
+        std::atomic<bool> done{false};
+        std::thread rescue([&] {
+            for (int i = 0; !done; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (i < 150) continue;
+                const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) ::close(fd);
+            }
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const OpenedFileOutcome outcome = openFile(*app.engine(), pipe, morv::sharedContainer());
+        const auto waited = std::chrono::steady_clock::now() - start;
+        done = true;
+        rescue.join();
+        EXPECT_LT(waited, std::chrono::seconds(1)) << name << " waited for a writer";
+        EXPECT_FALSE(outcome.handled) << name;
+        EXPECT_FALSE(outcome.message.empty()) << name;
+    }
     EXPECT_EQ(app.engine()->presetPrintName, before);
 }
 
