@@ -242,6 +242,9 @@ void AppHost::readSettings(morv::SettingsSuite& settings) {
     if (settings.has("keyquantize"))
         m_engine->setValue(kKeyQuantizeId, settings.integer("keyquantize") != 0 ? 1.0f : 0.0f, false);
     m_audioEngine.link().setEnabled(settings.integer("ableton_link_enabled") != 0);
+    // Never switched, the session's own default (shared start and stop) stays.
+    if (settings.has("ableton_link_startstop"))
+        m_audioEngine.link().enableStartStopSync(settings.integer("ableton_link_startstop") != 0);
 }
 
 void AppHost::applyConcertPitch(int hz) { m_engine->setConcertPitch(hz); }
@@ -249,6 +252,11 @@ void AppHost::applyConcertPitch(int hz) { m_engine->setConcertPitch(hz); }
 void AppHost::setLinkEnabled(bool enabled) {
     m_settings->setInteger("ableton_link_enabled", enabled ? 1 : 0);
     m_audioEngine.link().setEnabled(enabled);
+}
+
+void AppHost::setLinkStartStopSyncEnabled(bool enabled) {
+    m_settings->setInteger("ableton_link_startstop", enabled ? 1 : 0);
+    m_audioEngine.link().enableStartStopSync(enabled);
 }
 
 void AppHost::menuItemSelected(int value, int menu) {

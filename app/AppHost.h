@@ -88,6 +88,7 @@ public:
     // Asks the device for the rate; the engine takes the rate the device really gives.
     unsigned selectSampleRate(unsigned rate);
     void setLinkEnabled(bool enabled);
+    void setLinkStartStopSyncEnabled(bool enabled);
 
     // --- EngineViewDelegate (settings menus and tempo sync) ---
     void menuItemSelected(int value, int menu) override;

@@ -53,6 +53,6 @@ void TempoSyncPane::switchChanged(int tag, bool on) {
     if (tag == kEnabledTag)
         m_host.setLinkEnabled(on);
     else if (tag == kStartStopTag)
-        m_host.audioEngine().link().enableStartStopSync(on);
+        m_host.setLinkStartStopSyncEnabled(on);
     m_list->reload();
 }
