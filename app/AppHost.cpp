@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "editor/ScaleNames.h"
 #include "engine/iEngine.h"
 #include "library/CInstrumentLibrary.h"
 #include "library/FirstStartSettings.h"
@@ -31,16 +32,6 @@ constexpr int kLastValueRow = 999;
 constexpr unsigned kMenuSampleRates[] = {96000, 88200, 48000, 44100};
 
 constexpr const char* kKeyNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-constexpr const char* kScaleNames[45] = {
-    "Chromatic",     "Diatonic Major", "Diatonic minor", "Pentatonic Major", "Pentatonic minor", "Blues Major",
-    "Blues minor",   "Whole-tone",     "Ionian",         "Dorian",           "Phrygian",         "Lydian",
-    "Mixolydian",    "Aeolian",        "Locrian",        "Chord Major",      "Chord (m)",        "Chord (6)",
-    "Chord (7)",     "Chord (maj7)",   "Chord (maj7+5)", "Chord (m7)",       "Chord (sus4)",     "Chord (7sus4)",
-    "Chord (dim)",   "Chord (dim7)",   "3rd Interval",   "4th Interval",     "5th Interval",     "Algerian",
-    "Arabic",        "Bali Island Pelog", "Byzanthine",  "Chinese",          "Egyptian",         "Hawaiian",
-    "Hindu",         "Japanese",       "Mongolian",      "Oriental",         "Persian",          "Ryukyu",
-    "Spanish",       "Harmonic Major", "Harmonic minor"};
-
 std::string format(const char* pattern, long value) {
     char text[64];
     std::snprintf(text, sizeof text, pattern, value);
@@ -330,8 +321,8 @@ std::string AppHost::getSelectedItemStringFromMenu(int menu) {
             return kKeyNames[((key % 12) + 12) % 12];
         }
         case kMenuScale: {
-            const int scale = static_cast<int>(m_engine->getValue(kScaleId));
-            return scale >= 0 && scale < 45 ? kScaleNames[scale] : "";
+            // The scale menu's own names, so the read-out names the row that was picked.
+            return scaleName(static_cast<int>(m_engine->getValue(kScaleId)));
         }
         case kMenuConcertPitch: return format("%ld Hz", pitchstandard);
         case kMenuSampleRate: {

@@ -111,7 +111,9 @@ TEST_F(AppHostStart, SettingsMenus) {
     };
     const Case cases[] = {
         {9010, 0, "OMNI"}, {9010, 16, "MIDI channel 16"}, {9010, 20, "MPE Master 1"}, {9010, 21, "MPE Master 16"},
-        {9012, 64, "#voices 64"}, {9013, 12, "12"}, {8012, 432, "432 Hz"}, {8010, 1, "C#"}, {8011, 44, "Harmonic minor"},
+        {9012, 64, "#voices 64"}, {9013, 12, "12"}, {8012, 432, "432 Hz"}, {8010, 1, "C#"},
+        // Named as the scale menu names the rows: 43 plays the harmonic minor, 44 the major.
+        {8011, 43, "Harmonic minor"}, {8011, 44, "Harmonic Major"}, {8011, 1, "Diatonic Major"},
     };
     for (const Case& c : cases) {
         host->menuItemSelected(c.value, c.menu);
