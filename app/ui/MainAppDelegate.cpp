@@ -64,7 +64,9 @@ class MainAppDelegate::Window : public morv::ui::Canvas {
 
 MainAppDelegate::MainAppDelegate() = default;
 
-morv::ui::Canvas& MainAppDelegate::canvas() { return *m_canvas; }
+morv::ui::Canvas& MainAppDelegate::canvas() {
+    return *m_canvas;
+}
 
 MainAppDelegate::~MainAppDelegate() {
     applicationWillTerminate();
@@ -99,7 +101,8 @@ void MainAppDelegate::applicationDidFinishLaunching(const Options& options) {
     m_audio = m_host.launch(options.host);
 
     // 3. The main view controller builds the pages into the window's root view.
-    m_viewController = std::make_unique<MainViewController>(m_host, options.host.settings, options.pasteboard);
+    m_viewController =
+        std::make_unique<MainViewController>(m_host, options.host.settings, options.pasteboard);
     auto root = std::make_unique<morv::ui::View>(QRectF(0, 0, width, height));
     root->setBackgroundColor(Qt::black);
     morv::ui::View* rootView = root.get();
@@ -127,8 +130,9 @@ void MainAppDelegate::applicationDidFinishLaunching(const Options& options) {
     if (!m_audio && options.host.openAudio) {
         morv::ui::Alert alert;
         alert.title = QStringLiteral("No Audio Output");
-        alert.message = QStringLiteral("Morvaline found no audio device to play on: %1. It runs silent until one "
-                                       "is there.")
+        alert.message = QStringLiteral(
+                            "Morvaline found no audio device to play on: %1. It runs silent until one "
+                            "is there.")
                             .arg(QString::fromStdString(m_host.audioEngine().output().lastError()));
         alert.actions.push_back({QStringLiteral("OK"), morv::ui::AlertActionStyle::Default, {}});
         m_presenter->presentAlert(std::move(alert));
@@ -166,9 +170,14 @@ void MainAppDelegate::tellOfAudioStops() {
 std::string MainAppDelegate::openFile(const std::filesystem::path& file) {
     morv::ui::UiContext::Scope scope(m_context);
     const OpenedFileOutcome outcome = m_host.openFile(file);
-    if (outcome.kind == OpenedFileKind::ZipBundle && m_presenter) {
+    // A sound that loads shows itself; everything else is said: a zip's or a bank's import
+    // (where its sounds went), and a file that could not be opened, which otherwise changed
+    // nothing the player could see.
+    const bool zip = outcome.kind == OpenedFileKind::ZipBundle;
+    const bool say = zip || outcome.kind == OpenedFileKind::LegacyBank || !outcome.handled;
+    if (say && m_presenter) {
         morv::ui::Alert alert;
-        alert.title = QStringLiteral("Import Presets/Folder");
+        alert.title = zip ? QStringLiteral("Import Presets/Folder") : QStringLiteral("Open File");
         alert.message = QString::fromStdString(outcome.message);
         alert.actions.push_back({QStringLiteral("OK"), morv::ui::AlertActionStyle::Default, {}});
         m_presenter->presentAlert(std::move(alert));
@@ -198,4 +207,6 @@ void MainAppDelegate::applicationWillEnterForeground() {
     m_viewController->wakeup();
 }
 
-void MainAppDelegate::applicationDidBecomeActive() { m_host.applicationDidBecomeActive(); }
+void MainAppDelegate::applicationDidBecomeActive() {
+    m_host.applicationDidBecomeActive();
+}

@@ -1,16 +1,18 @@
 // The main view controller: the settings menus it answers, the engine's reports, and the
 // files handed to the program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fcntl.h>
 #include <fstream>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 #include "appui/AppWindowFixture.h"
 #include "editor/ViewEditWindow.h"
@@ -32,8 +34,11 @@ TEST(MainViewController, SampleRateMenuRowsAndText) {
         float rate;
         const char* text;
     };
-    const Case cases[] = {{0, 96000, "96.0 kHz"}, {1, 88200, "88.2 kHz"}, {2, 48000, "48.0 kHz"},
-                          {3, 44100, "44.1 kHz"}, {7, 44100, "44.1 kHz"}};
+    const Case cases[] = {{0, 96000, "96.0 kHz"},
+                          {1, 88200, "88.2 kHz"},
+                          {2, 48000, "48.0 kHz"},
+                          {3, 44100, "44.1 kHz"},
+                          {7, 44100, "44.1 kHz"}};
     for (const Case& c : cases) {
         vc.menuItemSelected(c.row, 9007);
         EXPECT_FLOAT_EQ(app.engine()->sampleRate(), c.rate) << "row " << c.row;
@@ -93,14 +98,36 @@ TEST(OpenedFiles, ZipBundleUnpacksByTheSafeRulesAndSaysSo) {
     EXPECT_TRUE(app.delegate->presenter().isPresenting()) << "the import's alert shows";
 }
 
-TEST(OpenedFiles, UnknownFilesChangeNothing) {
-    AppWindow app;
-    const std::string before = app.engine()->presetPrintName;
-    const fs::path file = app.dir.path() / "notes.txt";
-    std::ofstream(file) << "text";
-    app.delegate->openFile(file);
-    app.delegate->openFile(app.dir.path() / "missing.morv");
-    EXPECT_EQ(app.engine()->presetPrintName, before);
+// A file that cannot be opened changes nothing and says so; before, the window showed nothing
+// at all and the player could not tell a broken file from a click that missed.
+TEST(OpenedFiles, AFileThatCannotBeOpenedChangesNothingAndSaysSo) {
+    const struct {
+        const char* name;
+        const char* contents;  // null: no such file
+        const char* message;
+    } cases[] = {{"notes.txt", "text", "Not a file Morvaline opens: notes.txt"},
+                 {"missing.morv", nullptr, "Could not load missing.morv"},
+                 {"Broken.morv", "not a sound", "Could not load Broken.morv"},
+                 {"Broken.vsb", "not a bank", "Could not import the bank Broken.vsb"}};
+    for (const auto& c : cases) {
+        AppWindow app;
+        const std::string before = app.engine()->presetPrintName;
+        const fs::path file = app.dir.path() / c.name;
+        if (c.contents) std::ofstream(file) << c.contents;
+        ASSERT_FALSE(app.delegate->presenter().isPresenting());
+        EXPECT_EQ(app.delegate->openFile(file), c.message);
+        EXPECT_EQ(app.engine()->presetPrintName, before) << c.name;
+        QWidget* box = app.delegate->presenter().topPanel();
+        ASSERT_TRUE(app.delegate->presenter().isPresenting() && box) << c.name << ": no alert";
+        const QList<QLabel*> labels = box->findChildren<QLabel*>();
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                                [&](const QLabel* l) { return l->text() == QString::fromUtf8(c.message); }))
+            << c.name << ": the alert does not say " << c.message;
+        if (std::string(c.name) == "Broken.morv") {
+            QApplication::processEvents();
+            morv::ui::test::expectMatchesReference(box->grab().toImage(), "app-open-file-alert.png");
+        }
+    }
 }
 
 // A named pipe waits for a writer when it is opened: handed over under a sound's, bank's or
