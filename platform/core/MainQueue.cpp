@@ -50,19 +50,19 @@ void MainQueue::postRealtime(RealtimeTask* task) {
 }
 
 int MainQueue::runRealtimeTasks() {
+    const std::lock_guard<std::recursive_mutex> running(m_realtimeRun);
     RealtimeTask* list = m_realtimeHead.exchange(nullptr, std::memory_order_acquire);
     // The stack holds the newest first; run them in posting order.
-    RealtimeTask* ordered = nullptr;
     while (list) {
         RealtimeTask* next = list->next;
-        list->next = ordered;
-        ordered = list;
+        list->next = m_realtimeTaken;
+        m_realtimeTaken = list;
         list = next;
     }
     int count = 0;
-    while (ordered) {
-        RealtimeTask* task = ordered;
-        ordered = task->next;
+    while (m_realtimeTaken) {
+        RealtimeTask* task = m_realtimeTaken;
+        m_realtimeTaken = task->next;
         task->next = nullptr;
         task->queued.store(false, std::memory_order_release);
         if (task->run) task->run(task->context);
@@ -72,7 +72,17 @@ int MainQueue::runRealtimeTasks() {
 }
 
 void MainQueue::cancelRealtime(RealtimeTask* task) {
-    if (!task || !task->queued.load(std::memory_order_acquire)) return;
+    if (!task) return;
+    const std::lock_guard<std::recursive_mutex> running(m_realtimeRun);
+    // Taken by a pump of this thread that is running another task: it must not come to this one.
+    for (RealtimeTask** link = &m_realtimeTaken; *link; link = &(*link)->next) {
+        if (*link != task) continue;
+        *link = task->next;
+        task->next = nullptr;
+        task->queued.store(false, std::memory_order_release);
+        return;
+    }
+    if (!task->queued.load(std::memory_order_acquire)) return;
     // Take the whole list, drop the task, and push the others back in their order.
     RealtimeTask* list = m_realtimeHead.exchange(nullptr, std::memory_order_acquire);
     RealtimeTask* keep = nullptr;

@@ -36,7 +36,8 @@ public:
     Token postAfter(double delaySeconds, Task task);
     // Lock-free and allocation-free: safe on the render thread. Runs at the next pump.
     void postRealtime(RealtimeTask* task);
-    // Makes sure `task` will not run: removes it when it waits (main thread only).
+    // Makes sure `task` will not run: removes it when it waits, and waits for a pump on
+    // another thread that has it running or about to run. Never on the render thread.
     void cancelRealtime(RealtimeTask* task);
 
     // Drops a task that has not run yet; returns false when it already ran or never existed.
@@ -68,6 +69,11 @@ private:
     int runRealtimeTasks();
 
     std::atomic<RealtimeTask*> m_realtimeHead{nullptr};
+    // Held while a pump runs the realtime tasks it took, which wait in m_realtimeTaken: a
+    // plugin instance pumps on its host's worker thread while another one goes away on the
+    // host's main thread. Recursive: a task may cancel another one.
+    std::recursive_mutex m_realtimeRun;
+    RealtimeTask* m_realtimeTaken = nullptr;
     mutable std::mutex m_mutex;
     std::vector<Entry> m_entries;
     Token m_nextToken = 1;

@@ -2,6 +2,8 @@
 // lock-free, coalescing posts.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -116,6 +118,47 @@ TEST(MainQueueRealtime, ManyThreadsPostingLoseNothing) {
     ran += q.pump(0);
     EXPECT_EQ(ran, kThreads * 16);
     for (const Counter& c : counters) EXPECT_EQ(c.runs, 1);
+}
+
+// Plugin instances pump the shared queue on their hosts' worker threads while another instance
+// goes away on the host's main thread and frees its tasks as soon as cancelRealtime returns:
+// by then the task must neither be running nor be about to run in a pump already under way.
+TEST(MainQueueRealtime, CancelWaitsForAPumpOnAnotherThread) {
+    struct Watched {
+        RealtimeTask task;
+        std::atomic<int> runs{0};
+        std::atomic<bool> running{false};
+        std::atomic<bool>* release = nullptr;  // the first task holds its pump until this is set
+    };
+    const auto run = [](void* context) {
+        auto& w = *static_cast<Watched*>(context);
+        w.running = true;
+        ++w.runs;
+        // Long enough for a cancel that does not wait to return meanwhile.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (w.release && !*w.release && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        w.running = false;
+    };
+    for (const int cancelled : {0, 1}) {  // the task that runs, the task waiting behind it
+        MainQueue q;
+        std::atomic<bool> release{false};
+        Watched tasks[2];
+        tasks[0].release = &release;
+        for (Watched& w : tasks) {
+            w.task.run = run;
+            w.task.context = &w;
+            q.postRealtime(&w.task);
+        }
+        std::thread pump([&] { q.pump(0); });
+        while (!tasks[0].running) std::this_thread::yield();
+        q.cancelRealtime(&tasks[cancelled].task);
+        const bool stillRunning = tasks[cancelled].running;
+        const int runsAtCancel = tasks[cancelled].runs;
+        release = true;
+        pump.join();
+        EXPECT_FALSE(stillRunning) << cancelled;
+        EXPECT_EQ(tasks[cancelled].runs, runsAtCancel) << cancelled;
+    }
 }
 
 }  // namespace
