@@ -136,7 +136,8 @@ TEST(Distortion, SwitchingOnAfterAToneSweepKeepsTheFiltersStable) {
     auto run = [&](int blocks) {
         for (int b = 0; b < blocks; ++b) {
             fxtest::Block block;
-            for (unsigned i = 0; i < kBlockFrames; ++i, ++n) block.l[i] = block.r[i] = 0.5f * std::sin(0.05f * n);
+            for (unsigned i = 0; i < kBlockFrames; ++i, ++n)
+                block.l[i] = block.r[i] = 0.5f * std::sin(0.05f * n);
             fx->processBlock(block.ch, kBlockFrames);
             peak = std::max(peak, block.finite() ? block.peak() : INFINITY);
         }
@@ -189,25 +190,15 @@ TEST(Distortion, AJumpOfDriveOrTypeBringsNoBurst) {
         fx->setValue(kDrive, c.drive);
         int n = 0;
         auto peakOf = [&](int blocks) {
-            float peak = 0.0f;
-            for (int b = 0; b < blocks; ++b) {
-                fxtest::Block block;
+            return fxtest::peakThrough(*fx, blocks, [&](fxtest::Block& block) {
                 for (unsigned i = 0; i < kBlockFrames; ++i, ++n)
                     block.l[i] = block.r[i] = 0.5f * std::sin(0.05f * n);
-                fx->processBlock(block.ch, kBlockFrames);
-                peak = std::max(peak, block.finite() ? block.peak() : INFINITY);
-            }
-            return peak;
+            });
         };
-        peakOf(400);
-        const float before = peakOf(100);
-        fx->setValue(c.index, c.to);
-        const float change = peakOf(30);
-        peakOf(400);
-        const float after = peakOf(100);
-        EXPECT_LT(change, 1.5f * std::max(before, after))
+        const auto p = fxtest::peaksAround(peakOf, 400, 100, [&] { fx->setValue(c.index, c.to); });
+        EXPECT_LT(p.during, 1.5f * std::max(p.before, p.after))
             << "type " << c.type << ", drive " << c.drive << ", value " << c.index << " to " << c.to << ": "
-            << before << ", " << change << ", " << after;
+            << p.before << ", " << p.during << ", " << p.after;
     }
 }
 

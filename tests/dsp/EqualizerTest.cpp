@@ -183,24 +183,12 @@ TEST(Equalizer, AJumpOfAGainOrCornerBringsNoBurst) {
         eq->setValue(c.index, c.from);
         fxtest::Noise noise;
         auto peakOf = [&](int blocks) {
-            float peak = 0.0f;
-            for (int b = 0; b < blocks; ++b) {
-                fxtest::Block block;
-                noise.fill(block);
-                eq->processBlock(block.ch, kBlockFrames);
-                peak = std::max(peak, block.finite() ? block.peak() : INFINITY);
-            }
-            return peak;
+            return fxtest::peakThrough(*eq, blocks, [&](fxtest::Block& block) { noise.fill(block); });
         };
-        peakOf(3000);
-        const float before = peakOf(300);
-        eq->setValue(c.index, c.to);
-        const float change = peakOf(30);
-        peakOf(3000);
-        const float after = peakOf(300);
-        EXPECT_LT(change, 1.5f * std::max(before, after))
-            << "value " << c.index << " from " << c.from << " to " << c.to << ": " << before << ", " << change
-            << ", " << after;
+        const auto p = fxtest::peaksAround(peakOf, 3000, 300, [&] { eq->setValue(c.index, c.to); });
+        EXPECT_LT(p.during, 1.5f * std::max(p.before, p.after))
+            << "value " << c.index << " from " << c.from << " to " << c.to << ": " << p.before << ", "
+            << p.during << ", " << p.after;
     }
 }
 

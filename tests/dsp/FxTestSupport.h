@@ -68,6 +68,37 @@ class Noise {
     unsigned m_state = 12345u;
 };
 
+// The peak of `blocks` blocks through `fx` (infinity once one is not finite), each block's input
+// written by `fill`.
+template <typename Effect, typename Fill>
+float peakThrough(Effect& fx, int blocks, Fill&& fill) {
+    float peak = 0.0f;
+    for (int b = 0; b < blocks; ++b) {
+        Block block;
+        fill(block);
+        fx.processBlock(block.ch, kBlockFrames);
+        peak = std::max(peak, block.finite() ? block.peak() : INFINITY);
+    }
+    return peak;
+}
+
+// Peaks around a change of a setting: settled before it, in the 30 blocks right after it, and
+// settled after it. `peakOf(blocks)` runs blocks and gives their peak.
+struct PeaksAroundChange {
+    float before, during, after;
+};
+template <typename PeakOf, typename Change>
+PeaksAroundChange peaksAround(PeakOf&& peakOf, int settle, int measure, Change&& change) {
+    PeaksAroundChange p;
+    peakOf(settle);
+    p.before = peakOf(measure);
+    change();
+    p.during = peakOf(30);
+    peakOf(settle);
+    p.after = peakOf(measure);
+    return p;
+}
+
 // Writes with `save` into memory and returns the bytes written.
 template <typename Saver>
 std::vector<unsigned char> saveToBytes(Saver&& save) {
@@ -91,8 +122,12 @@ inline void putBytes(std::vector<unsigned char>& bytes, const void* data, size_t
     std::memcpy(bytes.data() + at, data, n);
 }
 
-inline void putFloat(std::vector<unsigned char>& bytes, float v) { putBytes(bytes, &v, 4); }
+inline void putFloat(std::vector<unsigned char>& bytes, float v) {
+    putBytes(bytes, &v, 4);
+}
 
-inline void putTag(std::vector<unsigned char>& bytes, const char* tag) { putBytes(bytes, tag, 4); }
+inline void putTag(std::vector<unsigned char>& bytes, const char* tag) {
+    putBytes(bytes, tag, 4);
+}
 
 }  // namespace fxtest
