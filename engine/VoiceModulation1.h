@@ -3,14 +3,14 @@
 // pass share: which part settings a voice's control record takes, the levels that become
 // gain factors, the accumulators cleared every tick, the oscillator pitches with their drift
 // rows, the glide and the matrix application.
+#include <emmintrin.h>
+#include <immintrin.h>
+
 #include <array>
 #include <bit>
-#include <bitset>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <emmintrin.h>
-#include <immintrin.h>
 #include <iterator>
 #include <type_traits>
 #include <utility>
@@ -323,26 +323,26 @@ struct ModuleSlot {
     int slot;
 };
 inline constexpr ModuleSlot kModuleSlots[] = {
-    {mod::kMuteWTOSC1, VI::cWT1_FRQ_I},         {mod::kMuteWTOSC1, VI::cWT1_PM},
-    {mod::kMuteWTOSC1, VI::cWT1_FMA},           {mod::kMuteWTOSC1, VI::cWT1_POS},
-    {mod::kMuteWTOSC2, VI::cWT2_FRQ_I},         {mod::kMuteWTOSC2, VI::cWT2_PM},
-    {mod::kMuteWTOSC2, VI::cWT2_FMA},           {mod::kMuteWTOSC2, VI::cWT2_POS},
-    {mod::kMuteWaveguide, VI::cWG_FRQ_I},       {mod::kMuteWaveguide, VI::cWG_LEVEL},
-    {mod::kMuteWaveguide, VI::cWG_LEVEL_I},     {mod::kMuteWaveguide, VI::cWG_CUTOFF},
-    {mod::kMuteWaveguide, VI::cWG_FEEDBACK},    {mod::kMuteWaveguide, VI::cWG_DETUNE},
-    {mod::kMuteWaveguide, VI::cWG_DRUM_I},      {mod::kMuteFilter2, VI::cFLT2_CUTOFF},
-    {mod::kMuteFilter2, VI::cFLT2_RESON},       {mod::kMuteFilter2, VI::cFLT2_DRIVE},
-    {mod::kMuteFilter2, VI::cFLT2_DRIVE_I},     {mod::kMuteFilter2, VI::cFLT2_SHIFT},
-    {mod::kMuteFormant, VI::cFF1_FRQ},          {mod::kMuteFormant, VI::cFF1_RESON},
-    {mod::kMuteFormant, VI::cFF1_LEVEL},        {mod::kMuteFormant, VI::cFF1_LEVEL_I},
-    {mod::kMuteFormant, VI::cFF2_FRQ},          {mod::kMuteFormant, VI::cFF2_RESON},
-    {mod::kMuteFormant, VI::cFF2_LEVEL},        {mod::kMuteFormant, VI::cFF2_LEVEL_I},
-    {mod::kMuteFormant, VI::cFF3_FRQ},          {mod::kMuteFormant, VI::cFF3_RESON},
-    {mod::kMuteFormant, VI::cFF3_LEVEL},        {mod::kMuteFormant, VI::cFF3_LEVEL_I},
-    {mod::kMuteFormant, VI::cFF_DEPTH},         {mod::kMuteMultiOsc, VI::cOSC808_FRQ_I},
-    {mod::kMuteMultiOsc, VI::cOSC808_PM},       {mod::kMuteMultiOsc, VI::cOSC808_PM2},
-    {mod::kMuteMultiOsc, VI::cOSC808_MORPH},    {mod::kMuteMultiOsc, VI::cOSC808_DETUNE},
-    {mod::kMuteTerrain, VI::cTERRAIN_CUT_I},    {mod::kMuteTerrain, VI::cTERRAIN_RESON_I},
+    {mod::kMuteWTOSC1, VI::cWT1_FRQ_I},        {mod::kMuteWTOSC1, VI::cWT1_PM},
+    {mod::kMuteWTOSC1, VI::cWT1_FMA},          {mod::kMuteWTOSC1, VI::cWT1_POS},
+    {mod::kMuteWTOSC2, VI::cWT2_FRQ_I},        {mod::kMuteWTOSC2, VI::cWT2_PM},
+    {mod::kMuteWTOSC2, VI::cWT2_FMA},          {mod::kMuteWTOSC2, VI::cWT2_POS},
+    {mod::kMuteWaveguide, VI::cWG_FRQ_I},      {mod::kMuteWaveguide, VI::cWG_LEVEL},
+    {mod::kMuteWaveguide, VI::cWG_LEVEL_I},    {mod::kMuteWaveguide, VI::cWG_CUTOFF},
+    {mod::kMuteWaveguide, VI::cWG_FEEDBACK},   {mod::kMuteWaveguide, VI::cWG_DETUNE},
+    {mod::kMuteWaveguide, VI::cWG_DRUM_I},     {mod::kMuteFilter2, VI::cFLT2_CUTOFF},
+    {mod::kMuteFilter2, VI::cFLT2_RESON},      {mod::kMuteFilter2, VI::cFLT2_DRIVE},
+    {mod::kMuteFilter2, VI::cFLT2_DRIVE_I},    {mod::kMuteFilter2, VI::cFLT2_SHIFT},
+    {mod::kMuteFormant, VI::cFF1_FRQ},         {mod::kMuteFormant, VI::cFF1_RESON},
+    {mod::kMuteFormant, VI::cFF1_LEVEL},       {mod::kMuteFormant, VI::cFF1_LEVEL_I},
+    {mod::kMuteFormant, VI::cFF2_FRQ},         {mod::kMuteFormant, VI::cFF2_RESON},
+    {mod::kMuteFormant, VI::cFF2_LEVEL},       {mod::kMuteFormant, VI::cFF2_LEVEL_I},
+    {mod::kMuteFormant, VI::cFF3_FRQ},         {mod::kMuteFormant, VI::cFF3_RESON},
+    {mod::kMuteFormant, VI::cFF3_LEVEL},       {mod::kMuteFormant, VI::cFF3_LEVEL_I},
+    {mod::kMuteFormant, VI::cFF_DEPTH},        {mod::kMuteMultiOsc, VI::cOSC808_FRQ_I},
+    {mod::kMuteMultiOsc, VI::cOSC808_PM},      {mod::kMuteMultiOsc, VI::cOSC808_PM2},
+    {mod::kMuteMultiOsc, VI::cOSC808_MORPH},   {mod::kMuteMultiOsc, VI::cOSC808_DETUNE},
+    {mod::kMuteTerrain, VI::cTERRAIN_CUT_I},   {mod::kMuteTerrain, VI::cTERRAIN_RESON_I},
     {mod::kMuteTerrain, VI::cTERRAIN_MORPH_I},
 };
 // The module of each record slot (0: a slot of none).
@@ -377,11 +377,13 @@ template <typename Routing, typename Values>
 inline void compileMatrix(CompiledMatrix& m, const Routing& routing, const Values& values,
                           int32_t unprepared = 0) {
     constexpr int kSink = VI::cMX_DESTWASTE_I;
-    static_assert(VI::cMX_AMOUNT + sPart::kMatrixSlots <= sVoiceI::kSlotCount, "the amounts lie in the record");
+    static_assert(VI::cMX_AMOUNT + sPart::kMatrixSlots <= sVoiceI::kSlotCount,
+                  "the amounts lie in the record");
     int32_t skipped = unprepared;
     for (int k = 0; k < sPart::kMatrixSlots && skipped != 0; ++k) {
         const int from = routing.cMX_SOURCE[k];
-        if (static_cast<unsigned>(from) < static_cast<unsigned>(sVoiceI::kSlotCount)) skipped &= ~kSlotModule[from];
+        if (static_cast<unsigned>(from) < static_cast<unsigned>(sVoiceI::kSlotCount))
+            skipped &= ~kSlotModule[from];
     }
     const auto destination = [skipped](int d) {
         return static_cast<unsigned>(d) < static_cast<unsigned>(sVoiceI::kSlotCount) && d != kSink &&
@@ -414,8 +416,9 @@ inline void compileMatrix(CompiledMatrix& m, const Routing& routing, const Value
         const int scale = destination(routing.cMX_MDEST[k]);
         if (add < 0 && scale < 0) continue;
         const int amount = written[VI::cMX_AMOUNT + k] ? VI::cMX_AMOUNT + k : -1;
-        if (amount < 0 && (scale < 0 ? negligibleAdd(values.cMX_AMOUNT[k], values.cMX_OFFSET[k])
-                                     : add < 0 && negligibleScale(values.cMX_AMOUNT[k], values.cMX_OFFSET[k])))
+        if (amount < 0 &&
+            (scale < 0 ? negligibleAdd(values.cMX_AMOUNT[k], values.cMX_OFFSET[k])
+                       : add < 0 && negligibleScale(values.cMX_AMOUNT[k], values.cMX_OFFSET[k])))
             continue;
         int lane = -1;
         if (amount < 0 && !written[from]) {
@@ -531,14 +534,30 @@ struct MatrixValues {
     float cMX_OFFSET[sPart::kMatrixSlots];
     float cMX_AMOUNT[sPart::kMatrixSlots];
 
-    // Which slots' values are negligible (see negligibleAdd): bit 2k on an additive
-    // destination, bit 2k + 1 on a multiplicative one.
-    using Negligible = std::bitset<2 * sPart::kMatrixSlots>;
+    // Which slots' values are negligible: slot k's bit in `add` as negligibleAdd finds it (on
+    // an additive destination), in `scale` as negligibleScale does (on a multiplicative one).
+    struct Negligible {
+        std::array<uint64_t, 2> add{}, scale{};
+        bool operator==(const Negligible&) const = default;
+    };
+    // Four slots at a time, with the same comparisons as negligibleAdd and negligibleScale (a
+    // NaN is never negligible): while amounts glide, for a second after each change, this runs
+    // every tick for both timbres.
     Negligible negligible() const {
+        static_assert(sPart::kMatrixSlots % 4 == 0 && sPart::kMatrixSlots <= 128, "slots in two words");
         Negligible bits;
-        for (int k = 0; k < sPart::kMatrixSlots; ++k) {
-            bits[2 * k] = negligibleAdd(cMX_AMOUNT[k], cMX_OFFSET[k]);
-            bits[2 * k + 1] = negligibleScale(cMX_AMOUNT[k], cMX_OFFSET[k]);
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+        const __m128 limit = _mm_set1_ps(kNegligibleAmount);
+        const __m128 one = _mm_set1_ps(1.0f);
+        for (int k = 0; k < sPart::kMatrixSlots; k += 4) {
+            const __m128 offset = _mm_loadu_ps(cMX_OFFSET + k);
+            const __m128 small = _mm_cmple_ps(_mm_and_ps(_mm_loadu_ps(cMX_AMOUNT + k), magnitude), limit);
+            const __m128 add = _mm_and_ps(small, _mm_cmple_ps(_mm_and_ps(offset, magnitude), limit));
+            const __m128 scale =
+                _mm_and_ps(small, _mm_cmple_ps(_mm_and_ps(_mm_sub_ps(offset, one), magnitude), limit));
+            const int shift = k % 64;
+            bits.add[k / 64] |= static_cast<uint64_t>(_mm_movemask_ps(add)) << shift;
+            bits.scale[k / 64] |= static_cast<uint64_t>(_mm_movemask_ps(scale)) << shift;
         }
         return bits;
     }
@@ -580,7 +599,7 @@ struct KeptMatrix {
     }
     bool valid = false;
     int32_t compiledUnprepared = 0;  // the modules whose slots the matrix skips (see compileMatrix)
-    int fullRuns = 0;  // full runs of voices since the compile (see _Modulation1CPP)
+    int fullRuns = 0;                // full runs of voices since the compile (see _Modulation1CPP)
     MatrixRouting routing;
     MatrixValues values;
     MatrixValues::Negligible negligible;  // values.negligible() at the compile
@@ -620,7 +639,7 @@ inline void applyCompiled(sVoiceI& dest, const sVoiceI& source, const CompiledMa
 // step by step: a step is decoded once per run, and the voices stay independent of each
 // other, so the result is that of applying the matrix to one voice after the other. Each
 // kind of step has its own loop; a run of kRun voices is unrolled into fixed offsets.
-inline constexpr int kRun = 16;  // 16 records (27 KB) still fit the first-level data cache
+inline constexpr int kRun = 16;            // 16 records (27 KB) still fit the first-level data cache
 inline constexpr int kPairRun = 2 * kRun;  // two full runs side by side (see applyCompiledToPairRun)
 
 template <int N, typename F>
@@ -628,7 +647,8 @@ inline void forVoices(int count, F&& f) {
     if constexpr (N > 0) {
         [&]<int... I>(std::integer_sequence<int, I...>) {
             (f(I), ...);
-        }(std::make_integer_sequence<int, N>{});
+        }
+        (std::make_integer_sequence<int, N>{});
     } else {
         for (int n = 0; n < count; ++n) f(n);
     }

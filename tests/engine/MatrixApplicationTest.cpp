@@ -276,16 +276,15 @@ TEST_F(MatrixApplication, ModulatesTheSlotsOfModulesItsPartOrItsPairPrepares) {
         bool modulated;
     };
     const Case cases[] = {
-        {"both timbres mute filter 2", true, true, false},
-        {"timbre A unmutes it", false, true, true},
-        {"both mute it again", true, true, false},
-        {"timbre B unmutes it", true, false, true},
+        {"both timbres mute filter 2", true, true, false}, {"timbre A unmutes it", false, true, true},
+        {"both mute it again", true, true, false},         {"timbre B unmutes it", true, false, true},
         {"neither mutes it", false, false, true},
     };
     for (const Case& c : cases) {
         for (int t = 0; t < 2; ++t) {
             const bool muted = t == 0 ? c.mutedA : c.mutedB;
-            part(t).cMUTEMODUL = muted ? (part(t).cMUTEMODUL | kMuteFilter2) : (part(t).cMUTEMODUL & ~kMuteFilter2);
+            part(t).cMUTEMODUL =
+                muted ? (part(t).cMUTEMODUL | kMuteFilter2) : (part(t).cMUTEMODUL & ~kMuteFilter2);
         }
         pass();
         if (c.modulated) {
@@ -363,16 +362,16 @@ class MatrixRun : public ::testing::Test {
 };
 
 TEST_F(MatrixRun, StepByStepMatchesEachVoiceAloneOnEdgeValues) {
-    slot(0, VI::cKB_VELOCITY_I, 1.7e-9f, 0.0f, VI::cFLT_CUTOFF, kSink);      // source read once ...
-    slot(1, VI::cKB_VELOCITY_I, -0.0f, -0.0f, VI::cFLT_RESON, kSink);        // ... by three steps
+    slot(0, VI::cKB_VELOCITY_I, 1.7e-9f, 0.0f, VI::cFLT_CUTOFF, kSink);  // source read once ...
+    slot(1, VI::cKB_VELOCITY_I, -0.0f, -0.0f, VI::cFLT_RESON, kSink);    // ... by three steps
     slot(2, VI::cKB_VELOCITY_I, 2.0f, 1.0f, kSink, VI::cAMP_VOL_I);
-    slot(3, VI::cKB_TRACK_I, 0.5f, -0.0f, kSink, VI::cFLT_CUTOFF);           // multiplies a sum
-    slot(4, VI::cFLT_CUTOFF, 3.0f, 0.25f, VI::cFLT_SHIFT, kSink);            // reads a written slot
-    slot(5, VI::cKB_TRACK_I, 1e30f, 0.0f, VI::cFLT_RESON, VI::cFLT_RESON);   // both kinds at once
-    slot(6, VI::cLFO1_I, 0.75f, 0.0f, VI::cMX_AMOUNT + 7, kSink);            // writes a later amount
-    slot(7, VI::cKB_TRACK_I, 0.0f, 0.5f, VI::cFLT_DRIVE, kSink);             // ... which it reads
-    slot(8, VI::cFLT_SHIFT, -1.0f, 0.0f, VI::cKB_VELOCITY_I, kSink);          // writes a read source
-    slot(9, VI::cKB_VELOCITY_I, 0.5f, 0.0f, VI::cFLT2_CUTOFF, kSink);         // ... read after it
+    slot(3, VI::cKB_TRACK_I, 0.5f, -0.0f, kSink, VI::cFLT_CUTOFF);          // multiplies a sum
+    slot(4, VI::cFLT_CUTOFF, 3.0f, 0.25f, VI::cFLT_SHIFT, kSink);           // reads a written slot
+    slot(5, VI::cKB_TRACK_I, 1e30f, 0.0f, VI::cFLT_RESON, VI::cFLT_RESON);  // both kinds at once
+    slot(6, VI::cLFO1_I, 0.75f, 0.0f, VI::cMX_AMOUNT + 7, kSink);           // writes a later amount
+    slot(7, VI::cKB_TRACK_I, 0.0f, 0.5f, VI::cFLT_DRIVE, kSink);            // ... which it reads
+    slot(8, VI::cFLT_SHIFT, -1.0f, 0.0f, VI::cKB_VELOCITY_I, kSink);        // writes a read source
+    slot(9, VI::cKB_VELOCITY_I, 0.5f, 0.0f, VI::cFLT2_CUTOFF, kSink);       // ... read after it
     morv::mod1::CompiledMatrix m;
     morv::mod1::compileMatrix(m, part);
     ASSERT_FALSE(m.checkedSlots);
@@ -507,6 +506,43 @@ TEST_F(MatrixRun, UnpreparedModulesLeaveOnlyTheirOwnSlotsAsTheyWere) {
     }
 }
 
+// The kept matrix tells from one tick to the next whether a slot came to be negligible or
+// ceased to be: its four-at-a-time test must find what negligibleAdd and negligibleScale find
+// for each slot alone, at the limits, for -0, infinities and NaN, in every lane and word.
+TEST(KeptMatrixValues, NegligibleSlotsAreThoseEachSlotAloneFinds) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float limit = morv::mod1::kNegligibleAmount;
+    const float probes[] = {0.0f,
+                            -0.0f,
+                            limit,
+                            -limit,
+                            std::nextafter(limit, 1.0f),
+                            1e-12f,
+                            1.0f,
+                            1.0f + 1e-7f,
+                            std::nextafter(1.0f, 0.0f),
+                            0.5f,
+                            inf,
+                            -inf,
+                            nan};
+    constexpr int kProbes = static_cast<int>(std::size(probes));
+    morv::mod1::MatrixValues values;
+    for (int k = 0; k < sPart::kMatrixSlots; ++k) {
+        values.cMX_AMOUNT[k] = probes[k % kProbes];
+        values.cMX_OFFSET[k] = probes[(k / kProbes + 3 * k) % kProbes];
+    }
+    const auto bits = values.negligible();
+    EXPECT_NE(bits.add[0] | bits.add[1], 0u);
+    EXPECT_NE(bits.scale[0] | bits.scale[1], 0u);
+    for (int k = 0; k < sPart::kMatrixSlots; ++k) {
+        const float a = values.cMX_AMOUNT[k], o = values.cMX_OFFSET[k];
+        EXPECT_EQ((bits.add[k / 64] >> (k % 64)) & 1, morv::mod1::negligibleAdd(a, o) ? 1u : 0u)
+            << "slot " << k << ": " << a << ", " << o;
+        EXPECT_EQ((bits.scale[k / 64] >> (k % 64)) & 1, morv::mod1::negligibleScale(a, o) ? 1u : 0u)
+            << "slot " << k << ": " << a << ", " << o;
+    }
+}
+
 // A step whose amount no earlier step writes is left out when its amount is negligible (at most
 // 1e-9: where an amount set to 0 settles) and its offset is 0 on an additive destination or 1 on
 // a multiplicative one; every other step stays.
@@ -532,10 +568,12 @@ TEST_F(MatrixRun, StepsOfNegligibleAmountsAreLeftOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (int k = 0; k < sPart::kMatrixSlots; ++k) part.cMX_SOURCE[k] = 0;
-        slot(0, VI::cLFO1_I, c.amount, c.offset, c.add ? VI::cFLT_CUTOFF : kSink, c.scale ? VI::cAMP_VOL_I : kSink);
+        slot(0, VI::cLFO1_I, c.amount, c.offset, c.add ? VI::cFLT_CUTOFF : kSink,
+             c.scale ? VI::cAMP_VOL_I : kSink);
         // A step whose amount an earlier step writes stays, whatever the amount.
         slot(1, VI::cKB_VELOCITY_I, 0.5f, 0.0f, VI::cMX_AMOUNT + 2, kSink);
-        slot(2, VI::cLFO1_I, c.amount, c.offset, c.add ? VI::cFLT_SHIFT : kSink, c.scale ? VI::cAMP_PAN : kSink);
+        slot(2, VI::cLFO1_I, c.amount, c.offset, c.add ? VI::cFLT_SHIFT : kSink,
+             c.scale ? VI::cAMP_PAN : kSink);
         auto m = std::make_unique<morv::mod1::CompiledMatrix>();
         morv::mod1::compileMatrix(*m, part);
         ASSERT_EQ(m->count, c.kept ? 3 : 2);
@@ -569,7 +607,8 @@ TEST_F(MatrixRun, KeptMatrixAppliesAsAFreshCompileAfterEachEdit) {
         {"nothing", [](sPart&, sVoiceI&) {}},
         {"an amount to -0", [](sPart& p, sVoiceI&) { p.cMX_AMOUNT[1] = -0.0f; }},
         {"an amount to a denormal", [](sPart& p, sVoiceI&) { p.cMX_AMOUNT[2] = kTiny; }},
-        {"an amount to where a smoother set to 0 rests", [](sPart& p, sVoiceI&) { p.cMX_AMOUNT[0] = 2e-12f; }},
+        {"an amount to where a smoother set to 0 rests",
+         [](sPart& p, sVoiceI&) { p.cMX_AMOUNT[0] = 2e-12f; }},
         {"that amount gliding up past the limit", [](sPart& p, sVoiceI&) { p.cMX_AMOUNT[0] = 2e-9f; }},
         {"a scaling amount at rest", [](sPart& p, sVoiceI&) { p.cMX_AMOUNT[2] = 2e-12f; }},
         {"its offset to 1", [](sPart& p, sVoiceI&) { p.cMX_OFFSET[2] = 1.0f; }},
