@@ -1,13 +1,11 @@
 #include "library/CIWaveRecorder.h"
 
-#include <fcntl.h>
 #include <sndfile.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -279,20 +277,12 @@ CIWaveRecorder::MoveResult CIWaveRecorder::moveRecording(const fs::path& target,
     // "recordings" on another file system, or one without hard links: a copy, written aside
     // and renamed into place, so that a copy cut short never stands under the name and a
     // replaced recording stays until the new one is whole.
-    const fs::path aside = morv::temporarySiblingOf(target);
-    int error = 0;
-    if (fs::copy_file(m_tempFile, aside, fs::copy_options::overwrite_existing, ec)) {
-        const unsigned flags = replace ? 0u : RENAME_NOREPLACE;
-        if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, target.c_str(), flags) == 0) {
-            fs::remove(m_tempFile, ec);
-            return MoveResult::moved;
-        }
-        error = errno;
+    if (morv::copyFileIntoPlace(m_tempFile, target, replace, ec)) {
+        fs::remove(m_tempFile, ec);
+        return MoveResult::moved;
     }
-    std::error_code ignored;
-    fs::remove(aside, ignored);
-    if (error == EEXIST) return MoveResult::taken;
-    morv::logLine("Error: %s\n", error ? std::strerror(error) : ec.message().c_str());
+    if (ec == std::errc::file_exists) return MoveResult::taken;
+    morv::logLine("Error: %s\n", ec.message().c_str());
     return MoveResult::failed;
 }
 

@@ -1,10 +1,8 @@
 #include "library/SharedContainer.h"
 
-#include <fcntl.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -49,22 +47,6 @@ bool markSkipBackup(const fs::path& item) {
     return ::setxattr(item.c_str(), "user.xdg.robots.backup", kValue, sizeof kValue - 1, 0) == 0;
 }
 
-// Copies `from` to `target` unless a file of that name is there: written aside and renamed
-// into place, so that a copy cut short (a full disk) never stands under the name, where every
-// later start would take it for the whole file and leave it. Returns whether it copied; `ec`
-// holds the reason of a failure (not set when the name was taken).
-bool copyIntoPlace(const fs::path& from, const fs::path& target, std::error_code& ec) {
-    const fs::path aside = temporarySiblingOf(target);
-    bool copied = fs::copy_file(from, aside, fs::copy_options::overwrite_existing, ec) && !ec;
-    if (copied && ::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-        if (errno != EEXIST) ec = std::error_code(errno, std::generic_category());
-        copied = false;
-    }
-    std::error_code ignored;
-    if (!copied) fs::remove(aside, ignored);
-    return copied;
-}
-
 void copyTree(const fs::path& source, const fs::path& destination, CopyReport& report) {
     std::error_code ec;
     fs::directory_iterator it(source, ec);
@@ -87,10 +69,12 @@ void copyTree(const fs::path& source, const fs::path& destination, CopyReport& r
         }
         if (!entry.is_regular_file(typeError) || fs::exists(fs::symlink_status(target, typeError))) continue;
         std::error_code copyError;
-        if (copyIntoPlace(entry.path(), target, copyError)) {
+        // Written aside and renamed: a copy cut short (a full disk) left under the name would
+        // count as a player's own file at every later start.
+        if (copyFileIntoPlace(entry.path(), target, /*replace=*/false, copyError)) {
             if (!markSkipBackup(target) && report.unmarked++ == 0) report.unmarkedErrno = errno;
             ++report.copied;
-        } else if (copyError) {
+        } else if (copyError != std::errc::file_exists) {
             report.fail(target, copyError);
         }
     }

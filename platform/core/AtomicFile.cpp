@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <string>
@@ -34,6 +35,21 @@ bool commitTemporary(const fs::path& temporary, const fs::path& target) {
         fs::remove(temporary, ec);
     }
     return ok;
+}
+
+bool copyFileIntoPlace(const fs::path& from, const fs::path& target, bool replace, std::error_code& ec) {
+    const fs::path aside = temporarySiblingOf(target);
+    bool copied = fs::copy_file(from, aside, fs::copy_options::overwrite_existing, ec) && !ec;
+    if (copied) {
+        const unsigned flags = replace ? 0u : RENAME_NOREPLACE;
+        if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, target.c_str(), flags) != 0) {
+            ec = std::error_code(errno, std::generic_category());
+            copied = false;
+        }
+    }
+    std::error_code ignored;
+    if (!copied) fs::remove(aside, ignored);
+    return copied;
 }
 
 bool writeFileAtomically(const fs::path& target, std::string_view bytes) {
