@@ -40,6 +40,9 @@ NavigationStack::NavigationStack(std::unique_ptr<NavigationPage> root, QWidget* 
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, panelBackground());
+    // The panel stays light whatever the desktop's palette: its text stays dark with it (a
+    // dark desktop palette gave the bar's title light text on the light bar).
+    pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
 
     m_bar = new QWidget(this);

@@ -175,3 +175,34 @@ TEST(WidgetPresenter, AnAlertClosesBeforeItsHandlerRunsAndFormSheetsStack) {
     EXPECT_FALSE(w.presenter->isPresenting());
     w.presenter->dismiss();  // nothing left: nothing happens
 }
+
+// The stack's panels stay light under a desktop's dark palette; the bar's title must stay dark
+// on them (it came out light grey on the light bar, unreadable).
+TEST(NavigationStack, TheTitleStaysReadableUnderADarkDesktopPalette) {
+    const QPalette before = QApplication::palette();
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(42, 42, 42));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    QApplication::setPalette(dark);
+    auto page = std::make_unique<NavigationPage>();
+    page->setTitle(QStringLiteral("Settings"));
+    page->setPreferredContentSize(QSize(320, 200));
+    NavigationStack stack(std::move(page));
+    stack.resize(stack.preferredSize());
+    stack.show();
+    QApplication::processEvents();
+    const QImage shot = stack.grab().toImage();
+    QApplication::setPalette(before);
+    const QLabel* title = nullptr;
+    for (const QLabel* label : stack.findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Settings")) title = label;
+    ASSERT_NE(title, nullptr);
+    const QRect area(title->mapTo(&stack, QPoint(0, 0)), title->size());
+    int darkest = 255;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            darkest = std::min(darkest, qGray(shot.pixel(x, y)));
+    EXPECT_LT(darkest, 100) << "the title's darkest pixel on the light bar";
+}
