@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTouchEvent>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -295,8 +296,11 @@ void WidgetPresenter::presentAlert(Alert alert) {
     layout->setSpacing(4);
     if (!alert.title.isEmpty())
         layout->addWidget(alertLabel(alert.title, QStringLiteral("Helvetica-Bold"), 17, box));
-    if (!alert.message.isEmpty())
-        layout->addWidget(alertLabel(alert.message, QStringLiteral("Helvetica"), 13, box));
+    QLabel* message = nullptr;
+    if (!alert.message.isEmpty()) {
+        message = alertLabel(alert.message, QStringLiteral("Helvetica"), 13, box);
+        layout->addWidget(message);
+    }
     layout->addSpacing(16);
 
     auto* buttons = new QWidget(box);
@@ -329,8 +333,25 @@ void WidgetPresenter::presentAlert(Alert alert) {
     box->setFixedWidth(kAlertWidth);
     // As tall as its wrapped text at the alert's width: adjustSize would take the labels' height
     // hints for text on one long line, and a message of several lines was cut at both ends.
-    box->resize(kAlertWidth, layout->hasHeightForWidth() ? layout->totalHeightForWidth(kAlertWidth)
-                                                         : box->sizeHint().height());
+    int height =
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(kAlertWidth) : box->sizeHint().height();
+    // A message taller than the window has room for scrolls, so that the box and its buttons
+    // stay inside the window (they were pushed out of it, out of reach).
+    const int room = std::max(1, dim->height() - 2 * kMargin);
+    if (height > room && message) {
+        const int messageHeight = message->heightForWidth(kAlertWidth);
+        auto* scroll = new QScrollArea(box);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidgetResizable(true);
+        scroll->setStyleSheet(
+            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        delete layout->replaceWidget(message, scroll);
+        scroll->setWidget(message);
+        scroll->setFixedHeight(std::max(1, messageHeight - (height - room)));
+        height = room;
+    }
+    box->resize(kAlertWidth, height);
     box->move((dim->width() - box->width()) / 2, (dim->height() - box->height()) / 2);
 
     Layer layer;

@@ -23,13 +23,13 @@ class Tapped : public View {
 // A window as a plugin host gives one: a host widget with the editor's canvas inside it,
 // away from the host's corner.
 struct Window {
-    explicit Window(QPoint canvasAt = {0, 0}) {
-        auto root = std::make_unique<View>(QRectF(0, 0, 800, 600));
+    explicit Window(QPoint canvasAt = {0, 0}, QSize size = {800, 600}) {
+        auto root = std::make_unique<View>(QRectF(QPointF(0, 0), QSizeF(size)));
         source = root->addSubview(std::make_unique<Tapped>(QRectF(600, 10, 100, 40)));
         other = root->addSubview(std::make_unique<Tapped>(QRectF(20, 500, 100, 40)));
-        host.resize(800 + canvasAt.x(), 600 + canvasAt.y());
+        host.resize(size.width() + canvasAt.x(), size.height() + canvasAt.y());
         canvas = new Canvas(context, std::move(root), &host);
-        canvas->setGeometry(QRect(canvasAt, QSize(800, 600)));
+        canvas->setGeometry(QRect(canvasAt, size));
         host.show();
         presenter = std::make_unique<WidgetPresenter>(*canvas);
     }
@@ -153,6 +153,33 @@ TEST(WidgetPresenter, AnAlertGrowsWithItsMessage) {
         }
         w.presenter->dismiss();
     }
+}
+
+// A message longer than the window has room for (an import that lists the names it refused,
+// in the app's window at twice the size on a 1366 x 768 screen) keeps the alert inside the
+// window, with its buttons in reach; the message scrolls instead.
+TEST(WidgetPresenter, AnAlertTallerThanTheWindowKeepsItsButtonsInReach) {
+    Window w({0, 0}, {512, 384});
+    QStringList names;
+    for (int i = 0; i < 10; ++i)
+        names << QStringLiteral("\"Shared Sounds/Folder %1 of a set from a friend/Sound number %1.morv\"")
+                     .arg(i);
+    Alert alert{"Import Presets/Folder", "Imported 0 files. Refused: " + names.join(", ") + ".", {}};
+    alert.actions.push_back({"OK", AlertActionStyle::Default, {}});
+    w.presenter->presentAlert(alert);
+    QWidget* box = w.presenter->topPanel();
+    ASSERT_NE(box, nullptr);
+    QApplication::processEvents();
+    const QRect window = w.host.rect();
+    EXPECT_TRUE(window.contains(QRect(box->mapTo(&w.host, QPoint(0, 0)), box->size())))
+        << "box " << box->height() << " high in a window " << window.height() << " high";
+    const auto buttons = box->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    const QRect button(buttons[0]->mapTo(&w.host, QPoint(0, 0)), buttons[0]->size());
+    EXPECT_TRUE(window.contains(button));
+    EXPECT_TRUE(QRect(QPoint(0, 0), box->size())
+                    .contains(QRect(buttons[0]->mapTo(box, QPoint(0, 0)), buttons[0]->size())));
+    w.presenter->dismiss();
 }
 
 TEST(WidgetPresenter, AnAlertClosesBeforeItsHandlerRunsAndFormSheetsStack) {
