@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <vector>
 
@@ -140,9 +142,18 @@ void PluginWindow::liftFingers() {
 void PluginWindow::portEvent(uint32_t port, float value) { m_controller->portEvent(port, value); }
 
 void PluginWindow::resize(int width, int height) {
+    // The host counts device pixels; the canvas lays out in Qt's, fewer under a scale factor.
+    const double ratio = m_canvas->devicePixelRatioF();
+    width = std::max(1, int(std::lround(width / ratio)));
+    height = std::max(1, int(std::lround(height / ratio)));
     m_canvas->resize(width, height);
     morv::ui::UiContext::Scope scope(m_context);
     // Offscreen and hidden windows get no resize event until shown.
     m_page->setFrame(QRectF(0, 0, width, height));
     m_page->layoutSublayersOfLayer();
+}
+
+QSize PluginWindow::hostSize() const {
+    const double ratio = m_canvas->devicePixelRatioF();
+    return {int(std::lround(m_canvas->width() * ratio)), int(std::lround(m_canvas->height() * ratio))};
 }

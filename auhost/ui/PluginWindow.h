@@ -6,6 +6,7 @@
 //
 // The host drives it: idle() turns the Qt event loop once and runs what is due, so no event
 // loop of the window ever blocks the host.
+#include <QSize>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -42,8 +43,11 @@ class PluginWindow {
     void show();
     void hide();
     void portEvent(uint32_t port, float value);
-    // Sets the window to a new size, as a host resizing it does.
+    // Sets the window to a new size in the host's pixels, as a host resizing it does.
     void resize(int width, int height);
+    // The window's size in the host's pixels: the device pixels of its screen, which are
+    // more than Qt's layout pixels under a scale factor.
+    QSize hostSize() const;
 
     AudioUnitViewController& controller() { return *m_controller; }
     EditorContext& context() { return m_context; }

@@ -7,7 +7,12 @@
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QWidget>
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,8 +46,14 @@ class OpenWindow {
   public:
     explicit OpenWindow(morvtest::PluginInstance& plugin, bool withInstance = true) {
         m_instanceAccess = {LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle(plugin.instance())};
+        m_resize = {this, [](LV2UI_Feature_Handle h, int width, int height) {
+                        static_cast<OpenWindow*>(h)->asked = {width, height};
+                        return 0;
+                    }};
+        m_resizeFeature = {LV2_UI__resize, &m_resize};
         m_features[0] = withInstance ? &m_instanceAccess : nullptr;
-        m_features[1] = nullptr;
+        m_features[1] = withInstance ? &m_resizeFeature : nullptr;
+        m_features[2] = nullptr;
         const LV2UI_Descriptor* d = uiDescriptor();
         m_handle = d->instantiate(d, morv::lv2::kPluginUri, MORV_LV2_BUNDLE_DIR, &OpenWindow::write, this,
                                   &m_widget, m_features);
@@ -55,7 +66,13 @@ class OpenWindow {
     int idle() { return m_idle->idle(m_handle); }
     void portEvent(uint32_t port, float value) { uiDescriptor()->port_event(m_handle, port, sizeof value, 0, &value); }
     LV2UI_Widget widget() const { return m_widget; }
+    // The host resizes the window, in its own pixels.
+    void resize(int width, int height) {
+        auto* r = static_cast<const LV2UI_Resize*>(uiDescriptor()->extension_data(LV2_UI__resize));
+        r->ui_resize(m_handle, width, height);
+    }
     std::vector<HostWrite> writes;
+    std::pair<int, int> asked{0, 0};  // the size the window asked the host for
 
   private:
     static void write(LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol,
@@ -65,7 +82,9 @@ class OpenWindow {
         static_cast<OpenWindow*>(controller)->writes.push_back({port, size, protocol, value});
     }
     LV2_Feature m_instanceAccess{};
-    const LV2_Feature* m_features[2] = {};
+    LV2UI_Resize m_resize{};
+    LV2_Feature m_resizeFeature{};
+    const LV2_Feature* m_features[3] = {};
     LV2UI_Handle m_handle = nullptr;
     LV2UI_Widget m_widget = nullptr;
     const LV2UI_Idle_Interface* m_idle = nullptr;
@@ -167,4 +186,43 @@ TEST(PluginWindowLibrary, TwoInstancesSideBySideKeepTheirOwnWindows) {
     EXPECT_EQ(controllerB->getSelectedItemStringFromMenu(8011), "Chromatic");
     EXPECT_EQ(a.idle(), 0);
     EXPECT_EQ(b.idle(), 0);
+}
+
+// Under a scale factor (a HiDPI desktop: QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS or Xft.dpi)
+// the host's pixels are device pixels and the window's layout pixels are fewer. The window
+// asks the host for the room it covers, and a size the host sets is the size it covers: it
+// covered twice the host's room both ways, and only its top-left quarter showed. The scale is
+// chosen when Qt starts, so the case runs in a program of its own at scale 2.
+TEST(PluginWindowLibrary, TheHostsPixelsAreDevicePixelsUnderAScaleFactor) {
+    if (!std::getenv("MORV_TEST_AT_SCALE")) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+        env.insert(QStringLiteral("MORV_TEST_AT_SCALE"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral(
+                "--gtest_filter=PluginWindowLibrary.TheHostsPixelsAreDevicePixelsUnderAScaleFactor")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+        return;
+    }
+    morvtest::PluginInstance plugin;
+    ASSERT_TRUE(plugin.valid());
+    OpenWindow window(plugin);
+    ASSERT_TRUE(window.open());
+    QWidget* canvas = QWidget::find(WId(reinterpret_cast<uintptr_t>(window.widget())));
+    ASSERT_NE(canvas, nullptr);
+    const double ratio = canvas->devicePixelRatioF();
+    ASSERT_EQ(ratio, 2.0);
+    const auto covered = [&] {
+        return std::pair<int, int>(int(std::lround(canvas->width() * ratio)),
+                                   int(std::lround(canvas->height() * ratio)));
+    };
+    EXPECT_EQ(window.asked, covered()) << "the room asked for";
+    window.resize(1600, 1000);
+    EXPECT_EQ(covered(), std::make_pair(1600, 1000)) << "the room the host gave";
+    EXPECT_EQ(window.idle(), 0);
 }

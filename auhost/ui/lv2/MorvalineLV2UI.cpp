@@ -41,7 +41,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const c
         auto* window = new PluginWindow(instance->unit(), writer, parent);
         if (widget) *widget = reinterpret_cast<LV2UI_Widget>(window->nativeId());
         if (const auto* resize = static_cast<const LV2UI_Resize*>(feature(features, LV2_UI__resize)))
-            resize->ui_resize(resize->handle, PluginWindow::kDefaultWidth, PluginWindow::kDefaultHeight);
+            resize->ui_resize(resize->handle, window->hostSize().width(), window->hostSize().height());
         return window;
     } catch (const std::exception&) {
         return nullptr;  // no exception crosses into the host
