@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include "editor/EnginePresenter.h"
 #include "engine/iEngine.h"
@@ -53,6 +54,13 @@ NameDialog::NameDialog(CEngine* engine, const QString& actionTitle) : m_engine(e
     m_refusal->setWordWrap(true);
     m_refusal->setFont(widgetFont(QStringLiteral("Helvetica"), 13));
     m_refusal->setStyleSheet(QStringLiteral("color: rgb(255, 120, 110); background: transparent;"));
+}
+
+void NameDialog::showEvent(QShowEvent* event) {
+    NavigationPage::showEvent(event);
+    // Asked for while the dialog was being built, away from any window, the focus was lost
+    // on the way into the sheet: it is given now that the field can take it.
+    if (m_typing) m_typing->setFocus(Qt::PopupFocusReason);
 }
 
 QString NameDialog::refusal() const {
@@ -123,7 +131,7 @@ NewFolderController::NewFolderController(CEngine* engine, std::string folder)
     createCaption(QStringLiteral("Folder Name"), QRect(30, kFirstLine, 120, 28));
     m_objectName = createTextField(QRect(160, kFirstLine + 2, 300, 26), 16);
     m_objectName->setText(QStringLiteral("New folder"));
-    m_objectName->setFocus();
+    typeInto(m_objectName);
 }
 
 std::unique_ptr<NavigationStack> NewFolderController::createWithEngine(CEngine* engine, std::string folder,
@@ -156,7 +164,7 @@ NewInstrumentController::NewInstrumentController(CEngine* engine, std::string fo
     createCaption(QStringLiteral("Preset Name"), QRect(30, kFirstLine, 120, 28));
     m_objectName = createTextField(QRect(160, kFirstLine + 2, 300, 26), 16);
     m_objectName->setText(QStringLiteral("New preset"));
-    m_objectName->setFocus();
+    typeInto(m_objectName);
     m_note = new QLabel(this);
     m_note->setGeometry(30, kFirstLine + 60, 430, 80);
     m_note->setWordWrap(true);

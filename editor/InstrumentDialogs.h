@@ -51,6 +51,9 @@ class NameDialog : public morv::ui::NavigationPage {
     // A name field; Return with a name in it runs the main action, Return on an empty
     // field only ends editing.
     morv::ui::TextField* createTextField(QRect frame, double fontSize);
+    // The field that takes the keys once the dialog shows.
+    void typeInto(QWidget* field) { m_typing = field; }
+    void showEvent(QShowEvent* event) override;
     // Checks a typed name; shows why it is refused and answers empty then.
     std::optional<std::string> checkedName(const QString& typed);
     void showRefusal(const QString& text);
@@ -62,6 +65,9 @@ class NameDialog : public morv::ui::NavigationPage {
 
     CEngine* m_engine;
     QLabel* m_refusal;
+
+  private:
+    QPointer<QWidget> m_typing;
 };
 
 class NewFolderController : public NameDialog {

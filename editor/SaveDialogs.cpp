@@ -25,7 +25,7 @@ SaveArpeggioController::SaveArpeggioController(CEngine* engine) : NameDialog(eng
     m_objectName = createTextField(QRect(140, kFirstLine + 2, 320, 26), 16);
     m_objectName->setClearButtonEnabled(true);
     if (engine) m_objectName->setText(QString::fromStdString(engine->arpeggios().currentArpeggioName()));
-    m_objectName->setFocus();
+    typeInto(m_objectName);
 }
 
 std::unique_ptr<NavigationStack> SaveArpeggioController::createWithEngine(CEngine* engine) {
@@ -51,7 +51,7 @@ SaveRecordController::SaveRecordController(CEngine* engine) : NameDialog(engine,
     m_objectName = createTextField(QRect(140, kFirstLine + 2, 320, 26), 16);
     m_objectName->setClearButtonEnabled(true);
     if (engine) m_objectName->setText(QString::fromStdString(engine->presetName));
-    m_objectName->setFocus();
+    typeInto(m_objectName);
 }
 
 std::unique_ptr<NavigationStack> SaveRecordController::createWithEngine(CEngine* engine) {

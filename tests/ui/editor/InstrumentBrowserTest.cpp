@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
 #include "editor/InstrumentDialogs.h"
 #include "editor/InstrumentsFolderController.h"
 #include "editor/InstrumentsTableController.h"
+#include "editor/SaveDialogs.h"
 #include "editor/SettingsMenus.h"
 #include "editor/ViewMenu.h"
 #include "engine/iEngine.h"
@@ -18,7 +21,9 @@
 #include "library/LibraryTestSupport.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainQueue.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/TextFields.h"
+#include "platform/ui/WidgetPresenter.h"
 #include "support/TempDir.h"
 #include "ui/FakePresenter.h"
 #include "ui/UiTestSupport.h"
@@ -325,6 +330,56 @@ TEST(NameDialogs, ReturnOnAnEmptyNameDoesNothingAndBadNamesAreExplained) {
     Q_EMIT dialog.objectName().returnPressed();
     EXPECT_EQ(recorder.made, std::vector<std::string>{"User/Pads"});
     EXPECT_EQ(dismissed, 1);
+}
+
+// A name dialog opened over the active window takes the keys in its name field: what the
+// player types lands there (it went nowhere until the field was clicked).
+TEST(NameDialogs, TypingGoesIntoTheNameFieldOfADialogJustOpened) {
+    Library lib;
+    UiContext context;
+    Canvas canvas(context, std::make_unique<View>(QRectF(0, 0, 800, 600)));
+    canvas.resize(800, 600);
+    canvas.show();
+    canvas.activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &canvas);
+    WidgetPresenter presenter(canvas);
+    CEngine* e = lib.engine.get();
+    struct Case {
+        const char* dialog;
+        std::function<std::unique_ptr<NavigationStack>()> open;
+        std::function<TextField&(NavigationPage*)> field;
+    };
+    const Case cases[] = {
+        {"new folder", [e] { return NewFolderController::createWithEngine(e, "User/", nullptr); },
+         [](NavigationPage* p) -> TextField& { return static_cast<NewFolderController*>(p)->objectName(); }},
+        {"new preset", [e] { return NewInstrumentController::createWithEngine(e, "User/"); },
+         [](NavigationPage* p) -> TextField& {
+             return static_cast<NewInstrumentController*>(p)->objectName();
+         }},
+        {"save arpeggio", [e] { return SaveArpeggioController::createWithEngine(e); },
+         [](NavigationPage* p) -> TextField& {
+             return static_cast<SaveArpeggioController*>(p)->objectName();
+         }},
+        {"save recording", [e] { return SaveRecordController::createWithEngine(e); },
+         [](NavigationPage* p) -> TextField& { return static_cast<SaveRecordController*>(p)->objectName(); }},
+    };
+    for (const Case& c : cases) {
+        auto stack = c.open();
+        TextField& field = c.field(stack->top());
+        field.clear();
+        presenter.presentFormSheet(std::move(stack));
+        QApplication::processEvents();
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus, &field) << c.dialog;
+        if (focus) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_P, Qt::NoModifier, QStringLiteral("P"));
+            QApplication::sendEvent(focus, &key);
+        }
+        EXPECT_EQ(field.text(), QStringLiteral("P")) << c.dialog;
+        presenter.dismiss();
+        QApplication::processEvents();
+    }
 }
 
 // Saves with a real engine: the dialog opened on one folder while the sound lives in another.
