@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 #include "editor/PerformanceImages.h"
 #include "platform/core/Folders.h"
@@ -33,8 +34,11 @@ void ViewHelp::drawRect(QPainter& painter, const QRectF&) {
     QPainterPath path;
     path.addRoundedRect(button, 5, 5);
     painter.fillPath(path, QColor::fromRgbF(1, 0, 0, 0.6));
+    // The title scales with the button, which follows the window's size (24 at 1024 x 768
+    // either way round).
+    const double fit = std::min(frame().width(), frame().height()) / 768.0;
     morv::ui::drawTextCentred(painter, QString::fromLatin1(kButtonTitle), button,
-                              {QStringLiteral("Helvetica"), 24, Qt::white});
+                              {QStringLiteral("Helvetica"), 24 * fit, Qt::white});
 }
 
 void ViewHelp::touchesBegan(const morv::ui::Touches& touches) {

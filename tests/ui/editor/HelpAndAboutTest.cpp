@@ -72,6 +72,26 @@ TEST(ViewHelp, AnIdWithoutAPictureDrawsOnlyTheButton) {
     EXPECT_NE(qAlpha(picture.pixel(700, 300)), 0) << "the performance page has its picture";
 }
 
+// The window shrinks to fit a small screen under a scale factor (512 x 384 at scale 2 on a
+// 1366 x 768 screen): the button's title shrinks with the button (it kept its full size and
+// ran out of the button on both sides).
+TEST(ViewHelp, TheButtonsTitleStaysInsideTheButtonInAShrunkWindow) {
+    for (const QSize window : {QSize(1024, 768), QSize(768, 1024), QSize(818, 614), QSize(682, 512),
+                               QSize(512, 384), QSize(384, 512)}) {
+        test::EditorWindow editor(float(window.width()));
+        RootView::setUiheight(float(window.height()));
+        ViewHelp help;
+        help.setHelpID(3);  // no picture: only the button draws
+        const QImage image = renderViewToImage(help);
+        const QRectF button = help.buttonRect().adjusted(-1, -1, 1, 1);
+        int outside = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (!button.contains(x, y) && qAlpha(image.pixel(x, y)) != 0) ++outside;
+        EXPECT_EQ(outside, 0) << window.width() << " x " << window.height();
+    }
+}
+
 TEST(ViewHelp, TheButtonOpensTheManualAndAnyOtherTouchHidesTheHelp) {
     Overlay o;
     o.touches.tap({200, 700});
