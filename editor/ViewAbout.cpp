@@ -38,12 +38,23 @@ ViewAbout::ViewAbout() : RootView(QRectF(0, 0, uiwidth(), uiheight())) {
                                                           address + "\n" + QString::fromUtf8(kCopyright),
                                                           address, 14));
     } else {
-        home_page = addSubview(std::make_unique<LinkText>(QRectF(419, 660, 255, 30), address, address, 20));
+        // Laid out for 1024 x 768 and scaled with the window, as the picture is.
+        const double s = uiscale();
+        home_page = addSubview(
+            std::make_unique<LinkText>(QRectF(419 * s, 660 * s, 255 * s, 30 * s), address, address, 20 * s));
     }
 }
 
 void ViewAbout::drawRect(QPainter& painter, const QRectF&) {
-    paintAboutPicture(painter, frame().size());
+    // The picture is laid out for a pad's 1024 points across: a window shrunk to fit a small
+    // screen draws it smaller (it kept its size, and its lower part and the link fell out of
+    // the window).
+    const double s = isPhone() ? 1.0 : uiscale();
+    if (!(s > 0)) return;
+    painter.save();
+    painter.scale(s, s);
+    paintAboutPicture(painter, frame().size() / s);
+    painter.restore();
 }
 
 void ViewAbout::touchesBegan(const morv::ui::Touches&) {

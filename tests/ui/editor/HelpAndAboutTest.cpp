@@ -12,6 +12,7 @@
 #include "platform/ui/ExternalOpener.h"
 #include "platform/ui/TouchDispatcher.h"
 #include "platform/ui/ViewPainting.h"
+#include "ui/ScreenshotCompare.h"
 #include "ui/UiTestSupport.h"
 
 using namespace morv::ui;
@@ -136,6 +137,36 @@ TEST(ViewAbout, ATouchOnThePictureLeavesThePanelAndATapOnTheAddressOpensIt) {
     touches.tap({540, 675});
     EXPECT_EQ(opener.opened, QStringList{ViewAbout::kHomePage});
     EXPECT_EQ(root.commands.size(), 1u);
+}
+
+// In a window shrunk to fit a small screen under a scale factor, the about panel is its
+// 1024 x 768 picture made smaller, with the link inside the window and answering a tap (the
+// picture kept its size: its lower lines and the link fell out of the window).
+TEST(ViewAbout, AShrunkWindowShowsThePictureAndTheLinkWhole) {
+    QImage full;
+    {
+        test::EditorWindow window(1024);
+        RootView::setUiheight(768);
+        ViewAbout about;
+        full = renderViewToImage(about);
+    }
+    for (const QSize size : {QSize(818, 614), QSize(682, 512), QSize(512, 384)}) {
+        test::EditorWindow window(float(size.width()));
+        RootView::setUiheight(float(size.height()));
+        RecordingOpener opener;
+        ExternalOpener::Replacement replacement(opener);
+        Container root(QRectF(QPointF(0, 0), QSizeF(size)));
+        auto* about = root.addSubview(std::make_unique<ViewAbout>());
+        const QRectF link = about->homePage()->frame();
+        EXPECT_TRUE(about->bounds().contains(link)) << size.width();
+        TouchDispatcher touches(root);
+        touches.tap(link.center());
+        EXPECT_EQ(opener.opened, QStringList{ViewAbout::kHomePage}) << size.width();
+        const QImage shot = renderViewToImage(*about).convertToFormat(QImage::Format_ARGB32);
+        const QImage expected = full.scaled(shot.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                    .convertToFormat(QImage::Format_ARGB32);
+        EXPECT_LT(test::differingShare(shot, expected, 64), 0.02) << size.width();
+    }
 }
 
 TEST(ViewAbout, OnAPhoneTheLinkCarriesTheCopyrightLine) {
