@@ -1,5 +1,6 @@
 #include "app/ui/MainViewController.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/AppHost.h"
@@ -42,7 +43,13 @@ void MainViewController::loadView(morv::ui::View& root) {
 
     m_transport = std::make_unique<AudioEngineTransport>(m_host.audioEngine());
     const QPointF at = RootView::isPhone() ? QPointF(kPanelPhoneX, kPanelPhoneY) : QPointF(kPanelPadX, kPanelPadY);
-    m_viewIAATransport = root.addSubview(std::make_unique<IAATransport>(at, *m_transport));
+    auto panel = std::make_unique<IAATransport>(at, *m_transport);
+    // The panel keeps its size: a window shrunk to fit a small screen moves it left, so that
+    // its buttons stay inside the window.
+    const QRectF frame = panel->frame();
+    const double room = root.bounds().width() - frame.width();
+    if (frame.left() > room) panel->setFrame(QRectF(QPointF(std::max(0.0, room), frame.top()), frame.size()));
+    m_viewIAATransport = root.addSubview(std::move(panel));
     m_viewIAATransport->setHidden(true);
 }
 

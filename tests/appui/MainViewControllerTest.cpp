@@ -14,6 +14,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/ui/IAATransport.h"
 #include "appui/AppWindowFixture.h"
 #include "editor/ViewEditWindow.h"
 #include "platform/core/Folders.h"
@@ -57,6 +58,21 @@ TEST(MainViewController, IsTheEnginesControllerAndPresenter) {
     app.delegate->viewController().updateXYParam(0x200014, 0.5f, 0.5f, 0, 0);
     EXPECT_FALSE(app.main()->editWindow()->isHidden());
     EXPECT_EQ(app.main()->editWindow()->parameter(), 0x200014);
+}
+
+// The transport panel (shown while JACK's transport is there) keeps its size; a window
+// shrunk to fit a small screen under a scale factor keeps the whole panel, its play, record
+// and host buttons included (they lay past the window's right edge, out of reach).
+TEST(MainViewController, TheTransportPanelStaysInsideAShrunkWindow) {
+    for (const QSize size : {QSize(1024, 768), QSize(818, 614), QSize(682, 512), QSize(512, 384)}) {
+        AppWindow app(size.width(), size.height());
+        const QRectF panel = app.delegate->viewController().viewIAATransport()->frame();
+        EXPECT_TRUE(app.delegate->canvas().root().bounds().contains(panel))
+            << size.width() << ": panel from " << panel.left() << " to " << panel.right();
+        if (size.width() == 1024)
+            EXPECT_EQ(panel.topLeft(),
+                      QPointF(MainViewController::kPanelPadX, MainViewController::kPanelPadY));
+    }
 }
 
 TEST(MainViewController, TerminateSavesTheLastState) {
