@@ -143,8 +143,11 @@ void InstrumentBrowserLevel::pushLevel(std::unique_ptr<InstrumentBrowserLevel> l
 }
 
 void InstrumentBrowserLevel::selectRow(int row) {
+    // Only the highlight moves: a folder of thousands of sounds, or as many search hits, is
+    // not built anew at every tap.
+    if (m_selected >= 0) m_list->setRowHighlighted(0, m_selected, false);
     m_selected = row;
-    m_list->reload();
+    m_list->setRowHighlighted(0, row, true);
     if (QWidget* w = m_list->rowWidget(0, row))
         m_list->ensureWidgetVisible(w, 0, m_list->viewport()->height() / 2);
 }

@@ -101,6 +101,11 @@ class GroupedList::Row : public QWidget {
     QAbstractButton* toggle = nullptr;
     QSlider* slider = nullptr;
     QPushButton* deleteButton() const { return m_delete; }
+    void setHighlighted(bool highlighted) {
+        if (m_highlighted == highlighted) return;
+        m_highlighted = highlighted;
+        update();
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -237,6 +242,10 @@ QWidget* GroupedList::rowWidget(int section, int row) const {
     for (const Placed& p : m_rows)
         if (p.section == section && p.row == row) return p.widget;
     return nullptr;
+}
+
+void GroupedList::setRowHighlighted(int section, int row, bool highlighted) {
+    if (auto* w = static_cast<Row*>(rowWidget(section, row))) w->setHighlighted(highlighted);
 }
 
 QAbstractButton* GroupedList::switchAt(int section, int row) const {

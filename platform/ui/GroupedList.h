@@ -74,6 +74,9 @@ class GroupedList : public QScrollArea {
     bool isEditing() const { return m_editing; }
     void setEditing(bool editing);
 
+    // Lights or darkens one row as reload() would, without building the rows anew: a tap in a
+    // long list then costs two rows, not all of them.
+    void setRowHighlighted(int section, int row, bool highlighted);
     // The row's widget (nullptr when the list has no such row), its switch and its slider.
     QWidget* rowWidget(int section, int row) const;
     QAbstractButton* switchAt(int section, int row) const;

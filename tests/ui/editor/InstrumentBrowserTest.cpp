@@ -24,6 +24,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/TextFields.h"
 #include "platform/ui/WidgetPresenter.h"
+#include "platform/ui/WidgetStyle.h"
 #include "support/TempDir.h"
 #include "ui/FakePresenter.h"
 #include "ui/UiTestSupport.h"
@@ -152,6 +153,37 @@ TEST(InstrumentBrowser, SearchMatchesWholePathsInAnyCase) {
     top.searchField().clear();
     EXPECT_EQ(lib.texts(top), (Texts{"Factory", "Top", "User"}));
     EXPECT_EQ(top.searchResults().size(), 3u) << "an empty text keeps the last hits";
+}
+
+// A tap in a folder of thousands of sounds (or among as many hits) took seconds while every
+// row was built anew; the highlight moves on the rows already shown instead.
+TEST(InstrumentBrowser, ATapMovesTheHighlightWithoutRebuildingTheRows) {
+    struct Case {
+        const char* what;
+        const char* search;
+    };
+    for (const Case& c : {Case{"a folder", ""}, Case{"search hits", "e"}}) {
+        Library lib;
+        lib.engine->presetFolder = "Factory/Bass/";
+        lib.engine->presetName = "Deep";
+        auto stack = InstrumentsTableController::browserFor(lib.engine.get(), lib.delegate);
+        auto& level = lib.top(*stack);
+        level.searchField().setText(QString::fromUtf8(c.search));
+        level.rowSelected(0, 0);
+        GroupedList& list = level.list();
+        const int reloads = list.reloads();
+        QWidget* first = list.rowWidget(0, 0);
+        QWidget* second = list.rowWidget(0, 1);
+        level.rowSelected(0, 1);
+        EXPECT_EQ(list.reloads(), reloads) << c.what;
+        EXPECT_EQ(list.rowWidget(0, 0), first) << c.what;
+        EXPECT_EQ(list.rowWidget(0, 1), second) << c.what;
+        EXPECT_EQ(level.selectedRow(), 1) << c.what;
+        const auto shade = [&](int row) { return list.rowWidget(0, row)->grab().toImage().pixelColor(4, 4); };
+        EXPECT_EQ(shade(0), widget_style::rowBackground()) << c.what;
+        EXPECT_EQ(shade(1), widget_style::rowPressed()) << c.what;
+        EXPECT_EQ(lib.delegate->loads.size(), 2u) << c.what;
+    }
 }
 
 TEST(InstrumentBrowser, DeleteDuringASearchRemovesTheShownItemOnly) {
