@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 #include "library/CArpeggioLibrary.h"
 #include "library/CUFile.h"
@@ -32,13 +33,14 @@ fs::path withExtension(const fs::path& base, const char* extension) {
 
 // Entries of one folder in browser order; an unreadable folder gives none.
 std::vector<fs::directory_entry> sortedEntries(const fs::path& folder) {
-    std::vector<fs::directory_entry> entries;
+    std::vector<std::pair<morv::UrlSortKey, fs::directory_entry>> keyed;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        entries.push_back(*it);
-    std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
-        return morv::urlLess(a.path(), b.path());
-    });
+        keyed.emplace_back(morv::UrlSortKey(it->path()), *it);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    std::vector<fs::directory_entry> entries;
+    entries.reserve(keyed.size());
+    for (auto& [key, entry] : keyed) entries.push_back(std::move(entry));
     return entries;
 }
 
@@ -158,9 +160,13 @@ void CInstrumentLibrary::loadAllPresets() {
         if (!entry.is_directory(ec)) presetsFolderURLs.push_back(entry.path());
     }
     presetsFactoryURLs = presetsFolderURLs;
-    std::stable_sort(
-        presetsContentAll.begin(), presetsContentAll.end(),
-        [](const std::string& a, const std::string& b) { return morv::compareCaseInsensitive(a, b) < 0; });
+    std::vector<std::pair<morv::CaseInsensitiveKey, std::string>> keyed;
+    keyed.reserve(presetsContentAll.size());
+    for (std::string& name : presetsContentAll) keyed.emplace_back(morv::CaseInsensitiveKey(name), std::move(name));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    presetsContentAll.clear();
+    for (auto& [key, name] : keyed) presetsContentAll.push_back(std::move(name));
 }
 
 const std::vector<fs::path>& CInstrumentLibrary::loadInstruments(const std::string& folder) {

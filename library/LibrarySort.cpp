@@ -122,17 +122,31 @@ int byBytes(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-int urlSort(const std::filesystem::path& a, const std::filesystem::path& b) {
-    const std::string na = sortName(a), nb = sortName(b);
-    const int result = compareFolded(folded(na, foldForBrowser), folded(nb, foldForBrowser), true);
+UrlSortKey::UrlSortKey(const std::filesystem::path& entry)
+    : m_folded(), m_sortName(sortName(entry)), m_fileName(entry.filename().string()) {
+    m_folded = folded(m_sortName, foldForBrowser);
+}
+
+int UrlSortKey::compare(const UrlSortKey& other) const {
+    const int result = compareFolded(m_folded, other.m_folded, true);
     if (result != 0) return result;
-    const int names = byBytes(na, nb);
-    return names != 0 ? names : byBytes(a.filename().string(), b.filename().string());
+    const int names = byBytes(m_sortName, other.m_sortName);
+    return names != 0 ? names : byBytes(m_fileName, other.m_fileName);
+}
+
+CaseInsensitiveKey::CaseInsensitiveKey(std::string_view text) : m_folded(folded(text, lowerCase)), m_text(text) {}
+
+int CaseInsensitiveKey::compare(const CaseInsensitiveKey& other) const {
+    const int result = compareFolded(m_folded, other.m_folded, false);
+    return result != 0 ? result : byBytes(m_text, other.m_text);
+}
+
+int urlSort(const std::filesystem::path& a, const std::filesystem::path& b) {
+    return UrlSortKey(a).compare(UrlSortKey(b));
 }
 
 int compareCaseInsensitive(std::string_view a, std::string_view b) {
-    const int result = compareFolded(folded(a, lowerCase), folded(b, lowerCase), false);
-    return result != 0 ? result : byBytes(a, b);
+    return CaseInsensitiveKey(a).compare(CaseInsensitiveKey(b));
 }
 
 }  // namespace morv
