@@ -226,9 +226,13 @@ bool InstrumentsTableController::isSearchActive() const {
 
 void InstrumentsTableController::updateSearchResults() {
     const QString text = m_search->text();
+    if (text.isEmpty()) m_searchListed = false;
     if (!text.isEmpty() && m_engine) {
         CInstrumentLibrary& library = m_engine->library();
-        library.loadAllPresets();
+        // The library is read when a search begins (and again after a change made here): each
+        // further letter only filters that list, instead of reading every folder once more.
+        if (!m_searchListed) library.loadAllPresets();
+        m_searchListed = true;
         const fs::path root = CInstrumentLibrary::instrumentsFolder();
         std::vector<std::pair<std::string, fs::path>> hits;
         for (const fs::path& url : library.presetsAllURLs) {

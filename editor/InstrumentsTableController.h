@@ -141,6 +141,8 @@ class InstrumentsTableController : public InstrumentBrowserLevel, public NewFold
     std::vector<std::string> m_searchResultsArray;
     // The file each hit shows, so that a delete removes exactly that one.
     std::vector<std::filesystem::path> m_searchResultURLs;
+    // The library's list was read for the search going on.
+    bool m_searchListed = false;
     QPointer<QPushButton> m_editButton;
     morv::ui::SearchField* m_search = nullptr;
 };
