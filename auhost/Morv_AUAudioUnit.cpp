@@ -70,7 +70,7 @@ Morv_AUAudioUnit::Morv_AUAudioUnit(const Options& options) : m_engine(std::make_
 
     buildParameterTree();
     _currentFactoryPresetIndex = 0;
-    m_engine->library().loadAllPresets();
+    // loadState has listed the library.
     const std::vector<std::string>& names = m_engine->library().presetsContentAll;
     _presets.reserve(names.size());
     for (size_t i = 0; i < names.size(); ++i) _presets.push_back({static_cast<int64_t>(i), names[i]});

@@ -97,10 +97,13 @@ bool CEngine::loadState(const std::filesystem::path& file, CInstrumentLibrary* l
         return stream.open4read(file.c_str()) && load(&stream) == 1;
     };
     bool loaded = false;
-    if (library) library->initAfterFirstStart(content.empty() ? morv::bundleContentFolder() : content);
+    // The start lists the library as it copies the factory content; a library of thousands of
+    // sounds is not read twice.
+    const bool listed =
+        library && library->initAfterFirstStart(content.empty() ? morv::bundleContentFolder() : content);
     if (std::filesystem::exists(file)) {
         loaded = loadFile();
-        if (library) library->loadAllPresets();
+        if (library && !listed) library->loadAllPresets();
     } else if (library && !library->presetsContentAll.empty()) {
         const std::string first = library->presetsContentAll.front();
         library->presetName = first;

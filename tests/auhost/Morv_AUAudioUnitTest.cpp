@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "auhost/Morv_AUAudioUnit.h"
+#include "library/LibraryTestSupport.h"
 #include "library/CInstrumentLibrary.h"
 #include "platform/core/Log.h"
 #include "platform/core/SettingsSuite.h"
@@ -181,6 +182,20 @@ TEST(AudioUnitPresets, FactoryPresetsAreTheLibrarysSoundsInOrder) {
     unit->setCurrentPreset(presets[2]);
     EXPECT_EQ(unit->currentPreset()->number, 2);
     EXPECT_EQ(unit->getEngine()->presetName, names[2].substr(names[2].find_last_of('/') + 1));
+}
+
+// A new instance read every folder of the library three times: with 30,000 sounds each
+// reading was over half a second before the host got its instance.
+TEST(AudioUnitPresets, ANewInstanceReadsTheLibraryOnce) {
+    UnitFixture f;
+    ASSERT_TRUE(f.make()->getEngine()->saveLastState());  // a later start, with a state to load
+    libtest::FolderReads reads(CInstrumentLibrary::instrumentsFolder());
+    auto unit = f.make();
+    EXPECT_EQ(reads.count(), 1);
+    const auto& names = unit->getEngine()->library().presetsContentAll;
+    ASSERT_GT(names.size(), 2u);
+    ASSERT_EQ(unit->factoryPresets().size(), names.size());
+    EXPECT_EQ(unit->factoryPresets().back().name, names.back());
 }
 
 TEST(AudioUnitPresets, UnknownOrUnloadableFactoryPresetsChangeNothing) {

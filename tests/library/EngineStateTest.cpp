@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "LibraryTestSupport.h"
 #include "SoundFileTestSupport.h"
 #include "library/ArpeggioFile.h"
+#include "library/CInstrumentLibrary.h"
 #include "library/CArpeggioLibrary.h"
 #include "library/Utf8Text.h"
 #include "support/TempDir.h"
@@ -144,6 +146,28 @@ TEST_F(EngineState, SavedStateFileComesBackAndAFailedSaveKeepsTheOldOne) {
     EXPECT_EQ(libtest::readBytes(file), before);
     EXPECT_EQ(libtest::temporariesIn(file.parent_path()), 0);
     EXPECT_FALSE(b.engine->loadState(dir.path() / "missing.state"));
+}
+
+// A start read every folder of the library twice (and the plugin's a third time): with
+// 30,000 sounds each reading was over half a second before the first note. It reads the
+// library once, and the lists hold every sound.
+TEST_F(EngineState, AStartReadsTheLibraryOnce) {
+    TempDir dir;
+    const auto state = dir.path() / "Documents" / "last.state";
+    ASSERT_TRUE(a.engine->saveState(state));
+    const auto root = dir.container() / "instruments";
+    for (const char* file : {"Factory/Bass/Deep.morv", "User/Pad.morv", "User/Keys/Lead.morv"})
+        libtest::writeBytes(root / file, a.instrument());
+
+    libtest::FolderReads reads(root);
+    b.engine->library().loadAllPresets();
+    const int oneReading = reads.count();
+    ASSERT_GT(oneReading, 0);
+    ASSERT_TRUE(b.engine->loadState(state, &b.engine->library(), dir.path() / "no factory content"));
+    EXPECT_EQ(reads.count() - oneReading, oneReading) << oneReading;
+    EXPECT_EQ(b.engine->library().presetsContentAll,
+              (std::vector<std::string>{"Factory/Bass/Deep", "User/Keys/Lead", "User/Pad"}));
+    EXPECT_EQ(b.engine->presetName, "Deep");
 }
 
 TEST_F(EngineState, BlobIsTheVersionAndTheContainer) {

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers of the library tests: whole-file bytes, and a disk that fails on purpose.
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,31 @@ inline void writeBytes(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
 }
+
+// Counts how often a folder is opened for reading (a listing opens it once).
+class FolderReads {
+  public:
+    FolderReads(const FolderReads&) = delete;
+    FolderReads& operator=(const FolderReads&) = delete;
+    explicit FolderReads(const fs::path& folder) : m_fd(inotify_init1(IN_NONBLOCK)) {
+        inotify_add_watch(m_fd, folder.c_str(), IN_OPEN | IN_CLOSE_NOWRITE);
+    }
+    ~FolderReads() { ::close(m_fd); }
+    int count() {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;)
+            for (char* p = buffer; p < buffer + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len) {
+                const auto* event = reinterpret_cast<inotify_event*>(p);
+                // The folder's own opens only; a close between two opens keeps them apart.
+                if (event->len == 0 && (event->mask & IN_OPEN)) ++m_opens;
+            }
+        return m_opens;
+    }
+
+  private:
+    int m_fd;
+    int m_opens = 0;
+};
 
 // Files left in `folder` whose names hold ".tmp." (an unfinished save).
 inline int temporariesIn(const fs::path& folder) {

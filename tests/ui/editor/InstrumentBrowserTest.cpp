@@ -3,8 +3,6 @@
 // the item shown (and folders only after a question), the picker's tree, and saves that
 // land where the dialog says and never lose the old file.
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -188,28 +186,6 @@ TEST(InstrumentBrowser, ATapMovesTheHighlightWithoutRebuildingTheRows) {
     }
 }
 
-// Counts how often the folders below `root` (as they are now) are opened for reading.
-class FolderReads {
-  public:
-    explicit FolderReads(const fs::path& root) : m_fd(inotify_init1(IN_NONBLOCK)) {
-        inotify_add_watch(m_fd, root.c_str(), IN_OPEN);
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
-            if (entry.is_directory()) inotify_add_watch(m_fd, entry.path().c_str(), IN_OPEN);
-    }
-    ~FolderReads() { close(m_fd); }
-    int count() {
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t n; (n = read(m_fd, buffer, sizeof buffer)) > 0;)
-            for (char* p = buffer; p < buffer + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
-                if (reinterpret_cast<inotify_event*>(p)->mask & IN_ISDIR) ++m_opens;
-        return m_opens;
-    }
-
-  private:
-    int m_fd;
-    int m_opens = 0;
-};
-
 // Every letter typed into the search read every folder of the library again: with 30,000
 // sounds each letter waited a quarter of a second on that alone. The library is read when a
 // search begins; further letters filter what was read.
@@ -217,7 +193,7 @@ TEST(InstrumentBrowser, LettersTypedIntoASearchDoNotReadTheLibraryAgain) {
     Library lib;
     auto stack = InstrumentsTableController::browserFor(lib.engine.get(), lib.delegate);
     auto& top = lib.top(*stack);
-    FolderReads reads(lib.root());
+    libtest::FolderReads reads(lib.root());
     top.searchField().setText(QStringLiteral("b"));
     const int begun = reads.count();
     ASSERT_GT(begun, 0);
