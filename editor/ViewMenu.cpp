@@ -322,8 +322,8 @@ void ViewMenu::drawRect(QPainter& painter, const QRectF&) {
             m_PresetNameB->setHidden(mode <= 1);
         }
     }
-    for (View* v : std::initializer_list<View*>{m_PresetNameA, m_PresetNameB, m_Dice, m_Info, m_Settings})
-        if (v) v->setNeedsDisplay();
+    // The bar's subviews are painted right after it in this same pass: asking for their
+    // display from here would have the window repaint itself without end.
 }
 
 void ViewMenu::touchesBegan(const morv::ui::Touches& touches) {

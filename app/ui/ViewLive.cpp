@@ -254,7 +254,8 @@ void ViewLive::drawRect(QPainter& painter, const QRectF&) {
     }
     if (!isPhone()) drawKeyFills(painter);
     recordKeyPositions();
-    if (m_Keys) m_Keys->setNeedsDisplay();
+    // The keyboard, a subview, is painted right after the page in this same pass: asking for
+    // its display from here would have the window repaint itself without end.
 }
 
 // The keys' fills under the keyboard view, which draws their separators, markers and labels

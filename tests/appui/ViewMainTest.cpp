@@ -231,3 +231,29 @@ TEST(ViewMain, ArpeggioListOpensForPicksOnly) {
 }
 
 }  // namespace
+
+// A window nobody touches paints once and then rests: nothing its views draw may ask for the
+// next paint, or an idle window repaints without end and keeps a core busy.
+TEST(ViewMain, APaintedWindowAsksForNoFurtherPaintOnEveryPage) {
+    struct Case {
+        const char* what;
+        int liveView;  // -1: another page, by `command`
+        int command;
+    };
+    const Case cases[] = {{"live page, view 0", 0, 0}, {"live page, view 1", 1, 0}, {"live page, view 2", 2, 0},
+                          {"page 1", -1, 20},          {"page 7", -1, 70},          {"page 11", -1, 38},
+                          {"page 14", -1, 37},         {"about page", -1, 66}};
+    for (const Case& c : cases) {
+        AppWindow app;
+        if (c.liveView >= 0)
+            app.live()->setView(c.liveView);
+        else
+            app.main()->setStateFor(c.command, true);
+        int requests = 0;
+        app.delegate->canvas().root().setDisplayHandler([&requests] { ++requests; });
+        app.paint();  // a first paint may settle what the page shows
+        requests = 0;
+        app.paint();
+        EXPECT_EQ(requests, 0) << c.what;
+    }
+}
