@@ -149,9 +149,8 @@ void ViewAUMenu::drawRect(QPainter& painter, const QRectF&) {
         // Timbre B's name shows only where the mode plays B.
         if (m_PresetNameB) m_PresetNameB->setHidden(mode <= 1);
     }
-    for (morv::ui::View* v : std::initializer_list<morv::ui::View*>{m_PresetNameA, m_PresetNameB, m_Dice, m_Info,
-                                                                   m_Share, m_Settings, m_Help})
-        if (v) v->setNeedsDisplay();
+    // The bar's subviews are painted right after it in this same pass: asking for their
+    // display from here would have the window repaint itself without end.
 }
 
 void ViewAUMenu::touchesBegan(const morv::ui::Touches& touches) {

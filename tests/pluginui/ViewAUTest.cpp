@@ -248,3 +248,17 @@ TEST(ViewAU, BackgroundPicturesAreTheBundlesStarFields) {
     }
     ViewAU::setUniverseFolder({});
 }
+
+// A window nobody touches paints once and then rests: nothing its views draw may ask for the
+// next paint, or an idle plugin window repaints without end and keeps a core of the host busy.
+TEST(ViewAU, APaintedPageAsksForNoFurtherPaint) {
+    for (const bool keyboard : {true, false}) {
+        PluginPage p(1024, 768, keyboard);
+        int requests = 0;
+        p.page->setDisplayHandler([&requests] { ++requests; });
+        p.paint();  // a first paint may settle what the page shows
+        requests = 0;
+        p.paint();
+        EXPECT_EQ(requests, 0) << (keyboard ? "with" : "without") << " the keyboard";
+    }
+}
