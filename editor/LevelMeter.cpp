@@ -19,7 +19,9 @@ LevelMeter::LevelMeter(const QRectF& frame, unsigned short left, unsigned short 
 }
 
 void LevelMeter::loopdisplay() {
-    setNeedsDisplay();
+    // A bar that would come out as drawn is not drawn again: a silent meter leaves the window
+    // at rest.
+    if (CEngine* e = engine(); e && barsFor(*e) != m_drawn) setNeedsDisplay();
     performAfter(1.0 / 60.0, [this] { loopdisplay(); });
 }
 
@@ -45,12 +47,16 @@ LevelMeter::Bar LevelMeter::rightBar(float peak) {
     return {db, barFill(db), c};
 }
 
+std::pair<LevelMeter::Bar, LevelMeter::Bar> LevelMeter::barsFor(const CEngine& e) const {
+    return {leftBar(e.getPeak(peakID_L)), rightBar(e.getPeak(peakID_R))};
+}
+
 void LevelMeter::drawRect(QPainter& painter, const QRectF&) {
     CEngine* e = engine();
     if (!e) return;
     const double w = frame().width();
-    const Bar l = leftBar(e->getPeak(peakID_L));
-    const Bar r = rightBar(e->getPeak(peakID_R));
+    m_drawn = barsFor(*e);
+    const auto& [l, r] = m_drawn;
     if (l.fill > 0) painter.fillRect(QRectF(0, 0, w * l.fill, 2), l.colour);
     if (r.fill > 0) painter.fillRect(QRectF(0, 4, w * r.fill, 2), r.colour);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "editor/InfoView.h"
 #include "editor/LevelMeter.h"
 #include "editor/ViewEditWindow.h"
@@ -176,12 +178,43 @@ TEST(LevelMeter, BarsSpanFiftyDecibelsInTheirOwnColours) {
     EXPECT_EQ(qAlpha(full.pixel(48, 3)), 0) << "a gap between the bars";
 }
 
-TEST(LevelMeter, RedrawsSixtyTimesASecondAfterAFifth) {
+// The meter looks at the levels 60 times a second from a fifth of a second on, and asks for
+// a redraw only when its bars would come out otherwise: a silent or steady meter leaves the
+// window at rest.
+TEST(LevelMeter, RedrawsWhenItsBarsChangeOnly) {
     Fixture f;
     LevelMeter meter(QRectF(0, 0, 50, 8), 14, 15);
-    const int start = meter.displayRequests();
-    f.clock.advance(0.19, 0.001);
-    EXPECT_EQ(meter.displayRequests(), start);
-    f.clock.advance(1.01, 0.001);
-    EXPECT_NEAR(meter.displayRequests() - start, 61, 2);
+    meter.setEngine(f.engine.get());
+    const auto requestsOver = [&](double seconds, const std::function<void(int)>& eachFrame) {
+        const int start = meter.displayRequests();
+        for (int frame = 0; frame < int(seconds * 60); ++frame) {
+            eachFrame(frame);
+            f.clock.advance(1.0 / 60, 0.001);
+            renderViewToImage(meter);  // the window paints what was asked for
+        }
+        return meter.displayRequests() - start;
+    };
+    const auto hold = [&](float level) {
+        return [&f, level](int) {
+            f.engine->peakMasterL.store(level);
+            f.engine->peakMasterR.store(level);
+        };
+    };
+    EXPECT_EQ(requestsOver(0.18, hold(0.0f)), 0) << "nothing before a fifth of a second";
+    struct Case {
+        const char* what;
+        std::function<void(int)> levels;
+        int atLeast, atMost;  // requests in a second
+    };
+    const Case cases[] = {
+        {"silent", hold(0.0f), 0, 1},
+        {"a steady tone", hold(0.5f), 0, 1},
+        {"a level that moves", [&f](int frame) { f.engine->peakMasterL.store(0.2f + 0.01f * frame); }, 58, 61},
+        {"silent again", hold(0.0f), 0, 1},
+    };
+    for (const Case& c : cases) {
+        const int requests = requestsOver(1.0, c.levels);
+        EXPECT_GE(requests, c.atLeast) << c.what;
+        EXPECT_LE(requests, c.atMost) << c.what;
+    }
 }
