@@ -121,7 +121,9 @@ QRectF View::convertRectToWindow(const QRectF& r) const {
 void View::setHidden(bool hidden) {
     if (hidden == m_hidden) return;
     m_hidden = hidden;
-    setNeedsDisplay();
+    // Shown or hidden, the place where it is changes.
+    ++m_displayRequests;
+    askRootToPaint(true);
 }
 
 void View::setAlpha(float alpha) {
@@ -140,8 +142,17 @@ void View::drawRect(QPainter&, const QRectF&) {}
 
 void View::setNeedsDisplay() {
     ++m_displayRequests;
-    View* root = rootView();
-    if (root->m_displayHandler) root->m_displayHandler();
+    askRootToPaint(false);
+}
+
+void View::askRootToPaint(bool evenIfHidden) {
+    for (View* v = this;; v = v->m_superview) {
+        if (v->m_hidden && !(evenIfHidden && v == this)) return;
+        if (!v->m_superview) {
+            if (v->m_displayHandler) v->m_displayHandler();
+            return;
+        }
+    }
 }
 
 bool View::pointInside(QPointF p) const {

@@ -79,7 +79,7 @@ class View {
     void setNeedsDisplay();
     // How many redraws this view asked for (the display loops' tests count them).
     int displayRequests() const { return m_displayRequests; }
-    // The root calls this whenever something in its tree asks for a redraw.
+    // The root calls this whenever something in its tree that shows asks for a redraw.
     void setDisplayHandler(std::function<void()> handler) { m_displayHandler = std::move(handler); }
 
     // --- touches ---
@@ -116,6 +116,10 @@ class View {
 
   private:
     void adopt(std::unique_ptr<View> view);
+    // Has whatever shows the root paint it again, unless a view from this one up is hidden
+    // (this one's own state aside when `evenIfHidden`): a view that does not show changes
+    // nothing on the screen.
+    void askRootToPaint(bool evenIfHidden);
 
     View* m_superview = nullptr;
     std::vector<std::unique_ptr<View>> m_subviews;

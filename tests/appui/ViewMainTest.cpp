@@ -257,3 +257,27 @@ TEST(ViewMain, APaintedWindowAsksForNoFurtherPaintOnEveryPage) {
         EXPECT_EQ(requests, 0) << c.what;
     }
 }
+
+// A window left alone on a page without stars, with no sound, rests: over two seconds it asks
+// for no more paints than its read-out of voices and load needs (twice a second). Hidden
+// views, the transport panel without a transport host among them, ask for none.
+TEST(ViewMain, AnIdleWindowOnAPageWithoutStarsPaintsTwiceASecondAtMost) {
+    for (const int command : {20, 70, 38, 37, 66}) {
+        AppWindow app;
+        app.main()->setStateFor(command, true);
+        bool asked = false;
+        app.delegate->canvas().root().setDisplayHandler([&asked] { asked = true; });
+        app.paint();
+        app.clock.advance(1.0, 1.0 / 60);  // what the page change set going settles
+        int paints = 0;
+        for (int frame = 0; frame < 120; ++frame) {
+            asked = false;
+            app.clock.advance(1.0 / 60, 1.0 / 60);
+            if (asked) {
+                ++paints;
+                app.paint();
+            }
+        }
+        EXPECT_LE(paints, 4) << "command " << command;
+    }
+}

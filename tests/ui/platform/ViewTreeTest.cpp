@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <functional>
 
 #include "platform/ui/View.h"
 #include "platform/ui/ViewPainting.h"
@@ -82,6 +83,37 @@ TEST(ViewTree, ZOrderRemovalAndRedrawRequests) {
     EXPECT_EQ(first->superview(), nullptr);
     EXPECT_EQ(root.subviews().size(), 1u);
     EXPECT_EQ(root.hitTest({5, 5}), second);
+}
+
+// A view that does not show (it or a view above it is hidden) draws nothing, so its redraws
+// do not repaint the window; hiding or showing a view does.
+TEST(ViewTree, RedrawsOfViewsThatDoNotShowLeaveTheWindowAlone) {
+    View root(QRectF(0, 0, 100, 100));
+    int redraws = 0;
+    root.setDisplayHandler([&] { ++redraws; });
+    auto* page = root.addSubview(std::make_unique<View>(QRectF(0, 0, 100, 100)));
+    auto* child = page->addSubview(std::make_unique<View>(QRectF(0, 0, 50, 50)));
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int paints;
+    };
+    const Step steps[] = {
+        {"a shown view redraws", [&] { child->setNeedsDisplay(); }, 1},
+        {"hiding its page", [&] { page->setHidden(true); }, 1},
+        {"a view under a hidden page redraws", [&] { child->setNeedsDisplay(); }, 0},
+        {"the hidden page redraws", [&] { page->setNeedsDisplay(); }, 0},
+        {"hiding a view under a hidden page", [&] { child->setHidden(true); }, 0},
+        {"showing the page", [&] { page->setHidden(false); }, 1},
+        {"a hidden view redraws", [&] { child->setNeedsDisplay(); }, 0},
+        {"showing it", [&] { child->setHidden(false); }, 1},
+    };
+    for (const Step& s : steps) {
+        const int before = redraws;
+        s.act();
+        EXPECT_EQ(redraws - before, s.paints) << s.what;
+    }
+    EXPECT_EQ(child->displayRequests(), 5) << "each view still counts what it asked for";
 }
 
 TEST(ViewTree, RendersSubviewsInOrderWithAlphaAndHiddenOffscreen) {
