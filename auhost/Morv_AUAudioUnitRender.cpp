@@ -32,8 +32,6 @@ int Morv_AUAudioUnit::render(const AudioTimeStamp& timestamp, uint32_t frames, f
     if (!right) right = left;
     applyMusicalContext();
     CEngine& engine = *m_engine;
-    if (m_silenceNotes.exchange(false, std::memory_order_acquire)) engine.panic();
-    if (m_releaseHeldNotes.exchange(false, std::memory_order_acquire)) engine.allNotesOff(-1);
     engine.hostTime = timestamp.hostTime;
     engine.setDSPTimer();
 
@@ -44,6 +42,10 @@ int Morv_AUAudioUnit::render(const AudioTimeStamp& timestamp, uint32_t frames, f
     engine.m_iSamplePos = m_iSamplePos;
     engine.renderHostBuffer(left, right, frames, [&](uint32_t blockOffset) {
         if (first) {
+            // Inside the render call: a panic asked before it would wait for the render gate,
+            // and for a load that another thread is handing to this very call.
+            if (m_silenceNotes.exchange(false, std::memory_order_acquire)) engine.panic();
+            if (m_releaseHeldNotes.exchange(false, std::memory_order_acquire)) engine.allNotesOff(-1);
             applyHeldEvents();
             first = false;
         }

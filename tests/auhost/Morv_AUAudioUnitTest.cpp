@@ -2,10 +2,12 @@
 // state and the render call's event handling.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "auhost/Morv_AUAudioUnit.h"
@@ -249,6 +251,30 @@ TEST(AudioUnitRender, AFullRingOfHeldEventsStillLosesNone) {
     renderCall(*unit, 16, events);
     renderCall(*unit, 32);
     EXPECT_FLOAT_EQ(unit->getEngine()->getValue(0x200011), 0.42f);
+}
+
+// A host that reactivates the plugin while a sound loads on another thread: the render call
+// that silences the notes must not wait for the load, which itself waits for that render call.
+TEST(AudioUnitRender, ARenderCallAfterAResetNeverWaitsForALoadInProgress) {
+    UnitFixture f;
+    auto unit = f.make();
+    CEngine& engine = *unit->getEngine();
+    constexpr auto kPeriod = std::chrono::milliseconds(5);
+    for (int i = 0; i < 8; ++i) {  // a live render thread, one call per period
+        renderCall(*unit, 64);
+        std::this_thread::sleep_for(kPeriod);
+    }
+    // A panic asked off the render thread (as a whole-sound load asks its voice resets) is
+    // handed to the next render call and waits for it.
+    std::thread loader([&] { engine.m_MORV.panic(); });
+    std::this_thread::sleep_for(kPeriod);
+    unit->reset();
+    const auto start = std::chrono::steady_clock::now();
+    renderCall(*unit, 64);
+    const auto took = std::chrono::steady_clock::now() - start;
+    loader.join();
+    // Waiting, it would take the load's whole patience: two periods and 20 ms.
+    EXPECT_LT(took, 3 * kPeriod) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 // Outside MPE a bend on any channel spans the sound's own bend range.
