@@ -458,6 +458,7 @@ void CInstrumentLibrary::adoptFileOfNames() {
 // ---------------------------------------------------------------- stepping
 
 bool CInstrumentLibrary::step(int direction) {
+    const std::lock_guard<std::mutex> lock(m_soundAccess);
     loadAllPresets();
     const size_t count = presetsContentAll.size();
     if (count == 0) return false;
@@ -512,6 +513,7 @@ unsigned CInstrumentLibrary::draw() {
 }
 
 bool CInstrumentLibrary::randomizePreset() {
+    const std::lock_guard<std::mutex> lock(m_soundAccess);
     const size_t count = presetsAllURLs.size();
     if (count < kRandomMinimum) return false;
     size_t r[5];

@@ -12,6 +12,7 @@
 // reports failure and leaves the names as they were.
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,12 +97,19 @@ class CInstrumentLibrary {
     void adoptFileOfNames();
 
     // --- stepping ---
+    // The steps and random sounds hold soundAccess() (a plugin's window takes them on its own
+    // thread); the caller must not hold it.
     bool loadNextInstrument() { return step(+1); }
     bool loadPrevInstrument() { return step(-1); }
     bool selectMIDIProgram(int program);
     void selectMIDIBank(int bank);
     // True when a new sound (or new wavetables) came.
     bool randomizePreset();
+    // In the plugin, whole sounds change on several threads: the worker answers program changes,
+    // the host saves and restores the state, the window steps and draws random sounds. Each
+    // holds this, so that they come one at a time: a step rebuilds the very lists that a
+    // program change walks. Never taken on the render thread.
+    std::mutex& soundAccess() { return m_soundAccess; }
     // The generator random sounds draw from (the C library's rand() unless a test sets one).
     void setRandomSource(std::function<int()> source) { m_random = std::move(source); }
 
@@ -155,4 +163,5 @@ class CInstrumentLibrary {
     InstrumentLibraryHost& m_host;
     CArpeggioLibrary* m_pArpeggios;
     std::function<int()> m_random;
+    std::mutex m_soundAccess;
 };

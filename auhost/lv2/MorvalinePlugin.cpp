@@ -301,6 +301,8 @@ void MorvalinePlugin::schedule(WorkItem::Kind kind, int32_t value) {
     m_schedule->schedule_work(m_schedule->handle, sizeof item, &item);
 }
 
+std::mutex& MorvalinePlugin::soundAccess() { return m_unit->getEngine()->library().soundAccess(); }
+
 LV2_Worker_Status MorvalinePlugin::work(LV2_Worker_Respond_Function, LV2_Worker_Respond_Handle, uint32_t size,
                                         const void* data) {
     if (size != sizeof(WorkItem) || !data) return LV2_WORKER_ERR_UNKNOWN;
@@ -309,7 +311,7 @@ LV2_Worker_Status MorvalinePlugin::work(LV2_Worker_Respond_Function, LV2_Worker_
     switch (item.kind) {
         case WorkItem::ProgramChange: {
             // Loads into the other buffer pair and switches: the render thread keeps going.
-            const std::lock_guard<std::mutex> lock(m_soundAccess);
+            const std::lock_guard<std::mutex> lock(soundAccess());
             m_unit->getEngine()->library().selectMIDIProgram(item.value);
             return LV2_WORKER_SUCCESS;
         }
@@ -323,7 +325,7 @@ LV2_Worker_Status MorvalinePlugin::work(LV2_Worker_Respond_Function, LV2_Worker_
 // ---------------------------------------------------------------- state
 
 LV2_State_Status MorvalinePlugin::save(LV2_State_Store_Function store, LV2_State_Handle handle) {
-    const std::lock_guard<std::mutex> lock(m_soundAccess);
+    const std::lock_guard<std::mutex> lock(soundAccess());
     const AUFullState state = m_unit->fullState();
     const auto name = state.find("Name");
     const auto binary = state.find("Binary");
@@ -344,7 +346,7 @@ LV2_State_Status MorvalinePlugin::restore(LV2_State_Retrieve_Function retrieve, 
     uint32_t flags = 0;
     const void* binary = retrieve(handle, m_uris.stateBinary, &size, &type, &flags);
     if (!binary || size == 0) return LV2_STATE_ERR_NO_PROPERTY;
-    const std::lock_guard<std::mutex> lock(m_soundAccess);
+    const std::lock_guard<std::mutex> lock(soundAccess());
     AUFullState state;
     const auto* bytes = static_cast<const uint8_t*>(binary);
     state["Binary"] = std::vector<uint8_t>(bytes, bytes + size);

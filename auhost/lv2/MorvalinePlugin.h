@@ -72,9 +72,10 @@ class MorvalinePlugin {
     LV2_Log_Logger m_logger{};
     Uris m_uris{};
     std::unique_ptr<Morv_AUAudioUnit> m_unit;
-    // Hosts save the state on one thread while the worker loads a program on another: the
-    // two never run at once, or a save would catch half of each sound. Never taken by run().
-    std::mutex m_soundAccess;
+    // Hosts save the state on one thread while the worker loads a program on another, and the
+    // window steps through the sounds on a third: they never run at once, or a save would
+    // catch half of each sound. The library's lock, which the window's steps take too.
+    std::mutex& soundAccess();
 
     const float* m_controls[kAUExposedParamCount] = {};
     const LV2_Atom_Sequence* m_events = nullptr;

@@ -15,6 +15,7 @@
 #include "auhost/AUExposedParams.h"
 #include "auhost/BundleContent.h"
 #include "auhost/lv2/MorvalinePlugin.h"
+#include "library/CInstrumentLibrary.h"
 #include "tests/auhost/LilvTestHost.h"
 
 namespace {
@@ -544,4 +545,41 @@ TEST(PluginWorker, AStateSavedDuringProgramChangesIsOneWholeSound) {
     programs.join();
     EXPECT_GT(saves, 0);
     EXPECT_EQ(broken, 0) << "of " << saves << " saves";
+}
+
+// The window's previous, next and dice buttons load sounds on the window's thread while the
+// worker answers program changes: a step rebuilds the library's lists, which a program change
+// walks, so the two must take turns (the address sanitizer sees a program change read a freed
+// entry otherwise).
+TEST(PluginWorker, TheWindowsStepsAndProgramChangesTakeTurns) {
+    PluginInstance p;
+    p.render(64, 64);
+    const auto* worker = static_cast<const LV2_Worker_Interface*>(
+        lilv_instance_get_extension_data(p.instance(), LV2_WORKER__interface));
+    const auto change = [&](int32_t program) {
+        const struct {
+            uint32_t kind;
+            int32_t value;
+        } item{1, program};  // a program change, as run() schedules it
+        worker->work(
+            lilv_instance_get_handle(p.instance()),
+            [](LV2_Worker_Respond_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; }, nullptr,
+            sizeof item, &item);
+    };
+    CInstrumentLibrary& library = p.engine().library();
+    std::atomic<bool> done{false};
+    std::thread window([&] {
+        for (int i = 0; i < 60; ++i) {
+            if (i % 3 == 0) library.loadNextInstrument();
+            else if (i % 3 == 1) library.loadPrevInstrument();
+            else library.randomizePreset();
+        }
+        done = true;
+    });
+    int changes = 0;
+    while (!done) change(changes++ % 2 ? 99 : 100);
+    window.join();
+    EXPECT_GT(changes, 0);
+    change(1);  // and the worker still answers
+    EXPECT_NE(p.stateName().find("#002"), std::string::npos) << p.stateName();
 }
