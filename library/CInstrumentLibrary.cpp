@@ -149,6 +149,11 @@ void CInstrumentLibrary::walk(const fs::path& folder, const fs::path& root, int 
 }
 
 void CInstrumentLibrary::loadAllPresets() {
+    const std::lock_guard<std::mutex> lock(m_soundAccess);
+    listAllPresets();
+}
+
+void CInstrumentLibrary::listAllPresets() {
     presetsContentAll.clear();
     presetsAllURLs.clear();
     presetsFolderURLs.clear();
@@ -459,7 +464,7 @@ void CInstrumentLibrary::adoptFileOfNames() {
 
 bool CInstrumentLibrary::step(int direction) {
     const std::lock_guard<std::mutex> lock(m_soundAccess);
-    loadAllPresets();
+    listAllPresets();
     const size_t count = presetsContentAll.size();
     if (count == 0) return false;
     const std::string key =

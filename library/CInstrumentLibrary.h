@@ -51,6 +51,8 @@ class CInstrumentLibrary {
     bool loadFirstInstrument();
 
     // --- lists ---
+    // Rebuilds the lists of every sound, holding soundAccess() (the plugin window's browser
+    // rebuilds them on its own thread while a program change walks them).
     void loadAllPresets();
     // Entries of "instruments/" + folder (folders and hidden files too), sorted by urlSort,
     // kept in instrumentsList. A folder that would leave the library lists nothing.
@@ -98,7 +100,7 @@ class CInstrumentLibrary {
 
     // --- stepping ---
     // The steps and random sounds hold soundAccess() (a plugin's window takes them on its own
-    // thread); the caller must not hold it.
+    // thread), as loadAllPresets does; their caller must not hold it.
     bool loadNextInstrument() { return step(+1); }
     bool loadPrevInstrument() { return step(-1); }
     bool selectMIDIProgram(int program);
@@ -158,6 +160,8 @@ class CInstrumentLibrary {
     void setEmbeddedArpeggioName(int timbre);
     void walk(const std::filesystem::path& folder, const std::filesystem::path& root, int depth);
     bool step(int direction);
+    // loadAllPresets for a caller that holds soundAccess().
+    void listAllPresets();
     unsigned draw();
 
     InstrumentLibraryHost& m_host;

@@ -547,10 +547,10 @@ TEST(PluginWorker, AStateSavedDuringProgramChangesIsOneWholeSound) {
     EXPECT_EQ(broken, 0) << "of " << saves << " saves";
 }
 
-// The window's previous, next and dice buttons load sounds on the window's thread while the
-// worker answers program changes: a step rebuilds the library's lists, which a program change
-// walks, so the two must take turns (the address sanitizer sees a program change read a freed
-// entry otherwise).
+// The window's previous, next and dice buttons load sounds, and its browser lists them anew, on
+// the window's thread while the worker answers program changes: a step or a new list rebuilds
+// the library's lists, which a program change walks, so they must take turns (the address
+// sanitizer sees a program change read a freed entry otherwise).
 TEST(PluginWorker, TheWindowsStepsAndProgramChangesTakeTurns) {
     PluginInstance p;
     p.render(64, 64);
@@ -567,19 +567,29 @@ TEST(PluginWorker, TheWindowsStepsAndProgramChangesTakeTurns) {
             sizeof item, &item);
     };
     CInstrumentLibrary& library = p.engine().library();
-    std::atomic<bool> done{false};
-    std::thread window([&] {
-        for (int i = 0; i < 60; ++i) {
-            if (i % 3 == 0) library.loadNextInstrument();
-            else if (i % 3 == 1) library.loadPrevInstrument();
-            else library.randomizePreset();
-        }
-        done = true;
-    });
-    int changes = 0;
-    while (!done) change(changes++ % 2 ? 99 : 100);
-    window.join();
-    EXPECT_GT(changes, 0);
-    change(1);  // and the worker still answers
-    EXPECT_NE(p.stateName().find("#002"), std::string::npos) << p.stateName();
+    const struct {
+        const char* what;
+        void (*act)(CInstrumentLibrary&, int);
+    } windows[] = {
+        {"previous, next and dice",
+         [](CInstrumentLibrary& l, int i) {
+             if (i % 3 == 0) l.loadNextInstrument();
+             else if (i % 3 == 1) l.loadPrevInstrument();
+             else l.randomizePreset();
+         }},
+        {"the browser's search and refresh", [](CInstrumentLibrary& l, int) { l.loadAllPresets(); }},
+    };
+    for (const auto& w : windows) {
+        std::atomic<bool> done{false};
+        std::thread window([&] {
+            for (int i = 0; i < 60; ++i) w.act(library, i);
+            done = true;
+        });
+        int changes = 0;
+        do change(changes++ % 2 ? 99 : 100);
+        while (!done);
+        window.join();
+        change(1);  // and the worker still answers
+        EXPECT_NE(p.stateName().find("#002"), std::string::npos) << w.what << ": " << p.stateName();
+    }
 }
