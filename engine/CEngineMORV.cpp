@@ -53,7 +53,10 @@ CEngineMORV::CEngineMORV() {
     useWideVectors(true);
 }
 
-CEngineMORV::~CEngineMORV() { _deleteTerrainFilters(); }
+CEngineMORV::~CEngineMORV() {
+    morv::MainQueue::shared().cancelRealtime(&m_spectralTask);
+    _deleteTerrainFilters();
+}
 
 void CEngineMORV::init() {
     m_iMaxNumVoices = kVoices;

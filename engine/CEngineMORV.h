@@ -42,6 +42,7 @@
 #include "engine/sVoiceI.h"
 #include "engine/sVoiceII.h"
 #include "engine/VoiceInputs.h"
+#include "platform/core/MainQueue.h"
 #include "platform/limiter/LookAheadLimiter.h"
 
 class CEngine;
@@ -843,6 +844,13 @@ private:
     float _shaperValue(Slots s, unsigned row, float x);
     // Rebuilds the part's two spectral tables.
     void _updateSpectralTables(Slots s);
+    // The same for a value change, which may come inside a render call (a MIDI-learned
+    // controller in the plugin): a rebuild can wait tens of milliseconds for a table buffer to
+    // age, so there it is left to the main queue.
+    void _updateSpectralTablesOutsideRender(Slots s);
+    static void runSpectralUpdates(void* synth);
+    std::atomic<unsigned> m_spectralPending{0};  // a bit per part slot
+    morv::RealtimeTask m_spectralTask{&CEngineMORV::runSpectralUpdates, this};
     // Moves the display position of a part's user wavetable.
     void _setVisibleWavetable(Slots s, int oscillator, float position);
     // Recomputes oscillator 1's spread detune for one voice.

@@ -607,7 +607,7 @@ bool CEngineMORV::applyAmpAndSpectralRule(Slots s, int key, float x) {
             return true;
         case 329:
             part.cOSC808_PRASTER = conv::toInt(32.0 * x);
-            _updateSpectralTables(s);
+            _updateSpectralTablesOutsideRender(s);
             return true;
         case 330:
             part.cOSC808_WAVE_A = conv::toInt(x);

@@ -71,6 +71,22 @@ void CEngineMORV::_updateSpectralTables(Slots s) {
                            part.cOSC808_PRASTER, part.cOSC808_PMTYPS, part.cOSC808_PHASE);
 }
 
+void CEngineMORV::_updateSpectralTablesOutsideRender(Slots s) {
+    if (!m_renderGate || !m_renderGate->insideRenderCall()) {
+        _updateSpectralTables(s);
+        return;
+    }
+    m_spectralPending.fetch_or(1u << s.part);
+    morv::MainQueue::shared().postRealtime(&m_spectralTask);
+}
+
+void CEngineMORV::runSpectralUpdates(void* synth) {
+    auto* self = static_cast<CEngineMORV*>(synth);
+    const unsigned parts = self->m_spectralPending.exchange(0);
+    for (int k = 0; k < kParts; ++k)
+        if (parts & (1u << k)) self->_updateSpectralTables({k, k % kTimbres});
+}
+
 void CEngineMORV::_setVisibleWavetable(Slots s, int oscillator, float position) {
     if (oscillator < 0 || oscillator > 1) return;
     wavetable[oscillator][s.part].setVisibleWT(position);

@@ -18,6 +18,10 @@ int64_t RenderGate::now() {
         .count();
 }
 
+bool RenderGate::insideRenderCall() const {
+    return m_rendering.load() && m_renderThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
 bool RenderGate::enter() {
     m_rendering.store(true);
     if (m_closed.load()) {

@@ -39,6 +39,10 @@ class RenderGate {
     // Any thread: returns once `work` has run, outside every render call.
     void run(Work work, void* context);
     void runClosed(Work work, void* context);
+    // Whether this thread is inside a render call of this gate now. Read from the gate, not
+    // from this library's thread state: the plugin window's library carries a copy of this
+    // code, and its MIDI-learned controls call in from the plugin's render call.
+    bool insideRenderCall() const;
 
     template <typename F>
     void run(F&& f) {

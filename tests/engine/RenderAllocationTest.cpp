@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <new>
 
 #include "engine/iEngine.h"
+#include "platform/core/MainQueue.h"
 #include "support/AllocationCounter.h"
 
 namespace {
@@ -67,6 +69,40 @@ TEST(RenderAllocation, PlayingArpeggiosAllocatesNothing) {
         EXPECT_EQ(gAllocations.load(), 0) << "mode " << mode;
         EXPECT_TRUE(std::any_of(std::begin(engine->m_bNoteIsOn), std::end(engine->m_bNoteIsOn),
                                 [](bool on) { return on; }));
+    }
+}
+
+// In the plugin a MIDI-learned controller moves its control inside the render call. The sine
+// raster rebuilds the part's spectral tables, which may wait for a table buffer to age: that
+// is left to the main queue, and the render call goes on at once.
+TEST(RenderAllocation, ARasterMovedInsideARenderCallNeverWaits) {
+    constexpr int kSineRasterId = 329;
+    auto engine = std::make_unique<CEngine>();
+    float left[128], right[128];
+    for (int i = 0; i < 8; ++i) engine->renderHostBuffer(left, right, 128);
+    double slowest = 0.0;
+    for (int call = 0; call < 24; ++call) {
+        const float raster = static_cast<float>(call % 32) / 32.0f;
+        const auto start = std::chrono::steady_clock::now();
+        engine->renderHostBuffer(left, right, 128, [&](uint32_t offset) {
+            if (offset == 0) engine->setValue(kSineRasterId, raster, false);
+        });
+        slowest = std::max(slowest,
+                           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    EXPECT_LT(slowest, 20.0) << "ms";
+
+    // Once the main queue has run, the tables are those the last raster builds.
+    morv::MainQueue::shared().pump();
+    auto reference = std::make_unique<CEngine>();
+    reference->setValue(kSineRasterId, 23.0f / 32.0f, false);
+    const int part = engine->m_MORV.rrprog + engine->m_MORV.currentTimbre;
+    const CTLWaves& played = engine->m_MORV.partTables[part].TLWaves;
+    const CTLWaves& built = reference->m_MORV.partTables[part].TLWaves;
+    for (int k : {0, CTLWaves::kAFSTables - 1}) {
+        EXPECT_TRUE(std::equal(played.afsTableA(k), played.afsTableA(k) + CTLWaves::kAFSTableFloats,
+                               built.afsTableA(k)))
+            << "table " << k;
     }
 }
 
