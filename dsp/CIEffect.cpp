@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "dsp/FxCommon.h"
+#include "dsp/RenderRequest.h"
 #include "engine/OwnRandomSeeds.h"
 #include "library/CUFile.h"
 
@@ -352,13 +353,23 @@ void CIEffect::processSlice(float** channels, unsigned count) {
     float* right = channels[1];
     std::memcpy(input_l, left, count * sizeof(float));
     std::memcpy(input_r, right, count * sizeof(float));
-    if (!(iparam[kOnOff] > 0.5f)) return;  // off: the block passes untouched
+    const bool on = iparam[kOnOff] > 0.5f;
+    if (morv::fx::takeRequest(m_bSwitchJumpRequest)) m_fSoftSwitch = on ? 1.0f : 0.0f;
+    if (!on && m_fSoftSwitch == 0.0f) return;  // off: the block passes untouched
     for (unsigned slot = 0; slot < kSlots; ++slot) runEffect(m_FX[slot], channels, count);
     // The two glides step per sample, each a serial chain; taken apart from the mix, the mix
     // runs in lanes, and a settled glide costs no steps at all.
     float wet[kBlockFrames], gain[kBlockFrames];
     CParam::modtickRuns(m_pOUTPUT_DRY_WET, wet, m_pOUTPUT_GAIN, gain, count);
     mixDryWet({left, right}, {input_l, input_r}, wet, gain, count);
+    if (on && m_fSoftSwitch == 1.0f) return;
+    const float direction = on ? 1.0f : -1.0f;
+    for (unsigned i = 0; i < count; ++i) {
+        const float s = m_fSoftSwitch;
+        left[i] = s * left[i] + (1.0f - s) * morv::fx::finiteOr0(input_l[i]);
+        right[i] = s * right[i] + (1.0f - s) * morv::fx::finiteOr0(input_r[i]);
+        m_fSoftSwitch = morv::fx::stepSoftSwitch(s, direction);
+    }
 }
 
 void CIEffect::processBlock(float** channels, unsigned count) {
@@ -370,6 +381,7 @@ void CIEffect::processBlock(float** channels, unsigned count) {
 }
 
 void CIEffect::initState() {
+    m_bSwitchJumpRequest.store(true, std::memory_order_release);
     m_Distortion.init();
     m_EQ.init();
     m_Flanger.init();
@@ -481,6 +493,8 @@ bool CIEffect::readStaged(CUFile* file, int version, bool older, StagedChunk& s)
 void CIEffect::applyStaged(const StagedChunk& s, int version, bool older) {
     using S = StagedChunk;
     const int v = older ? 0 : version;
+    // A loaded sound starts with its switch as stored, unfaded.
+    m_bSwitchJumpRequest.store(true, std::memory_order_release);
     if (!older)
         for (int i = 0; i < kHostValueCount; ++i) setValue(kHostIdBase + i, s.host[i]);
     if (s.present[S::kPhaserItem]) m_Phaser.applyItem(s.values[S::kPhaserItem], v);

@@ -13,6 +13,8 @@
 // plain stores. Whatever would clear megabytes or move a line under the render thread is
 // handed to it as a request that it carries out at the start of its next block.
 
+#include <atomic>
+
 #include "dsp/CEngineDELAY.h"
 #include "dsp/CIChorus.h"
 #include "dsp/CIDistortion.h"
@@ -122,10 +124,16 @@ class CIEffect : public CIModule {
     CEngineDELAY m_Delay;
     CIEqualizer m_EQ;
 
+    // The host's own on/off crossfade, the render thread's alone: it follows the switch at the
+    // effects' rate, so that switching the host neither cuts the effects nor jumps to the dry
+    // level. After construction, initState and a load it jumps to the switch instead.
+    float m_fSoftSwitch = 1.0f;
+
   private:
     struct StagedChunk;
 
     morv::RandomDraws m_random;
+    std::atomic<bool> m_bSwitchJumpRequest{true};
 
     void processSlice(float** channels, unsigned count);
     void runEffect(unsigned id, float** channels, unsigned count);

@@ -1,7 +1,9 @@
 // The effect host: chain order, its own values, the block rule, and the chunk "MFXP".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -147,6 +149,32 @@ TEST_F(EffectHost, SwitchedOffPassesTheBlockBitExact) {
             EXPECT_EQ(std::memcmp(block.l, copy.l, sizeof(block.l)), 0);
             EXPECT_EQ(std::memcmp(block.r, copy.r, sizeof(block.r)), 0);
         }
+    }
+}
+
+// The host's own switch fades as each effect's does: a level the host sets (here its output
+// gain at -24 dB) must not jump to the dry level, or back, within a sample.
+TEST_F(EffectHost, SwitchingTheHostFadesInsteadOfJumping) {
+    host->setValue(hostId(1), 0.5f);
+    float last = 0.5f;  // the steps count from the previous call's last sample
+    auto largestStep = [&](int blocks) {
+        float step = 0.0f;
+        for (int b = 0; b < blocks; ++b) {
+            Block block;
+            block.fill(0.5f, 0.5f);
+            host->processBlock(block.ch, kBlockFrames);
+            for (float y : block.l) {
+                step = std::max(step, std::fabs(y - last));
+                last = y;
+            }
+        }
+        return step;
+    };
+    largestStep(2000);  // the gain settled at -24 dB
+    for (float onOff : {0.0f, 1.0f}) {
+        host->setValue(hostId(3), onOff);
+        // 0.5 - 0.5 x 10^(-24/20) = 0.44 in one step unfaded; a 3334-sample fade moves 0.0003 of it.
+        EXPECT_LT(largestStep(200), 0.001f) << "switched " << onOff;
     }
 }
 

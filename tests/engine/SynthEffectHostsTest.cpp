@@ -213,8 +213,9 @@ TEST_F(SynthEffectHosts, BlockRunsThroughThePartsHost) {
     EXPECT_NEAR(plainL, 0.5f, 1e-4f);
     EXPECT_NEAR(plainR, -0.5f, 1e-4f);
 
-    // Switched off, the host hands the block on bit for bit.
+    // Switched off, once its fade has run, the host hands the block on bit for bit.
     host(2).setValue(id(0, CIEffect::kSubHost, CIEffect::kOnOff), 0.0f);
+    run(2);
     float l[kBlockFrames], r[kBlockFrames];
     for (unsigned i = 0; i < kBlockFrames; ++i) l[i] = r[i] = 0.1f * static_cast<float>(i);
     float* block[2] = {l, r};
