@@ -133,9 +133,13 @@ int CReflect::setValue(int id, float value) {
             const bool on = val > 0.5f;
             if (on != bREFLECT.load(std::memory_order_relaxed)) {
                 // The clear is asked for first: a render thread that sees the new state also
-                // sees the request, and clears before it reads.
-                m_bClearRequest.store(true, std::memory_order_release);
-                announceRequest();
+                // sees the request, and clears before it reads. Switched off, the tail fades out
+                // and the next switch-on clears it.
+                if (on) {
+                    m_bClearRequest.store(true, std::memory_order_release);
+                    announceRequest();
+                }
+                m_iSwitchRequest.store(on ? 1 : -1, std::memory_order_release);
                 bREFLECT.store(on, std::memory_order_release);
             }
             break;
@@ -302,6 +306,7 @@ void CReflect::updateSamplerate() {
 }
 
 void CReflect::clear() {
+    m_bSwitchJumpRequest.store(true, std::memory_order_release);
     m_bClearRequest.store(true, std::memory_order_release);
     announceRequest();
 }
@@ -394,10 +399,19 @@ void CReflect::process(float** in, float** out) {
     // The switch is read before the requests: whoever switched on asked for the clear first.
     const bool on = bREFLECT.load(std::memory_order_acquire);
     serviceRequests();
-    if (!on) {
+    // A switch-on fades in from silence over empty lines, even mid fade-out.
+    if (morv::fx::takeRequest(m_iSwitchRequest, 0) > 0) m_fSoftSwitch = 0.0f;
+    if (morv::fx::takeRequest(m_bSwitchJumpRequest)) m_fSoftSwitch = on ? 1.0f : 0.0f;
+    if (!on && m_fSoftSwitch == 0.0f) {
         tickClocks();
         return;
     }
+    // The host passes the same arrays in and out: a fade keeps the dry block apart.
+    const bool fading = !(on && m_fSoftSwitch == 1.0f);
+    float dryBlock[2][kBlock];
+    if (fading)
+        for (int side = 0; side < 2; ++side)
+            for (unsigned i = 0; i < kBlock; ++i) dryBlock[side][i] = morv::fx::finiteOr0(in[side][i]);
     modtick();
 
     for (unsigned i = 0; i < kBlock; ++i) inputsum[i] = morv::fx::finiteOr0(in[0][i] + in[1][i]);
@@ -462,6 +476,14 @@ void CReflect::process(float** in, float** out) {
     fTAIL_LP_ROUT = lp[1];
     fTAIL_HP_ROUT = hp[1];
     fTAIL_HP_RXOLD = old[1];
+    if (!fading) return;
+    const float direction = on ? 1.0f : -1.0f;
+    for (unsigned i = 0; i < kBlock; ++i) {
+        const float s = m_fSoftSwitch;
+        out[0][i] = s * out[0][i] + (1.0f - s) * dryBlock[0][i];
+        out[1][i] = s * out[1][i] + (1.0f - s) * dryBlock[1][i];
+        m_fSoftSwitch = morv::fx::stepSoftSwitch(s, direction);
+    }
 }
 
 int CReflect::save(CUFile* file) {
@@ -469,6 +491,8 @@ int CReflect::save(CUFile* file) {
 }
 
 void CReflect::applyItem(const float* values, int version) {
+    // A loaded sound starts with its switch as stored, unfaded.
+    m_bSwitchJumpRequest.store(true, std::memory_order_release);
     if (version != 0) {
         // The lock is looked at before each value: the item's own lock value can set it.
         for (int i = 0; i < kValueCount; ++i)

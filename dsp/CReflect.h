@@ -113,6 +113,10 @@ class CReflect : public CIModule {
     float fTAIL_LP_LOUT = 0.0f, fTAIL_LP_ROUT = 0.0f, fTAIL_HP_LOUT = 0.0f, fTAIL_HP_ROUT = 0.0f;
     float fTAIL_HP_LXOLD = 0.0f, fTAIL_HP_RXOLD = 0.0f;
     std::atomic<bool> bREFLECT{false};
+    // The on/off crossfade, the render thread's alone, at the other effects' rate: 0 passes
+    // the block untouched, 1 is the reverb's own mix. A clear (construction, initState, a new
+    // rate) and a loaded item set it to the switch at once.
+    float m_fSoftSwitch = 0.0f;
     bool bGlobalReverb = false;  // "Lock": instrument loads leave the reverb as it is
 
   private:
@@ -131,6 +135,9 @@ class CReflect : public CIModule {
     void diffuse(int side, float* block);
 
     std::atomic<bool> m_bClearRequest{false};
+    // +1 switched on (after its clear), -1 switched off; the last one wins.
+    std::atomic<int> m_iSwitchRequest{0};
+    std::atomic<bool> m_bSwitchJumpRequest{true};
     std::atomic<bool> m_bDiffuserRequest{false};
     std::atomic<bool> m_bPreDelayRequest{false};
     std::atomic<bool> m_bAnyRequest{false};

@@ -266,6 +266,43 @@ TEST(Reverb, OffBlocksKeepTheClocksOfTheFullTick) {
     }
 }
 
+// The reverb's switch fades as every other effect's does. Unfaded, switching on drops the dry
+// signal to sqrt(1 - w) at once (to nothing at full wet) and switching off cuts the tail and
+// brings the dry signal back within a sample.
+TEST(Reverb, SwitchingFadesInsteadOfJumping) {
+    struct Case {
+        float dryWet;
+        bool on;  // switched on, or switched off after playing
+    };
+    const Case cases[] = {{0.5f, true}, {0.5f, false}, {1.0f, true}, {1.0f, false}};
+    for (const Case& c : cases) {
+        auto fx = std::make_unique<CReflect>();
+        fx->setValue(7, c.dryWet);
+        fx->setValue(0, c.on ? 0.0f : 1.0f);
+        // A 110.25 Hz cosine at 0.5 moves at most 0.0079 per sample and peaks at the switch.
+        unsigned n = 0;
+        float last = 0.0f;
+        auto largestStep = [&](int blocks) {
+            float step = 0.0f;
+            for (int b = 0; b < blocks; ++b) {
+                Block block;
+                for (unsigned i = 0; i < kBlockFrames; ++i, ++n)
+                    block.l[i] = block.r[i] = 0.5f * std::cos(6.2831853f * 110.25f * n / 44100.0f);
+                fx->process(block.ch, block.ch);
+                for (float y : block.l) {
+                    step = std::max(step, std::fabs(y - last));
+                    last = y;
+                }
+            }
+            return step;
+        };
+        largestStep(400);
+        fx->setValue(0, c.on ? 1.0f : 0.0f);
+        // The blocks right after the switch: later the tail's own onsets move further.
+        EXPECT_LT(largestStep(8), 0.02f) << "dry/wet " << c.dryWet << (c.on ? " on" : " off");
+    }
+}
+
 // The tail filter keeps its coefficients while the cutoff and the rate stay the same to the
 // bit; they must always be those worked out anew for the present cutoff and rate.
 TEST(Reverb, KeptTailFilterMatchesOneWorkedOutAnew) {
