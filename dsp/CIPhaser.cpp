@@ -32,6 +32,7 @@ CIPhaser::CIPhaser() {
         setValue(i, 0.0f);
         setDefault(i);
     }
+    fPMOD_LEVEL_II = fPMOD_LEVEL;
     init();
 }
 
@@ -108,6 +109,9 @@ void CIPhaser::processBlock(float** channels, unsigned count) {
     modtick();
     float* left = channels[0];
     float* right = channels[1];
+    // A turned dry/wet moves over the block, landing on its value, as the chorus's does.
+    const float fromLevel = fPMOD_LEVEL_II, toLevel = fPMOD_LEVEL;
+    const float levelStep = count > 0 ? (toLevel - fromLevel) / static_cast<float>(count) : 0.0f;
     for (unsigned i = 0; i < count; ++i) {
         const float xl = morv::fx::finiteOr0(left[i]);
         const float xr = morv::fx::finiteOr0(right[i]);
@@ -120,12 +124,14 @@ void CIPhaser::processBlock(float** channels, unsigned count) {
             const float k = m_LFO.tick();
             fPMOD_OUT_L = allpassChain(xl + fb * fPMOD_OUT_L, k, &fPMOD_AP[0]);
             fPMOD_OUT_R = allpassChain(xr + fb * fPMOD_OUT_R, k, &fPMOD_AP[4]);
-            const float mix = fPMOD_LEVEL;
+            const float mix =
+                fromLevel == toLevel || i + 1 == count ? toLevel : fromLevel + levelStep * static_cast<float>(i + 1);
             left[i] = (1.0f - s) * xl + s * (mix * fPMOD_OUT_L + (1.0f - mix) * xl);
             right[i] = (1.0f - s) * xr + s * (mix * fPMOD_OUT_R + (1.0f - mix) * xr);
         }
         m_fSoftSwitch = morv::fx::stepSoftSwitch(m_fSoftSwitch, m_fFadeDelta);
     }
+    fPMOD_LEVEL_II = toLevel;
 }
 
 void CIPhaser::init() {

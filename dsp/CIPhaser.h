@@ -51,6 +51,8 @@ class CIPhaser : public CIModule {
     float fPMOD_FREQUENCY = 0.0f;
     CILFO m_LFO;
     float fPMOD_FEEDBACK_II = 0.0f, fPMOD_FEEDBACK_D = 0.0f;
+    // The dry/wet the last block ended on: each block moves from it to fPMOD_LEVEL.
+    float fPMOD_LEVEL_II = 0.0f;
     float fPMOD_AP[8] = {};  // stages 0..3 left, 4..7 right
     float fPMOD_OUT_L = 0.0f, fPMOD_OUT_R = 0.0f;
     float m_fSoftSwitch = 0.0f;

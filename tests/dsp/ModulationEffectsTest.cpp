@@ -1,6 +1,7 @@
 // Phaser, flanger and chorus: sweeps, rates, feedback, line lengths and their fixes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -60,6 +61,40 @@ TEST(Phaser, RateFeedbackAndStoredValues) {
     ASSERT_EQ(fx->load(&file, 0), 1);
     EXPECT_FLOAT_EQ(fx->getValue(4), 0.4f);
     EXPECT_FLOAT_EQ(fx->getValue(6), 1.0f);  // the older item has no value 6
+}
+
+// The phaser's dry/wet moves over a block, as the chorus's does, instead of jumping between the
+// dry and the phase-shifted signal within a sample: what the change adds to the output (against
+// a phaser left as it was) must grow, not step.
+TEST(Phaser, DryWetGlidesInsteadOfJumping) {
+    for (float from : {0.0f, 1.0f}) {
+        std::unique_ptr<CIPhaser> fx[2] = {std::make_unique<CIPhaser>(), std::make_unique<CIPhaser>()};
+        for (auto& f : fx) {
+            f->setValue(0, 1.0f);
+            f->setValue(1, from);
+            f->setValue(3, 0.0f);
+            openFully(*f);
+        }
+        // 441 Hz: 100 samples a period, rising through zero as the mix moves, where the
+        // phase-shifted signal lies furthest from the dry one.
+        unsigned n = 0;
+        float added = 0.0f, largestStep = 0.0f, largest = 0.0f;
+        for (int b = 0; b < 404; ++b) {
+            if (b == 400) fx[1]->setValue(1, 1.0f - from);
+            Block block[2];
+            for (unsigned i = 0; i < kBlockFrames; ++i, ++n)
+                for (Block& k : block) k.l[i] = k.r[i] = 0.5f * std::sin(6.2831853f * n / 100.0f);
+            for (int k = 0; k < 2; ++k) fx[k]->processBlock(block[k].ch, kBlockFrames);
+            for (unsigned i = 0; i < kBlockFrames; ++i) {
+                const float d = block[1].l[i] - block[0].l[i];
+                largestStep = std::max(largestStep, std::fabs(d - added));
+                largest = std::max(largest, std::fabs(d));
+                added = d;
+            }
+        }
+        ASSERT_GT(largest, 0.1f) << "from " << from;
+        EXPECT_LT(largestStep, 0.15f * largest) << "from " << from;
+    }
 }
 
 TEST(Phaser, AllPassChainKeepsTheLevelOfNoise) {
