@@ -498,6 +498,24 @@ TEST(PluginWorker, ProgramChangeLoadsTheNumberedSoundThroughTheWorker) {
     EXPECT_NE(p.stateName().find("#001"), std::string::npos) << p.stateName();
 }
 
+namespace {
+
+// Runs a program change on the plugin's worker, as run() schedules it, on the calling thread.
+void workProgramChange(PluginInstance& p, int32_t program) {
+    const auto* worker = static_cast<const LV2_Worker_Interface*>(
+        lilv_instance_get_extension_data(p.instance(), LV2_WORKER__interface));
+    const struct {
+        uint32_t kind;
+        int32_t value;
+    } item{1, program};
+    worker->work(
+        lilv_instance_get_handle(p.instance()),
+        [](LV2_Worker_Respond_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; }, nullptr, sizeof item,
+        &item);
+}
+
+}  // namespace
+
 // A host saves the session on its own thread while the worker loads program changes: every
 // saved state is one whole sound under its own name, never a mix of the two.
 TEST(PluginWorker, AStateSavedDuringProgramChangesIsOneWholeSound) {
@@ -512,18 +530,7 @@ TEST(PluginWorker, AStateSavedDuringProgramChangesIsOneWholeSound) {
     ASSERT_NE(sounds[0].second, sounds[1].second);
 
     PluginInstance p;
-    const auto* worker = static_cast<const LV2_Worker_Interface*>(
-        lilv_instance_get_extension_data(p.instance(), LV2_WORKER__interface));
-    const auto change = [&](int32_t program) {
-        const struct {
-            uint32_t kind;
-            int32_t value;
-        } item{1, program};  // a program change, as run() schedules it
-        worker->work(
-            lilv_instance_get_handle(p.instance()),
-            [](LV2_Worker_Respond_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; }, nullptr,
-            sizeof item, &item);
-    };
+    const auto change = [&](int32_t program) { workProgramChange(p, program); };
     change(99);
     std::atomic<bool> done{false};
     std::thread programs([&] {
@@ -554,18 +561,7 @@ TEST(PluginWorker, AStateSavedDuringProgramChangesIsOneWholeSound) {
 TEST(PluginWorker, TheWindowsStepsAndProgramChangesTakeTurns) {
     PluginInstance p;
     p.render(64, 64);
-    const auto* worker = static_cast<const LV2_Worker_Interface*>(
-        lilv_instance_get_extension_data(p.instance(), LV2_WORKER__interface));
-    const auto change = [&](int32_t program) {
-        const struct {
-            uint32_t kind;
-            int32_t value;
-        } item{1, program};  // a program change, as run() schedules it
-        worker->work(
-            lilv_instance_get_handle(p.instance()),
-            [](LV2_Worker_Respond_Handle, uint32_t, const void*) { return LV2_WORKER_SUCCESS; }, nullptr,
-            sizeof item, &item);
-    };
+    const auto change = [&](int32_t program) { workProgramChange(p, program); };
     CInstrumentLibrary& library = p.engine().library();
     const struct {
         const char* what;
