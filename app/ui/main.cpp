@@ -57,9 +57,11 @@ int main(int argc, char** argv) {
     delegate.applicationDidFinishLaunching({});
     delegate.openFiles(files);
 
-    // A terminating signal quits through the event loop, so the state is saved.
+    // A terminating signal quits through the event loop, so the state is saved. SIGHUP comes
+    // when the terminal the program was started from is closed.
     std::signal(SIGTERM, requestQuit);
     std::signal(SIGINT, requestQuit);
+    std::signal(SIGHUP, requestQuit);
     QTimer quitPoll;
     QObject::connect(&quitPoll, &QTimer::timeout, [] {
         if (g_quit) QApplication::quit();
