@@ -14,6 +14,10 @@
 #include "platform/ui/NavigationStack.h"
 
 namespace {
+// The name a take running at the quit is saved under (the first free one of "record",
+// "record 2", ...).
+constexpr const char* kQuitRecordingName = "record";
+
 // Gesture reports of the editor's controls (event types 0 change, 1 start, 2 end) become the
 // read-out's gesture states (1, 0 and 2).
 int gestureState(int eventType) {
@@ -76,6 +80,10 @@ void MainViewController::poll() {
 
 void MainViewController::terminate() {
     if (m_appView) m_appView->terminate();
+    // A take still running ends here and goes into the recordings folder: there is no dialog
+    // left to name it, and the recorder's temporary folder goes with the program.
+    CIWaveRecorder& recorder = getEngine()->m_AudioRecorder;
+    if (recorder.m_bRecording.load() && recorder.stop()) recorder.autoRename(kQuitRecordingName);
     m_host.terminate();
 }
 

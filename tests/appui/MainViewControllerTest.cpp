@@ -17,6 +17,7 @@
 #include "app/ui/IAATransport.h"
 #include "appui/AppWindowFixture.h"
 #include "editor/ViewEditWindow.h"
+#include "library/Recordings.h"
 #include "platform/core/Folders.h"
 #include "platform/ui/WidgetPresenter.h"
 #include "support/ZipWriter.h"
@@ -81,6 +82,32 @@ TEST(MainViewController, TerminateSavesTheLastState) {
     fs::remove(state);
     app.delegate->applicationWillTerminate();
     EXPECT_TRUE(fs::exists(state));
+}
+
+// A take still running when the program quits is kept in the recordings folder, whole up to
+// the quit, instead of going with the recorder's temporary folder.
+TEST(MainViewController, QuitWhileRecordingKeepsTheTake) {
+    AppWindow app;
+    const fs::path folder = morv::recordingsFolder();
+    CEngine* e = app.engine();
+    e->m_RecordOptions = 0;
+    e->autoRecord();
+    ASSERT_TRUE(e->m_AudioRecorder.m_bRecording);
+    float left[32], right[32];
+    for (int b = 0; b < 100; ++b) {
+        e->modtick();
+        e->sampletick(left, right, 32);
+    }
+    app.delegate->applicationWillTerminate();
+    app.delegate.reset();
+
+    const auto take = morv::recordingPath(folder, "record");
+    ASSERT_TRUE(take && fs::exists(*take)) << "the take was lost at the quit";
+    SF_INFO info{};
+    SNDFILE* file = sf_open(take->c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    sf_close(file);
+    EXPECT_EQ(info.frames, 100 * 32);
 }
 
 TEST(OpenedFiles, InstrumentLoadsAsAnImportedSound) {
