@@ -259,22 +259,23 @@ TEST(AudioUnitRender, ARenderCallAfterAResetNeverWaitsForALoadInProgress) {
     UnitFixture f;
     auto unit = f.make();
     CEngine& engine = *unit->getEngine();
-    constexpr auto kPeriod = std::chrono::milliseconds(5);
+    // Long periods make the wait unmistakable next to a busy machine's scheduling delays.
+    constexpr auto kPeriod = std::chrono::milliseconds(100);
     for (int i = 0; i < 8; ++i) {  // a live render thread, one call per period
         renderCall(*unit, 64);
         std::this_thread::sleep_for(kPeriod);
     }
     // A panic asked off the render thread (as a whole-sound load asks its voice resets) is
-    // handed to the next render call and waits for it.
+    // handed to the next render call and waits for it: two periods and 20 ms after the last.
     std::thread loader([&] { engine.m_MORV.panic(); });
-    std::this_thread::sleep_for(kPeriod);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
     unit->reset();
     const auto start = std::chrono::steady_clock::now();
     renderCall(*unit, 64);
     const auto took = std::chrono::steady_clock::now() - start;
     loader.join();
-    // Waiting, it would take the load's whole patience: two periods and 20 ms.
-    EXPECT_LT(took, 3 * kPeriod) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    // Waiting for the load to give up would take about 110 ms.
+    EXPECT_LT(took, kPeriod / 2) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 // Outside MPE a bend on any channel spans the sound's own bend range.
