@@ -80,30 +80,32 @@ TEST(RenderAllocation, ARasterMovedInsideARenderCallNeverWaits) {
     auto engine = std::make_unique<CEngine>();
     float left[128], right[128];
     for (int i = 0; i < 8; ++i) engine->renderHostBuffer(left, right, 128);
-    double slowest = 0.0;
+    const int part = engine->m_MORV.rrprog + engine->m_MORV.currentTimbre;
+    const CTLWaves& played = engine->m_MORV.partTables[part].TLWaves;
+    const auto tablesAre = [&](const CTLWaves& other) {
+        for (int k : {0, CTLWaves::kAFSTables - 1}) {
+            if (!std::equal(played.afsTableA(k), played.afsTableA(k) + CTLWaves::kAFSTableFloats,
+                            other.afsTableA(k)))
+                return false;
+        }
+        return true;
+    };
+    auto before = std::make_unique<CEngine>();
+    ASSERT_TRUE(tablesAre(before->m_MORV.partTables[part].TLWaves));
     for (int call = 0; call < 24; ++call) {
         const float raster = static_cast<float>(call % 32) / 32.0f;
-        const auto start = std::chrono::steady_clock::now();
         engine->renderHostBuffer(left, right, 128, [&](uint32_t offset) {
             if (offset == 0) engine->setValue(kSineRasterId, raster, false);
         });
-        slowest = std::max(slowest,
-                           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    EXPECT_LT(slowest, 20.0) << "ms";
+    // No render call rebuilt them (a rebuild may wait tens of milliseconds for a buffer)...
+    EXPECT_TRUE(tablesAre(before->m_MORV.partTables[part].TLWaves));
 
-    // Once the main queue has run, the tables are those the last raster builds.
+    // ...and once the main queue has run, they are those the last raster builds.
     morv::MainQueue::shared().pump();
     auto reference = std::make_unique<CEngine>();
     reference->setValue(kSineRasterId, 23.0f / 32.0f, false);
-    const int part = engine->m_MORV.rrprog + engine->m_MORV.currentTimbre;
-    const CTLWaves& played = engine->m_MORV.partTables[part].TLWaves;
-    const CTLWaves& built = reference->m_MORV.partTables[part].TLWaves;
-    for (int k : {0, CTLWaves::kAFSTables - 1}) {
-        EXPECT_TRUE(std::equal(played.afsTableA(k), played.afsTableA(k) + CTLWaves::kAFSTableFloats,
-                               built.afsTableA(k)))
-            << "table " << k;
-    }
+    EXPECT_TRUE(tablesAre(reference->m_MORV.partTables[part].TLWaves));
 }
 
 TEST(RenderAllocation, TheCounterSeesAnAllocation) {
