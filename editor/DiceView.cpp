@@ -7,7 +7,7 @@
 
 DiceView::DiceView(QPointF at, const QString& dice, int command) : m_dice(dice), m_Command(command) {
     m_image = loadImage(dice);
-    setFrame(QRectF(at, QSizeF(m_image.size())));
+    setFrame(QRectF(at, m_image.deviceIndependentSize()));
     setOpaque(false);
 }
 

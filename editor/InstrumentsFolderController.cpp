@@ -72,7 +72,7 @@ class InstrumentsFolderController::Row : public QWidget {
         const int x = iconX(depth);
         auto* icon = new QLabel(this);
         icon->setGeometry(x, 2, kIconSize, kIconSize);
-        icon->setPixmap(QPixmap::fromImage(morv::ui::namedImage(kFolderIcon)));
+        icon->setPixmap(QPixmap::fromImage(morv::ui::namedImage(kFolderIcon, devicePixelRatioF())));
         icon->setObjectName(QStringLiteral("icon"));
         auto* label = new QLabel(name, this);
         label->setGeometry(x + int(1.4 * kIconSize), 0, 300, kRowHeight);

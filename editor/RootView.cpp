@@ -109,5 +109,5 @@ QImage RootView::loadImage(const QString& name) const {
     const QImage image = loadEditorImage(name, true);
     if (image.isNull()) return {};
     const float s = uiscale();
-    return morv::ui::imageWithSize(image, QSizeF(image.width() * s, image.height() * s));
+    return morv::ui::imageWithSize(image, image.deviceIndependentSize() * s);
 }

@@ -49,6 +49,6 @@ void StarHandle::drawRect(QPainter& painter, const QRectF&) {
     }
     if (m_image.isNull()) return;
     // The picture is scaled with the interface; its centre stays on the star's centre.
-    const QSizeF size = m_image.size();
+    const QSizeF size = m_image.deviceIndependentSize();
     painter.drawImage(QPointF((kSize - size.width()) / 2, (kSize - size.height()) / 2), m_image);
 }

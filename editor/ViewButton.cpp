@@ -30,7 +30,7 @@ ViewButton::ViewButton(int command, const QString& imageOn, const QString& image
     : m_Command(command) {
     buttonImageOn = loadImage(imageOn);
     buttonImageOff = loadImage(imageOff);
-    m_ButtonRect = QRectF(at, QSizeF(buttonImageOn.size()));
+    m_ButtonRect = QRectF(at, buttonImageOn.deviceIndependentSize());
     setFrame(m_ButtonRect);
     setOpaque(false);
     m_fTextSize = isPhone() ? 10.0f : 14.0f;

@@ -82,8 +82,9 @@ void GUIShadow::drawRect(QPainter& painter, const QRectF&) {
     const QImage image = loadImage(QStringLiteral("kb_shadow_big"));
     if (image.isNull()) return;
     // The picture starts 20 points left of the strip; a strip wider than it stretches it.
-    const double width = std::max(double(image.width()), frame().width() + 20);
-    painter.drawImage(QRectF(-20, 0, width, image.height()), image);
+    const QSizeF size = image.deviceIndependentSize();
+    const double width = std::max(size.width(), frame().width() + 20);
+    painter.drawImage(QRectF(-20, 0, width, size.height()), image);
 }
 
 GUIDetailBackground::GUIDetailBackground(const QRectF& frame, cGUIModulBase* panel, const QString& name)

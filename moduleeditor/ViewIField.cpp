@@ -14,7 +14,7 @@ ViewIField::ViewIField(int parameter, const QString& imgPlusOn, const QString& i
     fieldPlusOn = loadImage(imgPlusOn);
     fieldMinusOn = loadImage(imgMinusOn);
     fieldOff = loadImage(imgOff);
-    setFrame(QRectF(at, QSizeF(fieldOff.size())));
+    setFrame(QRectF(at, fieldOff.deviceIndependentSize()));
     setOpaque(false);
 }
 
@@ -38,7 +38,7 @@ void ViewIField::drawRect(QPainter& painter, const QRectF&) {
 void ViewIField::touchesBegan(const Touches& touches) {
     if (touches.empty()) return;
     bPlusSet = bMinusSet = false;
-    if (touches.front()->locationIn(this).x() < fieldOff.width() / 2.0)
+    if (touches.front()->locationIn(this).x() < fieldOff.deviceIndependentSize().width() / 2.0)
         bMinusSet = true;
     else
         bPlusSet = true;

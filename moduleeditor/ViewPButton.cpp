@@ -19,7 +19,7 @@ ViewPButton::ViewPButton(int parameter, const QString& imageOn, const QString& i
     : ParameterControl(parameter, QRectF()), bSelfDraw(false) {
     buttonImageOn = loadImage(imageOn);
     buttonImageOff = loadImage(imageOff);
-    selector_frame = QRectF(at, QSizeF(buttonImageOn.size()));
+    selector_frame = QRectF(at, buttonImageOn.deviceIndependentSize());
     setFrame(selector_frame);
 }
 

@@ -8,7 +8,7 @@ using morv::ui::Touches;
 
 ViewRButton::ViewRButton(int parameter, int value, const QString& imageOn, const QString& imageOff, QPointF at)
     : ParameterControl(parameter, QRectF()), buttonImgOn(imageOn), buttonImgOff(imageOff), m_iValue(value) {
-    setFrame(QRectF(at, QSizeF(loadImage(imageOn).size())));
+    setFrame(QRectF(at, loadImage(imageOn).deviceIndependentSize()));
     setOpaque(false);
 }
 

@@ -29,7 +29,7 @@ void registerSelectionImage() {
 void sizeByPicture(RootView& field, const QString& imageName, QPointF origin) {
     registerSelectionImage();
     const QImage image = field.loadImage(imageName.isEmpty() ? QStringLiteral("selection") : imageName);
-    field.setFrame(QRectF(origin, image.isNull() ? QSizeF() : QSizeF(image.size())));
+    field.setFrame(QRectF(origin, image.isNull() ? QSizeF() : image.deviceIndependentSize()));
 }
 }  // namespace
 

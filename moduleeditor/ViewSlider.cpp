@@ -8,6 +8,14 @@
 
 using morv::ui::Touches;
 
+namespace {
+// Half the picture's size in points (it may carry more pixels than points).
+QPointF halfOf(const QImage& image) {
+    const QSizeF size = image.deviceIndependentSize();
+    return {size.width() / 2.0, size.height() / 2.0};
+}
+}  // namespace
+
 ViewSlider::ViewSlider(int parameter, const QString& bevel, const QRectF& f)
     : ParameterControl(parameter, QRectF(f.x(), f.y(), f.width(), f.height() + 10)),
       m_bHorizontal(f.width() > f.height()),
@@ -62,7 +70,7 @@ void ViewSlider::drawRect(QPainter& painter, const QRectF&) {
     // The bevel sits on top of everything else, as a picture laid over the track.
     if (!bevelImage.isNull()) {
         const QPointF centre = getPosFrom(v);
-        painter.drawImage(centre - QPointF(bevelImage.width() / 2.0, bevelImage.height() / 2.0), bevelImage);
+        painter.drawImage(centre - halfOf(bevelImage), bevelImage);
     }
 }
 
@@ -76,7 +84,7 @@ void ViewSlider::touchesBegan(const Touches& touches) {
         startLearning();
         return;
     }
-    QPointF reported = p - QPointF(bevelImage.width() / 2.0, bevelImage.height() / 2.0);
+    QPointF reported = p - halfOf(bevelImage);
     if (tapCountAtBegin(*touches.front()) == 2) {
         resetToDefault();
         reported = p;
@@ -100,7 +108,7 @@ void ViewSlider::touchesMoved(const Touches& touches) {
     if (touches.empty() || midiEdit()) return;
     const QPointF p = touches.front()->locationIn(this);
     if (!passFirstMove(p, 1.0)) return;
-    const QPointF q = p - QPointF(bevelImage.width() / 2.0, bevelImage.height() / 2.0);
+    const QPointF q = p - halfOf(bevelImage);
     writeValue(getValueFrom(q));
     reportGesture(engineValue(), kGestureChange);
     setNeedsDisplay();

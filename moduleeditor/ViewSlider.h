@@ -19,7 +19,7 @@ class ViewSlider : public ParameterControl {
     void setUpdate(bool on) { m_update = on; }
     bool showLabel() const { return m_showLabel; }
     void setShowLabel(bool on) { m_showLabel = on; }
-    QSizeF bevelSize() const { return QSizeF(bevelImage.size()); }
+    QSizeF bevelSize() const { return bevelImage.deviceIndependentSize(); }
 
     float getValueFrom(QPointF p) const;
     // The bevel's centre for value v.

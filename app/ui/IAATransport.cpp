@@ -85,8 +85,9 @@ std::string AudioEngineTransport::getPlayTimeString() { return m_audio.getPlayTi
 IAATransport::IAATransport(QPointF point, TransportSource& audio) : m_audio(audio) {
     registerTransportImages();
     const QImage panel = loadImage(QStringLiteral("IAA"));
-    setFrame(QRectF(point, QSizeF(panel.size())));
-    setContentSize(QSizeF(panel.width(), panel.height() + kBarHeight));
+    const QSizeF size = panel.deviceIndependentSize();
+    setFrame(QRectF(point, size));
+    setContentSize(QSizeF(size.width(), size.height() + kBarHeight));
     setScrollEnabled(false);
     setUserInteractionEnabled(false);
     setOpaque(false);

@@ -43,7 +43,7 @@ UniverseView::UniverseView(const QRectF& frame, QImage image) : View(frame), m_i
 
 void UniverseView::drawRect(QPainter& painter, const QRectF&) {
     if (m_image.isNull()) return;
-    const QSizeF size = QSizeF(m_image.size()).scaled(bounds().size(), Qt::KeepAspectRatioByExpanding);
+    const QSizeF size = m_image.deviceIndependentSize().scaled(bounds().size(), Qt::KeepAspectRatioByExpanding);
     const QRectF target(bounds().center() - QPointF(size.width() / 2, size.height() / 2), size);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, m_image);

@@ -17,6 +17,8 @@ Canvas::Canvas(UiContext& context, std::unique_ptr<View> root, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
     m_root->setContext(&m_context);
+    // The views about to be built make their pictures at the ratio of this window's screen.
+    m_context.setDevicePixelRatio(devicePixelRatioF());
     m_root->setDisplayHandler([this] { update(); });
     connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
     m_timer.start(1000 / 60);
@@ -37,6 +39,8 @@ void Canvas::tick() {
 
 void Canvas::paintEvent(QPaintEvent*) {
     UiContext::Scope scope(m_context);
+    // The window may have moved to a screen of another ratio: pictures made while painting follow it.
+    m_context.setDevicePixelRatio(devicePixelRatioF());
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -18,9 +18,12 @@ using ImagePainter = std::function<void(QPainter&, QSizeF)>;
 // Registers (or replaces) the picture of a name.
 void registerImage(const QString& name, QSizeF size, ImagePainter painter);
 bool hasImage(const QString& name);
-// The picture of the name at its own size (one pixel per point); null when unknown.
-QImage namedImage(const QString& name);
-// The image stretched to `size` (rounded to whole pixels); a null image stays null.
+// The picture of the name at its own size in points, made at `ratio` device pixels per point
+// (the current window's when not given) and marked with it, so that it draws at its size in
+// points; null when unknown. Layout reads its size in points: deviceIndependentSize().
+QImage namedImage(const QString& name, double ratio = 0);
+// The image stretched to `size` points (rounded to whole device pixels at the image's own
+// ratio, which it keeps); a null image stays null.
 QImage imageWithSize(const QImage& image, QSizeF size);
 
 }  // namespace morv::ui

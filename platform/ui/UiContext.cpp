@@ -1,5 +1,7 @@
 #include "platform/ui/UiContext.h"
 
+#include <QGuiApplication>
+
 #include "platform/ui/RunLoop.h"
 
 namespace morv::ui {
@@ -17,6 +19,11 @@ UiContext::~UiContext() {
     // Delayed calls made for this window must not run once it is gone.
     RunLoop::main().forgetContext(this);
     if (t_current == this) t_current = nullptr;
+}
+
+double UiContext::devicePixelRatio() const {
+    if (m_devicePixelRatio > 0) return m_devicePixelRatio;
+    return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
 }
 
 UiContext& UiContext::current() {

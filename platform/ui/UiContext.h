@@ -29,6 +29,12 @@ class UiContext {
     QSizeF screenSize() const { return m_screenSize; }
     void setScreenSize(QSizeF size) { m_screenSize = size; }
 
+    // Device pixels per point of the window. Pictures drawn by our own code are made at this
+    // ratio so that on a HiDPI screen they are as sharp as the text beside them. Until the
+    // window says, the application's ratio (1 without a window system).
+    double devicePixelRatio() const;
+    void setDevicePixelRatio(double ratio) { m_devicePixelRatio = ratio; }
+
     static UiContext& current();
 
     // Makes `context` the current one on this thread until the scope ends; scopes nest.
@@ -46,6 +52,7 @@ class UiContext {
   private:
     Idiom m_idiom = Idiom::Pad;
     QSizeF m_screenSize{1024, 768};
+    double m_devicePixelRatio = 0;  // 0: the application's
 };
 
 }  // namespace morv::ui

@@ -80,3 +80,19 @@ TEST(Utils, CanOpenOnlyWhatTheAudioLibraryReads) {
     EXPECT_FALSE(Utils::coreAudioCanOpenURL(junk));
     EXPECT_FALSE(Utils::coreAudioCanOpenURL(dir.path() / "missing.wav"));
 }
+
+// On a window of two device pixels per point the field's pictures carry twice the pixels, but
+// the field still lays out and splits minus from plus at its middle in points.
+TEST_F(Fields, IntegerFieldSplitsAtItsMiddleInPointsOnAHiDpiWindow) {
+    registerFieldImages();
+    window.context.setDevicePixelRatio(2);
+    ViewIField* field =
+        add(std::make_unique<ViewIField>(kStored, "test_field_plus", "test_field_minus", "test_field_off", QPointF(0, 0)));
+    EXPECT_EQ(field->frame().size(), QSizeF(60, 24));
+    engine->setValue(kStored, 42, false);
+    tapAt({40, 12});
+    EXPECT_EQ(engine->getValue(kStored), 43) << "right of the middle steps up";
+    clock.advance(1.0);
+    tapAt({20, 12});
+    EXPECT_EQ(engine->getValue(kStored), 42) << "left of it steps down";
+}
