@@ -22,10 +22,13 @@ QString universeImageName(int number) {
     return QStringLiteral("universe-%1").arg(number, 3, 10, QLatin1Char('0'));
 }
 
-QImage makeUniverseImage(int number, QSize size) {
+QImage makeUniverseImage(int number, QSize size, double ratio) {
     number = std::clamp(number, 1, kUniverseImageCount);
+    if (!(ratio > 0)) ratio = 1;
     std::mt19937 random(uint32_t(number) * 2654435761u);
-    QImage image(size, QImage::Format_RGB32);
+    QImage image((QSizeF(size) * ratio).toSize(), QImage::Format_RGB32);
+    // The painter draws in points, each one `ratio` pixels across.
+    image.setDevicePixelRatio(ratio);
     image.fill(QColor(2, 3, 10));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);

@@ -18,6 +18,7 @@
 #include "engine/iEngine.h"
 #include "platform/core/SettingsSuite.h"
 #include "platform/ui/TextDrawing.h"
+#include "platform/ui/UiContext.h"
 
 using morv::ui::Touch;
 using morv::ui::Touches;
@@ -80,6 +81,10 @@ morv::SettingsSuite& ViewAU::settings() const {
 void ViewAU::setUniverseFolder(const QString& folder) { g_universeFolder = folder; }
 
 QImage ViewAU::universeImage(int number) {
+    // The bundle's pictures have one pixel per point: a HiDPI window draws its own, as sharp
+    // as the rest of the page.
+    if (const double ratio = morv::ui::UiContext::current().devicePixelRatio(); ratio > 1)
+        return makeUniverseImage(number, kUniverseImageSize, ratio);
     if (!g_universeFolder.isEmpty()) {
         QImage image(g_universeFolder + QStringLiteral("/") + universeImageName(number) + QStringLiteral(".png"));
         if (!image.isNull()) return image;

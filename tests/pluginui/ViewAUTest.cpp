@@ -249,6 +249,32 @@ TEST(ViewAU, BackgroundPicturesAreTheBundlesStarFields) {
     ViewAU::setUniverseFolder({});
 }
 
+// On a window of two device pixels per point the background is the same star field in points,
+// made with twice the pixels each way rather than the bundle's file stretched.
+TEST(ViewAU, BackgroundPicturesHaveTheWindowsPixelsOnAHiDpiWindow) {
+    ViewAU::setUniverseFolder(QStringLiteral(MORV_LV2_BUNDLE_DIR "universe"));
+    morv::ui::UiContext window;
+    window.setDevicePixelRatio(2);
+    morv::ui::UiContext::Scope scope(window);
+    const QImage sharp = ViewAU::universeImage(5);
+    ViewAU::setUniverseFolder({});
+    EXPECT_EQ(sharp.deviceIndependentSize(), QSizeF(kUniverseImageSize));
+    EXPECT_EQ(sharp.size(), kUniverseImageSize * 2);
+    // Brought back to one pixel per point it is, give or take rounding, the picture of old.
+    QImage down = sharp.scaled(kUniverseImageSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                      .convertToFormat(QImage::Format_RGB32);
+    down.setDevicePixelRatio(1);
+    const QImage plain = makeUniverseImage(5);
+    double difference = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x) {
+            const QRgb a = plain.pixel(x, y), b = down.pixel(x, y);
+            difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                          std::abs(qBlue(a) - qBlue(b));
+        }
+    EXPECT_LT(difference / (plain.width() * plain.height() * 3), 1.0) << "the same sky";
+}
+
 // A window nobody touches paints once and then rests: nothing its views draw may ask for the
 // next paint, or an idle plugin window repaints without end and keeps a core of the host busy.
 TEST(ViewAU, APaintedPageAsksForNoFurtherPaint) {

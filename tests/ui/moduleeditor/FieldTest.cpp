@@ -86,8 +86,8 @@ TEST(Utils, CanOpenOnlyWhatTheAudioLibraryReads) {
 TEST_F(Fields, IntegerFieldSplitsAtItsMiddleInPointsOnAHiDpiWindow) {
     registerFieldImages();
     window.context.setDevicePixelRatio(2);
-    ViewIField* field =
-        add(std::make_unique<ViewIField>(kStored, "test_field_plus", "test_field_minus", "test_field_off", QPointF(0, 0)));
+    ViewIField* field = add(std::make_unique<ViewIField>(kStored, "test_field_plus", "test_field_minus",
+                                                         "test_field_off", QPointF(0, 0)));
     EXPECT_EQ(field->frame().size(), QSizeF(60, 24));
     engine->setValue(kStored, 42, false);
     tapAt({40, 12});
