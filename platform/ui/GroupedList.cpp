@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -180,6 +181,24 @@ class GroupedList::Row : public QWidget {
     QPushButton* m_delete = nullptr;
 };
 
+// The rows' parent: as tall as all rows together, though only some of them are built.
+class GroupedList::Content : public QWidget {
+  public:
+    explicit Content(GroupedList& list) : m_list(list) { setAutoFillBackground(false); }
+    QSize sizeHint() const override { return minimumSizeHint(); }
+    QSize minimumSizeHint() const override { return {m_list.m_minimumWidth, m_list.m_height}; }
+
+  protected:
+    void resizeEvent(QResizeEvent*) override {
+        if (m_list.m_content != this) return;
+        m_list.placeContent();
+        m_list.fillVisible();
+    }
+
+  private:
+    GroupedList& m_list;
+};
+
 GroupedList::GroupedList(GroupedListSource& source, QWidget* parent) : QScrollArea(parent), m_source(source) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
@@ -189,63 +208,130 @@ GroupedList::GroupedList(GroupedListSource& source, QWidget* parent) : QScrollAr
     setPalette(pal);
     viewport()->setAutoFillBackground(true);
     viewport()->setPalette(pal);
-}
-
-GroupedList::Row* GroupedList::makeRow(int section, int row, const ListCell& cell) {
-    return new Row(*this, section, row, cell, m_content);
+    QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fillVisible(); });
 }
 
 void GroupedList::reload() {
     ++m_reloads;
     // The old rows may be inside one of their own handlers: they go once it has returned.
+    m_content = nullptr;
     if (QWidget* old = takeWidget()) {
         old->hide();
         old->setParent(this);
         old->deleteLater();
     }
+    m_sections.clear();
     m_rows.clear();
-    m_content = new QWidget;
-    m_content->setAutoFillBackground(false);
-    auto* layout = new QVBoxLayout(m_content);
-    layout->setContentsMargins(0, 0, 0, kSectionGap);
-    layout->setSpacing(0);
+    auto* content = new Content(*this);
+    m_minimumWidth = 0;
     const int sections = std::max(0, m_source.sectionCount());
     for (int s = 0; s < sections; ++s) {
+        Section section;
         const QString header = m_source.sectionHeader(s);
-        if (header.isEmpty()) {
-            layout->addSpacing(kSectionGap);
-        } else {
-            auto* label = new QLabel(header.toUpper(), m_content);
+        if (!header.isEmpty()) {
+            auto* label = new QLabel(header.toUpper(), content);
             label->setFont(widgetFont(QStringLiteral("Helvetica"), 12));
             label->setStyleSheet(
                 QStringLiteral("color: %1; padding: 14px 15px 6px 15px;").arg(secondaryText().name()));
-            layout->addWidget(label);
+            label->ensurePolished();
+            m_minimumWidth = std::max(m_minimumWidth, label->minimumSizeHint().width());
+            section.header = label;
         }
-        const int rows = std::max(0, m_source.rowCount(s));
-        for (int r = 0; r < rows; ++r) {
-            Row* w = makeRow(s, r, m_source.cell(s, r));
-            layout->addWidget(w);
-            m_rows.push_back({s, r, w});
+        section.firstRow = int(m_rows.size());
+        section.rows = std::max(0, m_source.rowCount(s));
+        m_rows.resize(m_rows.size() + size_t(section.rows), nullptr);
+        m_sections.push_back(section);
+    }
+    m_content = content;
+    placeContent();
+    setWidget(m_content);
+    fillVisible();
+}
+
+void GroupedList::placeContent() {
+    // As a column of the headers (or gaps) and rows would stack them, with a gap below.
+    const int width = m_content->width();
+    int y = 0;
+    for (Section& section : m_sections) {
+        if (section.header) {
+            const int h = section.header->sizeHint().height();
+            section.header->setGeometry(0, y, width, h);
+            y += h;
+        } else {
+            y += kSectionGap;
+        }
+        section.rowsTop = y;
+        for (int r = 0; r < section.rows; ++r)
+            if (Row* w = m_rows[size_t(section.firstRow + r)])
+                w->setGeometry(0, y + r * kRowHeight, width, kRowHeight);
+        y += section.rows * kRowHeight;
+    }
+    y += kSectionGap;
+    if (y != m_height) {
+        m_height = y;
+        m_content->updateGeometry();
+    }
+}
+
+GroupedList::Row* GroupedList::rowAt(int section, int row) {
+    if (!m_content || section < 0 || size_t(section) >= m_sections.size()) return nullptr;
+    const Section& s = m_sections[size_t(section)];
+    if (row < 0 || row >= s.rows) return nullptr;
+    Row*& w = m_rows[size_t(s.firstRow + row)];
+    if (w) return w;
+    w = new Row(*this, section, row, m_source.cell(section, row), m_content);
+    w->setGeometry(0, s.rowsTop + row * kRowHeight, m_content->width(), kRowHeight);
+    w->show();
+    // A row wider than the list widens it, as a column of all rows would.
+    if (const int least = w->minimumSizeHint().width(); least > m_minimumWidth) {
+        m_minimumWidth = least;
+        m_content->updateGeometry();
+    }
+    return w;
+}
+
+void GroupedList::fillVisible() {
+    if (!m_content || widget() != m_content) return;
+    // A few rows beyond each edge are kept built, so that a small scroll builds nothing.
+    constexpr int kSpare = 4 * kRowHeight;
+    const int top = verticalScrollBar()->value() - kSpare;
+    const int bottom = verticalScrollBar()->value() + viewport()->height() + kSpare;
+    for (size_t si = 0; si < m_sections.size(); ++si) {
+        const Section& s = m_sections[si];
+        const int first = std::max(0, (top - s.rowsTop) / kRowHeight);
+        const int last = std::min(s.rows - 1, (bottom - s.rowsTop) / kRowHeight);
+        for (int r = 0; r < s.rows; ++r) {
+            Row*& w = m_rows[size_t(s.firstRow + r)];
+            const bool near = r >= first && r <= last;
+            if (near && !w) {
+                rowAt(int(si), r);
+            } else if (!near && w) {
+                // It may be inside one of its own handlers: it goes once that has returned.
+                w->hide();
+                w->deleteLater();
+                w = nullptr;
+            }
         }
     }
-    layout->addStretch(1);
-    setWidget(m_content);
 }
 
 void GroupedList::setEditing(bool editing) {
     m_editing = editing;
-    for (const Placed& p : m_rows)
-        if (QPushButton* d = p.widget->deleteButton()) d->setVisible(editing);
+    for (Row* w : m_rows)
+        if (w)
+            if (QPushButton* d = w->deleteButton()) d->setVisible(editing);
 }
 
 QWidget* GroupedList::rowWidget(int section, int row) const {
-    for (const Placed& p : m_rows)
-        if (p.section == section && p.row == row) return p.widget;
-    return nullptr;
+    return const_cast<GroupedList*>(this)->rowAt(section, row);
 }
 
 void GroupedList::setRowHighlighted(int section, int row, bool highlighted) {
-    if (auto* w = static_cast<Row*>(rowWidget(section, row))) w->setHighlighted(highlighted);
+    if (section < 0 || size_t(section) >= m_sections.size()) return;
+    const Section& s = m_sections[size_t(section)];
+    if (row < 0 || row >= s.rows) return;
+    // A row not built takes its highlight from the source when it is.
+    if (Row* w = m_rows[size_t(s.firstRow + row)]) w->setHighlighted(highlighted);
 }
 
 QAbstractButton* GroupedList::switchAt(int section, int row) const {

@@ -8,6 +8,10 @@
 // actions back to the source. In editing mode, rows the source marks deletable show a
 // "Delete" button (in place of swiping a row away). reload() asks the source again; it may
 // be called from inside any of the source's handlers.
+//
+// Only the rows on screen, and a few around them, are built (as the list scrolls): a list of
+// thousands of rows costs what the rows that show cost. Asking for a row that is not built
+// builds it then.
 #include <QColor>
 #include <QScrollArea>
 #include <QString>
@@ -15,7 +19,6 @@
 
 class QAbstractButton;
 class QSlider;
-class QVBoxLayout;
 
 namespace morv::ui {
 
@@ -77,7 +80,8 @@ class GroupedList : public QScrollArea {
     // Lights or darkens one row as reload() would, without building the rows anew: a tap in a
     // long list then costs two rows, not all of them.
     void setRowHighlighted(int section, int row, bool highlighted);
-    // The row's widget (nullptr when the list has no such row), its switch and its slider.
+    // The row's widget, built now if it was not (nullptr when the list has no such row), its
+    // switch and its slider.
     QWidget* rowWidget(int section, int row) const;
     QAbstractButton* switchAt(int section, int row) const;
     QSlider* sliderAt(int section, int row) const;
@@ -86,16 +90,26 @@ class GroupedList : public QScrollArea {
 
   private:
     class Row;
-    struct Placed {
-        int section;
-        int row;
-        Row* widget;
+    class Content;
+    struct Section {
+        QWidget* header = nullptr;  // nullptr: a gap instead
+        int firstRow = 0;           // into m_rows
+        int rows = 0;
+        int rowsTop = 0;
     };
-    Row* makeRow(int section, int row, const ListCell& cell);
+    // The row's widget, built now when it was not (nullptr when the list has no such row).
+    Row* rowAt(int section, int row);
+    // Places the headers and the built rows at the content's width.
+    void placeContent();
+    // Builds the rows in and near the view and lets go of the others.
+    void fillVisible();
 
     GroupedListSource& m_source;
-    QWidget* m_content = nullptr;
-    std::vector<Placed> m_rows;
+    Content* m_content = nullptr;
+    std::vector<Section> m_sections;
+    std::vector<Row*> m_rows;  // one per row of every section, nullptr until built
+    int m_height = 0;          // of every row, header and gap
+    int m_minimumWidth = 0;    // of the widest header or row built since the reload
     int m_reloads = 0;
     bool m_editing = false;
 };
