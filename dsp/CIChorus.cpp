@@ -131,14 +131,18 @@ void CIChorus::serviceRequests() {
     if (morv::fx::takeRequest(m_bInitRequest)) {
         clearLines();
         m_fSoftSwitch = 0.0f;
+        m_fBigMix = bBIG_CHORUS ? 1.0f : 0.0f;
     }
     if (morv::fx::takeRequest(m_bLinesRequest)) clearLines();
+    if (morv::fx::takeRequest(m_bBigJumpRequest)) m_fBigMix = bBIG_CHORUS ? 1.0f : 0.0f;
     const int request = morv::fx::takeRequest(m_iSwitchRequest, 0);
     if (request > 0) {
-        // A switch-on restarts the crossfade from 0 with empty lines, even mid fade-out.
+        // A switch-on restarts the crossfade from 0 with empty lines, even mid fade-out; as it
+        // fades in from silence, "4x" takes its state at once.
         clearLines();
         m_fSoftSwitch = 0.0f;
         m_fFadeDelta = 1.0f;
+        m_fBigMix = bBIG_CHORUS ? 1.0f : 0.0f;
     } else if (request < 0) {
         m_fFadeDelta = -1.0f;
     }
@@ -146,7 +150,7 @@ void CIChorus::serviceRequests() {
 
 void CIChorus::modtick() {
     if (!(m_fSoftSwitch > 0.0f)) return;
-    const int lines = bBIG_CHORUS ? 4 : 2;
+    const int lines = m_bFourLinesRun ? 4 : 2;
     // Each output is the line's delay in samples: 2047 x delay / spread x (1 + depth x triangle).
     for (int k = 0; k < lines; ++k) m_LFO[k].modtick(2047.0f, fPMOD_DELAY / fSpread[k], fPMOD_DEPTH);
     // The tiny bias keeps the ramps from settling into denormals.
@@ -156,6 +160,14 @@ void CIChorus::modtick() {
 
 void CIChorus::processBlock(float** channels, unsigned count) {
     serviceRequests();
+    // Lines 3 and 4 run while "4x" is on or fading; they start from silence, faded in with it.
+    const bool big = bBIG_CHORUS;
+    const bool fourLines = big || m_fBigMix > 0.0f;
+    if (fourLines && !m_bFourLinesRun) {
+        std::memset(faPModDL[2], 0, sizeof(faPModDL[2]));
+        std::memset(faPModDL[3], 0, sizeof(faPModDL[3]));
+    }
+    m_bFourLinesRun = fourLines;
     modtick();
     float* left = channels[0];
     float* right = channels[1];
@@ -176,13 +188,21 @@ void CIChorus::processBlock(float** channels, unsigned count) {
             faPModDL[0][p] = xl - fb * r1;
             faPModDL[1][p] = xl - fb * r2;
             float wetL = r1, wetR = r2;
-            if (bBIG_CHORUS) {
+            if (fourLines) {
                 const float r3 = readLine(faPModDL[2], p, m_LFO[2].tick());
                 const float r4 = readLine(faPModDL[3], p, m_LFO[3].tick());
                 faPModDL[2][p] = xr - fb * r3;
                 faPModDL[3][p] = xr - fb * r4;
-                wetL = r1 + r2;
-                wetR = r3 + r4;
+                // "4x" fades between one line a side and the sums of the pairs.
+                const float g = m_fBigMix;
+                if (g == 1.0f) {
+                    wetL = r1 + r2;
+                    wetR = r3 + r4;
+                } else if (g > 0.0f) {
+                    wetL = r1 + g * r2;
+                    wetR = (1.0f - g) * r2 + g * (r3 + r4);
+                }
+                m_fBigMix = morv::fx::stepSoftSwitch(g, big ? 1.0f : -1.0f);
             }
             iPMOD_READ = (p + 1) & kLineMask;
             left[i] = (1.0f - s) * xl + s * (mix * wetL + (1.0f - mix) * xl);
@@ -215,6 +235,8 @@ int CIChorus::save(CUFile* file) {
 }
 
 void CIChorus::applyItem(const float* values, int version) {
+    // A loaded sound starts with "4x" as stored, unfaded.
+    m_bBigJumpRequest.store(true, std::memory_order_release);
     for (int i = 0; i < itemFloats(version); ++i) setValue(i, values[i]);
 }
 

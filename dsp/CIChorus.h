@@ -2,7 +2,8 @@
 // CIChorus: effect 6 of the chain (sub 16). Two modulated delay lines (four in "4x" mode),
 // each swept by its own triangle LFO whose rate and depth a spread control sets apart. In
 // normal mode both lines take the left input and become the left and right wet signals; in
-// "4x" mode two lines take each input and each output sums its pair.
+// "4x" mode two more take the right input and each output sums its pair. A switch of "4x"
+// fades from one to the other, the two more lines running from silence while it fades.
 #include <atomic>
 #include <cstring>
 
@@ -74,6 +75,10 @@ class CIChorus : public CIModule {
     float faPModDL[4][kLineSize] = {};
     float m_fSoftSwitch = 0.0f;
     float m_fFadeDelta = 0.0f;
+    // The render thread's "4x" crossfade, at the on/off switch's rate: 0 one line a side, 1 the
+    // pairs. A load, a clear and a switch-on set it to "4x" at once.
+    float m_fBigMix = 0.0f;
+    bool m_bFourLinesRun = false;  // lines 3 and 4 ran in the last block
 
   private:
     void serviceRequests();
@@ -84,4 +89,5 @@ class CIChorus : public CIModule {
     std::atomic<int> m_iSwitchRequest{0};
     std::atomic<bool> m_bInitRequest{false};
     std::atomic<bool> m_bLinesRequest{false};  // the lines alone, the crossfade kept
+    std::atomic<bool> m_bBigJumpRequest{true};
 };

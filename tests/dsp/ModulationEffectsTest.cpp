@@ -266,6 +266,42 @@ TEST(Chorus, SwitchingOnDuringAFadeOutRestartsFromEmptyLines) {
     EXPECT_EQ(block.peak(), 0.0f);
 }
 
+// "4x" fades between one line a side and the sums of the pairs as the on/off switch fades.
+// Unfaded, switching it with the chorus running adds or takes a whole line's signal within a
+// sample, and lines 3 and 4, idle while it was off, come in stale. What the switch adds to the
+// output (against a chorus left as it was) must grow, not step.
+TEST(Chorus, FourLinesSwitchFadesInsteadOfJumping) {
+    for (bool toBig : {true, false}) {
+        std::unique_ptr<CIChorus> fx[2] = {std::make_unique<CIChorus>(), std::make_unique<CIChorus>()};
+        for (auto& f : fx) {
+            f->setValue(7, toBig ? 0.0f : 1.0f);
+            f->setValue(0, 1.0f);
+            f->setValue(1, 1.0f);  // wet only
+            f->setValue(2, 0.0f);  // no sweep
+            openFully(*f);
+        }
+        // A 110.25 Hz sine at 0.5 moves at most 0.008 a sample, on both inputs.
+        unsigned n = 0;
+        float added[2] = {}, largestStep = 0.0f, largest = 0.0f;
+        for (int b = 0; b < 600; ++b) {
+            if (b == 300) fx[1]->setValue(7, toBig ? 1.0f : 0.0f);
+            Block block[2];
+            for (unsigned i = 0; i < kBlockFrames; ++i, ++n)
+                for (Block& k : block) k.l[i] = k.r[i] = 0.5f * std::sin(6.2831853f * n / 400.0f);
+            for (int k = 0; k < 2; ++k) fx[k]->processBlock(block[k].ch, kBlockFrames);
+            for (int side = 0; side < 2; ++side)
+                for (unsigned i = 0; i < kBlockFrames; ++i) {
+                    const float d = block[1].ch[side][i] - block[0].ch[side][i];
+                    largestStep = std::max(largestStep, std::fabs(d - added[side]));
+                    largest = std::max(largest, std::fabs(d));
+                    added[side] = d;
+                }
+        }
+        ASSERT_GT(largest, 0.2f) << "to 4x " << toBig;
+        EXPECT_LT(largestStep, 0.05f * largest) << "to 4x " << toBig;
+    }
+}
+
 TEST(Chorus, TextsAndTheOlderItem) {
     auto fx = std::make_unique<CIChorus>();
     EXPECT_STREQ(fx->getValueText(5), "0.80  Hz");
