@@ -363,13 +363,7 @@ void CIEffect::processSlice(float** channels, unsigned count) {
     CParam::modtickRuns(m_pOUTPUT_DRY_WET, wet, m_pOUTPUT_GAIN, gain, count);
     mixDryWet({left, right}, {input_l, input_r}, wet, gain, count);
     if (on && m_fSoftSwitch == 1.0f) return;
-    const float direction = on ? 1.0f : -1.0f;
-    for (unsigned i = 0; i < count; ++i) {
-        const float s = m_fSoftSwitch;
-        left[i] = s * left[i] + (1.0f - s) * morv::fx::finiteOr0(input_l[i]);
-        right[i] = s * right[i] + (1.0f - s) * morv::fx::finiteOr0(input_r[i]);
-        m_fSoftSwitch = morv::fx::stepSoftSwitch(s, direction);
-    }
+    morv::fx::crossfadeWithDry(left, right, input_l, input_r, count, m_fSoftSwitch, on ? 1.0f : -1.0f);
 }
 
 void CIEffect::processBlock(float** channels, unsigned count) {

@@ -410,8 +410,7 @@ void CReflect::process(float** in, float** out) {
     const bool fading = !(on && m_fSoftSwitch == 1.0f);
     float dryBlock[2][kBlock];
     if (fading)
-        for (int side = 0; side < 2; ++side)
-            for (unsigned i = 0; i < kBlock; ++i) dryBlock[side][i] = morv::fx::finiteOr0(in[side][i]);
+        for (int side = 0; side < 2; ++side) std::copy(in[side], in[side] + kBlock, dryBlock[side]);
     modtick();
 
     for (unsigned i = 0; i < kBlock; ++i) inputsum[i] = morv::fx::finiteOr0(in[0][i] + in[1][i]);
@@ -477,13 +476,8 @@ void CReflect::process(float** in, float** out) {
     fTAIL_HP_ROUT = hp[1];
     fTAIL_HP_RXOLD = old[1];
     if (!fading) return;
-    const float direction = on ? 1.0f : -1.0f;
-    for (unsigned i = 0; i < kBlock; ++i) {
-        const float s = m_fSoftSwitch;
-        out[0][i] = s * out[0][i] + (1.0f - s) * dryBlock[0][i];
-        out[1][i] = s * out[1][i] + (1.0f - s) * dryBlock[1][i];
-        m_fSoftSwitch = morv::fx::stepSoftSwitch(s, direction);
-    }
+    morv::fx::crossfadeWithDry(out[0], out[1], dryBlock[0], dryBlock[1], kBlock, m_fSoftSwitch,
+                               on ? 1.0f : -1.0f);
 }
 
 int CReflect::save(CUFile* file) {

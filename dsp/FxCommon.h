@@ -29,6 +29,18 @@ inline float finiteOr0(float x) {
     return std::isfinite(x) ? x : 0.0f;
 }
 
+// Blends a processed stereo block with its dry copy by the crossfade `position` (1 all
+// processed), stepping it toward on (+1) or off (-1) each sample.
+inline void crossfadeWithDry(float* left, float* right, const float* dryLeft, const float* dryRight,
+                             unsigned count, float& position, float direction) {
+    for (unsigned i = 0; i < count; ++i) {
+        const float s = position;
+        left[i] = s * left[i] + (1.0f - s) * finiteOr0(dryLeft[i]);
+        right[i] = s * right[i] + (1.0f - s) * finiteOr0(dryRight[i]);
+        position = stepSoftSwitch(s, direction);
+    }
+}
+
 // Effect values come from files, hosts and automation. A value that is not finite is refused
 // (false); every other value is clamped to the normalised range the conversions expect.
 inline bool acceptValue(float in, float& out) {
