@@ -79,11 +79,15 @@ void MainViewController::poll() {
 // ---------------------------------------------------------------- life cycle
 
 void MainViewController::terminate() {
+    // Read before the views go: closing them may close the naming dialog too.
+    const bool naming = m_namingDialogOpen;
     if (m_appView) m_appView->terminate();
-    // A take still running ends here and goes into the recordings folder: there is no dialog
-    // left to name it, and the recorder's temporary folder goes with the program.
+    // A take still running ends here, and one stopped whose name is still being asked for
+    // stays unnamed: both go into the recordings folder, since the recorder's temporary folder
+    // goes with the program. A take whose dialog was cancelled is not kept.
     CIWaveRecorder& recorder = getEngine()->m_AudioRecorder;
-    if (recorder.m_bRecording.load() && recorder.stop()) recorder.autoRename(kQuitRecordingName);
+    const bool running = recorder.m_bRecording.load() && recorder.stop();
+    if (running || naming) recorder.autoRename(kQuitRecordingName);
     m_host.terminate();
 }
 
@@ -111,6 +115,7 @@ void MainViewController::updateViewFromEngine(int) {
 
 void MainViewController::saveRecord() {
     m_awaitingRecordingName = true;
+    m_namingDialogOpen = true;
     m_recordingStopped = std::filesystem::file_time_type::clock::now();
     presentSaveRecordDialog();
 }
@@ -156,6 +161,7 @@ void MainViewController::presentFormSheet(std::unique_ptr<morv::ui::NavigationSt
     if (m_awaitingRecordingName) {
         // The dialog naming the recording: when it closes, the recording is where it belongs.
         dismissed = [this, then = std::move(dismissed)] {
+            m_namingDialogOpen = false;
             if (then) then();
             copyNamedRecording();
         };

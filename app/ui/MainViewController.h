@@ -95,5 +95,6 @@ class MainViewController : public EngineViewDelegate, public morv::ui::Presenter
     IAATransport* m_viewIAATransport = nullptr;
     std::unique_ptr<AudioEngineTransport> m_transport;
     bool m_awaitingRecordingName = false;
+    bool m_namingDialogOpen = false;  // the dialog naming a stopped take shows
     std::filesystem::file_time_type m_recordingStopped{};
 };

@@ -19,6 +19,8 @@
 #include "editor/ViewEditWindow.h"
 #include "library/Recordings.h"
 #include "platform/core/Folders.h"
+#include "platform/core/HostClock.h"
+#include "platform/core/MainQueue.h"
 #include "platform/ui/WidgetPresenter.h"
 #include "support/ZipWriter.h"
 #include "ui/ScreenshotCompare.h"
@@ -84,30 +86,49 @@ TEST(MainViewController, TerminateSavesTheLastState) {
     EXPECT_TRUE(fs::exists(state));
 }
 
-// A take still running when the program quits is kept in the recordings folder, whole up to
-// the quit, instead of going with the recorder's temporary folder.
-TEST(MainViewController, QuitWhileRecordingKeepsTheTake) {
-    AppWindow app;
-    const fs::path folder = morv::recordingsFolder();
-    CEngine* e = app.engine();
-    e->m_RecordOptions = 0;
-    e->autoRecord();
-    ASSERT_TRUE(e->m_AudioRecorder.m_bRecording);
-    float left[32], right[32];
-    for (int b = 0; b < 100; ++b) {
-        e->modtick();
-        e->sampletick(left, right, 32);
-    }
-    app.delegate->applicationWillTerminate();
-    app.delegate.reset();
+// A take still running when the program quits, or stopped with its naming dialog still open,
+// is kept in the recordings folder, whole up to the quit, instead of going with the recorder's
+// temporary folder; a take whose dialog was cancelled is not.
+TEST(MainViewController, QuitKeepsATakeThatWasNotCancelled) {
+    enum class AtQuit { Recording, NamingDialogOpen, DialogCancelled };
+    const struct {
+        AtQuit state;
+        bool kept;
+    } cases[] = {{AtQuit::Recording, true}, {AtQuit::NamingDialogOpen, true}, {AtQuit::DialogCancelled, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.state));
+        AppWindow app;
+        const fs::path folder = morv::recordingsFolder();
+        CEngine* e = app.engine();
+        const auto pumpEngine = [] { morv::MainQueue::shared().pump(morv::hostClockNow() + 1'000'000'000ull); };
+        e->m_RecordOptions = 0;
+        e->autoRecord();
+        ASSERT_TRUE(e->m_AudioRecorder.m_bRecording);
+        float left[32], right[32];
+        for (int b = 0; b < 100; ++b) {
+            e->modtick();
+            e->sampletick(left, right, 32);
+        }
+        if (c.state != AtQuit::Recording) {
+            e->recordStop();
+            pumpEngine();  // the engine drains its recorder and asks the app for a name
+            ASSERT_TRUE(app.delegate->presenter().isPresenting()) << "the stopped take asks for its name";
+            if (c.state == AtQuit::DialogCancelled) app.delegate->presenter().dismiss();
+        }
+        app.delegate->applicationWillTerminate();
+        app.delegate.reset();
 
-    const auto take = morv::recordingPath(folder, "record");
-    ASSERT_TRUE(take && fs::exists(*take)) << "the take was lost at the quit";
-    SF_INFO info{};
-    SNDFILE* file = sf_open(take->c_str(), SFM_READ, &info);
-    ASSERT_NE(file, nullptr);
-    sf_close(file);
-    EXPECT_EQ(info.frames, 100 * 32);
+        const auto take = morv::recordingPath(folder, "record");
+        ASSERT_TRUE(take);
+        ASSERT_EQ(fs::exists(*take), c.kept);
+        if (!c.kept) continue;
+        SF_INFO info{};
+        SNDFILE* file = sf_open(take->c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr);
+        sf_close(file);
+        EXPECT_EQ(info.frames, 100 * 32);
+        fs::remove(*take);
+    }
 }
 
 TEST(OpenedFiles, InstrumentLoadsAsAnImportedSound) {
