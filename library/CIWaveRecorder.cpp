@@ -1,14 +1,18 @@
 #include "library/CIWaveRecorder.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "engine/EngineGlobals.h"
 #include "library/Recordings.h"
@@ -36,6 +40,76 @@ float magnitude(float x) {
 // Further names tried for a recording whose name is taken: "name 2" .. "name 999".
 constexpr int kMaxNameSuffix = 999;
 
+// The name prefix of every recorder's temporary folder, and the name its recovered takes get.
+constexpr const char* kFolderPrefix = "record-";
+constexpr const char* kRecoveredName = "recovered";
+constexpr std::chrono::seconds kYoungFolder{60};
+
+enum class MoveResult { moved, taken, failed };
+
+MoveResult moveFile(const fs::path& from, const fs::path& target, bool replace) {
+    std::error_code ec;
+    if (replace) {
+        fs::rename(from, target, ec);
+        if (!ec) return MoveResult::moved;
+    } else {
+        // A hard link never replaces an existing file; the temporary name goes afterwards.
+        if (::link(from.c_str(), target.c_str()) == 0) {
+            ::unlink(from.c_str());
+            return MoveResult::moved;
+        }
+        if (errno == EEXIST) return MoveResult::taken;
+    }
+    // "recordings" on another file system, or one without hard links: a copy, written aside
+    // and renamed into place, so that a copy cut short never stands under the name and a
+    // replaced recording stays until the new one is whole.
+    if (morv::copyFileIntoPlace(from, target, replace, ec)) {
+        fs::remove(from, ec);
+        return MoveResult::moved;
+    }
+    if (ec == std::errc::file_exists) return MoveResult::taken;
+    morv::logLine("Error: %s\n", ec.message().c_str());
+    return MoveResult::failed;
+}
+
+// Moves `from` into `folder` as name + ".wav", or under the first free "name N" unless
+// `replace`; the name it took, or nothing.
+std::optional<std::string> moveUnderFreeName(const fs::path& from, const fs::path& folder, const std::string& name,
+                                             bool replace) {
+    morv::ensureFolder(folder);
+    for (int suffix = 1; suffix <= kMaxNameSuffix; ++suffix) {
+        const std::string candidate = suffix == 1 ? name : name + " " + std::to_string(suffix);
+        const auto target = morv::recordingPath(folder, candidate);
+        if (!target) break;  // the suffix made it too long
+        const MoveResult result = moveFile(from, *target, replace);
+        if (result == MoveResult::moved) return candidate;
+        if (result == MoveResult::failed) return std::nullopt;
+    }
+    morv::logLine("Error: no free name for the recording \"%s\"\n", name.c_str());
+    return std::nullopt;
+}
+
+// Locks `folder` for this process without waiting: the descriptor holding the lock, or -1
+// when the folder cannot be opened or another recorder holds it.
+int lockFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether `file` reads as sound with at least one frame.
+bool holdsSound(const fs::path& file) {
+    SF_INFO info{};
+    SNDFILE* sf = sf_open(file.c_str(), SFM_READ, &info);
+    if (!sf) return false;
+    sf_close(sf);
+    return info.frames > 0;
+}
+
 }  // namespace
 
 CIWaveRecorder::CIWaveRecorder() = default;
@@ -47,6 +121,7 @@ CIWaveRecorder::~CIWaveRecorder() {
         std::error_code ec;
         fs::remove_all(m_tempFolder, ec);
     }
+    if (m_tempFolderLock >= 0) ::close(m_tempFolderLock);
 }
 
 // ---------------------------------------------------------------- render thread
@@ -120,16 +195,23 @@ const fs::path& CIWaveRecorder::temporaryFolder() {
     // A folder removed while the program runs ("tmp" looks like something to tidy away) is
     // made anew: every later recording would fail in it.
     std::error_code ec;
-    if (!m_tempFolder.empty() && !fs::is_directory(fs::symlink_status(m_tempFolder, ec)))
+    if (!m_tempFolder.empty() && !fs::is_directory(fs::symlink_status(m_tempFolder, ec))) {
         m_tempFolder.clear();
+        if (m_tempFolderLock >= 0) ::close(m_tempFolderLock);
+        m_tempFolderLock = -1;
+    }
     if (m_tempFolder.empty()) {
         // Private to this recorder (mode 0700, a name of its own): two programs or two plugin
         // instances never write into each other's take. Inside the shared container so that
-        // the move into "recordings" stays on one file system.
-        const fs::path parent = morv::sharedContainer() / "tmp";
+        // the move into "recordings" stays on one file system. Locked while the recorder
+        // lives, so that recovering the takes of killed programs leaves it alone.
+        const fs::path parent = temporaryParent();
         if (morv::ensureFolder(parent)) {
-            std::string pattern = (parent / "record-XXXXXX").string();
-            if (mkdtemp(pattern.data())) m_tempFolder = pattern;
+            std::string pattern = (parent / (std::string(kFolderPrefix) + "XXXXXX")).string();
+            if (mkdtemp(pattern.data())) {
+                m_tempFolder = pattern;
+                m_tempFolderLock = lockFolder(m_tempFolder);
+            }
         }
         if (m_tempFolder.empty())
             morv::logLine("Error: no temporary folder for recordings in %s\n", parent.c_str());
@@ -159,6 +241,9 @@ bool CIWaveRecorder::open(const std::string& name) {
         morv::logLine("Error: %s\n", sf_strerror(nullptr));
         return false;
     }
+    // The header follows every write: a program killed mid-take leaves a file that reads whole
+    // up to its last write.
+    sf_command(file, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
     m_sf = file;
     m_tempFile = path;
     m_iBytesPerSample = pcm24 ? 3 : 2;
@@ -261,31 +346,6 @@ bool CIWaveRecorder::stop() {
     return true;
 }
 
-CIWaveRecorder::MoveResult CIWaveRecorder::moveRecording(const fs::path& target, bool replace) {
-    std::error_code ec;
-    if (replace) {
-        fs::rename(m_tempFile, target, ec);
-        if (!ec) return MoveResult::moved;
-    } else {
-        // A hard link never replaces an existing file; the temporary name goes afterwards.
-        if (::link(m_tempFile.c_str(), target.c_str()) == 0) {
-            ::unlink(m_tempFile.c_str());
-            return MoveResult::moved;
-        }
-        if (errno == EEXIST) return MoveResult::taken;
-    }
-    // "recordings" on another file system, or one without hard links: a copy, written aside
-    // and renamed into place, so that a copy cut short never stands under the name and a
-    // replaced recording stays until the new one is whole.
-    if (morv::copyFileIntoPlace(m_tempFile, target, replace, ec)) {
-        fs::remove(m_tempFile, ec);
-        return MoveResult::moved;
-    }
-    if (ec == std::errc::file_exists) return MoveResult::taken;
-    morv::logLine("Error: %s\n", ec.message().c_str());
-    return MoveResult::failed;
-}
-
 std::optional<std::string> CIWaveRecorder::autoRename(const std::string& name, bool replace) {
     if (!morv::isValidRecordingName(name)) {
         morv::logLine("Error: recording name refused\n");
@@ -296,21 +356,48 @@ std::optional<std::string> CIWaveRecorder::autoRename(const std::string& name, b
         morv::logLine("Error: no finished recording to save\n");
         return std::nullopt;
     }
-    const fs::path folder = morv::recordingsFolder();
-    morv::ensureFolder(folder);
-    for (int suffix = 1; suffix <= kMaxNameSuffix; ++suffix) {
-        const std::string candidate = suffix == 1 ? name : name + " " + std::to_string(suffix);
-        const auto target = morv::recordingPath(folder, candidate);
-        if (!target) break;  // the suffix made it too long
-        const MoveResult result = moveRecording(*target, replace);
-        if (result == MoveResult::moved) {
-            m_tempFile.clear();
-            return candidate;
-        }
-        if (result == MoveResult::failed) return std::nullopt;
+    const auto saved = moveUnderFreeName(m_tempFile, morv::recordingsFolder(), name, replace);
+    if (saved) m_tempFile.clear();
+    return saved;
+}
+
+fs::path CIWaveRecorder::temporaryParent() {
+    return morv::sharedContainer() / "tmp";
+}
+
+int CIWaveRecorder::recoverAbandonedTakes(const fs::path& temporaryParent, const fs::path& recordings) {
+    std::error_code ec;
+    std::vector<fs::path> folders;
+    for (fs::directory_iterator it(temporaryParent, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(kFolderPrefix, 0) == 0 && it->is_directory(ec) && !it->is_symlink(ec))
+            folders.push_back(it->path());
     }
-    morv::logLine("Error: no free name for the recording \"%s\"\n", name.c_str());
-    return std::nullopt;
+    int recovered = 0;
+    for (const fs::path& folder : folders) {
+        // A living recorder holds its folder's lock; one that died let go of it. A folder made
+        // within the last minute may be one whose recorder has not taken its lock yet.
+        const auto made = fs::last_write_time(folder, ec);
+        if (ec || fs::file_time_type::clock::now() - made < kYoungFolder) continue;
+        const int lock = lockFolder(folder);
+        if (lock < 0) continue;
+        bool kept = true;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const fs::path& file = it->path();
+            if (file.extension() != ".wav" || !it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+            if (!holdsSound(file)) continue;
+            if (moveUnderFreeName(file, recordings, kRecoveredName, false)) {
+                ++recovered;
+                morv::logLine("Recovered an unsaved recording into %s\n", recordings.c_str());
+            } else {
+                kept = false;
+            }
+        }
+        // A folder whose take could not be moved stays for a later start.
+        if (kept && !ec) fs::remove_all(folder, ec);
+        ::close(lock);
+    }
+    return recovered;
 }
 
 bool CIWaveRecorder::recordingExists(const std::string& name) const {

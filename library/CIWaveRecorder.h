@@ -6,7 +6,10 @@
 // peak for the display. The main thread drains the ring into the open file (writeSamples,
 // often enough that the ring never laps the drain) and closes it with stop. A recording is
 // written into a private temporary folder of this recorder and moved into the shared
-// container's "recordings" folder once the user has named it (autoRename).
+// container's "recordings" folder once the user has named it (autoRename). The file's header
+// is brought up to date at every write, and the recorder holds a lock on its folder while it
+// lives: a take left behind by a program that was killed is whole up to its last write, and the
+// next start of the app moves it into "recordings" (recoverAbandonedTakes).
 //
 // Recording is armed either at once or for a number of bars that start with the next block
 // flagged as the start and are measured on the master clock's position in quarter notes.
@@ -65,6 +68,15 @@ class CIWaveRecorder {
     // nothing when the name is refused or the move failed (the recording then stays where it
     // is, and a later call can still save it).
     std::optional<std::string> autoRename(const std::string& name, bool replace = false);
+    // Moves every take that a recorder no longer alive left in its temporary folder (a program
+    // killed or crashed while recording) into `recordings` as "recovered" (or the first free
+    // "recovered N") and removes those folders. Folders of living recorders are left alone.
+    // Returns the number of takes moved.
+    static int recoverAbandonedTakes(const std::filesystem::path& temporaryParent,
+                                     const std::filesystem::path& recordings);
+    // The parent of every recorder's temporary folder.
+    static std::filesystem::path temporaryParent();
+
     // Whether "recordings/" + name + ".wav" exists (false for names that are not plain file names).
     bool recordingExists(const std::string& name) const;
 
@@ -111,10 +123,8 @@ class CIWaveRecorder {
     void clearOverview();
     void drain();
     void writeRange(int from, int to);
-    enum class MoveResult { moved, taken, failed };
-    MoveResult moveRecording(const std::filesystem::path& target, bool replace);
-
     std::filesystem::path m_tempFolder;
+    int m_tempFolderLock = -1;  // descriptor holding the folder's lock while the recorder lives
     std::filesystem::path m_tempFile;
     unsigned m_iBytesPerSample = 3;
     bool m_bWriteFailed = false;  // the take ended at a write that did not go through

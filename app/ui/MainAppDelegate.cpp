@@ -15,6 +15,8 @@
 #include "editor/SettingsTableController.h"
 #include "editor/ViewMenu.h"
 #include "engine/iEngine.h"
+#include "library/CIWaveRecorder.h"
+#include "library/Recordings.h"
 #include "platform/core/HostClock.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/WidgetPresenter.h"
@@ -99,6 +101,8 @@ void MainAppDelegate::applicationDidFinishLaunching(const Options& options) {
 
     // 2. The host: audio engine, engine (at the device's rate), state, settings, MIDI.
     m_audio = m_host.launch(options.host);
+    // Takes a killed or crashed run left unsaved go into the recordings folder.
+    CIWaveRecorder::recoverAbandonedTakes(CIWaveRecorder::temporaryParent(), morv::recordingsFolder());
 
     // 3. The main view controller builds the pages into the window's root view.
     m_viewController =

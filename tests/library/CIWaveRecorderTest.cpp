@@ -6,8 +6,11 @@
 #include <sndfile.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -296,6 +299,59 @@ TEST_F(WaveRecorder, RecordsAgainAfterItsTemporaryFolderWasRemoved) {
     ASSERT_TRUE(rec->stop());
     expectFramesInFile(rec->temporaryFile(), 200);
     EXPECT_EQ(rec->autoRename("Take"), "Take");
+}
+
+// A program killed while recording left its take in its private folder, with a header that
+// counted no frames, and nothing ever moved or removed it. The take now reads whole up to its
+// last write, and the next start moves it into the recordings; living recorders keep theirs.
+TEST_F(WaveRecorder, TakeOfAKilledProgramIsRecoveredAtTheNextStart) {
+    constexpr unsigned kFrames = 320 * 32;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The program that gets killed: its recorder never closes its file.
+        CIWaveRecorder doomed;
+        doomed.autoRecord("", -1);
+        float left[32], right[32];
+        for (unsigned f = 0; f < kFrames; f += 32) {
+            for (unsigned i = 0; i < 32; ++i) left[i] = leftOf(f + i), right[i] = -leftOf(f + i);
+            doomed.putSamples(left, right, 32, 0.0, false);
+            doomed.writeSamples();
+        }
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    // A living recorder in the middle of its own take.
+    rec->autoRecord("", -1);
+    record(0, 64);
+    const fs::path tmp = CIWaveRecorder::temporaryParent();
+    ASSERT_EQ(tmp, dir.container() / "tmp");
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(tmp)) folders.push_back(entry.path());
+    ASSERT_EQ(folders.size(), 2u);
+
+    // A folder made within the last minute may not be locked yet: left for a later start.
+    EXPECT_EQ(CIWaveRecorder::recoverAbandonedTakes(tmp, recordingsFolder()), 0);
+    for (const fs::path& f : folders) fs::last_write_time(f, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    EXPECT_EQ(CIWaveRecorder::recoverAbandonedTakes(tmp, recordingsFolder()), 1);
+    const fs::path recovered = recordingsFolder() / "recovered.wav";
+    expectFramesInFile(recovered, kFrames);
+    // Its header counts what the file holds, for programs that trust it (not only ours).
+    std::ifstream header(recovered, std::ios::binary);
+    unsigned char riff[8] = {};
+    header.read(reinterpret_cast<char*>(riff), sizeof riff);
+    const uint32_t riffSize = riff[4] | riff[5] << 8 | riff[6] << 16 | static_cast<uint32_t>(riff[7]) << 24;
+    EXPECT_EQ(riffSize + 8, fs::file_size(recovered));
+    EXPECT_TRUE(fs::exists(rec->temporaryFolder())) << "a living recorder's folder is its own";
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp), fs::directory_iterator()), 1);
+    EXPECT_EQ(CIWaveRecorder::recoverAbandonedTakes(tmp, recordingsFolder()), 0);
+
+    record(64, 64);
+    ASSERT_TRUE(rec->stop());
+    expectFramesInFile(rec->temporaryFile(), 128);
 }
 
 // ---------------------------------------------------------------- naming the recording
