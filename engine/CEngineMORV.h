@@ -292,7 +292,7 @@ public:
     // Audio side (mode 3): one block with every pair rendered as one voice whose output is
     // split between the two parts by equal power.
     void processMorphMORV(float** out, float w);
-    void _renderMorphPair(int a, int b, float w);
+    void _renderMorphPair(int a, int b, float from, float to);
     void _MorphENVELOPES(int v) { _ENVELOPES(v); }
     void _MorphTERRAIN(int v) { _TERRAIN(v); }
     void _MorphMULTIOSC(int v) { _MULTIOSC(v); }
@@ -485,6 +485,7 @@ public:
     int m_iNearestPoint = 0;
     int m_iNewVoice = 0;
     int m_iLastVoice = 0;
+    float m_morphFrom = -1.0f;  // the pair morph's position at the end of the last block; render thread
     std::atomic<int> m_scopeViews{0};  // oscilloscope views showing (see watchScope)
     int m_iMaxNumVoices = kVoices;
     int polyNoteNumber = 0;

@@ -59,14 +59,20 @@ void CEngineMORV::processMorphMORV(float** out, float w) {
     std::memset(faLROut, 0, sizeof faLROut);
     if (!(w > 0.0f)) w = 0.0f;  // also NaN
     if (w > 1.0f) w = 1.0f;
+    // The position glides across the block from where the last one left it: stepped once a
+    // block, a quick move of the wheel is heard as a buzz at the block rate.
+    const float from = m_morphFrom >= 0.0f ? m_morphFrom : w;
+    m_morphFrom = w;
 
     // The voice count may change while we render (another thread sets it): read it per voice.
     for (int v = 0; v < m_iMaxNumVoices && v < kVoices; ++v) {
         if (iVSVoiceMuteCounter[v] > kSilentAbove) continue;
+        // A pair's first block starts where the wheel is: it has nothing to glide on from.
+        const bool starts = vi[v].cFIRST_I != 0;
         vi[v].cFIRST_I = 0;
         const int b = morphPartner(v);
         if (b >= 0) {
-            _renderMorphPair(v, b, w);
+            _renderMorphPair(v, b, starts ? w : from, w);
         } else if (morphOwner(v) < 0) {
             _renderVoice(v);
         }
@@ -74,7 +80,7 @@ void CEngineMORV::processMorphMORV(float** out, float w) {
     _finishBlock(out, true);
 }
 
-void CEngineMORV::_renderMorphPair(int a, int b, float w) {
+void CEngineMORV::_renderMorphPair(int a, int b, float from, float to) {
     const int partA = vi[a].cTIMBRE & 3;
     const int partB = vi[b].cTIMBRE & 3;
     const int flagsA = p[partA].cMUTEMODUL;
@@ -85,9 +91,11 @@ void CEngineMORV::_renderMorphPair(int a, int b, float w) {
     // The displays follow the pair whichever of its timbres is edited.
     const bool followed = a == m_iLastVoice || b == m_iLastVoice;
 
+    const float glide = to - from;  // 0 for a resting wheel: then every sample reads `from` exactly
     for (int j = 1; j <= kFrames; ++j) {
         if (followed) _scopeTimeBase();
         if (iVSVoiceMuteCounter[a] > kSilentAbove) break;
+        const float w = j == kFrames ? to : from + glide * (static_cast<float>(j) * (1.0f / kFrames));
 
         _MorphENVELOPES(a);
         _MorphENVELOPES(b);

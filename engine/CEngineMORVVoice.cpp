@@ -1752,6 +1752,7 @@ void CEngineMORV::process(float** out) {
         processMorphMORV(out, _morphPosition());
         return;
     }
+    m_morphFrom = -1.0f;  // morphing again later starts where the wheel is then
     processMORV(out);
 }
 

@@ -111,6 +111,26 @@ TEST_F(Morph, TheWheelMovesThePairFromPartAToPartBByEqualPower) {
     EXPECT_NEAR(std::sqrt(half.partB / atA.partA), 0.70710678, 1e-3);
 }
 
+// The wheel's position glides across a block: stepped once a block, a quick move of the wheel
+// was heard as a buzz at the block rate, part A cut off at the block's first sample.
+TEST_F(Morph, AWheelJumpGlidesAcrossOneBlock) {
+    clearMatrices();
+    engine->noteOn(0, 60, 100);
+    render(40);
+    const float before = synth().faLROut[0][0][kFrames - 1];
+    ASSERT_GT(std::fabs(before), 1e-4f);
+    wheel(1.0f);
+    render(1);
+    const float(&partA)[kFrames] = synth().faLROut[0][0];
+    EXPECT_GT(std::fabs(partA[0]), 0.5f * std::fabs(before)) << "part A fades from where it was";
+    float largestStep = 0.0f;
+    for (int i = 1; i < kFrames; ++i) largestStep = std::max(largestStep, std::fabs(partA[i] - partA[i - 1]));
+    EXPECT_LT(largestStep, 0.5f * std::fabs(before));
+    EXPECT_EQ(partA[kFrames - 1], 0.0f) << "and is gone at the block's end";
+    render(1);
+    EXPECT_EQ(render(1).partA, 0.0);
+}
+
 TEST_F(Morph, APairStartsOnAnEvenVoiceAndTheNext) {
     engine->noteOn(0, 60, 100);
     engine->noteOn(0, 62, 100);
