@@ -25,6 +25,12 @@ uint32_t frameOffset(const AURenderEvent& event, int64_t callStart, uint32_t fra
 
 constexpr float k127 = 127.0f;
 
+// The bytes a channel message of this status takes, status included.
+int channelMessageLength(uint8_t status) {
+    const uint8_t type = status & 0xF0;
+    return type == 0xC0 || type == 0xD0 ? 2 : 3;
+}
+
 }  // namespace
 
 int Morv_AUAudioUnit::render(const AudioTimeStamp& timestamp, uint32_t frames, float* left, float* right,
@@ -128,6 +134,13 @@ void Morv_AUAudioUnit::setMIDIChannel(int64_t channel) {
 
 void Morv_AUAudioUnit::handleMIDIEvent(const AUMIDIEvent& event) {
     const uint8_t status = event.data[0];
+    if (status < 0x80 || status >= 0xF0) return;  // no channel message
+    // A message cut short (or with a status byte where its data belongs) is dropped: the
+    // zeros it would be filled up with play a full bend down, the pedal up or program 1.
+    const int length = channelMessageLength(status);
+    if (event.length < length) return;
+    for (int i = 1; i < length; ++i)
+        if (event.data[i] >= 0x80) return;
     const int channel = status & 0x0F;
     const uint8_t d1 = event.data[1] & 0x7F;
     const uint8_t d2 = event.data[2] & 0x7F;

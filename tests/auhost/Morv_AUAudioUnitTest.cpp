@@ -14,6 +14,7 @@
 #include "library/LibraryTestSupport.h"
 #include "library/CInstrumentLibrary.h"
 #include "platform/core/Log.h"
+#include "platform/core/MainQueue.h"
 #include "platform/core/SettingsSuite.h"
 #include "support/HeldVoice.h"
 #include "support/TempDir.h"
@@ -369,4 +370,53 @@ TEST(AudioUnitMIDI, ChannelFilterAndControllers) {
     EXPECT_FALSE(engine.isNoteOn(-1, 60));
     unit->handleMIDIEvent({3, 0, {0xB2, 0, 11}});  // bank select
     EXPECT_EQ(engine.presetCategory, 3);
+}
+
+// A message shorter than its type, or with a status byte where a data byte belongs, is
+// dropped as the app's MIDI input drops it: filled up with zeros it would play something
+// else (a full bend down, the pedal up, program 1, a panic).
+TEST(AudioUnitMIDI, AMessageCutShortIsDroppedNotPlayed) {
+    struct Case {
+        AUMIDIEvent event;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{2, 0, {0xE0, 0x00, 0}}, "bend without its high byte"},
+        {{1, 0, {0xE0, 0, 0}}, "bend status alone"},
+        {{2, 0, {0xB0, 0x40, 0}}, "pedal without its value"},
+        {{2, 0, {0xB0, 0x01, 0}}, "mod wheel without its value"},
+        {{2, 0, {0xB0, 0x7B, 0}}, "all notes off without its value"},
+        {{2, 0, {0x90, 0x3E, 0}}, "note-on without its velocity"},
+        {{1, 0, {0xC0, 0, 0}}, "program change alone"},
+        {{1, 0, {0xD0, 0, 0}}, "channel pressure alone"},
+        {{0, 0, {0xE0, 0x00, 0x40}}, "nothing at all"},
+        {{3, 0, {0xE0, 0x00, 0x80}}, "a status byte for the bend's high byte"},
+        {{3, 0, {0xB0, 0x01, 0x90}}, "a status byte for the wheel's value"},
+        {{2, 0, {0xC0, 0x90, 0}}, "a status byte for the program"},
+    };
+    UnitFixture f;
+    auto unit = f.make();
+    CEngine& engine = *unit->getEngine();
+    CEngineMORV& synth = engine.m_MORV;
+    morv::MainQueue::shared().clear();
+    for (const Case& c : cases) {
+        unit->handleMIDIEvent({3, 0, {0x90, 0x3E, 0x64}});
+        unit->handleMIDIEvent({3, 0, {0xB0, 0x40, 0x7F}});
+        unit->handleMIDIEvent({3, 0, {0xB0, 0x01, 0x40}});
+        unit->handleMIDIEvent({3, 0, {0xE0, 0x00, 0x50}});
+        unit->handleMIDIEvent({3, 0, {0xD0, 0x30}});
+        const float bend = synth.m_pPITCHBEND[0].m_fSetting;
+        const float wheel = synth.m_pMODWHEEL[0].m_fSetting;
+        ASSERT_NE(bend, 0.0f);
+        unit->handleMIDIEvent(c.event);
+        EXPECT_TRUE(engine.isNoteOn(0, 62)) << c.what;
+        EXPECT_TRUE(synth.sustainPedal) << c.what;
+        EXPECT_EQ(synth.m_pPITCHBEND[0].m_fSetting, bend) << c.what;
+        EXPECT_EQ(synth.m_pMODWHEEL[0].m_fSetting, wheel) << c.what;
+        EXPECT_EQ(morv::MainQueue::shared().pending(), 0u) << c.what;  // no program load asked
+        const int voice = testsupport::heldVoiceOf(synth, 62);
+        if (voice >= 0) EXPECT_FLOAT_EQ(synth.m_pAFTERTOUCH[voice].m_fSetting, 0x30 / 127.0f) << c.what;
+        unit->handleMIDIEvent({3, 0, {0xB0, 0x7B, 0x00}});
+        morv::MainQueue::shared().clear();
+    }
 }
