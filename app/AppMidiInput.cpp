@@ -139,7 +139,7 @@ void AppMidiInput::midiDecodeStatus(uint8_t status, uint8_t data1, uint8_t data2
             postProgramChange(data1);
             break;
         case 0xD0:
-            m_engine.setChannelAftertouch(e, data1 / 127.0f);
+            m_engine.setChannelAftertouch(perNoteChannel(e), data1 / 127.0f);
             break;
         case 0xE0:
             pitchBendWithChannel(e, data1 + 128 * data2);
@@ -158,12 +158,14 @@ void AppMidiInput::controlChange(int channel, uint8_t controller, uint8_t value)
             return;  // bank select is not learnable
         case 1:
             m_engine.setController(e, 1, v, false);
-            if (!activeMPE()) m_engine.setController(e, 74, v, false);
+            if (!activeMPE()) m_engine.setController(0, 74, v, false);
             break;
         case 2:
         case 11:
-        case 74:
             m_engine.setController(e, controller, v, false);
+            break;
+        case 74:
+            m_engine.setController(perNoteChannel(e), controller, v, false);
             break;
         case 64:
             m_engine.m_MORV.setPedal(value > 64);
@@ -204,6 +206,12 @@ int AppMidiInput::engineChannel(int channel) const {
     // The engine's channel 0 addresses every note, so it must be the MPE master: with the
     // master on channel 16 the channels are mirrored, or member channel 1 would move them all.
     return midi_input_channel.load(std::memory_order_relaxed) == kMPEMasterHigh ? 15 - channel : channel;
+}
+
+int AppMidiInput::perNoteChannel(int channel) const {
+    // Outside MPE the notes of one sound answer every channel, as with the bend: the
+    // arpeggio and the on-screen keys play on channel 0 whatever channel the keyboard uses.
+    return activeMPE() ? channel : 0;
 }
 
 bool AppMidiInput::activeMPE() const {

@@ -40,6 +40,8 @@ public:
     bool activeMPE() const;
     // The engine's channel for a MIDI channel 0..15.
     int engineChannel(int channel) const;
+    // The engine's channel that pressure and timbre of the engine's `channel` go to.
+    int perNoteChannel(int channel) const;
     // `channel` is the engine's.
     void pitchBendWithChannel(int channel, int value);
     // The MIDI settings changed: forget the running status, read the channels again from the

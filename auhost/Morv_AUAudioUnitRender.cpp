@@ -151,6 +151,9 @@ void Morv_AUAudioUnit::handleMIDIEvent(const AUMIDIEvent& event) {
     // master on channel 16 the channels are mirrored, or member channel 1 would move them all.
     // The learn map keeps the channel the controller sends on.
     const int e = inputChannel == 21 ? 15 - channel : channel;
+    // Outside MPE the notes answer pressure and timbre from every channel, as they do the bend:
+    // the arpeggio plays on channel 0 whatever channel the host sends on.
+    const int perNote = activeMPE() ? e : 0;
     CEngine& engine = *m_engine;
     switch (status & 0xF0) {
         case 0x80:
@@ -176,8 +179,10 @@ void Morv_AUAudioUnit::handleMIDIEvent(const AUMIDIEvent& event) {
                 case 1:
                 case 2:
                 case 11:
-                case 74:
                     engine.setController(e, d1, static_cast<float>(d2) / k127, false);
+                    break;
+                case 74:
+                    engine.setController(perNote, d1, static_cast<float>(d2) / k127, false);
                     break;
                 case 64:
                     engine.m_MORV.setPedal(d2 > 64);
@@ -200,7 +205,7 @@ void Morv_AUAudioUnit::handleMIDIEvent(const AUMIDIEvent& event) {
             }
             break;
         case 0xD0:
-            engine.setChannelAftertouch(e, static_cast<float>(d1) / k127);
+            engine.setChannelAftertouch(perNote, static_cast<float>(d1) / k127);
             break;
         case 0xE0: {
             const float bend = static_cast<float>(d1 + 128 * d2) / 8192.0f - 1.0f;

@@ -204,6 +204,38 @@ TEST_F(AppMidi, MPEMemberChannelsMoveTheirOwnNotesAndTheMasterMovesAll) {
     }
 }
 
+// Outside MPE the arpeggio plays its notes on the engine's channel 0, whatever channel the
+// keyboard sends on: the keyboard's pressure and timbre controllers reach them from any
+// channel, as its bend does.
+TEST_F(AppMidi, PressureAndTimbreOutsideMPEReachTheArpeggioFromAnyChannel) {
+    struct Case {
+        std::vector<uint8_t> message;  // sent on MIDI channel 2, the keyboard's
+        const char* what;
+    };
+    const Case cases[] = {
+        {{0xD1, 0x7F}, "channel pressure"},
+        {{0xB1, 74, 0x7F}, "CC 74"},
+        {{0xB1, 1, 0x7F}, "the mod wheel's timbre"},
+    };
+    for (const Case& c : cases) {
+        engine = std::make_unique<CEngine>();
+        CEngineMORV& synth = engine->m_MORV;
+        AppMidiInput input(*engine);
+        engine->setValue(0xD000, 1.0f, false);  // the arpeggiator on, with hold
+        send(input, {0x91, 60, 100});
+        float left[kBlockFrames], right[kBlockFrames];
+        int voice = -1;
+        for (int block = 0; block < 2000 && voice < 0; ++block) {
+            engine->renderHostBuffer(left, right, kBlockFrames);
+            voice = testsupport::heldVoiceOf(synth, 60);
+        }
+        ASSERT_GE(voice, 0) << c.what;
+        send(input, c.message);
+        const CParam& moved = c.message[0] == 0xD1 ? synth.m_pAFTERTOUCH[voice] : synth.m_pCC74[voice];
+        EXPECT_FLOAT_EQ(moved.m_fSetting, 1.0f) << c.what;
+    }
+}
+
 TEST_F(AppMidi, ProgramChangeIsLoadedOnTheMainQueue) {
     CInstrumentLibrary& library = engine->library();
     std::filesystem::create_directories(CInstrumentLibrary::instrumentsFolder() / "User");

@@ -325,6 +325,29 @@ TEST(AudioUnitMIDI, MPEUpperZoneMemberChannelOneMovesItsOwnNote) {
     EXPECT_FLOAT_EQ(synth.m_pAFTERTOUCH[b].m_fSetting, 0.0f);
 }
 
+// Outside MPE the arpeggio plays its notes on the engine's channel 0: the host's pressure
+// and CC 74 reach them from any channel, as its bend does.
+TEST(AudioUnitMIDI, PressureAndTimbreOutsideMPEReachTheArpeggioFromAnyChannel) {
+    for (const uint8_t channel : {uint8_t{0}, uint8_t{1}, uint8_t{15}}) {
+        UnitFixture f;
+        auto unit = f.make();
+        CEngine& engine = *unit->getEngine();
+        CEngineMORV& synth = engine.m_MORV;
+        engine.setValue(0xD000, 1.0f, false);  // the arpeggiator on, with hold
+        unit->handleMIDIEvent({3, 0, {uint8_t(0x90 | channel), 60, 100}});
+        int voice = -1;
+        for (int call = 0; call < 2000 && voice < 0; ++call) {
+            renderCall(*unit, 32);
+            voice = testsupport::heldVoiceOf(synth, 60);
+        }
+        ASSERT_GE(voice, 0) << int(channel);
+        unit->handleMIDIEvent({3, 0, {uint8_t(0xD0 | channel), 0x7F}});
+        unit->handleMIDIEvent({3, 0, {uint8_t(0xB0 | channel), 74, 0x7F}});
+        EXPECT_FLOAT_EQ(synth.m_pAFTERTOUCH[voice].m_fSetting, 1.0f) << int(channel);
+        EXPECT_FLOAT_EQ(synth.m_pCC74[voice].m_fSetting, 1.0f) << int(channel);
+    }
+}
+
 // A key held when the plugin window changes the MIDI channel is released by the next render
 // call: its note-off may no longer pass the new channel.
 TEST(AudioUnitMIDI, ChangingTheMidiChannelReleasesHeldKeys) {
