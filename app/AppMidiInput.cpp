@@ -194,6 +194,8 @@ void AppMidiInput::startArpeggiators() {
     m_engine.m_iMastertick = 0;
     m_engine.m_Clock.reset();
     for (int t = 0; t < 2; ++t) synth.m_Arpeggiator[synth.rrprog + t].Start();
+    // The players step on their own: they begin the pattern again with the sequencer.
+    m_engine.restartArpeggios();
 }
 
 void AppMidiInput::stopArpeggiators() {

@@ -40,6 +40,9 @@ class CArpeggioPlayer {
     void run(const CIPolyArpeggiator& arp, const CKeyboard& keys, int frames, Notes& notes);
     // Ends every note the player started and rests.
     void stop(Notes& notes);
+    // The next run plays the pattern from its first step, as for a new phrase; the notes that
+    // sound end in their time.
+    void restart() { m_bRunning = false; }
 
     // Samples from one step to the next at the arpeggiator's tempo and clock setting.
     static double stepSamples(const CIPolyArpeggiator& arp);

@@ -71,7 +71,9 @@ bool CEngine::_arpeggiates(int timbre) const {
 void CEngine::_runArpeggiators() {
     const int mode = m_MORV.timbralMode;
     const bool morph = mode == 2 || mode == 3;
+    const bool restart = m_bRestartArpeggios.exchange(false, std::memory_order_acquire);
     for (int t = 0; t < 2; ++t) {
+        if (restart) m_ArpPlayer[t].restart();
         ArpeggioNotes notes(*this, t, morph);
         const bool played = mode == 1 || (mode == 0 && t == (m_MORV.currentTimbre & 1)) || (morph && t == 0);
         if (!played) {

@@ -184,6 +184,9 @@ public:
     // Releases the held notes of one buffer pair (part slots pair and pair + 1).
     void allRRNotesOff(int pair);
     void panic();
+    // The arpeggios play from their first step at the next block (a sequencer's Start). Any
+    // thread; the render thread takes the request.
+    void restartArpeggios() { m_bRestartArpeggios.store(true, std::memory_order_release); }
     // 2..128 voices; other counts change nothing.
     void setMaxVoices(int count);
     // Whether a note stack holds the key in the channel (-1: in any channel).
@@ -380,6 +383,7 @@ private:
     static void runNoVoicesLog(void* engine);
     morv::RealtimeTask m_noVoicesLogTask{&CEngine::runNoVoicesLog, this};
     std::atomic<int> m_noVoicesSounding{0};
+    std::atomic<bool> m_bRestartArpeggios{false};
     // The effect host of the edited timbre (module 6).
     CIModule* editedEffectHost() { return m_MORV.effectHost(m_MORV.rrprog + m_MORV.currentTimbre); }
 

@@ -316,6 +316,41 @@ TEST_F(AppMidiClock, JitterWithinTenPercentAveragesAndDoubledPulsesAreLeftOut) {
     EXPECT_NEAR(engine->m_Clock.m_fTempo, 1e6f / 21000.0f / 24.0f * 60.0f, 0.3f);
 }
 
+// A sequencer's Start begins the arpeggio again from its first step at once, in time with
+// the sequencer, though the keys stayed down.
+TEST_F(AppMidiClock, StartPlaysTheArpeggioFromItsFirstStep) {
+    AppMidiInput input(*engine);
+    engine->setValue(0xD000, 0.5f, false);  // the arpeggiator on
+    send(input, {0x90, 60, 100, 64, 100, 67, 100});
+    bool wasOn[CEngine::kMaxVoices] = {};
+    int wasNote[CEngine::kMaxVoices] = {};
+    // The notes that start in the next block.
+    auto block = [&] {
+        float left[kBlockFrames], right[kBlockFrames];
+        engine->renderHostBuffer(left, right, kBlockFrames);
+        std::vector<int> started;
+        for (int s = 0; s < CEngine::kMaxVoices; ++s) {
+            const bool on = engine->m_bNoteIsOn[s];
+            const int note = engine->m_LastNoteOn[s];
+            if (on && (!wasOn[s] || wasNote[s] != note)) started.push_back(note);
+            wasOn[s] = on;
+            wasNote[s] = note;
+        }
+        return started;
+    };
+    // Up to half way through the second step: 60 played, then 64.
+    std::vector<int> played;
+    int blocksToSecond = 0;
+    for (int b = 0; b < 10000 && played.size() < 2; ++b) {
+        for (int note : block()) played.push_back(note);
+        if (played.size() == 1) ++blocksToSecond;
+    }
+    ASSERT_EQ(played, (std::vector<int>{60, 64}));
+    for (int b = 0; b < blocksToSecond / 2; ++b) ASSERT_TRUE(block().empty());
+    send(input, {0xFA});
+    EXPECT_EQ(block(), std::vector<int>{60});
+}
+
 TEST_F(AppMidiClock, NetworkSyncIgnoresClockStartAndStopButStillTimesPulses) {
     AppMidiInput input(*engine);
     engine->m_MIDIClockSync = true;
