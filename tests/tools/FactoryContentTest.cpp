@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,31 @@ TEST(FactorySounds, TimbralModesAndBothTimbresAreUsed) {
     EXPECT_GE(modes[0], 1) << "single";
     EXPECT_GE(modes[1], 2) << "layer";
     EXPECT_GE(modes[3], 2) << "morph";
+}
+
+// The content report renders each sound from the content folder into a container of its own:
+// a sound built on a factory wavetable must measure as it plays after a first start, not as
+// the fallback table it gets when the container lacks the wavetables.
+TEST(FactorySounds, ARenderFromTheContentFolderPlaysTheSoundsWavetables) {
+    for (const char* name : {"Factory/Organ Drawbars #100", "Factory/Morvaline Stack #001"}) {
+        SCOPED_TRACE(name);
+        std::optional<SoundCheck> fromContent;
+        {
+            FirstStart empty;
+            fromContent = renderInstrument(content(), name, shortChord());
+        }
+        ASSERT_TRUE(fromContent.has_value());
+        FirstStart start;
+        EngineWithLibrary e;
+        ASSERT_TRUE(e.library.initAfterFirstStart(content()));
+        ASSERT_TRUE(e.library.loadInstrument(name));
+        morv::MainQueue::shared().clear();
+        const SoundCheck played = renderSound(*e.engine, shortChord());
+        // The played engine has been through a first start, which leaves it a hair apart: the
+        // fallback table measured dBs away.
+        EXPECT_NEAR(fromContent->rmsDb, played.rmsDb, 0.05f);
+        EXPECT_LT(fingerprintDistance(*fromContent, played), 0.1f);
+    }
 }
 
 TEST(FactoryArpeggios, EveryPatternLoadsAsItsRecipeSays) {

@@ -12,7 +12,9 @@
 #include "library/CInstrumentLibrary.h"
 #include "library/CUFile.h"
 #include "library/EngineLibraryHost.h"
+#include "library/SharedContainer.h"
 #include "library/TaggedFileSave.h"
+#include "platform/core/Folders.h"
 #include "platform/core/MainQueue.h"
 #include "platform/fft/RealFFT.h"
 
@@ -173,6 +175,9 @@ std::optional<SoundCheck> renderInstrumentFile(const std::filesystem::path& file
 
 std::optional<SoundCheck> renderInstrument(const std::filesystem::path& content, const std::string& name,
                                            const NotePlan& plan) {
+    // A sound finds its wavetables in the shared container, as the programs' sounds do: give
+    // it the content's own (never replacing a file), or it plays the fallback table.
+    if (morv::ensureSharedContainer()) morv::copyFactoryFolder(content, morv::sharedContainer(), "wavetables");
     return renderInstrumentFile(content / "instruments" / (name + ".morv"), plan);
 }
 
