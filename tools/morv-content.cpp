@@ -28,7 +28,8 @@ void printUsage(const char* program) {
         "usage: %s --recipes DIR --output DIR [--report]\n"
         "Builds the Morvaline factory content from its recipes.\n\n"
         "  --recipes DIR   the recipe folder (content/ of the repository)\n"
-        "  --output DIR    the content folder to write (replaced as a whole)\n"
+        "  --output DIR    the content folder to write: a new or empty folder, or one this tool\n"
+        "                  wrote before (replaced as a whole)\n"
         "  --report        render every sound and print its level, brightness and envelope\n",
         program);
 }

@@ -106,6 +106,36 @@ void buildInstruments(const fs::path& source, CEngine& engine, const SoundRecipe
     }
 }
 
+// The folders a content folder holds: all this tool writes there, and all it replaces.
+constexpr const char* kContentFolders[] = {"instruments", "arpeggios", "wavetables", "templates"};
+
+bool within(const fs::path& inner, const fs::path& outer) {
+    const auto [end, rest] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+    return end == outer.end();
+}
+
+// The output is replaced as a whole, so it must be a folder this tool wrote (or an empty or
+// new one): a slip of the option (the recipes, the checkout, a home folder) would erase it.
+void checkReplaceable(const fs::path& recipes, const fs::path& output) {
+    std::error_code ec;
+    const fs::path out = fs::weakly_canonical(fs::absolute(output), ec);
+    const fs::path in = fs::weakly_canonical(fs::absolute(recipes), ec);
+    if (out.empty() || in.empty() || within(out, in) || within(in, out))
+        throw RecipeError(output.string() + ": the output must lie apart from the recipes");
+    if (!fs::exists(fs::symlink_status(output, ec))) return;
+    if (!fs::is_directory(fs::symlink_status(output, ec)))
+        throw RecipeError(output.string() + ": the output is not a folder");
+    for (fs::directory_iterator it(output, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const bool ours = std::any_of(std::begin(kContentFolders), std::end(kContentFolders),
+                                      [&name](const char* folder) { return name == folder; });
+        if (!ours)
+            throw RecipeError(output.string() + ": holds \"" + name +
+                              "\", which this tool did not write; give a new or empty folder");
+    }
+    if (ec) throw RecipeError(output.string() + ": " + ec.message());
+}
+
 void copyTemplates(const fs::path& source, const fs::path& target) {
     fs::create_directories(target);
     if (fs::is_directory(source)) fs::copy(source, target, fs::copy_options::recursive);
@@ -126,10 +156,10 @@ std::vector<fs::path> recipeFiles(const fs::path& folder, const std::string& ext
 
 ContentSummary buildContent(const fs::path& recipes, const fs::path& output) {
     ContentSummary summary;
+    checkReplaceable(recipes, output);
     std::error_code ec;
     fs::remove_all(output, ec);
-    for (const char* folder : {"instruments", "arpeggios", "wavetables", "templates"})
-        fs::create_directories(output / folder);
+    for (const char* folder : kContentFolders) fs::create_directories(output / folder);
 
     buildWavetables(recipes / "wavetables", output / "wavetables", summary);
     copyTemplates(recipes / "templates", output / "templates");
