@@ -53,6 +53,15 @@ class CFDNDelayBP {
     static void readLines(CFDNDelayBP* lines, int count, float (*ov)[kBlock], float (*out)[kBlock], float* sum);
     // Render thread: the block's 32 new inputs.
     void write(const float* v);
+    // Render thread: a block the resting reverb neither reads nor writes. The read position's
+    // ramp steps on as read() steps it, so that the reads after the rest land where they would
+    // have landed.
+    void stepUnread() {
+        if (!m_modulated) return;
+        float modValue = m_fModValue;
+        for (unsigned i = 0; i < kBlock; ++i) modValue += m_fModDelta;
+        m_fModValue = modValue;
+    }
 
     // The length the render thread runs with.
     unsigned runLength() const { return m_iRunLength; }

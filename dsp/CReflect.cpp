@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "dsp/FxCommon.h"
@@ -32,6 +33,20 @@ constexpr int kPreDelayMax = static_cast<int>(CPreDelayBP::kSize);
 // sample is the same to the bit; only the fifteen rows share their loads of the outputs.
 using Lanes = float __attribute__((vector_size(16)));
 constexpr unsigned kLanes = sizeof(Lanes) / sizeof(float);
+
+// The largest magnitude of n samples (n a multiple of four); a NaN counts as infinite.
+float peakOf(const float* x, unsigned n) {
+    const Lanes loudest = Lanes{} + std::numeric_limits<float>::infinity();
+    Lanes peak = {};
+    for (unsigned i = 0; i < n; i += kLanes) {
+        Lanes a;
+        std::memcpy(&a, x + i, sizeof a);
+        a = a < 0.0f ? -a : a;
+        a = a == a ? a : loudest;
+        peak = a > peak ? a : peak;
+    }
+    return std::max(std::max(peak[0], peak[1]), std::max(peak[2], peak[3]));
+}
 
 template <int K, int J>
 inline void addColumn(Lanes& acc, const Lanes& o) {
@@ -414,6 +429,14 @@ void CReflect::process(float** in, float** out) {
     modtick();
 
     for (unsigned i = 0; i < kBlock; ++i) inputsum[i] = morv::fx::finiteOr0(in[0][i] + in[1][i]);
+    // A reverb whose tail has ended and whose input stays quiet rests: the network would only
+    // go on turning samples far below hearing. Fades always run in full.
+    const bool inputQuiet = peakOf(inputsum, kBlock) <= kQuietLevel;
+    if (m_bResting && inputQuiet && !fading) {
+        restBlock(in, out);
+        return;
+    }
+    m_bResting = false;
     std::memset(fdn_sum, 0, sizeof(fdn_sum));
     std::memset(fdn_out, 0, sizeof(fdn_out));
     // Four lines at a time; each group starts at an even line, so a line's parity picks its side.
@@ -430,6 +453,12 @@ void CReflect::process(float** in, float** out) {
     for (int k = 0; k < kLines; ++k) rel[k] = m_FDNBlock[k].m_fRelVolume;
     feedback(ov, m, rel, v);
     for (int k = 0; k < kLines; ++k) m_FDNBlock[k].write(v[k]);
+    if (inputQuiet && peakOf(&v[0][0], kLines * kBlock) <= kQuietLevel) {
+        m_uQuietFrames = std::min(m_uQuietFrames + kBlock, kRestAfterFrames);
+        m_bResting = m_uQuietFrames >= kRestAfterFrames && !fading && m_bMayRest;
+    } else {
+        m_uQuietFrames = 0;
+    }
 
     if (m_pTAIL_DIFFUSION.m_fCurrentValue > 0.0f) {
         diffuse(0, fdn_out[0]);
@@ -478,6 +507,24 @@ void CReflect::process(float** in, float** out) {
     if (!fading) return;
     morv::fx::crossfadeWithDry(out[0], out[1], dryBlock[0], dryBlock[1], kBlock, m_fSoftSwitch,
                                on ? 1.0f : -1.0f);
+}
+
+void CReflect::restBlock(float** in, float** out) {
+    for (auto& line : m_FDNBlock) line.stepUnread();
+    float lpA = fTAIL_LP_A_II, lpB = fTAIL_LP_B_II, hpA = fTAIL_HP_A_II, hpB = fTAIL_HP_B_II;
+    for (unsigned i = 0; i < kBlock; ++i) {
+        lpA += fTAIL_LP_A_D;
+        lpB += fTAIL_LP_B_D;
+        hpA += fTAIL_HP_A_D;
+        hpB += fTAIL_HP_B_D;
+    }
+    fTAIL_LP_A_II = lpA;
+    fTAIL_LP_B_II = lpB;
+    fTAIL_HP_A_II = hpA;
+    fTAIL_HP_B_II = hpB;
+    const float dry = dry_value;
+    for (int side = 0; side < 2; ++side)
+        for (unsigned i = 0; i < kBlock; ++i) out[side][i] = dry * morv::fx::finiteOr0(in[side][i]);
 }
 
 int CReflect::save(CUFile* file) {

@@ -119,6 +119,20 @@ class CReflect : public CIModule {
     float m_fSoftSwitch = 0.0f;
     bool bGlobalReverb = false;  // "Lock": instrument loads leave the reverb as it is
 
+    // A tail counts as ended once every sample written into the network and every input sum
+    // has stayed at or below this for kRestAfterFrames frames: what is left would reach the
+    // output more than 120 dB down at any setting, even through the host's +12 dB.
+    static constexpr float kQuietLevel = 0x1p-28f;
+    // Twice a line's row: every row, the pre-delay and the diffusers hold only quiet samples.
+    static constexpr unsigned kRestAfterFrames = 2 * CFDNDelayBP::kRowSize;
+    // Render thread: whether the reverb rests (its tail ended and its input quiet since), and
+    // how many frames in a row have been quiet.
+    bool m_bResting = false;
+    unsigned m_uQuietFrames = 0;
+    // Off, the network runs on every block however quiet: the full computation a resting
+    // reverb is compared with.
+    bool m_bMayRest = true;
+
   private:
     // Rebuilds lines and diffusers for the present size, reverb time, absorption and depth.
     void setTAIL_SIZE();
@@ -133,6 +147,9 @@ class CReflect : public CIModule {
     void announceRequest() { m_bAnyRequest.store(true, std::memory_order_release); }
     void serviceRequests();
     void diffuse(int side, float* block);
+    // A block of a resting reverb: everything a full block steps (clocks, ramps, read
+    // positions) steps on, and the output is the dry part of the mix alone.
+    void restBlock(float** in, float** out);
 
     std::atomic<bool> m_bClearRequest{false};
     // +1 switched on (after its clear), -1 switched off; the last one wins.

@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FxTestSupport.h"
@@ -495,6 +496,76 @@ TEST_F(EffectHost, SwitchingOnNeverReadsOldLines) {
             }
             EXPECT_LT(peak, 1e-6f) << "sub " << sub << " gap " << gap;
         }
+    }
+}
+
+// A tail that has ended stops costing: the host renders a burst, its tail into silence and a
+// second burst, once with its effects free to rest and once with the full computation on every
+// block. Until the rest the two agree to the bit; after it they differ by at most the cut tail,
+// more than 120 dB down even at the host's +12 dB. Each case must actually rest.
+TEST(EffectHostRest, ARestedTailResumesAsTheFullComputationWould) {
+    fxtest::RateScope rate(48000.0f);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, float>> values;
+    };
+    const Case cases[] = {
+        {"reverb as restored", {{fxId(CIEffect::kSubReverb, 0), 1.0f}}},
+        // Long (near the sounds' longest), in the largest room, fully wet, bright, diffused
+        // and modulated: a slow tail, heard loudest.
+        {"reverb long and loud",
+         {{fxId(CIEffect::kSubReverb, 0), 1.0f},
+          {fxId(CIEffect::kSubReverb, 2), 0.56f},
+          {fxId(CIEffect::kSubReverb, 3), 1.0f},
+          {fxId(CIEffect::kSubReverb, 4), 1.0f},
+          {fxId(CIEffect::kSubReverb, 7), 1.0f},
+          {fxId(CIEffect::kSubReverb, 9), 1.0f},
+          {fxId(CIEffect::kSubReverb, 10), 1.0f}}},
+    };
+    const float limit = std::pow(10.0f, -120.0f / 20.0f);
+    for (const Case& c : cases) {
+        std::unique_ptr<CIEffect> hosts[2] = {std::make_unique<CIEffect>(), std::make_unique<CIEffect>()};
+        for (auto& host : hosts) {
+            host->restoreDefault();
+            host->setValue(hostId(CIEffect::kOutputGain), 1.0f);
+            for (const auto& [id, value] : c.values) host->setValue(id, value);
+        }
+        hosts[1]->m_Reflect.m_bMayRest = false;
+        fxtest::Noise noise[2];
+        const int burst = 1500, longest = 150000;  // 1 s; the tail gets at most 100 s
+        int restedAt = -1, blocks = 0;
+        float worstAfterRest = 0.0f;
+        auto run = [&](bool loud) {
+            Block out[2];
+            for (int h = 0; h < 2; ++h) {
+                if (loud) {
+                    // A quarter of the noise: through +12 dB the dry part stays within full scale.
+                    noise[h].fill(out[h]);
+                    for (unsigned i = 0; i < kBlockFrames; ++i) out[h].l[i] *= 0.25f, out[h].r[i] *= 0.25f;
+                }
+                hosts[h]->processBlock(out[h].ch, kBlockFrames);
+            }
+            if (restedAt < 0 && hosts[0]->m_Reflect.m_bResting) restedAt = blocks;
+            for (unsigned i = 0; i < kBlockFrames; ++i) {
+                const float d = std::max(std::fabs(out[0].l[i] - out[1].l[i]), std::fabs(out[0].r[i] - out[1].r[i]));
+                if (restedAt < 0) ASSERT_EQ(d, 0.0f) << c.name << " block " << blocks;
+                worstAfterRest = std::max(worstAfterRest, d);
+            }
+            ++blocks;
+        };
+        for (int b = 0; b < burst; ++b) run(true);
+        while (restedAt < 0 && blocks < longest) run(false);
+        ASSERT_GE(restedAt, 0) << c.name << ": the tail never rested";
+        EXPECT_TRUE(hosts[0]->m_Reflect.m_bResting) << c.name;
+        for (int b = 0; b < 300; ++b) run(false);
+        EXPECT_TRUE(hosts[0]->m_Reflect.m_bResting) << c.name;
+        // The second burst wakes it at its first block, then its tail rings as before.
+        for (int b = 0; b < burst; ++b) {
+            run(true);
+            EXPECT_FALSE(hosts[0]->m_Reflect.m_bResting) << c.name;
+        }
+        for (int b = 0; b < 3 * burst; ++b) run(false);
+        EXPECT_LT(worstAfterRest, limit) << c.name << ": " << 20.0f * std::log10(worstAfterRest) << " dBFS";
     }
 }
 
