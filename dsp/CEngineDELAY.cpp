@@ -280,11 +280,42 @@ void CEngineDELAY::modtick() {
     m_TapDelay[1].setDistance(syncedDistance(fPDLY_DELAY_B));
 }
 
+bool CEngineDELAY::mayRestOn(float* const* channels, unsigned count) const {
+    if (!(m_fSoftSwitch == 1.0f && m_fFadeDelta >= 0.0f)) return false;
+    if (!m_pFEEDBACK.settled() || !m_pLEVEL.settled() || !m_TapDelay[0].m_LoopDelay.settled() ||
+        !m_TapDelay[1].m_LoopDelay.settled())
+        return false;
+    for (int side = 0; side < 2; ++side)
+        for (unsigned i = 0; i < count; ++i)
+            if (!(std::fabs(channels[side][i]) <= kQuietLevel) && std::isfinite(channels[side][i])) return false;
+    return true;
+}
+
 void CEngineDELAY::processBlock(float** channels, unsigned count) {
     serviceRequests();
     modtick();
     float* left = channels[0];
     float* right = channels[1];
+    // Repeats that have ended under a quiet input: the rings would only turn samples far below
+    // hearing. With every glide settled the loop below would change no state that the
+    // samples after the rest depend on, so the block is its mix with silent repeats.
+    if (m_bResting && mayRestOn(channels, count)) {
+        fPDLY_FEEDBACK = m_pFEEDBACK.m_fCurrentValue;
+        fPDLY_LEVEL = m_pLEVEL.m_fCurrentValue;
+        const bool mixed = iPDLY_TYPE == kStereo || iPDLY_TYPE == kCross;
+        const float mix = fPDLY_LEVEL, s = m_fSoftSwitch;
+        for (unsigned i = 0; i < count; ++i) {
+            const float xl = morv::fx::finiteOr0(left[i]);
+            const float xr = morv::fx::finiteOr0(right[i]);
+            const float ml = mixed ? mix * 0.0f + (1.0f - mix) * xl : 0.0f;
+            const float mr = mixed ? mix * 0.0f + (1.0f - mix) * xr : 0.0f;
+            left[i] = (1.0f - s) * xl + s * ml;
+            right[i] = (1.0f - s) * xr + s * mr;
+        }
+        return;
+    }
+    m_bResting = false;
+    float loudest = 0.0f;
     for (unsigned i = 0; i < count; ++i) {
         m_pFEEDBACK.modtick();
         fPDLY_FEEDBACK = m_pFEEDBACK.m_fCurrentValue;
@@ -301,9 +332,12 @@ void CEngineDELAY::processBlock(float** channels, unsigned count) {
             bool mixed = true;
             if (iPDLY_TYPE == kStereo) {
                 fPDLY_OUT1 = a * m_TapDelay[0].readLoop() - b * fPDLY_OUT1;
-                m_TapDelay[0].write(xl + fb * fPDLY_OUT1);
+                const float w0 = xl + fb * fPDLY_OUT1;
+                m_TapDelay[0].write(w0);
                 fPDLY_OUT2 = a * m_TapDelay[1].readLoop() - b * fPDLY_OUT2;
-                m_TapDelay[1].write(xr + fb * fPDLY_OUT2);
+                const float w1 = xr + fb * fPDLY_OUT2;
+                m_TapDelay[1].write(w1);
+                loudest = std::max(loudest, std::max(std::fabs(w0), std::fabs(w1)));
                 wetL = fPDLY_OUT1;
                 wetR = fPDLY_OUT2;
             } else if (iPDLY_TYPE == kCross) {
@@ -311,7 +345,9 @@ void CEngineDELAY::processBlock(float** channels, unsigned count) {
                 fPDLY_OUT1 = m_TapDelay[0].readLoop();
                 fPDLY_OUT2 = a * m_TapDelay[1].readLoop() - b * fPDLY_OUT2;
                 m_TapDelay[0].write(fPDLY_OUT2);
-                m_TapDelay[1].write(fb * (fPDLY_OUT1 + xl + xr));
+                const float w1 = fb * (fPDLY_OUT1 + xl + xr);
+                m_TapDelay[1].write(w1);
+                loudest = std::max(loudest, std::max(std::fabs(fPDLY_OUT2), std::fabs(w1)));
                 wetL = fPDLY_OUT2;
                 wetR = fPDLY_OUT1;
             } else {
@@ -324,6 +360,15 @@ void CEngineDELAY::processBlock(float** channels, unsigned count) {
             right[i] = (1.0f - s) * xr + s * mr;
         }
         m_fSoftSwitch = morv::fx::stepSoftSwitch(m_fSoftSwitch, m_fFadeDelta);
+    }
+    // Quiet once every sample in both rings was written quietly (an infinity never is). A
+    // routing that writes nothing leaves the rings as they were, so it never counts.
+    const bool writes = iPDLY_TYPE == kStereo || iPDLY_TYPE == kCross;
+    if (writes && loudest <= kQuietLevel && m_fSoftSwitch == 1.0f) {
+        m_uQuietSamples = std::min(m_uQuietSamples + count, CTapDelay::kRingSize);
+        m_bResting = m_uQuietSamples >= CTapDelay::kRingSize && m_bMayRest;
+    } else {
+        m_uQuietSamples = 0;
     }
 }
 

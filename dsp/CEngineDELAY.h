@@ -101,12 +101,25 @@ class CEngineDELAY : public CIModule {
     // Built and configured with the effect; the effect does not run it.
     CLookAheadLimiter m_Limiter;
 
+    // Repeats count as ended once every sample written into the rings has stayed at or below
+    // this for a whole ring: what is left would reach the output more than 120 dB down.
+    static constexpr float kQuietLevel = 0x1p-28f;
+    // Render thread: whether the delay rests (its repeats ended, its input quiet since and its
+    // glides settled), and how many samples in a row were written quietly.
+    bool m_bResting = false;
+    unsigned m_uQuietSamples = 0;
+    // Off, the rings run on every block however quiet: the full computation a resting delay
+    // is compared with.
+    bool m_bMayRest = true;
+
   private:
     // Sets tap `tap` from its stored time value, and the other tap too while linked.
     void setTapLength(int tap);
     void serviceRequests();
     void reset();
     float syncedDistance(float length96) const { return length96 * m_fSample96ppq; }
+    // Whether a block may rest: fully on, every glide settled and the input quiet.
+    bool mayRestOn(float* const* channels, unsigned count) const;
 
     std::atomic<int> m_iSwitchRequest{0};  // +1 on (reset, fade in), -1 off; the last wins
     std::atomic<bool> m_bInitRequest{false};

@@ -508,19 +508,39 @@ TEST(EffectHostRest, ARestedTailResumesAsTheFullComputationWould) {
     struct Case {
         const char* name;
         std::vector<std::pair<int, float>> values;
+        bool (*resting)(const CIEffect&);
+        void (*fullOnly)(CIEffect&);
     };
+    const auto reverbRests = [](const CIEffect& h) { return h.m_Reflect.m_bResting; };
+    const auto reverbFull = [](CIEffect& h) { h.m_Reflect.m_bMayRest = false; };
+    const auto delayRests = [](const CIEffect& h) { return h.m_Delay.m_bResting; };
+    const auto delayFull = [](CIEffect& h) { h.m_Delay.m_bMayRest = false; };
+    const int reverb = CIEffect::kSubReverb, delay = CIEffect::kSubDelay;
     const Case cases[] = {
-        {"reverb as restored", {{fxId(CIEffect::kSubReverb, 0), 1.0f}}},
+        {"reverb as restored", {{fxId(reverb, 0), 1.0f}}, reverbRests, reverbFull},
         // Long (near the sounds' longest), in the largest room, fully wet, bright, diffused
         // and modulated: a slow tail, heard loudest.
         {"reverb long and loud",
-         {{fxId(CIEffect::kSubReverb, 0), 1.0f},
-          {fxId(CIEffect::kSubReverb, 2), 0.56f},
-          {fxId(CIEffect::kSubReverb, 3), 1.0f},
-          {fxId(CIEffect::kSubReverb, 4), 1.0f},
-          {fxId(CIEffect::kSubReverb, 7), 1.0f},
-          {fxId(CIEffect::kSubReverb, 9), 1.0f},
-          {fxId(CIEffect::kSubReverb, 10), 1.0f}}},
+         {{fxId(reverb, 0), 1.0f},
+          {fxId(reverb, 2), 0.56f},
+          {fxId(reverb, 3), 1.0f},
+          {fxId(reverb, 4), 1.0f},
+          {fxId(reverb, 7), 1.0f},
+          {fxId(reverb, 9), 1.0f},
+          {fxId(reverb, 10), 1.0f}},
+         reverbRests,
+         reverbFull},
+        {"delay as restored", {{fxId(delay, 0), 1.0f}}, delayRests, delayFull},
+        // Ping-pong, fully wet, with many repeats.
+        {"delay crossed with many repeats",
+         {{fxId(delay, 0), 1.0f},
+          {fxId(delay, 1), 1.0f},
+          {fxId(delay, 2), 1.0f},
+          {fxId(delay, 3), 0.1f},
+          {fxId(delay, 4), 0.1f},
+          {fxId(delay, 5), 0.6f}},
+         delayRests,
+         delayFull},
     };
     const float limit = std::pow(10.0f, -120.0f / 20.0f);
     for (const Case& c : cases) {
@@ -530,7 +550,7 @@ TEST(EffectHostRest, ARestedTailResumesAsTheFullComputationWould) {
             host->setValue(hostId(CIEffect::kOutputGain), 1.0f);
             for (const auto& [id, value] : c.values) host->setValue(id, value);
         }
-        hosts[1]->m_Reflect.m_bMayRest = false;
+        c.fullOnly(*hosts[1]);
         fxtest::Noise noise[2];
         const int burst = 1500, longest = 150000;  // 1 s; the tail gets at most 100 s
         int restedAt = -1, blocks = 0;
@@ -545,7 +565,7 @@ TEST(EffectHostRest, ARestedTailResumesAsTheFullComputationWould) {
                 }
                 hosts[h]->processBlock(out[h].ch, kBlockFrames);
             }
-            if (restedAt < 0 && hosts[0]->m_Reflect.m_bResting) restedAt = blocks;
+            if (restedAt < 0 && c.resting(*hosts[0])) restedAt = blocks;
             for (unsigned i = 0; i < kBlockFrames; ++i) {
                 const float d = std::max(std::fabs(out[0].l[i] - out[1].l[i]), std::fabs(out[0].r[i] - out[1].r[i]));
                 if (restedAt < 0) ASSERT_EQ(d, 0.0f) << c.name << " block " << blocks;
@@ -556,13 +576,13 @@ TEST(EffectHostRest, ARestedTailResumesAsTheFullComputationWould) {
         for (int b = 0; b < burst; ++b) run(true);
         while (restedAt < 0 && blocks < longest) run(false);
         ASSERT_GE(restedAt, 0) << c.name << ": the tail never rested";
-        EXPECT_TRUE(hosts[0]->m_Reflect.m_bResting) << c.name;
+        EXPECT_TRUE(c.resting(*hosts[0])) << c.name;
         for (int b = 0; b < 300; ++b) run(false);
-        EXPECT_TRUE(hosts[0]->m_Reflect.m_bResting) << c.name;
+        EXPECT_TRUE(c.resting(*hosts[0])) << c.name;
         // The second burst wakes it at its first block, then its tail rings as before.
         for (int b = 0; b < burst; ++b) {
             run(true);
-            EXPECT_FALSE(hosts[0]->m_Reflect.m_bResting) << c.name;
+            EXPECT_FALSE(c.resting(*hosts[0])) << c.name;
         }
         for (int b = 0; b < 3 * burst; ++b) run(false);
         EXPECT_LT(worstAfterRest, limit) << c.name << ": " << 20.0f * std::log10(worstAfterRest) << " dBFS";
