@@ -19,6 +19,9 @@ constexpr float kMaxClockBPM = 300.0f;
 // Channel mode messages that silence the synth.
 constexpr uint8_t kAllSoundOff = 120;
 constexpr uint8_t kAllNotesOff = 123;
+constexpr uint8_t kResetAllControllers = 121;
+// Omni off, omni on, mono on, poly on: a mode change ends every note, as all notes off does.
+constexpr uint8_t kOmniOff = 124, kOmniOn = 125, kMonoOn = 126, kPolyOn = 127;
 
 }  // namespace
 
@@ -173,7 +176,14 @@ void AppMidiInput::controlChange(int channel, uint8_t controller, uint8_t value)
         // A controller's or a sequencer's panic: every note stops at once, as in the plugin.
         case kAllSoundOff:
         case kAllNotesOff:
+        case kOmniOff:
+        case kOmniOn:
+        case kMonoOn:
+        case kPolyOn:
             m_engine.panic();
+            break;
+        case kResetAllControllers:
+            resetControllers(e);
             break;
         default:
             break;
@@ -219,6 +229,16 @@ int AppMidiInput::perNoteChannel(int channel) const {
 bool AppMidiInput::activeMPE() const {
     const int channel = midi_input_channel.load(std::memory_order_relaxed);
     return channel == kMPEMasterLow || channel == kMPEMasterHigh;
+}
+
+void AppMidiInput::resetControllers(int channel) {
+    // What a sequencer's reset returns the keyboard's controllers to: the wheel (and the
+    // timbre it moves outside MPE) and the pressure at rest, the bend centred, the pedal up.
+    m_engine.setController(channel, 1, 0.0f, false);
+    if (!activeMPE()) m_engine.setController(0, 74, 0.0f, false);
+    m_engine.setChannelAftertouch(perNoteChannel(channel), 0.0f);
+    pitchBendWithChannel(channel, 8192);
+    m_engine.m_MORV.setPedal(false);
 }
 
 void AppMidiInput::pitchBendWithChannel(int channel, int value) {

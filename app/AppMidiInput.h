@@ -44,6 +44,8 @@ public:
     int perNoteChannel(int channel) const;
     // `channel` is the engine's.
     void pitchBendWithChannel(int channel, int value);
+    // Reset all controllers (CC 121) of the engine's `channel`.
+    void resetControllers(int channel);
     // The MIDI settings changed: forget the running status, read the channels again from the
     // shared settings and silence the engine.
     void midiChannelConfigChanged(morv::SettingsSuite& settings);

@@ -189,7 +189,21 @@ void Morv_AUAudioUnit::handleMIDIEvent(const AUMIDIEvent& event) {
                     break;
                 case 120:  // all sound off
                 case 123:  // all notes off
+                case 124:  // omni off, omni on, mono on, poly on: a mode change ends every note
+                case 125:
+                case 126:
+                case 127:
                     engine.panic();
+                    break;
+                case 121:  // reset all controllers: wheel and pressure at rest, bend centred, pedal up
+                    engine.setController(e, 1, 0.0f, false);
+                    engine.setChannelAftertouch(perNote, 0.0f);
+                    if (activeMPE()) {
+                        engine.setPitchbendFromMIDI(e, 0.0f);
+                    } else {
+                        engine.setPitchbendFromMIDIInSoundRange(e, 0.0f);
+                    }
+                    engine.m_MORV.setPedal(false);
                     break;
                 default:
                     break;

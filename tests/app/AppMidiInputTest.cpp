@@ -12,6 +12,7 @@
 #include "engine/iEngine.h"
 #include "library/CInstrumentLibrary.h"
 #include "platform/core/MainQueue.h"
+#include "engine/VoiceModulatorFields.h"
 #include "support/HeldVoice.h"
 #include "support/TempDir.h"
 
@@ -260,10 +261,10 @@ TEST_F(AppMidi, ControllersDriveTheSynthAndThePedal) {
     EXPECT_EQ(engine->presetCategory, 3);
 }
 
-// A keyboard's or sequencer's panic button sends All Sound Off or All Notes Off: held and
-// sustained notes both end.
+// A keyboard's or sequencer's panic button sends All Sound Off or All Notes Off, and a mode
+// message (omni off/on, mono, poly) implies All Notes Off: held and sustained notes all end.
 TEST_F(AppMidi, AllSoundOffAndAllNotesOffEndEveryNote) {
-    for (const uint8_t controller : {uint8_t{120}, uint8_t{123}}) {
+    for (const uint8_t controller : {120, 123, 124, 125, 126, 127}) {
         AppMidiInput input(*engine);
         send(input, {0x90, 0x3C, 0x64, 0xB0, 0x40, 0x7F, 0x91, 0x40, 0x64, 0x80, 0x3C, 0x00});
         ASSERT_TRUE(engine->isNoteOn(-1, 64));
@@ -272,6 +273,27 @@ TEST_F(AppMidi, AllSoundOffAndAllNotesOffEndEveryNote) {
         EXPECT_FALSE(engine->isNoteOn(-1, 64)) << int(controller);
         EXPECT_FALSE(engine->m_MORV.sustainPedal) << int(controller);
     }
+}
+
+// A sequencer's Reset All Controllers (at its stop, say) leaves no bend, wheel, pressure or
+// held pedal behind: a note sustained by the pedal ends.
+TEST_F(AppMidi, ResetAllControllersPutsThePlayersControllersAtRest) {
+    AppMidiInput input(*engine);
+    CEngineMORV& synth = engine->m_MORV;
+    float left[kBlockFrames], right[kBlockFrames];
+    send(input, {0x91, 0x3C, 0x64, 0xB1, 0x40, 0x7F, 0xB1, 0x01, 0x7F, 0xE1, 0x00, 0x70, 0xD1, 0x50});
+    engine->renderHostBuffer(left, right, kBlockFrames);
+    const int voice = testsupport::heldVoiceOf(synth, 60);
+    ASSERT_GE(voice, 0);
+    send(input, {0x81, 0x3C, 0x00});
+    engine->renderHostBuffer(left, right, kBlockFrames);
+    ASSERT_NE(synth.vi[voice].cADSR1_PHASE_I, morv::mod::kStageRelease) << "the pedal holds the note";
+    send(input, {0xB1, 121, 0x00});
+    EXPECT_FALSE(synth.sustainPedal);
+    EXPECT_EQ(synth.vi[voice].cADSR1_PHASE_I, morv::mod::kStageRelease) << "the pedal let go of it";
+    EXPECT_EQ(synth.m_pMODWHEEL[0].m_fSetting, 0.0f);
+    EXPECT_EQ(synth.m_pPITCHBEND[0].m_fSetting, 0.0f);
+    EXPECT_EQ(synth.m_pAFTERTOUCH[voice].m_fSetting, 0.0f);
 }
 
 class AppMidiClock : public AppMidi {

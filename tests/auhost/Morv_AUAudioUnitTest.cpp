@@ -16,6 +16,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/MainQueue.h"
 #include "platform/core/SettingsSuite.h"
+#include "engine/VoiceModulatorFields.h"
 #include "support/HeldVoice.h"
 #include "support/TempDir.h"
 
@@ -441,5 +442,39 @@ TEST(AudioUnitMIDI, AMessageCutShortIsDroppedNotPlayed) {
         if (voice >= 0) EXPECT_FLOAT_EQ(synth.m_pAFTERTOUCH[voice].m_fSetting, 0x30 / 127.0f) << c.what;
         unit->handleMIDIEvent({3, 0, {0xB0, 0x7B, 0x00}});
         morv::MainQueue::shared().clear();
+    }
+}
+
+// A host's Reset All Controllers leaves no bend, wheel, pressure or held pedal behind, and a
+// mode message (omni off/on, mono, poly) ends every note as All Notes Off does.
+TEST(AudioUnitMIDI, ResetAllControllersAndModeMessages) {
+    UnitFixture f;
+    auto unit = f.make();
+    CEngine& engine = *unit->getEngine();
+    CEngineMORV& synth = engine.m_MORV;
+    float left[kBlockFrames], right[kBlockFrames];
+    unit->handleMIDIEvent({3, 0, {0x90, 60, 100}});
+    unit->handleMIDIEvent({3, 0, {0xB0, 64, 127}});
+    unit->handleMIDIEvent({3, 0, {0xB0, 1, 127}});
+    unit->handleMIDIEvent({3, 0, {0xE0, 0, 0x70}});
+    unit->handleMIDIEvent({2, 0, {0xD0, 0x50}});
+    engine.renderHostBuffer(left, right, kBlockFrames);
+    const int voice = testsupport::heldVoiceOf(synth, 60);
+    ASSERT_GE(voice, 0);
+    unit->handleMIDIEvent({3, 0, {0x80, 60, 0}});
+    engine.renderHostBuffer(left, right, kBlockFrames);
+    ASSERT_NE(synth.vi[voice].cADSR1_PHASE_I, morv::mod::kStageRelease) << "the pedal holds the note";
+    unit->handleMIDIEvent({3, 0, {0xB0, 121, 0}});
+    EXPECT_FALSE(synth.sustainPedal);
+    EXPECT_EQ(synth.vi[voice].cADSR1_PHASE_I, morv::mod::kStageRelease) << "the pedal let go of it";
+    EXPECT_EQ(synth.m_pMODWHEEL[0].m_fSetting, 0.0f);
+    EXPECT_EQ(synth.m_pPITCHBEND[0].m_fSetting, 0.0f);
+    EXPECT_EQ(synth.m_pAFTERTOUCH[voice].m_fSetting, 0.0f);
+
+    for (const uint8_t mode : {124, 125, 126, 127}) {
+        unit->handleMIDIEvent({3, 0, {0x90, 64, 100}});
+        ASSERT_TRUE(engine.isNoteOn(-1, 64));
+        unit->handleMIDIEvent({3, 0, {0xB0, mode, 0}});
+        EXPECT_FALSE(engine.isNoteOn(-1, 64)) << int(mode);
     }
 }
