@@ -188,6 +188,12 @@ void CEngineMORV::_initStateNow(int pair) {
         const int slot = vi[i].cTIMBRE;
         if (pair < 0 || slot == pair || slot == pair + 1 || iVSVoiceMuteCounter[i] != 0) resetVoice(i);
     }
+    // Silenced voices leave nothing fading.
+    if (pair < 0) {
+        _clearCutVoices(0, kParts);
+    } else {
+        _clearCutVoices(pair, 2);
+    }
     if (pair >= 0) return;
 
     for (sVoiceI& v : vi) {

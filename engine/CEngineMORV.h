@@ -279,6 +279,14 @@ public:
     // another mode, or whose partner was taken) renders alone through the plain path.
     void linkMorphPair(int a);
     void unlinkMorphVoice(int v);
+    // A sounding voice about to be started anew while it sounds (stolen): its filters start
+    // from rest and its sound stops within a sample. What it gave its part at its last rendered
+    // sample (both channels, after its amplifier) then goes on in the part's output and fades
+    // out over a few milliseconds, so that the output carries on from where the voice left it
+    // instead of stepping. A morph pair gives both of its parts their shares. Call before the
+    // start changes the voice's record or its pairing; a silent voice adds nothing. Returns
+    // whether it took the voice's morph pair (both of its voices).
+    bool fadeOutCutVoice(int v);
     // The B voice of A voice a when the two form a pair within the voices in use, else -1.
     int morphPartner(int a) const;
     // The A voice of B voice b when the two form a pair and the A voice sounds, else -1.
@@ -768,6 +776,17 @@ private:
     void _morphWavetableOsc(int a, int b, float w, int osc);
     // One flag per pair of voices (2k, 2k + 1): set while they sound as a morph pair.
     bool m_bMorphPair[kVoices / 2] = {};
+    // The outputs of voices cut short (see fadeOutCutVoice), per part and channel: the note
+    // entries (on any thread) add to m_cutIn and raise m_cutPending; the render thread moves
+    // them into m_cutFade, which it adds to the part's output and fades. Nothing to fade costs
+    // the render thread one test a block.
+    std::atomic<float> m_cutIn[kParts][2] = {};
+    std::atomic<bool> m_cutPending{false};
+    float m_cutFade[kParts][2] = {};
+    bool m_cutFading = false;
+    void _addCutVoiceOutput(int part, float left, float right);
+    void _fadeCutVoices();
+    void _clearCutVoices(int first, int count);
     // Oscilloscope of the followed voice: time base, capture of a slot, frame advance.
     void _scopeTimeBase();
     void _scopeCapture(int slot, float value) {

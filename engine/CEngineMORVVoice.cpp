@@ -1828,6 +1828,7 @@ bool CEngineMORV::_nextPair(int after, int (&pair)[2]) {
 }
 
 void CEngineMORV::_finishBlock(float** out, bool showAllParts) {
+    if (m_cutFading || m_cutPending.load(std::memory_order_acquire)) _fadeCutVoices();
     // Every part runs, sounding or not, so that delays and reverbs ring out.
     for (int k = 0; k < kParts; ++k) {
         float* buffers[2] = {faLROut[k][0], faLROut[k][1]};
@@ -2024,6 +2025,107 @@ void CEngineMORVVoiceLoop::amp(CEngineMORV& s, int v, int j, int k, const Inputs
 
 float CEngineMORV::_overdrive(float x, float od) const {
     return overdriven(m_block.outputLimiter, x, od);
+}
+
+// ---------------------------------------------------------------- voices cut short
+
+namespace {
+
+// The time constant of the fade of a cut voice's last output: short enough not to be heard as
+// the voice going on, long enough that the fade itself does not click.
+constexpr float kCutFadeSeconds = 0.002f;
+// Below this (-120 dB) a fade ends at 0.
+constexpr float kCutFadeEnd = 1e-6f;
+
+}  // namespace
+
+// The voice's record holds what its amplifier read and stepped at its last sample (its input
+// after the DC blocker, its levels as stepped): its output there is formed again as amp() and
+// _MorphAMP() formed it, without stepping anything.
+bool CEngineMORV::fadeOutCutVoice(int v) {
+    if (v < 0 || v >= kVoices || iVSVoiceMuteCounter[v] >= kVoiceSilent) return false;
+    const float* curve = ::TLShapes.OutputLimiter;
+    // Only the morph mode that renders pairs renders a pair as one voice.
+    const int a = timbralMode != 3 ? -1 : morphPartner(v) >= 0 ? v : morphOwner(v);
+    if (a >= 0) {
+        const sVoiceII& A = vii[a];
+        const int ka = vi[a].cTIMBRE & 3;
+        const int kb = vi[a + 1].cTIMBRE & 3;
+        const sPart& pa = p[ka];
+        const sPart& pb = p[kb];
+        // Where the last block's glide ended (the wheel's place when none was rendered yet).
+        const float w = m_morphFrom >= 0.0f ? m_morphFrom : _morphPosition();
+        const auto mixed = [&](int inA, int inB) {
+            return (1.0f - w) * A.slot(inA) + w * A.slot(inB);
+        };
+        const float x1 = mixed(pa.cAMP_INP, pb.cAMP_INP);
+        const float x2 = mixed(pa.cCROSS_INP, pb.cCROSS_INP);
+        const float xf = A.cCROSSFADE_II;
+        const float vol = A.cAMP_VOL_II;
+        const float x = overdriven(curve, (1.0f - xf) * (x1 - A.cAC_Z1) + xf * x2, A.cAMP_OVERDRIVE_II);
+        const float left = A.cAMP_PAN_L_II * vol * x;
+        const float right = A.cAMP_PAN_R_II * vol * x;
+        const float gainA = std::sqrt(1.0f - w);
+        const float gainB = std::sqrt(w);
+        _addCutVoiceOutput(ka, gainA * (vol * A.slot(pa.cAMP_L_INP) + left),
+                           gainA * (vol * A.slot(pa.cAMP_R_INP) + right));
+        _addCutVoiceOutput(kb, gainB * (vol * A.slot(pb.cAMP_L_INP) + left),
+                           gainB * (vol * A.slot(pb.cAMP_R_INP) + right));
+        return true;
+    }
+    const int k = vi[v].cTIMBRE & 3;
+    const sPart& part = p[k];
+    const sVoiceII& w = vii[v];
+    const auto in = [&w](int index) { return morv::voice::input(w, morv::voice::readSlot(index)); };
+    const float xf = w.cCROSSFADE_II;
+    const float vol = w.cAMP_VOL_II;
+    const float x = overdriven(curve, (1.0f - xf) * in(part.cAMP_INP) + xf * in(part.cCROSS_INP), w.cAMP_OVERDRIVE_II);
+    _addCutVoiceOutput(k, w.cAMP_PAN_L_II * vol * x + vol * in(part.cAMP_L_INP),
+                       w.cAMP_PAN_R_II * vol * x + vol * in(part.cAMP_R_INP));
+    return false;
+}
+
+void CEngineMORV::_addCutVoiceOutput(int part, float left, float right) {
+    // A voice whose filter ran away would leave a fade that never ends.
+    if (!std::isfinite(left) || !std::isfinite(right)) return;
+    m_cutIn[part][0].fetch_add(left, std::memory_order_relaxed);
+    m_cutIn[part][1].fetch_add(right, std::memory_order_relaxed);
+    m_cutPending.store(true, std::memory_order_release);
+}
+
+// Render thread: the parts' outputs of the block, before their output stages and effects
+// (which the cut voices' sound went through), carry the fades on from their last values.
+void CEngineMORV::_fadeCutVoices() {
+    if (m_cutPending.exchange(false, std::memory_order_acquire)) {
+        for (int k = 0; k < kParts; ++k)
+            for (int c = 0; c < 2; ++c) m_cutFade[k][c] += m_cutIn[k][c].exchange(0.0f, std::memory_order_relaxed);
+    }
+    const float decay = std::exp(-1.0f / (kCutFadeSeconds * SAMPLERATE));
+    bool fading = false;
+    for (int k = 0; k < kParts; ++k) {
+        for (int c = 0; c < 2; ++c) {
+            float offset = m_cutFade[k][c];
+            if (offset == 0.0f) continue;
+            for (float& x : faLROut[k][c]) {
+                x += offset;
+                offset *= decay;
+            }
+            if (!(std::fabs(offset) > kCutFadeEnd)) offset = 0.0f;
+            m_cutFade[k][c] = offset;
+            fading = fading || offset != 0.0f;
+        }
+    }
+    m_cutFading = fading;
+}
+
+// Outside the render: the fades of parts first .. first + count - 1 end (a panic, a reset).
+void CEngineMORV::_clearCutVoices(int first, int count) {
+    for (int k = first; k < first + count && k < kParts; ++k) {
+        for (int c = 0; c < 2; ++c) {
+            m_cutIn[k][c].store(0.0f, std::memory_order_relaxed);
+            m_cutFade[k][c] = 0.0f;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- display taps

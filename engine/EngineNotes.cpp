@@ -298,7 +298,10 @@ unsigned short CEngine::_noteOn(int timbre, int channel, int note, int velocity,
     int started = 0;
     for (int attempt = 0; attempt < count; ++attempt) {
         const int slot = _advanceNoteIndex();
-        if (_reservedByOtherTimbre(timbre, slot) || !_takeFreeSlot(slot, reduced)) continue;
+        if (_reservedByOtherTimbre(timbre, slot) || !_canTakeSlot(slot, reduced)) continue;
+        // A voice still in its release starts from rest: its sound fades instead.
+        m_MORV.fadeOutCutVoice(slot);
+        _takeFreeSlot(slot, reduced);
         _startSlot(timbre, channel, slot, note, velocity, reduced, arpeggio);
         if (++started >= wanted) return static_cast<unsigned short>(note);
     }
@@ -309,6 +312,7 @@ unsigned short CEngine::_noteOn(int timbre, int channel, int note, int velocity,
     for (int step = 0; step < count && started < wanted; ++step) {
         const int slot = m_iNoteIndex < 0 || m_iNoteIndex >= count ? 0 : m_iNoteIndex;
         if (m_MORV.iVSVoiceMuteCounter[slot] <= kSoundingCounter && !_reservedByOtherTimbre(timbre, slot)) {
+            m_MORV.fadeOutCutVoice(slot);
             _startSlot(timbre, channel, slot, note, velocity, true, arpeggio);
             ++started;
         }
@@ -344,6 +348,9 @@ unsigned short CEngine::_noteOnMorph(int channel, int note, int velocity, bool a
         const int first = m_iNoteIndex < 0 ? 0 : ((m_iNoteIndex | 1) + 1) % (2 * pairSlots);
         m_iNoteIndex = first + 1;
         if (!_canTakeSlot(first, reduced) || !_canTakeSlot(first + 1, reduced)) continue;
+        // Both voices start from rest: a pair still in its release, or either voice ringing
+        // alone, fades instead.
+        if (!m_MORV.fadeOutCutVoice(first) && _playsPolyphonically(1)) m_MORV.fadeOutCutVoice(first + 1);
         _takeFreeSlot(first, reduced);
         _takeFreeSlot(first + 1, reduced);
         _startMorphPair(channel, first, note, velocity, true, reduced, arpeggio);

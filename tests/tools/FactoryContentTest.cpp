@@ -207,6 +207,50 @@ std::string soundTestName(const testing::TestParamInfo<std::string>& info) {
 
 INSTANTIATE_TEST_SUITE_P(FactorySounds, HeldAndReleased, testing::ValuesIn(factorySounds()), soundTestName);
 
+// A player with the polyphony set to 4 holds notes of a sustained sound that plays two voices a
+// note: from the third note on each start takes voices that sound at full level. The output
+// carries on from where those voices left it (their sound fades within milliseconds) instead
+// of stepping by their level. Measured on Brass Section: steps of 0.098 and 0.104 where the
+// taken voices stopped dead, 0.012 at most with the fade; the sound's own steps reach 0.016.
+TEST(FactorySounds, VoicesTakenWhileTheySoundDoNotStepTheOutput) {
+    constexpr unsigned kBlock = kBlockFrames;
+    const int quarter = static_cast<int>(SAMPLERATE / 4 / kBlock);
+    EngineWithLibrary e;
+    ASSERT_TRUE(e.library.loadInstrumentFromURL(content() / "instruments" / "Factory/Brass/Brass Section #060.morv",
+                                                false));
+    morv::MainQueue::shared().clear();
+    CEngine& engine = *e.engine;
+    engine.masterEnvelope = 1.0f;
+    engine.masterDecay = 1.0f;
+    engine.setMaxVoices(4);
+    std::srand(kSeed);
+    engine.m_MORV.seedRandomDraws(kSeed);
+    std::vector<float> out;
+    const auto play = [&](int blocks) {
+        float left[kBlock], right[kBlock];
+        for (int b = 0; b < blocks; ++b) {
+            engine.renderHostBuffer(left, right, kBlock);
+            for (unsigned i = 0; i < kBlock; ++i) out.push_back(0.5f * (left[i] + right[i]));
+        }
+    };
+    const auto largestStep = [&](size_t from, size_t to) {
+        float step = 0.0f;
+        for (size_t i = from; i < to; ++i) step = std::max(step, std::fabs(out[i] - out[i - 1]));
+        return step;
+    };
+    const int notes[] = {48, 51, 54, 57, 60};
+    for (int n = 0; n < 5; ++n) {
+        const size_t start = out.size();
+        const bool full = n >= 2;
+        if (full) {
+            for (int v = 0; v < 4; ++v) ASSERT_EQ(engine.m_MORV.iVSVoiceMuteCounter[v], 0) << "voice " << v;
+        }
+        engine.noteOn(0, notes[n], 100);
+        play(quarter);
+        if (full) EXPECT_LT(largestStep(start - kBlock, start + 4 * kBlock), 0.03f) << "note " << n + 1;
+    }
+}
+
 // Struck and plucked sounds follow the player's touch: a soft chord is clearly quieter than a
 // hard one. Organs, pads, leads and the arpeggiated sounds may keep one level.
 TEST(FactorySounds, StruckAndPluckedSoundsPlaySofterWhenStruckSofter) {
