@@ -227,7 +227,7 @@ void CEngineMORV::initMEG(int slot) {
     }
 }
 
-void CEngineMORV::setAllImmediate() {
+void CEngineMORV::setAllImmediate(int part) {
     for (int t = 0; t < kTimbres; ++t) {
         for (SmootherPair pair : kSmoothedControls) {
             CParam& c = (this->*pair)[t];
@@ -237,7 +237,8 @@ void CEngineMORV::setAllImmediate() {
         for (CParam* c : {&m_pWG_DETUNE[t], &m_pCROSSFADE[t], &m_pAMP_OVERDRIVE[t]})
             c->m_fCurrentValue = c->m_fValue;
     }
-    for (sVoiceI& v : vi) v.cAMP_PAN_SMOOTHED = 0.5f;
+    for (int v = 0; v < kVoices; ++v)
+        if (part < 0 || voiceInPairOf(v, part)) vi[v].cAMP_PAN_SMOOTHED = 0.5f;
 }
 
 void CEngineMORV::seamlessSwitch() {

@@ -97,8 +97,10 @@ public:
     // render would be stepped half old, half cleared.
     void initState(int pair);
     void initMEG(int slot);
-    // Every smoothed control jumps to its target (after a sound is read).
-    void setAllImmediate();
+    // Every smoothed control jumps to its target (after a sound is read into part slot `part`).
+    // The voices of that part's pair (of both pairs for -1) start their pan glide anew; those
+    // of the other pair ring on as they were.
+    void setAllImmediate(int part = -1);
     // Flips the current buffer pair and resets the voices that belonged to it, both outside
     // every render call: a note started between the two would be reset.
     void seamlessSwitch();
@@ -715,11 +717,13 @@ private:
     void writeText(Slots s, int index, char* out);
     void writeOscPitchText(Slots s, int osc, float raw, char* out) const;
 
-    // Voice-state resets that parameter changes ask for.
-    void _ResetFilter();
-    void _ResetFilter2();
-    void _ResetFF();
-    void clearWaveguideMemories();
+    // Voice-state resets that parameter changes of part slot `part` ask for, of the voices of
+    // that part's buffer pair.
+    void _ResetFilter(int part);
+    void _ResetFilter2(int part);
+    void _ResetFF(int part);
+    void clearWaveguideMemories(int part);
+    bool voiceInPairOf(int voice, int part) const;
     void resetVoice(int voice);
     void _initStateNow(int pair);
     template <typename F>

@@ -111,7 +111,7 @@ void CEngineMORV::applySynthChunk(Slots s, const morv::SynthChunk& chunk) {
         _initModDefaults(s);
     }
     _updateSpectralTables(s);
-    setAllImmediate();
+    setAllImmediate(s.part);
     _initMatrixDestinations(s);
 }
 

@@ -269,7 +269,7 @@ void CEngineMORV::_initPreset(Slots s) {
         setSlot(set, slots + 4);
     }
     setEnvelopes(part);
-    setAllImmediate();
+    setAllImmediate(s.part);
 }
 
 // ---------------------------------------------------------------- clearing a part

@@ -286,7 +286,7 @@ void CEngineMORV::_importLegacyProgram(Slots s, const morv::LegacyProgram& progr
     for (int id : {2311, 2301, 2300}) _setValue(s, id, 0.0f);
     _unshiftLadderFilters(s);
     _initModDefaults(s);
-    setAllImmediate();
+    setAllImmediate(s.part);
 }
 
 void CEngineMORV::_legacyVoices(Slots s) {

@@ -435,7 +435,7 @@ bool CEngineMORV::applyMixerShaperWaveguideRule(Slots s, int key, float x) {
             part.cWG_DAMPER = conv::switchOn(x);
             return true;
         case 2301:
-            clearWaveguideMemories();
+            clearWaveguideMemories(s.part);
             part.cWG_3X = conv::switchOn(x);
             return true;
         default:
@@ -545,9 +545,9 @@ void CEngineMORV::setFilterType(Slots s, int filter, float x) {
     if (static_cast<float>(type) == x) return;
     type = conv::toSelection(x, 0, kLastFilterType);
     if (filter == 0) {
-        _ResetFilter();
+        _ResetFilter(s.part);
     } else {
-        _ResetFilter2();
+        _ResetFilter2(s.part);
     }
 }
 
@@ -555,7 +555,7 @@ void CEngineMORV::setFormantType(Slots s, float x) {
     int32_t& type = p[s.part].cFF_TYP;
     if (static_cast<float>(type) == x) return;
     type = conv::toSelection(x, 0, kLastFormantType);
-    _ResetFF();
+    _ResetFF(s.part);
 }
 
 // ---------------------------------------------------------------- amplifier, spectral oscillator
@@ -809,11 +809,17 @@ bool CEngineMORV::applyVoiceAndPatchRule(Slots s, int key, float x) {
 }
 
 // ---------------------------------------------------------------- voice-state resets
+// Only the voices of the pair that holds the changed part are reset: a sound is built in the
+// other pair while the voices of the current one ring on, and must not click them.
 
-void CEngineMORV::_ResetFilter() {
+bool CEngineMORV::voiceInPairOf(int voice, int part) const {
+    return (vi[voice].cTIMBRE & 2) == (part & 2);
+}
+
+void CEngineMORV::_ResetFilter(int part) {
     constexpr float kRest = 1e-12f;
     for (int i = 0; i < kVoices; ++i) {
-        if (vi[i].cTIMBRE != rrprog && vi[i].cTIMBRE != rrprog + 1) continue;
+        if (!voiceInPairOf(i, part)) continue;
         sVoiceII& w = vii[i];
         w.cFLT_OLD1 = w.cFLT_OLD2 = w.cFLT_OLD3 = w.cFLT_OLD4 = kRest;
         w.cFLT_SUBOUT = w.cFLT_RESOINP = w.cFLT_OUT = w.cAC_Z2 = kRest;
@@ -821,10 +827,10 @@ void CEngineMORV::_ResetFilter() {
     }
 }
 
-void CEngineMORV::_ResetFilter2() {
+void CEngineMORV::_ResetFilter2(int part) {
     constexpr float kRest = 1e-12f;
     for (int i = 0; i < kVoices; ++i) {
-        if (vi[i].cTIMBRE != rrprog && vi[i].cTIMBRE != rrprog + 1) continue;
+        if (!voiceInPairOf(i, part)) continue;
         sVoiceII& w = vii[i];
         w.cFLT2_OLD1 = w.cFLT2_OLD2 = w.cFLT2_OLD3 = w.cFLT2_OLD4 = kRest;
         w.cFLT2_SUBOUT = w.cFLT2_RESOINP = w.cFLT2_OUT = w.cAC_Z2 = kRest;
@@ -832,10 +838,10 @@ void CEngineMORV::_ResetFilter2() {
     }
 }
 
-void CEngineMORV::_ResetFF() {
+void CEngineMORV::_ResetFF(int part) {
     constexpr float kRest = 1e-12f;
     for (int i = 0; i < kVoices; ++i) {
-        if (vi[i].cTIMBRE != rrprog && vi[i].cTIMBRE != rrprog + 1) continue;
+        if (!voiceInPairOf(i, part)) continue;
         sVoiceII& w = vii[i];
         for (float* f :
              {&w.cFF1_OLD1, &w.cFF1_OLD2, &w.cFF2_OLD1, &w.cFF2_OLD2, &w.cFF3_OLD1, &w.cFF3_OLD2,
@@ -846,8 +852,10 @@ void CEngineMORV::_ResetFF() {
     }
 }
 
-void CEngineMORV::clearWaveguideMemories() {
-    for (sVoiceII& w : vii) {
+void CEngineMORV::clearWaveguideMemories(int part) {
+    for (int i = 0; i < kVoices; ++i) {
+        if (!voiceInPairOf(i, part)) continue;
+        sVoiceII& w = vii[i];
         for (float* f : {&w.cWG_DL_YOLD, &w.cWG_AP_XOLD, &w.cWG_AP_YOLD, &w.cWG_LP_XOLD, &w.cWG_DC_XOLD,
                          &w.cWG_DC_YOLD, &w.cWG_INDC_XOLD, &w.cWG_INDC_YOLD, &w.cWG2_AP_XOLD, &w.cWG2_AP_YOLD,
                          &w.cWG2_LP_XOLD, &w.cWG3_AP_XOLD, &w.cWG3_AP_YOLD, &w.cWG3_LP_XOLD, &w.cAC_Z3}) {

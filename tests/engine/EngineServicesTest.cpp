@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "editor/MIDILearn.h"
 #include "engine/iEngine.h"
 #include "platform/core/MainQueue.h"
+#include "support/HeldVoice.h"
 #include "support/SampleRateGuard.h"
 #include "support/TempDir.h"
 
@@ -237,4 +239,62 @@ TEST_F(EngineServices, ASoundLoadsWhileAnotherThreadRendersFadingVoices) {
     audio.join();
     EXPECT_TRUE(finite.load());
     EXPECT_GT(calls.load(), 0);
+}
+
+// A sound is built in the other buffer pair while the notes of the one before ring on: the
+// load must leave their voices as they were. Each case loads a sound that differs from the
+// one playing in a single value whose change resets voice state.
+TEST_F(EngineServices, NotesOfTheSoundBeforeRingOnUntouchedThroughALoad) {
+    struct Case {
+        const char* what;
+        int id;
+        float playing, loaded;
+    };
+    const Case cases[] = {
+        {"filter 1 type", 229, 1.0f, 3.0f}, {"filter 2 type", 233, 1.0f, 3.0f}, {"formant type", 327, 1.0f, 3.0f},
+        {"waveguide 3x", 2301, 0.0f, 1.0f}, {"pan", 21, 0.1f, 0.9f},
+    };
+    constexpr int kKey = 48;
+    constexpr uint32_t kBefore = 8192, kAfter = 4096;
+    for (const Case& c : cases) {
+        auto maker = std::make_unique<CEngine>();
+        maker->m_MORV.newInstrument();
+        for (int t = 0; t < CEngineMORV::kTimbres; ++t) {
+            maker->m_MORV.setTimbreValue(t, 16, 0.4f);  // a resonant low-pass: a cleared filter clicks
+            maker->m_MORV.setTimbreValue(t, 17, 0.8f);
+            maker->m_MORV.setTimbreValue(t, c.id, c.playing);
+        }
+        const std::vector<unsigned char> playing = maker->savePresetToNSData();
+        for (int t = 0; t < CEngineMORV::kTimbres; ++t) maker->m_MORV.setTimbreValue(t, c.id, c.loaded);
+        const std::vector<unsigned char> loaded = maker->savePresetToNSData();
+
+        const auto play = [&](bool load) {
+            std::srand(1234);
+            auto engine = std::make_unique<CEngine>();
+            // Both pairs hold the playing sound, so that the load changes the case's value alone.
+            for (int k = 0; k < 2; ++k) EXPECT_TRUE(engine->loadPresetFromNSData(playing.data(), playing.size(), "p"));
+            engine->m_MORV.seedRandomDraws(7);
+            engine->noteOn(0, kKey, 100);
+            std::vector<float> out = render(*engine, 64, kBefore);
+            if (load) {
+                const int v = testsupport::heldVoiceOf(engine->m_MORV, kKey);
+                EXPECT_GE(v, 0) << c.what;
+                if (v < 0) return out;
+                sVoiceI control = engine->m_MORV.vi[v];
+                sVoiceII audio = engine->m_MORV.vii[v];
+                EXPECT_TRUE(engine->loadPresetFromNSData(loaded.data(), loaded.size(), "l")) << c.what;
+                EXPECT_EQ(std::memcmp(&control, &engine->m_MORV.vi[v], sizeof control), 0) << c.what;
+                EXPECT_EQ(std::memcmp(&audio, &engine->m_MORV.vii[v], sizeof audio), 0) << c.what;
+            }
+            const std::vector<float> rest = render(*engine, 64, kAfter);
+            out.insert(out.end(), rest.begin(), rest.end());
+            return out;
+        };
+        const std::vector<float> alone = play(false);
+        const std::vector<float> through = play(true);
+        ASSERT_EQ(alone.size(), through.size());
+        float worst = 0.0f;
+        for (size_t i = 0; i < alone.size(); ++i) worst = std::max(worst, std::fabs(alone[i] - through[i]));
+        EXPECT_LT(worst, 1e-6f) << c.what;
+    }
 }
