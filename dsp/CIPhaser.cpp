@@ -1,5 +1,6 @@
 #include "dsp/CIPhaser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -105,6 +106,20 @@ void CIPhaser::modtick() {
     fPMOD_FEEDBACK_D = (fPMOD_FEEDBACK - fPMOD_FEEDBACK_II) / 32.0f;
 }
 
+bool CIPhaser::mayRestOn(float* const* channels, unsigned count) const {
+    if (!(m_fSoftSwitch == 1.0f && m_fFadeDelta >= 0.0f)) return false;
+    for (int side = 0; side < 2; ++side)
+        for (unsigned i = 0; i < count; ++i)
+            if (!(std::fabs(channels[side][i]) <= kQuietLevel) && std::isfinite(channels[side][i])) return false;
+    return true;
+}
+
+bool CIPhaser::stagesQuiet() const {
+    float loudest = std::max(std::fabs(fPMOD_OUT_L), std::fabs(fPMOD_OUT_R));
+    for (float s : fPMOD_AP) loudest = std::max(loudest, std::fabs(s));
+    return loudest <= kQuietLevel && std::isfinite(loudest);
+}
+
 void CIPhaser::processBlock(float** channels, unsigned count) {
     modtick();
     float* left = channels[0];
@@ -112,6 +127,24 @@ void CIPhaser::processBlock(float** channels, unsigned count) {
     // A turned dry/wet moves over the block, landing on its value, as the chorus's does.
     const float fromLevel = fPMOD_LEVEL_II, toLevel = fPMOD_LEVEL;
     const float levelStep = count > 0 ? (toLevel - fromLevel) / static_cast<float>(count) : 0.0f;
+    // Stages rung out under a quiet input would only turn numbers far below hearing: the block
+    // is its mix with a silent wet part. The sweep's smoothing and the feedback glide step on
+    // as in full, so that a louder input resumes in phase.
+    if (m_bResting && mayRestOn(channels, count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            const float xl = morv::fx::finiteOr0(left[i]);
+            const float xr = morv::fx::finiteOr0(right[i]);
+            fPMOD_FEEDBACK_II += fPMOD_FEEDBACK_D;
+            m_LFO.tick();
+            const float mix =
+                fromLevel == toLevel || i + 1 == count ? toLevel : fromLevel + levelStep * static_cast<float>(i + 1);
+            left[i] = mix * 0.0f + (1.0f - mix) * xl;
+            right[i] = mix * 0.0f + (1.0f - mix) * xr;
+        }
+        fPMOD_LEVEL_II = toLevel;
+        return;
+    }
+    m_bResting = false;
     for (unsigned i = 0; i < count; ++i) {
         const float xl = morv::fx::finiteOr0(left[i]);
         const float xr = morv::fx::finiteOr0(right[i]);
@@ -132,6 +165,14 @@ void CIPhaser::processBlock(float** channels, unsigned count) {
         m_fSoftSwitch = morv::fx::stepSoftSwitch(m_fSoftSwitch, m_fFadeDelta);
     }
     fPMOD_LEVEL_II = toLevel;
+    // The stages hold one sample each: quiet at the end of a block, they stay far below hearing
+    // for as long as the input stays quiet.
+    if (m_fSoftSwitch == 1.0f && stagesQuiet()) {
+        m_uQuietFrames = std::min(m_uQuietFrames + count, kRestAfterFrames);
+        m_bResting = m_uQuietFrames >= kRestAfterFrames && m_bMayRest;
+    } else {
+        m_uQuietFrames = 0;
+    }
 }
 
 void CIPhaser::init() {

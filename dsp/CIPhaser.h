@@ -57,4 +57,25 @@ class CIPhaser : public CIModule {
     float fPMOD_OUT_L = 0.0f, fPMOD_OUT_R = 0.0f;
     float m_fSoftSwitch = 0.0f;
     float m_fFadeDelta = 0.0f;
+
+    // The stages count as rung out, and the input as quiet, at or below this. A leftover in the
+    // stages reaches the wet output raised at most (1 + k)^4 = 16 times and the feedback (at
+    // most 0.95) repeats it 20 times more: below 2^-28 / 512 it stays under the delay's and the
+    // reverb's quiet level of 2^-28, more than 120 dB down even at the host's +12 dB.
+    static constexpr float kQuietLevel = 0x1p-37f;
+    // Rests only after this many frames of quiet stages: what a silent instance costs is what
+    // counts, and a gap between notes renders to the bit as before.
+    static constexpr unsigned kRestAfterFrames = 65536;
+    // Render thread: whether the phaser rests (its stages rung out, its input quiet since), and
+    // how many frames in a row ended with quiet stages.
+    bool m_bResting = false;
+    unsigned m_uQuietFrames = 0;
+    // Off, the stages run on every block however quiet: the full computation a resting phaser
+    // is compared with.
+    bool m_bMayRest = true;
+
+  private:
+    // Whether a block may rest: fully on and the input quiet.
+    bool mayRestOn(float* const* channels, unsigned count) const;
+    bool stagesQuiet() const;
 };

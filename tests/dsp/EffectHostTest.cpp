@@ -515,7 +515,9 @@ TEST(EffectHostRest, ARestedTailResumesAsTheFullComputationWould) {
     const auto reverbFull = [](CIEffect& h) { h.m_Reflect.m_bMayRest = false; };
     const auto delayRests = [](const CIEffect& h) { return h.m_Delay.m_bResting; };
     const auto delayFull = [](CIEffect& h) { h.m_Delay.m_bMayRest = false; };
-    const int reverb = CIEffect::kSubReverb, delay = CIEffect::kSubDelay;
+    const auto phaserRests = [](const CIEffect& h) { return h.m_Phaser.m_bResting; };
+    const auto phaserFull = [](CIEffect& h) { h.m_Phaser.m_bMayRest = false; };
+    const int reverb = CIEffect::kSubReverb, delay = CIEffect::kSubDelay, phaser = CIEffect::kSubPhaser;
     const Case cases[] = {
         {"reverb as restored", {{fxId(reverb, 0), 1.0f}}, reverbRests, reverbFull},
         // Long (near the sounds' longest), in the largest room, fully wet, bright, diffused
@@ -541,6 +543,18 @@ TEST(EffectHostRest, ARestedTailResumesAsTheFullComputationWould) {
           {fxId(delay, 5), 0.6f}},
          delayRests,
          delayFull},
+        {"phaser as restored", {{fxId(phaser, 0), 1.0f}}, phaserRests, phaserFull},
+        // Fully wet, deepest, strongest feedback and fastest sweep: the coefficient reaches 1,
+        // where the stages ring longest, and a sweep out of phase after the rest is heard at once.
+        {"phaser deep and fast with strong feedback",
+         {{fxId(phaser, 0), 1.0f},
+          {fxId(phaser, 1), 1.0f},
+          {fxId(phaser, 2), 1.0f},
+          {fxId(phaser, 3), 1.0f},
+          {fxId(phaser, 4), 1.0f},
+          {fxId(phaser, 5), 1.0f}},
+         phaserRests,
+         phaserFull},
     };
     const float limit = std::pow(10.0f, -120.0f / 20.0f);
     for (const Case& c : cases) {
