@@ -285,10 +285,7 @@ bool CEngineDELAY::mayRestOn(float* const* channels, unsigned count) const {
     if (!m_pFEEDBACK.settled() || !m_pLEVEL.settled() || !m_TapDelay[0].m_LoopDelay.settled() ||
         !m_TapDelay[1].m_LoopDelay.settled())
         return false;
-    for (int side = 0; side < 2; ++side)
-        for (unsigned i = 0; i < count; ++i)
-            if (!(std::fabs(channels[side][i]) <= kQuietLevel) && std::isfinite(channels[side][i])) return false;
-    return true;
+    return morv::fx::quietBlock(channels, count, kQuietLevel);
 }
 
 void CEngineDELAY::processBlock(float** channels, unsigned count) {

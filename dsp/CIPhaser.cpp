@@ -108,10 +108,7 @@ void CIPhaser::modtick() {
 
 bool CIPhaser::mayRestOn(float* const* channels, unsigned count) const {
     if (!(m_fSoftSwitch == 1.0f && m_fFadeDelta >= 0.0f)) return false;
-    for (int side = 0; side < 2; ++side)
-        for (unsigned i = 0; i < count; ++i)
-            if (!(std::fabs(channels[side][i]) <= kQuietLevel) && std::isfinite(channels[side][i])) return false;
-    return true;
+    return morv::fx::quietBlock(channels, count, kQuietLevel);
 }
 
 bool CIPhaser::stagesQuiet() const {

@@ -41,6 +41,15 @@ inline void crossfadeWithDry(float* left, float* right, const float* dryLeft, co
     }
 }
 
+// Whether every sample of a stereo block lies at or below `level`. A sample that is not finite
+// counts as quiet: the effects take it as 0.
+inline bool quietBlock(const float* const* channels, unsigned count, float level) {
+    for (int side = 0; side < 2; ++side)
+        for (unsigned i = 0; i < count; ++i)
+            if (!(std::fabs(channels[side][i]) <= level) && std::isfinite(channels[side][i])) return false;
+    return true;
+}
+
 // Effect values come from files, hosts and automation. A value that is not finite is refused
 // (false); every other value is clamped to the normalised range the conversions expect.
 inline bool acceptValue(float in, float& out) {
